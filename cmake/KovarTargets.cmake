@@ -1,0 +1,45 @@
+# Helpers shared by every target of the tree.
+
+# Our own code builds without a single warning.
+function(kovar_strict_warnings target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+endfunction()
+
+# Adds the listed folders that already hold a CMakeLists.txt.
+macro(kovar_add_optional_subdirectories)
+    foreach(dir ${ARGN})
+        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
+            add_subdirectory(${dir})
+        endif()
+    endforeach()
+endmacro()
+
+# kovar_library(name SOURCES ... LIBS ...)
+# A static library of libs/; its headers are included as <name/header.h>.
+function(kovar_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/libs)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    kovar_strict_warnings(${name})
+endfunction()
+
+# kovar_test(name SOURCES ... LIBS ... LABELS ... [TIMEOUT s])
+# One Qt Test executable registered with CTest. Every test runs with the fake
+# clock backend, the offscreen platform and an all-users profile folder of its own.
+function(kovar_test name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    kovar_strict_warnings(${name})
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set(profile ${CMAKE_CURRENT_BINARY_DIR}/profile-${name})
+    set_tests_properties(${name} PROPERTIES
+        LABELS "${ARG_LABELS}"
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTKIT_SYSTEM_CLOCK=fake;ALLUSERSPROFILE=${profile};KOVAR_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "qtkit/fileconfighelper.h"
+
+#include <QMutex>
+#include <QVariant>
+
+namespace qtkit {
+
+// One UTF-8 INI file read and written in groups and keys. Every setValue is written
+// at once and atomically, so that a crash never leaves half a file behind.
+class InitConfig : public FileConfigHelper
+{
+public:
+    // path may hold "%1", which stands for the all-users profile folder.
+    // ownFile: the program owns the file and creates its folder when missing.
+    InitConfig(const QString &path, bool ownFile);
+
+    virtual QVariant value(const QString &group, const QString &key,
+                           const QVariant &defaultValue = QVariant()) const;
+    virtual bool setValue(const QString &group, const QString &key, const QVariant &value);
+
+    // Folders below the program's work folder ("<profile>/<work dir>").
+    QString workDir() const;
+    QString loggerPath() const;
+    QString runPath() const;
+    QString translationsPath() const;
+    QString locale() const;
+
+    static void setAppWorkDir(const QString &name);
+    static QString appWorkDir();
+
+private:
+    mutable QMutex m_mutex;
+    bool m_ownFile;
+};
+
+} // namespace qtkit

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDebug>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QTextStream;
+
+// Process-wide log setup. Messages go through Qt's message log; once initLog has run
+// they also go, with time, level, file, line and function, to a file under the given path.
+class LoggerManager
+{
+public:
+    enum DebugOut { NoOut = 0, ConsoleOut = 1 };
+
+    // ConsoleOut keeps printing to standard error besides the file.
+    static void setDebugOuts(int outs);
+    // path: folder of the log file; maxFiles: how many old files are kept beside it;
+    // level: lowest message type that is written.
+    static bool initLog(const QString &path, unsigned maxFiles, QtMsgType level);
+    static void releaseLog();
+    static QString logFilePath();
+};
+
+// QDebug helpers: qDebug() << logvariant(v) << logtab << logbinary(bytes, "CP866");
+struct logvariant
+{
+    explicit logvariant(const QVariant &v) : value(v) {}
+    QVariant value;
+};
+struct logbinary
+{
+    explicit logbinary(const QByteArray &b, const char *codecName = "UTF-8")
+        : bytes(b), codec(codecName) {}
+    QByteArray bytes;
+    const char *codec;
+};
+struct loglist
+{
+    explicit loglist(const QStringList &l) : list(l) {}
+    QStringList list;
+};
+
+QDebug operator<<(QDebug dbg, const logvariant &v);
+QDebug operator<<(QDebug dbg, const logbinary &b);
+QDebug operator<<(QDebug dbg, const loglist &l);
+QTextStream &logtab(QTextStream &stream);
