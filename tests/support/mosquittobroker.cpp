@@ -51,8 +51,15 @@ bool MosquittoBroker::start()
         m_error = QStringLiteral("no temporary folder: %1").arg(m_dir.errorString());
         return false;
     }
-    if (m_port != 0)
-        return launch();
+    if (m_port != 0) {
+        // Our old port: a socket of another process may hold it for a moment.
+        for (int attempt = 0; attempt < PortAttempts; ++attempt) {
+            if (launch())
+                return true;
+            QThread::msleep(200);
+        }
+        return false;
+    }
     // Another process may take the probed port before the broker binds it.
     for (int attempt = 0; attempt < PortAttempts; ++attempt) {
         m_port = freeLoopbackPort();
