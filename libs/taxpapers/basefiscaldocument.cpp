@@ -90,21 +90,21 @@ void BaseFiscalDocument::buildCheckDocument(const BaseCheck &check, bool withOpe
 
     const QList<CheckOperation> operations = check.operations();
     const QList<qtkit::FixNumber> amounts = check.operationTotals();
-    QMap<PropertyTag, qtkit::FixNumber> byVat;
+    // The VAT of a rate is worked out once on the sum of its positions.
+    QMap<int, qtkit::FixNumber> byTaxNumber;
     for (int i = 0; i < operations.size(); ++i) {
-        const CheckOperation &operation = operations.at(i);
-        const PropertyTag tag = CheckOperation::taxTagOf(operation.taxNumber());
-        if (tag == PropertyTag(0))
-            continue;
+        const int taxNumber = operations.at(i).taxNumber();
+        if (CheckOperation::taxTagOf(taxNumber) != PropertyTag(0))
+            byTaxNumber[taxNumber]
+                    = byTaxNumber.value(taxNumber, MoneyRule::zero()) + amounts.at(i);
+    }
+    for (auto it = byTaxNumber.cbegin(); it != byTaxNumber.cend(); ++it) {
+        const PropertyTag tag = CheckOperation::taxTagOf(it.key());
         // Tags 1104 and 1105 hold the sum itself, the others the VAT in it.
         const bool sumItself = tag == PropertyTag::Vat0 || tag == PropertyTag::NoVat;
-        const qtkit::FixNumber part
-                = sumItself ? amounts.at(i)
-                            : MoneyRule::vatOf(amounts.at(i), quint8(operation.taxNumber()));
-        byVat[tag] = byVat.value(tag, MoneyRule::zero()) + part;
+        insert(tag,
+               (sumItself ? it.value() : MoneyRule::vatOf(it.value(), quint8(it.key()))).toMap());
     }
-    for (auto it = byVat.cbegin(); it != byVat.cend(); ++it)
-        insert(it.key(), it.value().toMap());
 
     if (withOperations) {
         for (int i = 0; i < operations.size(); ++i)

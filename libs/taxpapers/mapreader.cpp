@@ -75,7 +75,7 @@ MapReader::MapReader(const QVariantMap &map, const char *what)
 bool MapReader::present(const QString &key, Need need)
 {
     const auto it = m_map.constFind(key);
-    if (it == m_map.constEnd() || it->isNull()) {
+    if (it == m_map.constEnd() || !it->isValid()) {
         if (need == Required)
             m_missing << key;
         return false;
