@@ -22,6 +22,7 @@ namespace {
 // How one field travels on the wire, and what it is under its key.
 enum class Form {
     Byte, // one unsigned byte
+    ZeroFlag, // one byte: true when it is 0
     Bcd, // packed BCD of `size` bytes: an unsigned number
     Money, // packed BCD of `size` bytes in hundredths: a qtkit::FixNumber map, scale 100
     Quantity, // packed BCD of `size` bytes in thousandths: a FixNumber map, scale 1000
@@ -40,6 +41,7 @@ enum class Form {
     Skip, // a reserved byte, not read
 };
 
+// A key "a/b" puts the value under "b" of the map under "a".
 struct Field
 {
     const char *key;
@@ -72,39 +74,51 @@ struct Descriptor
     QVector<Field> answerFields;
 };
 
-// A position (registered, cancelled, or registered with a block of fiscal tags).
+// clang-format off
+
+// A position (registered, cancelled, or registered with a block of fiscal tags). Its
+// discount: a percentage when the first byte is 0, else a sum; a discount when the
+// second byte is 0, else a surcharge; a value of 0 is no discount.
 const QVector<Field> PositionParameters = {
-        {"flags", Form::Byte, 1},           {"name", Form::Text, 64},
-        {"price", Form::Money, 6},          {"quantity", Form::Quantity, 5},
-        {"discountSumType", Form::Byte, 1}, {"discountType", Form::Byte, 1},
-        {"discountSum", Form::Money, 6},    {"tax", Form::Byte, 1},
-        {"section", Form::Byte, 1},         {"barcode", Form::Text, 16},
-        {nullptr, Form::Skip, 1},
+    { "flags",               Form::Byte,     1 },
+    { "name",                Form::Text,     64 },
+    { "price",               Form::Money,    6 },
+    { "quantity",            Form::Quantity, 5 },
+    { "discount/percent",    Form::ZeroFlag, 1 },
+    { "discount/isDiscount", Form::ZeroFlag, 1 },
+    { "discount/value",      Form::Money,    6 },
+    { "tax",                 Form::Byte,     1 },
+    { "section",             Form::Byte,     1 },
+    { "barcode",             Form::Text,     16 },
+    { nullptr,               Form::Skip,     1 },
 };
 
-// A discount or surcharge on the check ("type" 0) or on the last position ("type" 1).
+// A discount or surcharge on the check ("type" 0) or on the last position ("type" 1),
+// its value in hundredths of a percent or of the currency.
 const QVector<Field> DiscountParameters = {
-        {"flags", Form::Byte, 1}, {"type", Form::Byte, 1},   {"sumType", Form::Byte, 1},
-        {"sign", Form::Byte, 1},  {"value", Form::Money, 5},
+    { "flags",      Form::Byte,     1 },
+    { "type",       Form::Byte,     1 },
+    { "percent",    Form::ZeroFlag, 1 },
+    { "isDiscount", Form::ZeroFlag, 1 },
+    { "value",      Form::Money,    5 },
 };
 
 const QVector<Field> PaymentParameters = {
-        {"flags", Form::Byte, 1},
-        {"type", Form::Bcd, 1},
-        {"sum", Form::Money, 5},
+    { "flags", Form::Byte,  1 },
+    { "type",  Form::Bcd,   1 },
+    { "sum",   Form::Money, 5 },
 };
 
 const QVector<Field> PaymentAnswer = {
-        {"balance", Form::Money, 5},
-        {"change", Form::Money, 5},
+    { "balance", Form::Money, 5 },
+    { "change",  Form::Money, 5 },
 };
 
 const QVector<Field> CashOperationParameters = {
-        {"flags", Form::Byte, 1},
-        {"sum", Form::Money, 5},
+    { "flags", Form::Byte,  1 },
+    { "sum",   Form::Money, 5 },
 };
 
-// clang-format off
 const Descriptor Descriptors[] = {
     // code  name                         parameters, in wire order                  required      answer
     { 0x3C, "acknowledge",                {},                                        AllRequired, Answer::Result, {} },
@@ -319,6 +333,20 @@ QByteArray encodeTime(const QTime &time)
     return bcdByte(time.hour()) + bcdByte(time.minute()) + bcdByte(time.second());
 }
 
+void insertValue(QVariantMap &data, const char *key, const QVariant &value)
+{
+    const QString path = QString::fromLatin1(key);
+    const int slash = path.indexOf(QLatin1Char('/'));
+    if (slash < 0) {
+        data.insert(path, value);
+        return;
+    }
+    const QString parent = path.left(slash);
+    QVariantMap inner = data.value(parent).toMap();
+    inner.insert(path.mid(slash + 1), value);
+    data.insert(parent, inner);
+}
+
 // Reads one field at pos; false with the refusing result code when the bytes do not fit.
 bool decodeField(const Field &field, const QByteArray &bytes, int &pos, QVariantMap &data,
                  FrCmd::Result &error)
@@ -326,19 +354,22 @@ bool decodeField(const Field &field, const QByteArray &bytes, int &pos, QVariant
     const int size = isRest(field.form) ? bytes.size() - pos : field.size;
     const QByteArray raw = bytes.mid(pos, size);
     pos += size;
-    const QString key = QString::fromLatin1(field.key);
+    const char *key = field.key;
     quint64 number = 0;
 
     switch (field.form) {
     case Form::Byte:
-        data.insert(key, uint(uchar(raw.at(0))));
+        insertValue(data, key, uint(uchar(raw.at(0))));
+        return true;
+    case Form::ZeroFlag:
+        insertValue(data, key, raw.at(0) == '\0');
         return true;
     case Form::Bcd:
         if (!readBcd(raw, number)) {
             error = FrCommandCodec::WrongFormat;
             return false;
         }
-        data.insert(key, number <= 0xFFFFFFFFu ? QVariant(uint(number)) : QVariant(number));
+        insertValue(data, key, number <= 0xFFFFFFFFu ? QVariant(uint(number)) : QVariant(number));
         return true;
     case Form::Money:
     case Form::Quantity:
@@ -346,30 +377,30 @@ bool decodeField(const Field &field, const QByteArray &bytes, int &pos, QVariant
             error = FrCommandCodec::WrongFormat;
             return false;
         }
-        data.insert(
-                key,
+        insertValue(
+                data, key,
                 qtkit::FixNumber(field.form == Form::Money ? 100 : 1000, qint64(number)).toMap());
         return true;
     case Form::Date: {
         quint64 day = 0, month = 0, year = 0;
         const bool ok = readBcd(raw.mid(0, 1), day) && readBcd(raw.mid(1, 1), month)
                         && readBcd(raw.mid(2, 1), year);
-        data.insert(key, ok ? QDate(2000 + int(year), int(month), int(day)) : QDate());
+        insertValue(data, key, ok ? QDate(2000 + int(year), int(month), int(day)) : QDate());
         return true;
     }
     case Form::Time: {
         quint64 hour = 0, minute = 0, second = 0;
         const bool ok = readBcd(raw.mid(0, 1), hour) && readBcd(raw.mid(1, 1), minute)
                         && readBcd(raw.mid(2, 1), second);
-        data.insert(key, ok ? QTime(int(hour), int(minute), int(second)) : QTime());
+        insertValue(data, key, ok ? QTime(int(hour), int(minute), int(second)) : QTime());
         return true;
     }
     case Form::Text:
     case Form::TextRest:
-        data.insert(key, VornText::fromDevice(raw));
+        insertValue(data, key, VornText::fromDevice(raw));
         return true;
     case Form::BytesRest:
-        data.insert(key, raw);
+        insertValue(data, key, raw);
         return true;
     case Form::JsonRest: {
         if (raw.isEmpty())
@@ -380,18 +411,18 @@ bool decodeField(const Field &field, const QByteArray &bytes, int &pos, QVariant
             error = FrCommandCodec::WrongFormat;
             return false;
         }
-        data.insert(key, document.object().toVariantMap());
+        insertValue(data, key, document.object().toVariantMap());
         return true;
     }
     case Form::CellRest:
-        data.insert(key, decodeCell(cellOf(data), raw));
+        insertValue(data, key, decodeCell(cellOf(data), raw));
         return true;
     case Form::Uint16Le:
-        data.insert(key, uint(uchar(raw.at(0))) | uint(uchar(raw.at(1))) << 8);
+        insertValue(data, key, uint(uchar(raw.at(0))) | uint(uchar(raw.at(1))) << 8);
         return true;
     case Form::Uint16Be:
     case Form::Uint32Be:
-        data.insert(key, uint(bytesBigEndian(raw)));
+        insertValue(data, key, uint(bytesBigEndian(raw)));
         return true;
     case Form::DateTime:
     case Form::SignedHours:
@@ -432,6 +463,7 @@ QByteArray encodeField(const Field &field, const QVariant &value)
         const int hours = value.toInt();
         return QByteArray(1, hours < 0 ? '\1' : '\0') + bcdByte(qAbs(hours));
     }
+    case Form::ZeroFlag:
     case Form::JsonRest:
     case Form::CellRest:
     case Form::Uint16Le:

@@ -29,9 +29,9 @@ QByteArray positionBytes()
     bytes += VornText::toDevice(QStringLiteral("Хлеб")).leftJustified(64, '\0');
     bytes += hex("000000001550"); // price 15.50
     bytes += hex("0000002000"); // quantity 2.000
-    bytes += '\1'; // discount sum type
-    bytes += '\0'; // discount sign
-    bytes += hex("000000000100"); // discount 1.00
+    bytes += '\1'; // a sum, not a percentage
+    bytes += '\0'; // a discount, not a surcharge
+    bytes += hex("000000000100"); // 1.00
     bytes += '\3'; // tax
     bytes += '\2'; // section
     bytes += QByteArray("4600000000001").leftJustified(16, '\0');
@@ -148,12 +148,28 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
                                          {"name", QStringLiteral("Хлеб")},
                                          {"price", money(1550)},
                                          {"quantity", qtkit::FixNumber(1000, qint64(2000)).toMap()},
-                                         {"discountSumType", 1u},
-                                         {"discountType", 0u},
-                                         {"discountSum", money(100)},
+                                         {"discount", QVariantMap {{"percent", false},
+                                                                   {"isDiscount", true},
+                                                                   {"value", money(100)}}},
                                          {"tax", 3u},
                                          {"section", 2u},
                                          {"barcode", QStringLiteral("4600000000001")}};
+    QTest::newRow("check discount, percent") << 0x43
+                                             << hex("00000000"
+                                                    "0000009998")
+                                             << QVariantMap {{"flags", 0u},
+                                                             {"type", 0u},
+                                                             {"percent", true},
+                                                             {"isDiscount", true},
+                                                             {"value", money(9998)}};
+    QTest::newRow("position surcharge, sum") << 0xBA
+                                             << hex("00010101"
+                                                    "0000000150")
+                                             << QVariantMap {{"flags", 0u},
+                                                             {"type", 1u},
+                                                             {"percent", false},
+                                                             {"isDiscount", false},
+                                                             {"value", money(150)}};
     QTest::newRow("print document")
             << 0xDE << QByteArray(R"({"data":{"lines":["A",{"tag":1008,"value":"x"}]}})")
             << QVariantMap {
@@ -179,8 +195,8 @@ void CodecTest::decodesTheConfiguratorsLayouts()
         // Compare the way the executors read them: numbers as numbers, maps as maps.
         const QVariant actual = data.value(it.key());
         if (it.value().type() == QVariant::Map || it.value().type() == QVariant::ByteArray
-            || it.value().type() == QVariant::String || it.value().type() == QVariant::Date
-            || it.value().type() == QVariant::Time)
+            || it.value().type() == QVariant::Bool || it.value().type() == QVariant::String
+            || it.value().type() == QVariant::Date || it.value().type() == QVariant::Time)
             QCOMPARE(actual, it.value());
         else
             QCOMPARE(actual.toULongLong(), it.value().toULongLong());
