@@ -1,0 +1,35 @@
+#include "support/printservicemsgworker.h"
+
+#include "relayd/relaydmessagereciever.h"
+#include "slipprint/txtprintererror.h"
+
+#include <QDateTime>
+
+const QString PrintServiceMsgWorker::CHECK_ANSWER_NAME = QStringLiteral("printerState");
+
+PrintServiceMsgWorker::PrintServiceMsgWorker(const QString &clientName)
+    : bus::RelaydMsgWorker(clientName, ProcessCommands)
+    , m_printerError(frprint::TxtPrinterError().toMap())
+{ }
+
+void PrintServiceMsgWorker::doProcessCommand(const bus::RelaydCommand &command)
+{
+    if (command.name() == QLatin1String("print")) {
+        emit documentReceived(command.params());
+    } else if (command.name() == QLatin1String("test")) {
+        emit printTestReceived();
+    } else if (command.name() == QLatin1String("testCmd")) {
+        bus::RelaydCommand answer;
+        answer.setName(CHECK_ANSWER_NAME);
+        answer.setParams(m_printerError);
+        answer.setSender(clientName());
+        answer.setReciever(command.sender());
+        answer.setParentUid(command.uid());
+        answer.setDateTime(QDateTime::currentDateTime());
+        answer.genUid();
+        emit sendCommand(answer);
+        emit printerChecked();
+    } else {
+        bus::RelaydMsgWorker::doProcessCommand(command);
+    }
+}

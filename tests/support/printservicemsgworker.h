@@ -1,0 +1,31 @@
+#pragma once
+
+#include "relayd/relaydmsgworker.h"
+
+#include <QVariantMap>
+
+// The print service's side of the bus: answers the printer check "testCmd" with the
+// printer's state, takes documents ("print") and print tests ("test") and reports
+// them to its controller. Runs in the bus library's worker thread.
+class PrintServiceMsgWorker : public bus::RelaydMsgWorker
+{
+    Q_OBJECT
+public:
+    explicit PrintServiceMsgWorker(const QString &clientName);
+
+    static const QString CHECK_ANSWER_NAME;
+
+public slots:
+    void doProcessCommand(const bus::RelaydCommand &command) override;
+    // The map form of the frprint::TxtPrinterError that "testCmd" answers.
+    void setPrinterError(const QVariantMap &error) { m_printerError = error; }
+
+signals:
+    void sendCommand(const bus::RelaydCommand &command);
+    void documentReceived(const QVariantMap &document);
+    void printTestReceived();
+    void printerChecked();
+
+private:
+    QVariantMap m_printerError;
+};

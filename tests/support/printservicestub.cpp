@@ -1,0 +1,129 @@
+#include "support/printservicestub.h"
+
+#include "support/printservicemsgworker.h"
+#include "support/receipttext.h"
+
+#include "relayd/relaydmessagereciever.h"
+#include "relayd/relaydqueryhandler.h"
+#include "relayd/relaydqueryworker.h"
+#include "slipprint/printservicesettings.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QSaveFile>
+
+namespace {
+
+// How long answers nobody takes stay in the shared storage.
+constexpr int AnswerLifetimeMs = 300000;
+
+} // namespace
+
+PrintServiceStub::PrintServiceStub(const QString &receiptFolder, QObject *parent)
+    : bus::RelaydController(AnswerLifetimeMs, frprint::PrintServiceSettings::SERVICE_BUSNAME,
+                            parent)
+    , m_folder(receiptFolder)
+{
+    m_folder.mkpath(QStringLiteral("."));
+}
+
+PrintServiceStub::~PrintServiceStub()
+{
+    stop();
+}
+
+bool PrintServiceStub::isOpen() const
+{
+    if (!m_queryWorker || !m_msgWorker)
+        return false;
+    bool open = false;
+    QMetaObject::invokeMethod(
+            m_queryWorker,
+            [&] {
+                open = m_queryWorker->queryHandler() && m_queryWorker->queryHandler()->isOpen();
+            },
+            Qt::BlockingQueuedConnection);
+    bool msgOpen = false;
+    QMetaObject::invokeMethod(
+            m_msgWorker,
+            [&] {
+                msgOpen = m_msgWorker->messageReciever()
+                          && m_msgWorker->messageReciever()->isOpen();
+            },
+            Qt::BlockingQueuedConnection);
+    return open && msgOpen;
+}
+
+void PrintServiceStub::setPrinterError(const frprint::TxtPrinterError &error)
+{
+    m_printerError = error;
+    if (m_msgWorker) {
+        QMetaObject::invokeMethod(m_msgWorker, "setPrinterError", Qt::QueuedConnection,
+                                  Q_ARG(QVariantMap, error.toMap()));
+    }
+    publishPrinterError();
+}
+
+bool PrintServiceStub::doStart()
+{
+    m_queryWorker = new bus::RelaydQueryWorker(clientName(), {});
+    m_msgWorker = new PrintServiceMsgWorker(clientName());
+    m_msgWorker->setPrinterError(m_printerError.toMap());
+    initWorkers(m_msgWorker, m_queryWorker);
+    publishPrinterError();
+    return true;
+}
+
+void PrintServiceStub::connectMsgWorker(bus::RelaydMsgWorker *worker)
+{
+    auto *printService = qobject_cast<PrintServiceMsgWorker *>(worker);
+    if (!printService)
+        return;
+    connect(printService, &PrintServiceMsgWorker::sendCommand, this, &PrintServiceStub::sendCommand,
+            Qt::QueuedConnection);
+    connect(printService, &PrintServiceMsgWorker::documentReceived, this, &PrintServiceStub::print,
+            Qt::QueuedConnection);
+    connect(
+            printService, &PrintServiceMsgWorker::printTestReceived, this,
+            [this] { ++m_printTests; }, Qt::QueuedConnection);
+    connect(
+            printService, &PrintServiceMsgWorker::printerChecked, this,
+            [this] { ++m_printerChecks; }, Qt::QueuedConnection);
+}
+
+void PrintServiceStub::connectQueryWorker(bus::RelaydQueryWorker *worker)
+{
+    if (worker) {
+        connect(this, &PrintServiceStub::sendCommand, worker, &bus::RelaydQueryWorker::sendCommand,
+                Qt::QueuedConnection);
+    }
+}
+
+void PrintServiceStub::print(const QVariantMap &map)
+{
+    frprint::TextPrinterDocument document;
+    document.setMap(map);
+    m_documents << document;
+    const QString file = m_folder.filePath(
+            QStringLiteral("receipt-%1.txt").arg(m_documents.size(), 4, 10, QLatin1Char('0')));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(receiptText(document).toUtf8()) < 0
+        || !out.commit()) {
+        qWarning().noquote() << "Cannot write the receipt" << file << out.errorString();
+        return;
+    }
+    m_files << file;
+    emit documentPrinted(file);
+}
+
+void PrintServiceStub::publishPrinterError()
+{
+    bus::RelaydObject object;
+    object.setName(frprint::TxtPrinterError::OBJECT_NAME);
+    object.setContent(m_printerError.toMap());
+    object.setPublisher(clientName());
+    object.setDateTime(QDateTime::currentDateTime());
+    object.setStored(true);
+    object.genUid();
+    emit publish(object);
+}

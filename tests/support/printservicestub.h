@@ -1,0 +1,66 @@
+#pragma once
+
+#include "relayd/relaydcontroller.h"
+#include "slipprint/textprinterdocument.h"
+#include "slipprint/txtprintererror.h"
+
+#include <QDir>
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+
+class PrintServiceMsgWorker;
+
+namespace bus {
+class RelaydQueryWorker;
+}
+
+// The print service on the bus, under its own bus name, for tests and for running the
+// whole road on one machine. It answers the printer check "testCmd" with the printer
+// state it publishes as the printer-error object, and writes every document it gets
+// with "print" into the receipt folder as text a person can read, one file each
+// (receipt-0001.txt, ...), written whole or not at all.
+//
+//     PrintServiceStub printService(folder);
+//     printService.start();
+//     QTRY_VERIFY(printService.isOpen());
+class PrintServiceStub : public bus::RelaydController
+{
+    Q_OBJECT
+public:
+    explicit PrintServiceStub(const QString &receiptFolder, QObject *parent = nullptr);
+    ~PrintServiceStub() override;
+
+    // Both bus connections are up, so that nothing sent to the print service is lost.
+    bool isOpen() const;
+
+    frprint::TxtPrinterError printerError() const { return m_printerError; }
+    // Published at once as the printer-error object and answered to every "testCmd".
+    void setPrinterError(const frprint::TxtPrinterError &error);
+
+    QList<frprint::TextPrinterDocument> documents() const { return m_documents; }
+    QStringList receiptFiles() const { return m_files; }
+    int printerChecks() const { return m_printerChecks; }
+    int printTests() const { return m_printTests; }
+
+signals:
+    void documentPrinted(const QString &file);
+
+protected:
+    bool doStart() override;
+    void connectMsgWorker(bus::RelaydMsgWorker *worker) override;
+    void connectQueryWorker(bus::RelaydQueryWorker *worker) override;
+
+private:
+    void print(const QVariantMap &map);
+    void publishPrinterError();
+
+    QDir m_folder;
+    frprint::TxtPrinterError m_printerError;
+    QList<frprint::TextPrinterDocument> m_documents;
+    QStringList m_files;
+    int m_printerChecks = 0;
+    int m_printTests = 0;
+    QPointer<PrintServiceMsgWorker> m_msgWorker;
+    QPointer<bus::RelaydQueryWorker> m_queryWorker;
+};

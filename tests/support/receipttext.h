@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace frprint {
+class TextPrinterDocument;
+}
+
+// A print document as a person reads it on paper: each block's lines laid out with
+// the block's alignment on a common width, a QR code as its text in brackets, and a
+// mark where the printer cuts the ticket.
+QString receiptText(const frprint::TextPrinterDocument &document);

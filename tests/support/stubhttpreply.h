@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVariantMap>
+
+// What a stub server does with a request: answer it, now or later, or fail in one of
+// the ways a real server or network fails.
+struct StubHttpReply
+{
+    enum Kind {
+        Answer,
+        Drop, // closes the connection without a word
+        Hang, // never answers; the connection stays open
+        CutShort, // announces more body than it sends, then stays silent
+    };
+
+    Kind kind = Answer;
+    int status = 200;
+    QByteArray body;
+    int delayMs = 0;
+    // The server handles the request as it always does; kind and delay still apply, so
+    // an answer can be lost after the server has acted on the request.
+    bool asUsual = false;
+
+    static StubHttpReply json(const QVariantMap &body, int status = 200);
+    static StubHttpReply raw(const QByteArray &body, int status = 200);
+    static StubHttpReply usual();
+    static StubHttpReply dropped();
+    static StubHttpReply hanging();
+
+    StubHttpReply after(int msecs) const;
+    StubHttpReply withKind(Kind kind) const;
+};
