@@ -28,9 +28,10 @@ public:
 
 protected:
     virtual void doSetupLocale(const QLocale &locale);
-    // Creates the application object; the base makes a QCoreApplication.
+    // Creates the application object and hands it to setApplication; the base makes a
+    // QCoreApplication unless one exists already.
     virtual bool createApplication();
-    void setApplication(QCoreApplication *app) { m_app = app; }
+    void setApplication(QCoreApplication *app, bool owned);
     int &argc() { return m_argc; }
     char **argv() const { return m_argv; }
 
