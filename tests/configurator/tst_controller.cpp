@@ -1,3 +1,5 @@
+#include "sampleanswers.h"
+
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frhostworker.h"
 
@@ -141,12 +143,21 @@ public:
     QStringList entries;
 };
 
-// A state answer whose mode byte is 0x21.
-const QByteArray StateAnswer = hex("440101180325143000"
-                                   "0b"
-                                   "00001234"
-                                   "000000"
-                                   "21");
+// A started controller on a fake link, with what it sends and signals.
+struct Rig
+{
+    explicit Rig(int addAnswerTimeoutMs = 60000, int resultRequestIntervalMs = 60000,
+                 bool actAsRegister = false)
+    {
+        controller.actAsRegister = actAsRegister;
+        controller.setTimingForTest(addAnswerTimeoutMs, resultRequestIntervalMs);
+        controller.start();
+    }
+
+    TestableController controller;
+    SentFrames sent {&controller};
+    SignalLog log {&controller};
+};
 
 } // namespace
 
@@ -188,10 +199,8 @@ void TestController::idsRunFromTwoTo222ThenOne()
 
 void TestController::oneCommandAtATime()
 {
-    TestableController controller;
-    controller.start();
-    SentFrames sent(&controller);
-    SignalLog log(&controller);
+    Rig rig;
+    auto &[controller, sent, log] = rig;
 
     QCOMPARE(int(controller.sendModeExitCommand()), 2);
     QCOMPARE(int(controller.sendCheckCancelCommand()), 3);
@@ -213,10 +222,8 @@ void TestController::oneCommandAtATime()
 
 void TestController::unansweredAddIsResentUnchanged()
 {
-    TestableController controller;
-    controller.setTimingForTest(30, 60000);
-    controller.start();
-    SentFrames sent(&controller);
+    Rig rig(30, 60000);
+    auto &[controller, sent, log] = rig;
     controller.sendGetFrMoneyCommand();
     QTRY_VERIFY(sent.count() >= 4);
     for (int i = 1; i < sent.count(); ++i) {
@@ -242,11 +249,8 @@ void TestController::resultRequested()
 
     // Long enough for each reply to come back before the next request goes out: an
     // answer to an older request is not read.
-    TestableController controller;
-    controller.setTimingForTest(60000, 300);
-    controller.start();
-    SentFrames sent(&controller);
-    SignalLog log(&controller);
+    Rig rig(60000, 300);
+    auto &[controller, sent, log] = rig;
 
     controller.sendGetFrMoneyCommand();
     controller.sendModeExitCommand();
@@ -289,11 +293,8 @@ void TestController::stateResults()
     QFETCH(bool, asynchronous);
     QFETCH(QStringList, expected);
 
-    TestableController controller;
-    controller.setTimingForTest(60000, 300);
-    controller.start();
-    SentFrames sent(&controller);
-    SignalLog log(&controller);
+    Rig rig(60000, 300);
+    auto &[controller, sent, log] = rig;
 
     QCOMPARE(int(controller.sendGetFrStateCommand(autoAnswer)), 2);
     controller.host()->reply(2, hex("00"));
@@ -309,10 +310,8 @@ void TestController::stateResults()
 
 void TestController::wrongPassword()
 {
-    TestableController controller;
-    controller.start();
-    SentFrames sent(&controller);
-    SignalLog log(&controller);
+    Rig rig;
+    auto &[controller, sent, log] = rig;
 
     controller.sendSetModeCommand(1);
     controller.sendGetFrStateCommand(false);
@@ -329,10 +328,8 @@ void TestController::wrongPassword()
 
 void TestController::resultForAnotherTaskIsDropped()
 {
-    TestableController controller;
-    controller.start();
-    SentFrames sent(&controller);
-    SignalLog log(&controller);
+    Rig rig;
+    auto &[controller, sent, log] = rig;
 
     controller.sendGetFrMoneyCommand();
     controller.host()->reply(0xF0, hex("a6055500"));
@@ -344,10 +341,8 @@ void TestController::resultForAnotherTaskIsDropped()
 
 void TestController::clearAndForceStop()
 {
-    TestableController controller;
-    controller.start();
-    SentFrames sent(&controller);
-    SignalLog log(&controller);
+    Rig rig;
+    auto &[controller, sent, log] = rig;
     QSignalSpy forceStop(&controller, &FrCommandsController::needForceStopAll);
 
     controller.sendGetFrMoneyCommand();
@@ -371,8 +366,8 @@ void TestController::clearAndForceStop()
 
 void TestController::linkStateIsRelayed()
 {
-    TestableController controller;
-    controller.start();
+    Rig rig;
+    auto &[controller, sent, log] = rig;
     QSignalSpy state(&controller, &FrCommandsController::connectState);
     QVERIFY(!controller.isConnected());
     controller.host()->reportLink(true);
@@ -384,10 +379,8 @@ void TestController::linkStateIsRelayed()
 
 void TestController::stopAndRestartKeepQueueAndIds()
 {
-    TestableController controller;
-    controller.setTimingForTest(30, 60000);
-    controller.start();
-    SentFrames sent(&controller);
+    Rig rig(30, 60000);
+    auto &[controller, sent, log] = rig;
     controller.sendGetFrMoneyCommand();
     controller.stop();
     QVERIFY(controller.hosts.first().isNull());
@@ -402,12 +395,8 @@ void TestController::stopAndRestartKeepQueueAndIds()
 
 void TestController::receiverRunningTheEventLoop()
 {
-    TestableController controller;
-    controller.actAsRegister = true;
-    controller.setTimingForTest(1000, 20);
-    controller.start();
-    SentFrames sent(&controller);
-    SignalLog log(&controller);
+    Rig rig(1000, 20, true);
+    auto &[controller, sent, log] = rig;
 
     // A page that shows a modal box for the first result keeps the event loop running
     // inside the signal for several request intervals.

@@ -93,6 +93,21 @@ QString hex(int value)
     return QString::number(value, 16);
 }
 
+// Close and payment: a zero byte, the payment type and the sum.
+FrCommandParams paymentParams(int type, const qtkit::FixNumber &summ)
+{
+    return FrCommandParams().byte(0).bcd(type, 1, WrongPaymentType).bcd(summ.value(), 10, WrongSum);
+}
+
+// Date and time: three two-digit fields, all refused with errorCode unless valid.
+FrCommandParams twoDigitFields(bool valid, int first, int second, int third, quint8 errorCode)
+{
+    FrCommandParams params;
+    if (!valid)
+        params.refuse(errorCode);
+    return params.bcd(first, 1, errorCode).bcd(second, 1, errorCode).bcd(third, 1, errorCode);
+}
+
 qint64 decimal(const QString &text)
 {
     bool ok = false;
@@ -512,24 +527,14 @@ quint8 FrCommandsController::sendFrSaveTableCell(quint8 table, quint8 row, quint
 
 CommandSendInfo FrCommandsController::sendFrSetDateCommand(QDate date)
 {
-    FrCommandParams params;
-    if (!date.isValid())
-        params.refuse(WrongDate);
-    params.bcd(date.day(), 1, WrongDate)
-            .bcd(date.month(), 1, WrongDate)
-            .bcd(date.year() - YearBase, 1, WrongDate);
-    return queueInfo(SetDate, params);
+    return queueInfo(SetDate, twoDigitFields(date.isValid(), date.day(), date.month(),
+                                             date.year() - YearBase, WrongDate));
 }
 
 CommandSendInfo FrCommandsController::sendFrSetTimeCommand(QTime time)
 {
-    FrCommandParams params;
-    if (!time.isValid())
-        params.refuse(WrongTime);
-    params.bcd(time.hour(), 1, WrongTime)
-            .bcd(time.minute(), 1, WrongTime)
-            .bcd(time.second(), 1, WrongTime);
-    return queueInfo(SetTime, params);
+    return queueInfo(SetTime, twoDigitFields(time.isValid(), time.hour(), time.minute(),
+                                             time.second(), WrongTime));
 }
 
 CommandSendInfo FrCommandsController::sendFrTimezoneOffset(int offset)
@@ -559,10 +564,7 @@ quint8 FrCommandsController::sendCheckOpenCommand(quint8 checkKind)
 
 quint8 FrCommandsController::sendCheckCloseCommand(qtkit::FixNumber summ, int payType)
 {
-    return queueCommand(CheckClose, FrCommandParams()
-                                            .byte(0)
-                                            .bcd(payType, 1, WrongPaymentType)
-                                            .bcd(summ.value(), 10, WrongSum));
+    return queueCommand(CheckClose, paymentParams(payType, summ));
 }
 
 quint8 FrCommandsController::sendCheckCloseCommand(qtkit::FixNumber summ)
@@ -633,10 +635,7 @@ CommandSendInfo FrCommandsController::sendRegPostionCommand(
 
 quint8 FrCommandsController::sendCheckPaymentCommand(qtkit::FixNumber summ, int type)
 {
-    return queueCommand(CheckPayment, FrCommandParams()
-                                              .byte(0)
-                                              .bcd(type, 1, WrongPaymentType)
-                                              .bcd(summ.value(), 10, WrongSum));
+    return queueCommand(CheckPayment, paymentParams(type, summ));
 }
 
 quint8 FrCommandsController::sendIntroductionCommand(qtkit::FixNumber summ)
