@@ -18,8 +18,6 @@ namespace {
 
 using fiscal::PropertyTag;
 
-// Narrower settings than this would break every label apart from its value.
-constexpr int MinLineWidth = 24;
 constexpr int DefaultLineWidth = 48;
 // The format byte of plain text.
 constexpr uchar PlainFormat = 1;
@@ -49,13 +47,18 @@ QString separator(int width)
     return QString(width, QLatin1Char('-'));
 }
 
-// Long texts continue on the next lines.
+// Long texts continue on the next lines, broken between words where they can be.
 QStringList wrapped(const QString &text, int width)
 {
     QStringList lines;
-    for (const QString &line : text.split(QLatin1Char('\n'))) {
-        for (int from = 0; from < line.size() || from == 0; from += width)
-            lines << line.mid(from, width);
+    for (QString rest : text.split(QLatin1Char('\n'))) {
+        while (rest.size() > width) {
+            const int space = rest.lastIndexOf(QLatin1Char(' '), width);
+            const int cut = space > 0 ? space : width;
+            lines << rest.left(cut);
+            rest = rest.mid(space > 0 ? cut + 1 : cut);
+        }
+        lines << rest;
     }
     return lines;
 }
@@ -86,8 +89,9 @@ PrintDocumentFormatter::PrintDocumentFormatter()
 {
     const FrTypeAndModes settings;
     const int symbols = settings.symbolsPerLine() ? settings.symbolsPerLine() : DefaultLineWidth;
-    m_margin = settings.spacesOnLeft();
-    m_width = qMax(MinLineWidth, symbols - m_margin);
+    // A margin that leaves no room is not applied.
+    m_margin = settings.spacesOnLeft() < symbols ? settings.spacesOnLeft() : 0;
+    m_width = symbols - m_margin;
     m_font = settings.fontSize();
     m_lineSpacing = settings.lineSpacing();
 }
@@ -97,8 +101,8 @@ frprint::TextPrinterDocument PrintDocumentFormatter::prepareFsCheck(const fiscal
 {
     const QString title = document.isBso() ? QStringLiteral("БЛАНК СТРОГОЙ ОТЧЕТНОСТИ")
                                            : QStringLiteral("КАССОВЫЙ ЧЕК");
-    return prepare(document, title, positionLines(document), document.check().change().value(),
-                   document.site(), copy);
+    return prepare(document, title, positionLines(document), document.check().paid(),
+                   document.check().change(), document.site(), copy);
 }
 
 frprint::TextPrinterDocument PrintDocumentFormatter::prepareFsCorrectionCheck(
@@ -107,7 +111,7 @@ frprint::TextPrinterDocument PrintDocumentFormatter::prepareFsCorrectionCheck(
     const QString title = document.isBso() ? QStringLiteral("БСО КОРРЕКЦИИ")
                                            : QStringLiteral("КАССОВЫЙ ЧЕК КОРРЕКЦИИ");
     return prepare(document, title, correctionLines(document) + positionLines(document),
-                   document.check().change().value(), QString(), false);
+                   document.check().paid(), document.check().change(), QString(), false);
 }
 
 frprint::DocumentBlock PrintDocumentFormatter::prpareSimpleBlock(const QStringList &lines,
@@ -149,7 +153,8 @@ QList<frprint::DocumentBlock> PrintDocumentFormatter::addBarcode(PropertyTag tag
 
 frprint::TextPrinterDocument PrintDocumentFormatter::prepare(
         const fiscal::BaseFiscalDocument &document, const QString &title,
-        const QStringList &bodyLines, qint64 change, const QString &site, bool copy) const
+        const QStringList &bodyLines, const qtkit::FixNumber &paid, const qtkit::FixNumber &change,
+        const QString &site, bool copy) const
 {
     const fiscal::FiscalDocPropertiesMap properties = document.properties();
     const auto printed = [&](PropertyTag tag) {
@@ -182,9 +187,11 @@ frprint::TextPrinterDocument PrintDocumentFormatter::prepare(
         if (!isZeroSum(properties.value(tag)))
             totals += sum(tag);
     }
-    if (change > 0)
-        totals += spread(QStringLiteral("СДАЧА"),
-                         QLatin1Char('=') + qtkit::FixNumber(100, change).toFixedString());
+    // What the buyer handed over and got back, beside the sums the fiscal document keeps.
+    if (change.value() > 0) {
+        totals += spread(QStringLiteral("ПОЛУЧЕНО"), QLatin1Char('=') + paid.toFixedString());
+        totals += spread(QStringLiteral("СДАЧА"), QLatin1Char('=') + change.toFixedString());
+    }
     for (PropertyTag tag : VatTags)
         totals += sum(tag);
 

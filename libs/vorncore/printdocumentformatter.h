@@ -8,6 +8,9 @@
 #include <QList>
 #include <QStringList>
 
+namespace qtkit {
+class FixNumber;
+}
 namespace fiscal {
 class BaseFiscalDocument;
 class FsCheck;
@@ -47,7 +50,9 @@ public:
 private:
     frprint::TextPrinterDocument prepare(const fiscal::BaseFiscalDocument &document,
                                          const QString &title, const QStringList &bodyLines,
-                                         qint64 change, const QString &site, bool copy) const;
+                                         const qtkit::FixNumber &paid,
+                                         const qtkit::FixNumber &change, const QString &site,
+                                         bool copy) const;
     frprint::DocumentBlock textBlock(const QStringList &lines,
                                      frprint::ETextAlignment alignment) const;
     QStringList positionLines(const fiscal::BaseFiscalDocument &document) const;

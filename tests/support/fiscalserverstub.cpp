@@ -132,6 +132,14 @@ bool FiscalServerStub::isListening() const
     return m_server && m_server->isListening();
 }
 
+int FiscalServerStub::openConnections() const
+{
+    return m_server ? m_server->findChildren<StubHttpConnection *>(QString(),
+                                                                   Qt::FindDirectChildrenOnly)
+                              .size()
+                    : 0;
+}
+
 QVariantMap FiscalServerStub::sampleCashboxStatus()
 {
     fiscal::RegData regData;

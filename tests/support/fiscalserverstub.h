@@ -51,6 +51,8 @@ public:
     void close();
     bool isListening() const;
     quint16 port() const { return m_port; }
+    // Client connections still open, answered or not.
+    int openConnections() const;
     QString errorString() const { return m_error; }
 
     Account account() const { return m_account; }

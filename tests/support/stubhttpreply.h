@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMetaType>
 #include <QVariantMap>
 
 // What a stub server does with a request: answer it, now or later, or fail in one of
@@ -31,3 +32,5 @@ struct StubHttpReply
     StubHttpReply after(int msecs) const;
     StubHttpReply withKind(Kind kind) const;
 };
+
+Q_DECLARE_METATYPE(StubHttpReply)

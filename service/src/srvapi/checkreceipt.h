@@ -1,0 +1,21 @@
+#pragma once
+
+#include "taxpapers/basecheck.h"
+
+#include <QVariantMap>
+
+namespace fiscal {
+class RegData;
+}
+namespace frprint {
+class TextPrinterDocument;
+}
+
+// The receipt of a check that the remote fiscal server has registered, from the fiscal
+// properties of its answer ("document" / "data" / "fiscprops"): the answer's properties
+// replace the check's positions and win over what the document builds itself, and the
+// registration data is regData with the answer's values where it has them. The check is
+// changed on the way. A check of no known kind gives an empty receipt.
+frprint::TextPrinterDocument registeredCheckReceipt(fiscal::BaseCheck &check,
+                                                    const QVariantMap &answer,
+                                                    const fiscal::RegData &regData, bool bso);

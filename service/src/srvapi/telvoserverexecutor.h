@@ -1,0 +1,142 @@
+#pragma once
+
+#include "frtasks/fscfullstate.h"
+#include "srvapi/checkspool.h"
+#include "taxpapers/basecheck.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QSslCertificate>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QNetworkRequest;
+class QTimer;
+class QUrl;
+
+namespace bus {
+class RelaydObject;
+}
+namespace frprint {
+class TextPrinterDocument;
+}
+
+// The client of the remote fiscal server, in the main thread.
+//
+// It reads the cashbox status at start and then on its timer (every 20 minutes, 30
+// seconds after a failure), keeps it as the emulated register's full state and
+// publishes the registration data. It registers the checks the register closes: each
+// is written to disk before it is first sent and is sent again, in order and with the
+// same session id, until the server gives its final answer; a registered check's
+// receipt goes out through print, once.
+//
+// The server is reached at the local endpoint or the global one of the bus settings.
+// Requests wait in local event loops, so the main thread keeps serving its events;
+// a status read and a check registration never run inside each other's wait: what
+// comes up meanwhile runs once the current request has ended.
+class TelvoServerExecutor : public QObject
+{
+    Q_OBJECT
+public:
+    static const QString STATUS_PATH;
+    static const QString CHECK_PATH;
+
+    // Results of sendCheck besides the server's own: 0 registered, any other value the
+    // server's refusal.
+    enum SendFailure : quint32 {
+        NoUsableEndpoint = 0xFFFA,
+        NoResult = 0xFFFC,
+        NotJson = 0xFFFD,
+        RequestFailed = 0xFFFE,
+        NoRequest = 0xFFFF,
+    };
+
+    struct Timing
+    {
+        int statusWaitMs = 10000;
+        int checkWaitMs = 15000;
+        // Further wait for a check answer whose announced body has not all come.
+        int bodyWaitMs = 9999;
+        int testPeriodMs = 1200000;
+        int testRetryMs = 30000;
+    };
+
+    explicit TelvoServerExecutor(QObject *parent = nullptr);
+    ~TelvoServerExecutor() override;
+
+    // The registration number of the cashbox status last read.
+    virtual QString regNumber() const;
+
+    FscFullState fullState() const { return m_fullState; }
+    // Closed checks still waiting for the server's final answer.
+    int pendingChecks() const { return m_queue.size(); }
+
+    // Tests only.
+    void setTimingForTest(const Timing &timing) { m_timing = timing; }
+    // Tests only: certificate authorities trusted beside the system's.
+    void setCaCertificatesForTest(const QList<QSslCertificate> &certificates)
+    {
+        m_caCertificates = certificates;
+    }
+
+public slots:
+    virtual void registreCheck(fiscal::PBaseCheck check);
+    // Reads the cashbox status and schedules the next read.
+    virtual void test();
+
+signals:
+    void print(const frprint::TextPrinterDocument &doc);
+    void publishObject(const bus::RelaydObject &obj);
+
+private:
+    enum Endpoint : quint8 {
+        LocalEndpoint = 0x1,
+        GlobalEndpoint = 0x2,
+    };
+
+    struct PendingCheck
+    {
+        CheckSpool::Entry entry;
+        fiscal::PBaseCheck check;
+    };
+
+    QPointer<QNetworkAccessManager> networkManager();
+    QUrl buildUrl(const QString &path, bool local) const;
+    QNetworkRequest createRequest(QUrl &url);
+    void checkNetworkPolicy();
+    bool checkFr(bool local);
+    bool findServer();
+    quint32 sendCheck(QVariantMap check, QVariantMap &answer, const QString &sessionId,
+                      bool &retry);
+
+    // Sends the waiting checks in order until one gets no final answer.
+    void sendPending();
+    // False when the check is to be sent again later.
+    bool registerPending(PendingCheck &pending);
+    void printReceipt(PendingCheck &pending, const QVariantMap &answer);
+    QString sessionId(const QVariantMap &check) const;
+
+    // True when the reply finished within msecs; false at the limit or when the
+    // application is leaving.
+    bool waitFor(QNetworkReply *reply, int msecs);
+    void logFailure(QNetworkReply *reply, const QUrl &url) const;
+    void warnOfClearCredentials(const QUrl &url);
+    // Runs what was asked for while a request was waited for.
+    void runDeferred();
+
+    FscFullState m_fullState;
+    QPointer<QNetworkAccessManager> m_manager;
+    quint8 m_endpoint = 0;
+    QTimer *m_testTimer;
+    Timing m_timing;
+    QList<QSslCertificate> m_caCertificates;
+
+    CheckSpool m_spool;
+    QList<PendingCheck> m_queue;
+    bool m_busy = false;
+    bool m_testDue = false;
+    bool m_sendDue = false;
+    QSet<QString> m_clearCredentialHosts;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "support/fiscalserverstub.h"
+#include "support/remoteserversettings.h"
+
+#include "srvapi/telvoserverexecutor.h"
+#include "taxpapers/basecheck.h"
+
+#include <QTemporaryDir>
+
+// What the tests of the remote-server client share: a profile folder of their own (the
+// client keeps its closed checks there), the fiscal server stub, and the bus settings
+// object pointing at it in the process's shared storage.
+class ServerRig
+{
+public:
+    ServerRig();
+    ~ServerRig();
+
+    bool isValid() const { return m_profile.isValid(); }
+    QString profile() const { return m_profile.path(); }
+
+    // The account and an endpoint of the stub, as the configurator writes them.
+    RemoteServerSettings settings(RemoteServerSettings::Endpoint endpoint
+                                  = RemoteServerSettings::Local) const;
+    // Puts "settings.zunder" with this content into the shared storage.
+    static void setBusSettings(const QVariantMap &content);
+    void pointAt(RemoteServerSettings::Endpoint endpoint = RemoteServerSettings::Local);
+
+    // Short enough for tests, long enough for a loopback server to answer.
+    static TelvoServerExecutor::Timing fastTiming();
+
+    // A sale of two positions paid in cash and by card; the cashier names the sale.
+    static fiscal::PBaseCheck sale(const QString &cashier = QStringLiteral("Иванова"));
+    static fiscal::PBaseCheck correction();
+
+    FiscalServerStub server;
+
+private:
+    QTemporaryDir m_profile;
+    QByteArray m_previousProfile;
+};

@@ -1,0 +1,496 @@
+// The remote-server client registers closed checks: what it posts, what it makes of
+// the answers, how it keeps a check the server has not answered and sends it again,
+// also after a restart, and the receipt it hands on for printing.
+
+#include "serverrig.h"
+
+#include "support/logcapture.h"
+#include "support/receipttext.h"
+
+#include "frtasks/fscdevicestate.h"
+#include "relayd/relaydmetatypes.h"
+#include "slipprint/textprinterdocument.h"
+#include "taxpapers/check.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const int SessionIdLength = 28;
+
+QVariantMap documentOf(const StubHttpRequest &request)
+{
+    return request.json().value(QStringLiteral("document")).toMap();
+}
+
+QString sessionIdOf(const StubHttpRequest &request)
+{
+    return documentOf(request).value(QStringLiteral("sessionId")).toString();
+}
+
+QStringList sessionIds(const FiscalServerStub &server)
+{
+    QStringList ids;
+    for (const StubHttpRequest &request : server.requests(TelvoServerExecutor::CHECK_PATH))
+        ids << sessionIdOf(request);
+    return ids;
+}
+
+QString printedText(const QSignalSpy &printed, int index)
+{
+    return receiptText(printed.at(index).constFirst().value<frprint::TextPrinterDocument>());
+}
+
+QStringList files(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+QVariantMap readJson(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(in.readAll()).object().toVariantMap();
+}
+
+int distinct(const QStringList &texts)
+{
+    return QSet<QString>(texts.cbegin(), texts.cend()).size();
+}
+
+// A client with the server's status already read, as after the service's start.
+struct Client
+{
+    Client()
+    {
+        executor.setTimingForTest(ServerRig::fastTiming());
+        executor.test();
+    }
+
+    TelvoServerExecutor executor;
+    QSignalSpy printed {&executor, &TelvoServerExecutor::print};
+};
+
+} // namespace
+
+class TestCheckRegistration : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void registersAndPrintsOnce();
+    void answers_data();
+    void answers();
+    void resentInOrderWithItsSessionIdUntilRegistered();
+    void noEndpointKeepsTheCheck();
+    void lostAnswerRegistersOnce();
+    void survivesARestart();
+    void unreadableFileIsMovedAside();
+    void sameSaleTwiceIsTwoChecks();
+    void receipts_data();
+    void receipts();
+    void globalEndpointIsReadBeforeEachCheck();
+    void checkWaitsForTheStatusRead();
+    void statusReadWaitsForTheCheck();
+    void nullCheckIsIgnored();
+};
+
+void TestCheckRegistration::initTestCase()
+{
+    bus::registerMetaTypes();
+    frprint::TextPrinterDocument::registerMetaType();
+}
+
+void TestCheckRegistration::init()
+{
+    FscDeviceState::setCurrent(FscDeviceState());
+}
+
+void TestCheckRegistration::registersAndPrintsOnce()
+{
+    ServerRig rig;
+    rig.server.setAccount({QStringLiteral("cashier-01"), QStringLiteral("pw"),
+                           QStringLiteral("client-42"), QStringLiteral("7707083893")});
+    QVERIFY(rig.server.listen());
+    RemoteServerSettings settings = rig.settings();
+    settings.inn = QStringLiteral(" 7707083893  ");
+    ServerRig::setBusSettings(settings.applyTo({}));
+    Client client;
+    CheckSpool spool;
+
+    client.executor.registreCheck(ServerRig::sale());
+
+    const QList<StubHttpRequest> posts = rig.server.requests(TelvoServerExecutor::CHECK_PATH);
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts.constFirst().method, QByteArray("POST"));
+    const QVariantMap document = documentOf(posts.constFirst());
+    QCOMPARE(sessionIdOf(posts.constFirst()).size(), SessionIdLength);
+    QCOMPARE(document.value(QStringLiteral("userInn")).toString(), QStringLiteral("7707083893"));
+    QCOMPARE(document.value(QStringLiteral("regNumber")).toString(), QString());
+    const QVariantList positions = document.value(QStringLiteral("positions")).toList();
+    QCOMPARE(positions.size(), 2);
+    QCOMPARE(positions.constFirst().toMap().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Молоко 3,2%"));
+    qtkit::FixNumber total(100);
+    total.setMap(document.value(QStringLiteral("total")).toMap());
+    QCOMPARE(total.value(), qint64(2 * 8990 + 5450));
+
+    QCOMPARE(client.printed.count(), 1);
+    const QString receipt = printedText(client.printed, 0);
+    QVERIFY2(receipt.contains(QStringLiteral("Молоко 3,2%")), qPrintable(receipt));
+    QVERIFY2(receipt.contains(QStringLiteral("Хлеб бородинский")), qPrintable(receipt));
+    QVERIFY2(receipt.contains(QStringLiteral("=234.30")), qPrintable(receipt));
+    QVERIFY2(receipt.contains(QStringLiteral("https://taxcom.ru")), qPrintable(receipt));
+    const QVariantList properties = rig.server.answerTo(sessionIdOf(posts.constFirst()))
+                                            .value(QStringLiteral("document"))
+                                            .toMap()
+                                            .value(QStringLiteral("data"))
+                                            .toMap()
+                                            .value(QStringLiteral("fiscprops"))
+                                            .toList();
+    QString fiscalSign;
+    for (const QVariant &property : properties) {
+        if (property.toMap().value(QStringLiteral("tag")).toUInt() == 1077)
+            fiscalSign = property.toMap().value(QStringLiteral("value")).toString();
+    }
+    QVERIFY(!fiscalSign.isEmpty());
+    QVERIFY2(receipt.contains(QRegularExpression(QStringLiteral("ФП +%1\n").arg(fiscalSign))),
+             qPrintable(receipt));
+    QCOMPARE(receipt.count(fiscalSign), 2); // its line and the QR code
+    QCOMPARE(client.executor.pendingChecks(), 0);
+    QVERIFY(files(spool.pendingFolder()).isEmpty());
+}
+
+void TestCheckRegistration::answers_data()
+{
+    QTest::addColumn<StubHttpReply>("reply");
+    QTest::addColumn<int>("posts");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("refused by the server") << StubHttpReply::json(
+            {{QStringLiteral("document"),
+              QVariantMap {{QStringLiteral("result"), 7},
+                           {QStringLiteral("message"), QStringLiteral("bad sum")}}}})
+                                           << 1 << true;
+    // Not the server's word on the check: kept and sent again later, not at once.
+    QTest::newRow("answer without a result")
+            << StubHttpReply::json({{QStringLiteral("document"), QVariantMap()}}) << 1 << false;
+    QTest::newRow("not JSON") << StubHttpReply::raw("<html>proxy error</html>") << 2 << false;
+    QTest::newRow("server error") << StubHttpReply::raw("{}", 500) << 2 << false;
+    QTest::newRow("no answer") << StubHttpReply::hanging() << 2 << false;
+}
+
+void TestCheckRegistration::answers()
+{
+    QFETCH(StubHttpReply, reply);
+    QFETCH(int, posts);
+    QFETCH(bool, refused);
+
+    ServerRig rig;
+    QVERIFY(rig.server.listen());
+    rig.pointAt();
+    Client client;
+    CheckSpool spool;
+    for (int i = 0; i < posts; ++i)
+        rig.server.script(TelvoServerExecutor::CHECK_PATH, reply);
+    LogCapture log;
+
+    client.executor.registreCheck(ServerRig::sale());
+
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), posts);
+    QCOMPARE(distinct(sessionIds(rig.server)), 1);
+    QCOMPARE(client.printed.count(), 0);
+    QCOMPARE(log.count(QStringLiteral("did not register the check")), 1);
+    QCOMPARE(client.executor.pendingChecks(), refused ? 0 : 1);
+    QCOMPARE(files(spool.pendingFolder()).size(), refused ? 0 : 1);
+    const QStringList setAside = files(spool.refusedFolder());
+    QCOMPARE(setAside.size(), refused ? 1 : 0);
+    if (refused) {
+        const QVariantMap kept = readJson(QDir(spool.refusedFolder()).filePath(setAside.first()));
+        QCOMPARE(kept.value(QStringLiteral("answer")).toMap(),
+                 QJsonDocument::fromJson(reply.body).object().toVariantMap());
+        QCOMPARE(kept.value(QStringLiteral("sessionId")).toString(),
+                 sessionIds(rig.server).first());
+    }
+}
+
+void TestCheckRegistration::resentInOrderWithItsSessionIdUntilRegistered()
+{
+    ServerRig rig;
+    QVERIFY(rig.server.listen());
+    rig.pointAt();
+    Client client;
+    for (int i = 0; i < 4; ++i)
+        rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::raw("{}", 503));
+
+    client.executor.registreCheck(ServerRig::sale(QStringLiteral("first")));
+    client.executor.registreCheck(ServerRig::sale(QStringLiteral("second")));
+    QCOMPARE(client.executor.pendingChecks(), 2);
+    // The second waits behind the first: only the first has been tried.
+    QCOMPARE(distinct(sessionIds(rig.server)), 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(client.printed.count(), 2, 15000);
+    const QList<QVariantMap> registered = rig.server.registeredChecks();
+    QCOMPARE(registered.size(), 2);
+    const auto cashier = [](const QVariantMap &body) {
+        return body.value(QStringLiteral("document")).toMap().value(QStringLiteral("cashier"));
+    };
+    QCOMPARE(cashier(registered.at(0)).toString(), QStringLiteral("first"));
+    QCOMPARE(cashier(registered.at(1)).toString(), QStringLiteral("second"));
+    const QStringList ids = sessionIds(rig.server);
+    QCOMPARE(distinct(ids), 2);
+    QCOMPARE(ids.count(ids.first()), 5);
+    QVERIFY(printedText(client.printed, 0).contains(QStringLiteral("first")));
+    QVERIFY(printedText(client.printed, 1).contains(QStringLiteral("second")));
+    QCOMPARE(client.executor.pendingChecks(), 0);
+}
+
+void TestCheckRegistration::noEndpointKeepsTheCheck()
+{
+    ServerRig rig;
+    QVERIFY(rig.server.listen());
+    ServerRig::setBusSettings({});
+    Client client;
+    LogCapture log;
+
+    client.executor.registreCheck(ServerRig::sale());
+
+    QCOMPARE(rig.server.requests().size(), 0);
+    QVERIFY(log.contains(QStringLiteral("Invalid network policy")));
+    QCOMPARE(client.executor.pendingChecks(), 1);
+
+    // The settings name a server: the next search finds it.
+    rig.pointAt();
+    QTRY_COMPARE_WITH_TIMEOUT(client.printed.count(), 1, 10000);
+    QCOMPARE(rig.server.registeredChecks().size(), 1);
+}
+
+void TestCheckRegistration::lostAnswerRegistersOnce()
+{
+    ServerRig rig;
+    QVERIFY(rig.server.listen());
+    rig.pointAt();
+    Client client;
+    // The server registers the check, but its answer never arrives.
+    rig.server.script(TelvoServerExecutor::CHECK_PATH,
+                      StubHttpReply::usual().withKind(StubHttpReply::Hang));
+
+    client.executor.registreCheck(ServerRig::sale());
+
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 2);
+    QCOMPARE(distinct(sessionIds(rig.server)), 1);
+    QCOMPARE(rig.server.registeredChecks().size(), 1);
+    QCOMPARE(client.printed.count(), 1);
+    QCOMPARE(client.executor.pendingChecks(), 0);
+}
+
+void TestCheckRegistration::survivesARestart()
+{
+    ServerRig rig;
+    QVERIFY(rig.server.listen());
+    const quint16 port = rig.server.port();
+    rig.pointAt();
+    CheckSpool spool;
+    {
+        Client client;
+        rig.server.close();
+        client.executor.registreCheck(ServerRig::sale());
+        QCOMPARE(client.executor.pendingChecks(), 1);
+    }
+    const QStringList pending = files(spool.pendingFolder());
+    QCOMPARE(pending.size(), 1);
+    const QVariantMap kept = readJson(QDir(spool.pendingFolder()).filePath(pending.first()));
+    const QString sessionId = kept.value(QStringLiteral("sessionId")).toString();
+    QCOMPARE(sessionId.size(), SessionIdLength);
+
+    TelvoServerExecutor restarted;
+    restarted.setTimingForTest(ServerRig::fastTiming());
+    QSignalSpy printed(&restarted, &TelvoServerExecutor::print);
+    QCOMPARE(restarted.pendingChecks(), 1);
+    QVERIFY(rig.server.listen(port));
+    restarted.test();
+
+    QTRY_COMPARE(printed.count(), 1);
+    QCOMPARE(sessionIds(rig.server), QStringList {sessionId});
+    QCOMPARE(rig.server.registeredChecks().size(), 1);
+    QVERIFY(printedText(printed, 0).contains(QStringLiteral("Хлеб бородинский")));
+    QVERIFY(files(spool.pendingFolder()).isEmpty());
+}
+
+void TestCheckRegistration::unreadableFileIsMovedAside()
+{
+    ServerRig rig;
+    CheckSpool spool;
+    QVERIFY(QDir().mkpath(spool.pendingFolder()));
+    QFile broken(QDir(spool.pendingFolder()).filePath(QStringLiteral("check-000000000001.json")));
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("{\"sessionId\": \"abc\", \"body\": ");
+    broken.close();
+    LogCapture log;
+
+    TelvoServerExecutor executor;
+
+    QCOMPARE(executor.pendingChecks(), 0);
+    QVERIFY(files(spool.pendingFolder()).isEmpty());
+    QCOMPARE(files(spool.refusedFolder()), QStringList {QStringLiteral("check-000000000001.json")});
+    QVERIFY(log.contains(QStringLiteral("cannot be read")));
+}
+
+void TestCheckRegistration::sameSaleTwiceIsTwoChecks()
+{
+    ServerRig rig;
+    QVERIFY(rig.server.listen());
+    rig.pointAt();
+    Client client;
+
+    client.executor.registreCheck(ServerRig::sale());
+    client.executor.registreCheck(ServerRig::sale());
+
+    const QStringList ids = sessionIds(rig.server);
+    QCOMPARE(ids.size(), 2);
+    QVERIFY(ids.at(0) != ids.at(1));
+    QCOMPARE(rig.server.registeredChecks().size(), 2);
+    QCOMPARE(client.printed.count(), 2);
+}
+
+void TestCheckRegistration::receipts_data()
+{
+    QTest::addColumn<bool>("correction");
+    QTest::addColumn<QString>("ofdInn");
+    QTest::addColumn<StubHttpReply>("reply");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("sale, known OFD")
+            << false << "7704211201" << StubHttpReply::usual()
+            << QStringList {QStringLiteral("КАССОВЫЙ ЧЕК"), QStringLiteral("ПРИХОД"),
+                            QStringLiteral("САЙТ ОФД"), QStringLiteral("https://taxcom.ru")}
+            << QStringList {QStringLiteral("КОРРЕКЦИИ")} << "7704211201 true";
+    QTest::newRow("sale, unknown OFD")
+            << false << "1234567890" << StubHttpReply::usual()
+            << QStringList {QStringLiteral("Молоко 3,2%")}
+            << QStringList {QStringLiteral("САЙТ ОФД")} << "1234567890 false";
+    QTest::newRow("correction") << true << "7704211201" << StubHttpReply::usual()
+                                << QStringList {QStringLiteral("КАССОВЫЙ ЧЕК КОРРЕКЦИИ")}
+                                << QStringList {QStringLiteral("САЙТ ОФД")} << QString();
+    // Without the answer's properties the receipt still goes out, without positions.
+    QTest::newRow("no fiscal properties")
+            << false << "7704211201"
+            << StubHttpReply::json(
+                       {{QStringLiteral("document"), QVariantMap {{QStringLiteral("result"), 0}}}})
+            << QStringList {QStringLiteral("КАССОВЫЙ ЧЕК"), QStringLiteral("ООО \"РОМАШКА\"")}
+            << QStringList {QStringLiteral("Молоко")} << QString();
+}
+
+void TestCheckRegistration::receipts()
+{
+    QFETCH(bool, correction);
+    QFETCH(QString, ofdInn);
+    QFETCH(StubHttpReply, reply);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    QFETCH(QString, logged);
+
+    ServerRig rig;
+    QVariantMap status = FiscalServerStub::sampleCashboxStatus();
+    status.insert(QStringLiteral("ofdInn"), ofdInn);
+    rig.server.setCashboxStatus(status);
+    QVERIFY(rig.server.listen());
+    rig.pointAt();
+    Client client;
+    rig.server.script(TelvoServerExecutor::CHECK_PATH, reply);
+    LogCapture log;
+
+    client.executor.registreCheck(correction ? ServerRig::correction() : ServerRig::sale());
+
+    QCOMPARE(client.printed.count(), 1);
+    const QString receipt = printedText(client.printed, 0);
+    for (const QString &text : present)
+        QVERIFY2(receipt.contains(text), qPrintable(text + QLatin1Char('\n') + receipt));
+    for (const QString &text : absent)
+        QVERIFY2(!receipt.contains(text), qPrintable(text + QLatin1Char('\n') + receipt));
+    if (!logged.isEmpty())
+        QVERIFY(log.contains(logged));
+}
+
+void TestCheckRegistration::globalEndpointIsReadBeforeEachCheck()
+{
+    ServerRig rig;
+    QVERIFY(rig.server.listen());
+    rig.pointAt(RemoteServerSettings::Global);
+    Client client;
+
+    client.executor.registreCheck(ServerRig::sale());
+    client.executor.registreCheck(ServerRig::sale());
+
+    QStringList paths;
+    for (const StubHttpRequest &request : rig.server.requests())
+        paths << request.path;
+    const QString status = TelvoServerExecutor::STATUS_PATH;
+    const QString check = TelvoServerExecutor::CHECK_PATH;
+    QCOMPARE(paths, (QStringList {status, status, check, status, check}));
+    QCOMPARE(client.printed.count(), 2);
+}
+
+void TestCheckRegistration::checkWaitsForTheStatusRead()
+{
+    ServerRig rig;
+    QVERIFY(rig.server.listen());
+    rig.pointAt();
+    Client client;
+    rig.server.script(TelvoServerExecutor::STATUS_PATH, StubHttpReply::usual().after(500));
+    QTimer::singleShot(50, &client.executor,
+                       [&client] { client.executor.registreCheck(ServerRig::sale()); });
+
+    client.executor.test();
+
+    // The check arrived during the status read and was not sent inside its wait.
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 0);
+    QCOMPARE(client.executor.pendingChecks(), 1);
+    QTRY_COMPARE(client.printed.count(), 1);
+}
+
+void TestCheckRegistration::statusReadWaitsForTheCheck()
+{
+    ServerRig rig;
+    QVERIFY(rig.server.listen());
+    rig.pointAt();
+    TelvoServerExecutor executor;
+    TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+    timing.testPeriodMs = 100;
+    executor.setTimingForTest(timing);
+    executor.test();
+    rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::usual().after(600));
+
+    executor.registreCheck(ServerRig::sale());
+
+    // The timer's read fell into the check's wait and was put off until it ended.
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::STATUS_PATH), 1);
+    QCOMPARE(rig.server.registeredChecks().size(), 1);
+    QTRY_VERIFY(rig.server.requestCount(TelvoServerExecutor::STATUS_PATH) > 1);
+}
+
+void TestCheckRegistration::nullCheckIsIgnored()
+{
+    ServerRig rig;
+    QVERIFY(rig.server.listen());
+    rig.pointAt();
+    Client client;
+
+    client.executor.registreCheck(fiscal::PBaseCheck());
+
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 0);
+    QCOMPARE(client.executor.pendingChecks(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestCheckRegistration)
+#include "tst_checkregistration.moc"
