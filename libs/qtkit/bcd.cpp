@@ -1,5 +1,7 @@
 #include "qtkit/bcd.h"
 
+#include <limits>
+
 namespace qtkit {
 
 QByteArray BCD::int2bcd(quint64 value, uchar digits)
@@ -21,19 +23,15 @@ QByteArray BCD::int2bcd(quint64 value, uchar digits)
 
 quint64 BCD::bcd2int(const QByteArray &bytes, bool *ok)
 {
-    // 19 digits always fit a quint64; a longer field may not.
-    const bool tooLong = bytes.size() > 9;
     quint64 value = 0;
-    bool valid = !tooLong;
+    bool valid = true;
     for (int i = 0; valid && i < bytes.size(); ++i) {
         const uchar b = uchar(bytes.at(i));
-        const uchar high = b >> 4;
-        const uchar low = b & 0x0F;
-        if (high > 9 || low > 9) {
-            valid = false;
-            break;
-        }
-        value = value * 100 + high * 10 + low;
+        const uint pair = (b >> 4) * 10 + (b & 0x0F);
+        valid = (b >> 4) <= 9 && (b & 0x0F) <= 9
+                && value <= (std::numeric_limits<quint64>::max() - pair) / 100;
+        if (valid)
+            value = value * 100 + pair;
     }
     if (ok)
         *ok = valid;

@@ -13,7 +13,7 @@ public:
     // digits than asked for is never cut: the result grows to hold all of them.
     static QByteArray int2bcd(quint64 value, uchar digits);
     // Reads a packed field back. ok is false when a nibble is not a decimal digit
-    // or the field is longer than a quint64 can hold.
+    // or the value does not fit a quint64.
     static quint64 bcd2int(const QByteArray &bytes, bool *ok = nullptr);
 };
 

@@ -1,6 +1,6 @@
 #include "qtkit/fixnumber.h"
 
-#include <QtMath>
+#include <QLocale>
 
 #include <cmath>
 #include <limits>
@@ -54,14 +54,15 @@ FixNumber::FixNumber(unsigned scale, uint minorUnits)
 }
 
 FixNumber::FixNumber(unsigned scale, double value)
-    : m_scale(scale ? scale : 1)
+    : FixNumber(scale)
 {
-    const double scaled = std::round(value * m_scale);
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18) {
+    if (!std::isfinite(value) || std::fabs(value * m_scale) >= 9.2e18) {
         m_valid = false;
         return;
     }
-    m_value = qint64(scaled);
+    // Rounds the shortest decimal that reads back as this double, so that 1.005 is
+    // 1.01 as the person who typed it expects, not 1.00 as its binary neighbour says.
+    *this = FixNumber(m_scale, QString::number(value, 'f', QLocale::FloatingPointShortest));
 }
 
 FixNumber::FixNumber(unsigned scale, const QString &text)

@@ -1,0 +1,147 @@
+#include "qtkit/appversionmanager.h"
+#include "qtkit/dircreator.h"
+#include "qtkit/fileconfighelper.h"
+#include "qtkit/initconfig.h"
+#include "qtkit/loggermanager.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using qtkit::InitConfig;
+
+class TestConfig : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void profileFolderRule_data();
+    void profileFolderRule();
+    void valuesRoundTripThroughTheFile();
+    void writeLeavesNoScratchFilesBehind();
+    void unwritableFolderReportsFailure();
+    void workFolders();
+    void versionsAndLocalisations();
+    void logFileHoldsContext();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestConfig::init()
+{
+    qputenv("ALLUSERSPROFILE", m_dir.path().toUtf8());
+}
+
+void TestConfig::profileFolderRule_data()
+{
+    QTest::addColumn<QByteArray>("env");
+    QTest::addColumn<bool>("set");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("unset") << QByteArray() << false << "/var/lib/TELVO/.config/kovar.conf";
+    QTest::newRow("set") << QByteArray("/srv/profile") << true << "/srv/profile/TELVO/.config/kovar.conf";
+    QTest::newRow("backslashes") << QByteArray("C:\\ProgramData") << true
+                                 << "C:/ProgramData/TELVO/.config/kovar.conf";
+}
+
+void TestConfig::profileFolderRule()
+{
+    QFETCH(QByteArray, env);
+    QFETCH(bool, set);
+    QFETCH(QString, expected);
+    if (set)
+        qputenv("ALLUSERSPROFILE", env);
+    else
+        qunsetenv("ALLUSERSPROFILE");
+    const InitConfig config(QStringLiteral("%1/TELVO/.config/kovar.conf"), false);
+    QCOMPARE(config.filePath(), expected);
+    QCOMPARE(config.settingsPath(), QFileInfo(expected).absolutePath());
+}
+
+void TestConfig::valuesRoundTripThroughTheFile()
+{
+    const QString path = QStringLiteral("%1/TELVO/.config/round.conf");
+    {
+        InitConfig config(path, true);
+        QVERIFY(config.setValue("MAIN", "port", 3333));
+        QVERIFY(config.setValue("MAIN", "name", QStringLiteral("Касса №1")));
+        QVERIFY(config.setValue("OTHER", "list", QStringList{"a", "b"}));
+        QCOMPARE(config.value("MAIN", "missing", 7).toInt(), 7);
+    }
+    // A fresh object reads what the first one wrote, as another process would.
+    InitConfig again(path, false);
+    QCOMPARE(again.value("MAIN", "port").toInt(), 3333);
+    QCOMPARE(again.value("MAIN", "name").toString(), QStringLiteral("Касса №1"));
+    QCOMPARE(again.value("OTHER", "list").toStringList(), (QStringList{"a", "b"}));
+
+    QFile file(again.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray raw = file.readAll();
+    QVERIFY2(raw.contains(QStringLiteral("Касса №1").toUtf8()), raw.constData());
+}
+
+void TestConfig::writeLeavesNoScratchFilesBehind()
+{
+    InitConfig config(QStringLiteral("%1/atomic/atomic.conf"), true);
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(config.setValue("MAIN", QStringLiteral("k%1").arg(i), i));
+    const QStringList files = QDir(config.settingsPath()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files, QStringList{"atomic.conf"});
+}
+
+void TestConfig::unwritableFolderReportsFailure()
+{
+    QFile blocker(m_dir.filePath("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    // A file stands where the folder should be.
+    InitConfig config(m_dir.filePath("blocker/sub/x.conf"), false);
+    QVERIFY(!config.setValue("MAIN", "a", 1));
+    QCOMPARE(config.value("MAIN", "a", 5).toInt(), 5);
+}
+
+void TestConfig::workFolders()
+{
+    InitConfig::setAppWorkDir(QStringLiteral("TELVO"));
+    const InitConfig config(QStringLiteral("%1/TELVO/.config/kovar.conf"), false);
+    QCOMPARE(config.workDir(), m_dir.path() + QStringLiteral("/TELVO"));
+    QVERIFY(config.loggerPath().startsWith(config.workDir()));
+    QVERIFY(qtkit::DirCreator::checkAndCreate(config.runPath()));
+    QVERIFY(QFileInfo(config.runPath()).isDir());
+}
+
+void TestConfig::versionsAndLocalisations()
+{
+    qtkit::AppVersionManager::addVersion("kovar", qtkit::AppVersion("0.0.13", "2026-12-16T10:20:30"));
+    qtkit::AppVersionManager::addLocalisation("kovar");
+    qtkit::AppVersionManager::addLocalisation("deskpilot");
+    qtkit::AppVersionManager::addLocalisation("kovar");
+    const qtkit::AppVersion v = qtkit::AppVersionManager::version("kovar");
+    QCOMPARE(v.version(), QStringLiteral("0.0.13"));
+    QCOMPARE(v.buildDt(), QDateTime(QDate(2026, 12, 16), QTime(10, 20, 30)));
+    QCOMPARE(qtkit::AppVersionManager::localisations(), (QStringList{"kovar", "deskpilot"}));
+}
+
+void TestConfig::logFileHoldsContext()
+{
+    const QString folder = m_dir.filePath("logs");
+    LoggerManager::setDebugOuts(LoggerManager::NoOut);
+    QVERIFY(LoggerManager::initLog(folder, 10, QtInfoMsg));
+    qDebug() << "below the level";
+    qInfo() << "hello" << logvariant(QVariant(5)) << logtab << loglist({"x", "y"});
+    const QString path = LoggerManager::logFilePath();
+    LoggerManager::releaseLog();
+    LoggerManager::setDebugOuts(LoggerManager::ConsoleOut);
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    QVERIFY(!text.contains("below the level"));
+    QVERIFY2(text.contains("hello"), qPrintable(text));
+    QVERIFY2(text.contains("\t"), qPrintable(text));
+    QVERIFY2(text.contains("x, y"), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("logFileHoldsContext")), qPrintable(text));
+}
+
+QTEST_GUILESS_MAIN(TestConfig)
+#include "tst_config.moc"

@@ -1,0 +1,191 @@
+#include "qtkit/abstractworker.h"
+#include "qtkit/abstractworkercontroller.h"
+
+#include <QMutex>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+// Records in which thread its hooks ran, into a log that outlives it.
+struct WorkerLog
+{
+    QMutex mutex;
+    QThread *startThread = nullptr;
+    QThread *stopThread = nullptr;
+    int starts = 0;
+    int stops = 0;
+    bool timerAliveAtStop = false;
+};
+
+class ProbeWorker : public qtkit::AbstractWorker
+{
+public:
+    explicit ProbeWorker(WorkerLog *log) : m_log(log) {}
+
+    bool doStart() override
+    {
+        QMutexLocker locker(&m_log->mutex);
+        m_log->startThread = QThread::currentThread();
+        ++m_log->starts;
+        // A timer made here lives in the worker's thread and must be usable at stop.
+        m_timer = new QTimer(this);
+        m_timer->start(1);
+        return true;
+    }
+
+    bool doStop() override
+    {
+        QMutexLocker locker(&m_log->mutex);
+        m_log->stopThread = QThread::currentThread();
+        ++m_log->stops;
+        m_log->timerAliveAtStop = m_timer && m_timer->isActive();
+        m_timer->stop();
+        return true;
+    }
+
+private:
+    WorkerLog *m_log;
+    QTimer *m_timer = nullptr;
+};
+
+class ProbeController : public qtkit::AbstractWorkerController
+{
+public:
+    explicit ProbeController(int workerCount) : m_workerCount(workerCount) {}
+
+    QList<WorkerLog *> logs;
+    QList<QThread *> threads;
+    bool failStart = false;
+    int stoppedWorkers = 0;
+
+protected:
+    bool doStart() override
+    {
+        qDeleteAll(logs);
+        logs.clear();
+        threads.clear();
+        for (int i = 0; i < m_workerCount; ++i) {
+            logs.append(new WorkerLog);
+            QThread *thread = addWorkerToThread(new ProbeWorker(logs.last()));
+            threads.append(thread);
+            thread->start(QThread::HighPriority);
+        }
+        return !failStart;
+    }
+
+    void processStoppedWorker(qtkit::AbstractWorker *) override { ++stoppedWorkers; }
+
+private:
+    int m_workerCount;
+};
+
+} // namespace
+
+class TestWorkers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void startRunsEachWorkerInItsOwnThread();
+    void stopEndsEveryThreadBeforeReturning();
+    void stopTwiceDoesNothing();
+    void restartMakesFreshWorkers();
+    void failedStartLeavesNothingRunning();
+};
+
+static bool waitForStarts(ProbeController &controller)
+{
+    return QTest::qWaitFor([&] {
+        for (WorkerLog *log : qAsConst(controller.logs)) {
+            QMutexLocker locker(&log->mutex);
+            if (log->starts == 0)
+                return false;
+        }
+        return true;
+    });
+}
+
+void TestWorkers::startRunsEachWorkerInItsOwnThread()
+{
+    ProbeController controller(3);
+    QVERIFY(controller.start());
+    QVERIFY(controller.isStarted());
+    QVERIFY(waitForStarts(controller));
+    QSet<QThread *> seen;
+    for (int i = 0; i < 3; ++i) {
+        QThread *thread = controller.logs[i]->startThread;
+        QCOMPARE(thread, controller.threads[i]);
+        QVERIFY(thread != QThread::currentThread());
+        QCOMPARE(thread->priority(), QThread::HighPriority);
+        seen.insert(thread);
+    }
+    QCOMPARE(seen.size(), 3);
+    controller.stop();
+    qDeleteAll(controller.logs);
+}
+
+void TestWorkers::stopEndsEveryThreadBeforeReturning()
+{
+    ProbeController controller(2);
+    QVERIFY(controller.start());
+    QVERIFY(waitForStarts(controller));
+    QList<QThread *> startThreads;
+    for (WorkerLog *log : qAsConst(controller.logs))
+        startThreads.append(log->startThread);
+
+    controller.stop();
+
+    QVERIFY(!controller.isStarted());
+    QCOMPARE(controller.stoppedWorkers, 2);
+    for (int i = 0; i < 2; ++i) {
+        WorkerLog *log = controller.logs[i];
+        QCOMPARE(log->stops, 1);
+        QCOMPARE(log->stopThread, startThreads[i]);
+        QVERIFY(log->timerAliveAtStop);
+    }
+    qDeleteAll(controller.logs);
+}
+
+void TestWorkers::stopTwiceDoesNothing()
+{
+    ProbeController controller(1);
+    controller.stop(); // never started
+    QVERIFY(controller.start());
+    QVERIFY(waitForStarts(controller));
+    controller.stop();
+    controller.stop();
+    QCOMPARE(controller.logs[0]->stops, 1);
+    QCOMPARE(controller.stoppedWorkers, 1);
+    qDeleteAll(controller.logs);
+}
+
+void TestWorkers::restartMakesFreshWorkers()
+{
+    ProbeController controller(1);
+    QVERIFY(controller.start());
+    QVERIFY(waitForStarts(controller));
+    controller.stop();
+    QVERIFY(controller.start());
+    QVERIFY(waitForStarts(controller));
+    QCOMPARE(controller.logs[0]->starts, 1);
+    QVERIFY(controller.logs[0]->startThread->isRunning());
+    controller.stop();
+    QCOMPARE(controller.logs[0]->stops, 1);
+    QCOMPARE(controller.stoppedWorkers, 2);
+    qDeleteAll(controller.logs);
+}
+
+void TestWorkers::failedStartLeavesNothingRunning()
+{
+    ProbeController controller(2);
+    controller.failStart = true;
+    QVERIFY(!controller.start());
+    QVERIFY(!controller.isStarted());
+    // Workers whose threads had started were stopped in their threads, the rest deleted.
+    QCOMPARE(controller.stoppedWorkers, 2);
+    qDeleteAll(controller.logs);
+}
+
+QTEST_GUILESS_MAIN(TestWorkers)
+#include "tst_workers.moc"
