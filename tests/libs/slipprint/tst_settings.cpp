@@ -1,6 +1,8 @@
 #include "slipprint/printservicesettings.h"
 #include "slipprint/txtprintererror.h"
 
+#include "relayd/relaydobject.h"
+
 #include <QJsonDocument>
 #include <QtTest>
 
@@ -42,6 +44,7 @@ private slots:
     void serialPrinterRoundTrip();
     void serialPortKeepsDefaultsForBadValues();
     void serviceSettingsKeepUnknownKeys();
+    void busObject();
     void catalogue();
     void modelNames();
 };
@@ -138,6 +141,32 @@ void TestSettings::serviceSettingsKeepUnknownKeys()
     back.setMap(throughJson(map));
     QCOMPARE(back, settings);
     QCOMPARE(int(back.rs232Printer().emptyStringsAtEnd()), 7);
+}
+
+void TestSettings::busObject()
+{
+    PrintServiceSettings settings;
+    settings.setPrinterType(PrintServiceSettings::SerialPrinter);
+    settings.setRs232Printer(serialPrinter());
+
+    const bus::RelaydObject object = settings.toBusObject("zunder");
+    QCOMPARE(object.name(), PrintServiceSettings::SETTINGS_OBJECT_NAME);
+    QCOMPARE(object.publisher(), QString("zunder"));
+    QVERIFY(object.isStored());
+    QVERIFY(!object.uid().isEmpty());
+    QVERIFY(object.dateTime().isValid());
+
+    bus::RelaydObject travelled;
+    QVERIFY(bus::RelaydObject::fromJson(object.toJson(), travelled));
+    PrintServiceSettings back;
+    QVERIFY(back.parseBusObject(travelled));
+    QCOMPARE(back, settings);
+
+    bus::RelaydObject other = object;
+    other.setName(TxtPrinterError::OBJECT_NAME);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not the print service settings"));
+    QVERIFY(!back.parseBusObject(other));
+    QCOMPARE(back, settings);
 }
 
 void TestSettings::catalogue()
