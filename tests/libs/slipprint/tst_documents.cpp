@@ -1,16 +1,12 @@
 #include "slipprint/textprinterdocument.h"
 
-#include <QJsonDocument>
+#include "support/jsontrip.h"
+
 #include <QtTest>
 
 using namespace frprint;
 
 namespace {
-
-QVariantMap throughJson(const QVariantMap &map)
-{
-    return QJsonDocument::fromVariant(map).toVariant().toMap();
-}
 
 DocumentBlock textBlock()
 {

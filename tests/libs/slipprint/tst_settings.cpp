@@ -3,17 +3,13 @@
 
 #include "relayd/relaydobject.h"
 
-#include <QJsonDocument>
+#include "support/jsontrip.h"
+
 #include <QtTest>
 
 using namespace frprint;
 
 namespace {
-
-QVariantMap throughJson(const QVariantMap &map)
-{
-    return QJsonDocument::fromVariant(map).toVariant().toMap();
-}
 
 Rs232PrinterSettings serialPrinter()
 {
