@@ -18,33 +18,7 @@ constexpr quint64 INT_MAX_VALUE = quint64(std::numeric_limits<int>::max());
 
 QString FrPrinterSettings::printerModel() const
 {
-    switch (m_type) {
-    case EscPosPrinter:
-        return QStringLiteral("ESCPOS");
-    case EpsonPrinter:
-        return QStringLiteral("EPSON_TM");
-    case CitizenPrinter:
-        return QStringLiteral("CITIZEN_CT");
-    case StarPrinter:
-        return QStringLiteral("STAR_TSP");
-    case CustomPrinter:
-        return QStringLiteral("CUSTOM_VKP");
-    case PosiflexPrinter:
-        return QStringLiteral("POSIFLEX_PP");
-    case BixolonPrinter:
-        return QStringLiteral("BIXOLON_SRP");
-    case Sam4sPrinter:
-        return QStringLiteral("SAM4S_ELLIX");
-    case SewooPrinter:
-        return QStringLiteral("SEWOO_LK");
-    case ImagePrinter:
-        return QStringLiteral("PNG");
-    case XprinterPrinter:
-        return QStringLiteral("XPRINTER_XP");
-    case DefaultPrinter:
-        break;
-    }
-    return QString();
+    return frprint::PrinterInfo::byKind(m_type).model();
 }
 
 QVariantMap FrPrinterSettings::toMap() const

@@ -5,11 +5,11 @@
 #include "zunderclient/vorntaxmap.h"
 #include "zunderclient/zunderfullstate.h"
 
+#include "slipprint/rs232printersettings.h"
 #include "support/jsontrip.h"
 #include "taxpapers/regdata.h"
 
 #include <QRegularExpression>
-#include <QSet>
 #include <QtTest>
 
 using namespace core;
@@ -205,7 +205,7 @@ void ValuesTest::cashierValidity()
 void ValuesTest::printerSettingsRoundTrip()
 {
     FrPrinterSettings settings;
-    settings.setType(EpsonPrinter);
+    settings.setType(PrinterDeviceType(5));
     settings.setPortName(QStringLiteral("/dev/ttyS1"));
     settings.setBaudrate(115200);
     settings.setSymbolsPerLine(300);
@@ -240,16 +240,19 @@ void ValuesTest::printerSettingsDefaults()
 
 void ValuesTest::printerModelPerKind()
 {
+    // The printer page finds each kind's display name through its model identifier.
     FrPrinterSettings settings;
-    QSet<QString> models;
+    frprint::Rs232PrinterSettings printer;
     for (int kind = 1; kind <= 11; ++kind) {
         settings.setType(PrinterDeviceType(kind));
-        QVERIFY2(!settings.printerModel().isEmpty(), qPrintable(QString::number(kind)));
-        models.insert(settings.printerModel());
+        printer.setModel(settings.printerModel());
+        QCOMPARE(int(printer.printerInfo().kind()), kind);
+        QVERIFY(!printer.printerInfo().name().isEmpty());
     }
-    QCOMPARE(models.size(), 11);
-    settings.setType(DefaultPrinter);
-    QVERIFY(settings.printerModel().isEmpty());
+    for (int kind : {0, 12}) {
+        settings.setType(PrinterDeviceType(kind));
+        QVERIFY(settings.printerModel().isEmpty());
+    }
 }
 
 void ValuesTest::printerSettingsFromBadMap()
@@ -263,7 +266,7 @@ void ValuesTest::printerSettingsFromBadMap()
     expectBadMapLine("printer settings",
                      QStringLiteral("symbolsPerLine (missing), baudrate (wrong type)"));
     QVERIFY(!settings.setMap(map));
-    QCOMPARE(settings.type(), EpsonPrinter);
+    QCOMPARE(int(settings.type()), 2);
     QCOMPARE(settings.baudrate(), 9600);
     QCOMPARE(settings.symbolsPerLine(), 64);
 }
