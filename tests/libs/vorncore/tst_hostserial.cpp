@@ -1,8 +1,9 @@
+#include "registerframes.h"
+
 #include "vorncore/frcmdbuffer.h"
 #include "vorncore/hostrs232worker.h"
 #include "vorncore/hostrssettingsimp.h"
 
-#include "vornframe/frframedecoder.h"
 #include "vornframe/frtask.h"
 #include "vornframe/frwire.h"
 
@@ -22,11 +23,6 @@
 using namespace core;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 // Hands out the port names in turn; the last one stays.
 class ScriptedSettings : public HostRsSettingsImp
@@ -100,27 +96,22 @@ public:
 
     QByteArray expect(quint8 id, int msecs = 3000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < msecs) {
-            for (int i = 0; i < frames.size(); ++i) {
-                if (frames.at(i).id == id)
-                    return frames.takeAt(i).data;
-            }
-            QTest::qWait(5);
-            char buffer[512];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n > 0)
-                frames += decoder.feed(QByteArray(buffer, int(n)));
-        }
-        return QByteArray("timeout");
+        return inbox.expect(
+                id, [this] { return readAvailable(); }, msecs);
     }
 
     int master = -1;
     int slave = -1;
     QString slaveName;
-    FrFrameDecoder decoder;
-    QList<FrFrameDecoder::Frame> frames;
+    FrameInbox inbox;
+
+private:
+    QByteArray readAvailable()
+    {
+        char buffer[512];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
+    }
 };
 
 std::atomic<int> openFailures {0};
@@ -188,7 +179,7 @@ void HostSerialTest::portIsRetriedWithFreshSettingsAndReportedOnce()
 
     client.send(2, hex("C4"));
     QCOMPARE(client.expect(2), hex("A5"));
-    client.send(3, QByteArray("\xC1\x02\x02\x00\x00\x48", 6));
+    client.send(3, addRequest(2, 0x48));
     QCOMPARE(client.expect(3), hex("A1"));
     executeAll(controller.worker);
     QCOMPARE(client.expect(0xF0), hex("A6025500"));

@@ -1,10 +1,11 @@
+#include "registerframes.h"
+
 #include "vorncore/frcmdbuffer.h"
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/hosttcpworker.h"
 #include "vorncore/ivornvalueformatterimpl.h"
 #include "vorncore/vornvalueformatter.h"
 
-#include "vornframe/frframedecoder.h"
 #include "vornframe/frtask.h"
 #include "vornframe/pvorn31.h"
 
@@ -23,21 +24,6 @@
 using namespace core;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray add(quint8 tid, quint8 code, const QByteArray &parameters = QByteArray())
-{
-    return QByteArray("\xC1\x02", 2) + char(tid) + QByteArray(2, '\0') + char(code) + parameters;
-}
-
-QByteArray request(quint8 kind, quint8 tid)
-{
-    return QByteArray(1, char(kind)) + char(tid);
-}
 
 quint16 freePort()
 {
@@ -123,23 +109,12 @@ public:
     // The data of the next frame with that id, or "timeout".
     QByteArray expect(quint8 id, int msecs = 3000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < msecs) {
-            for (int i = 0; i < frames.size(); ++i) {
-                if (frames.at(i).id == id)
-                    return frames.takeAt(i).data;
-            }
-            // The executor stand-in runs in this thread: keep its events going.
-            QTest::qWait(5);
-            frames += decoder.feed(socket.readAll());
-        }
-        return QByteArray("timeout");
+        return inbox.expect(
+                id, [this] { return socket.readAll(); }, msecs);
     }
 
     QTcpSocket socket;
-    FrFrameDecoder decoder;
-    QList<FrFrameDecoder::Frame> frames;
+    FrameInbox inbox;
 };
 
 std::atomic<int> listenFailures {0};
@@ -230,24 +205,24 @@ void HostTcpTest::addResultAcknowledgeClear()
     client.send(2, hex("C4"));
     QCOMPARE(client.expect(2), hex("A5"));
 
-    client.send(3, add(2, 0x56, hex("0100000058")));
+    client.send(3, addRequest(2, 0x56, hex("0100000058")));
     QCOMPARE(client.expect(3), hex("A1"));
     QCOMPARE(client.expect(0xF0), hex("A6025500"));
-    client.send(4, request(0xC3, 2));
+    client.send(4, taskRequest(0xC3, 2));
     QCOMPARE(client.expect(4), hex("A35500"));
-    client.send(5, request(0xC2, 2));
+    client.send(5, taskRequest(0xC2, 2));
     QCOMPARE(client.expect(5), hex("A3"));
-    client.send(6, request(0xC3, 2));
+    client.send(6, taskRequest(0xC3, 2));
     QCOMPARE(client.expect(6), hex("B3"));
 
     // A task cleared before it ran is never executed nor announced.
     m_executor->pause();
-    client.send(7, add(3, 0x48));
+    client.send(7, addRequest(3, 0x48));
     QCOMPARE(client.expect(7), hex("A1"));
     client.send(8, hex("C4"));
     QCOMPARE(client.expect(8), hex("A5"));
     m_executor->resume();
-    client.send(9, request(0xC3, 3));
+    client.send(9, taskRequest(0xC3, 3));
     QCOMPARE(client.expect(9), hex("B3"));
     QCOMPARE(client.expect(0xF0, 200), QByteArray("timeout"));
 }
@@ -258,9 +233,9 @@ void HostTcpTest::wrongPasswordArrivesOnTheAsyncChannel()
     QVERIFY(waitListening());
     Client client;
     QVERIFY(client.connectTo(m_port));
-    client.send(2, add(5, 0x56, hex("0100001234")));
+    client.send(2, addRequest(5, 0x56, hex("0100001234")));
     QCOMPARE(client.expect(0xF0), hex("A705558C00"));
-    client.send(3, request(0xC3, 5));
+    client.send(3, taskRequest(0xC3, 5));
     QCOMPARE(client.expect(3), hex("A4558C00"));
 }
 
@@ -270,7 +245,7 @@ void HostTcpTest::stateAnswerIsBuiltByTheCore()
     QVERIFY(waitListening());
     Client client;
     QVERIFY(client.connectTo(m_port));
-    client.send(2, add(6, 0x3F));
+    client.send(2, addRequest(6, 0x3F));
     QCOMPARE(client.expect(0xF0), hex("A606") + 'D' + QByteArray(29, '\x07'));
 }
 
@@ -281,10 +256,10 @@ void HostTcpTest::refusedCommandIsAnsweredWithoutTheExecutor()
     QVERIFY(waitListening());
     Client client;
     QVERIFY(client.connectTo(m_port));
-    client.send(2, add(7, 0x01));
+    client.send(2, addRequest(7, 0x01));
     QCOMPARE(client.expect(2), hex("A4"));
     QCOMPARE(client.expect(0xF0), hex("A707557A00"));
-    client.send(3, add(8, 0x56, hex("01000000")));
+    client.send(3, addRequest(8, 0x56, hex("01000000")));
     QCOMPARE(client.expect(0xF0), hex("A708551400"));
 }
 
@@ -295,13 +270,13 @@ void HostTcpTest::clientLeavingMidFrameLosesNothingOfOthers()
     QVERIFY(waitListening());
     Client staying;
     QVERIFY(staying.connectTo(m_port));
-    staying.send(2, add(2, 0x3F));
+    staying.send(2, addRequest(2, 0x3F));
     QCOMPARE(staying.expect(2), hex("A1"));
 
     {
         Client leaving;
         QVERIFY(leaving.connectTo(m_port));
-        leaving.send(2, add(2, 0x48));
+        leaving.send(2, addRequest(2, 0x48));
         QCOMPARE(leaving.expect(2), hex("A1"));
         // Half a frame, then gone.
         leaving.socket.write(hex("FE0600"));
@@ -312,7 +287,7 @@ void HostTcpTest::clientLeavingMidFrameLosesNothingOfOthers()
     m_executor->resume();
 
     QCOMPARE(staying.expect(0xF0).left(2), hex("A602"));
-    staying.send(3, request(0xC3, 2));
+    staying.send(3, taskRequest(0xC3, 2));
     QCOMPARE(staying.expect(3).left(2), hex("A344"));
 }
 
