@@ -9,6 +9,8 @@
 
 #include "qtkit/abstractworkercontroller.h"
 
+#include "support/logcapture.h"
+
 #include <QMutex>
 #include <QStringList>
 #include <QtTest>
@@ -114,17 +116,6 @@ private:
     }
 };
 
-std::atomic<int> openFailures {0};
-std::atomic<int> openings {0};
-
-void countOpenings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtCriticalMsg && message.contains("cannot be opened"))
-        ++openFailures;
-    if (message.contains("served on serial port"))
-        ++openings;
-}
-
 // Executes every waiting task with success and tells the worker.
 void executeAll(HostRs232Worker *worker)
 {
@@ -167,15 +158,12 @@ void HostSerialTest::portIsRetriedWithFreshSettingsAndReportedOnce()
     std::atomic<int> asked {0};
     const QString missing = QStringLiteral("/dev/vorncore-no-such-port");
 
-    openFailures = 0;
-    openings = 0;
-    const QtMessageHandler previous = qInstallMessageHandler(countOpenings);
+    LogCapture log;
     SerialController controller(
             new ScriptedSettings({missing, missing, missing, client.slaveName}, asked));
     QVERIFY(controller.start());
-    QTRY_COMPARE_WITH_TIMEOUT(openings.load(), 1, 3000);
-    qInstallMessageHandler(previous);
-    QCOMPARE(openFailures.load(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("served on serial port"), 1, 3000);
+    QCOMPARE(log.count("cannot be opened"), 1);
 
     client.send(2, hex("C4"));
     QCOMPARE(client.expect(2), hex("A5"));

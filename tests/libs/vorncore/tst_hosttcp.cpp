@@ -1,5 +1,10 @@
 #include "registerframes.h"
 
+#include "protocol/frcommandscontroller.h"
+#include "protocol/frtypeanswer.h"
+#include "settings/frportsettings.h"
+#include "support/logcapture.h"
+
 #include "vorncore/frcmdbuffer.h"
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/hosttcpworker.h"
@@ -12,6 +17,7 @@
 #include "qtkit/abstractworkercontroller.h"
 
 #include <QNetworkInterface>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -67,6 +73,8 @@ public:
     }
     void pause() { m_timer.stop(); }
     void resume() { m_timer.start(5); }
+    // Without the announcement the client has to ask for the result itself.
+    void setAnnouncing(bool announcing) { m_announcing = announcing; }
 
 signals:
     void taskProcessed(quint8 taskId);
@@ -83,13 +91,15 @@ private slots:
             task.setCmd(cmd);
             task.setState(cmd.result() == 0 ? FrTask::Done : FrTask::Failed);
             m_buffer.setResult(task);
-            emit taskProcessed(task.id());
+            if (m_announcing)
+                emit taskProcessed(task.id());
         }
     }
 
 private:
     FrCmdBuffer m_buffer;
     QTimer m_timer;
+    bool m_announcing = true;
 };
 
 // A client that talks like the configurator: it frames requests and collects the
@@ -117,14 +127,6 @@ public:
     FrameInbox inbox;
 };
 
-std::atomic<int> listenFailures {0};
-
-void countListenFailures(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtCriticalMsg && message.contains("cannot be served"))
-        ++listenFailures;
-}
-
 } // namespace
 
 class HostTcpTest : public QObject
@@ -135,6 +137,7 @@ private slots:
     void init();
     void cleanup();
 
+    void configuratorDrivesTheRegister();
     void addResultAcknowledgeClear();
     void wrongPasswordArrivesOnTheAsyncChannel();
     void stateAnswerIsBuiltByTheCore();
@@ -193,6 +196,57 @@ bool HostTcpTest::waitListening()
         QThread::msleep(20);
     }
     return false;
+}
+
+void HostTcpTest::configuratorDrivesTheRegister()
+{
+    FrPortSettings().setTcpPort(m_port);
+    FrPortSettings().setConnPassword(QStringLiteral("58"));
+    startWorker();
+    QVERIFY(waitListening());
+
+    FrCommandsController configurator;
+    configurator.setTimingForTest(300, 300);
+    QSignalSpy link(&configurator, &FrCommandsController::connectState);
+    QSignalSpy answers(&configurator, &FrCommandsController::assyncAnswer);
+    QSignalSpy errors(&configurator, &FrCommandsController::assyncError);
+    QSignalSpy cleared(&configurator, &FrCommandsController::clearBufferComplete);
+    QSignalSpy wrongPassword(&configurator, &FrCommandsController::connectionPasswordError);
+    QVERIFY(configurator.start());
+    QTRY_COMPARE(link.count(), 1);
+    QVERIFY(link.first().first().toBool());
+
+    configurator.sendClearBufferCommand();
+    QTRY_COMPARE(cleared.count(), 1);
+
+    // Queued at once, answered one after another on the asynchronous channel.
+    const quint8 enter = configurator.sendSetModeCommand(1);
+    const quint8 state = configurator.sendGetFrStateCommand(false);
+    const quint8 type = configurator.sendGetFrDeviceTypeCommand().tid();
+    QTRY_COMPARE(answers.count(), 3);
+    QCOMPARE(answers.at(0), (QVariantList {enter, hex("5500")}));
+    QCOMPARE(answers.at(1).at(0).value<quint8>(), state);
+    QCOMPARE(answers.at(1).at(1).toByteArray(), QByteArray(1, 'D') + QByteArray(29, '\x07'));
+    QCOMPARE(answers.at(2).at(0).value<quint8>(), type);
+    QCOMPARE(FrTypeAnswer(answers.at(2).at(1).toByteArray()).error(), quint8(0));
+    QVERIFY(errors.isEmpty());
+
+    // The wrong password is known from the asynchronous error alone.
+    FrPortSettings().setConnPassword(QStringLiteral("1234"));
+    const quint8 refused = configurator.sendSetModeCommand(2);
+    QTRY_COMPARE(wrongPassword.count(), 1);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first(), (QVariantList {refused, hex("558C00")}));
+    QTRY_COMPARE(cleared.count(), 2);
+
+    // Unannounced, the result is fetched with result requests and then acknowledged.
+    m_executor->setAnnouncing(false);
+    const quint8 exit = configurator.sendModeExitCommand();
+    const quint8 after = configurator.sendModeExitCommand();
+    QTRY_COMPARE(answers.count(), 5);
+    QCOMPARE(answers.at(3), (QVariantList {exit, hex("5500")}));
+    QCOMPARE(answers.at(4), (QVariantList {after, hex("5500")}));
+    configurator.stop();
 }
 
 void HostTcpTest::addResultAcknowledgeClear()
@@ -297,8 +351,7 @@ void HostTcpTest::busyPortIsTriedAgainAndReportedOnce()
     QTcpServer squatter;
     QVERIFY(squatter.listen(QHostAddress::LocalHost, m_port));
 
-    listenFailures = 0;
-    const QtMessageHandler previous = qInstallMessageHandler(countListenFailures);
+    LogCapture log;
     startWorker();
     QTest::qWait(200);
     squatter.close();
@@ -308,8 +361,7 @@ void HostTcpTest::busyPortIsTriedAgainAndReportedOnce()
             client.connectTo(m_port)
                     && (client.send(2, hex("C4")), client.expect(2, 500) == hex("A5")),
             3000);
-    qInstallMessageHandler(previous);
-    QCOMPARE(listenFailures.load(), 1);
+    QCOMPARE(log.count("cannot be served"), 1);
 }
 
 void HostTcpTest::networkClientsOnlyWhenAllowed()
