@@ -1,0 +1,168 @@
+#include "kovarroad.h"
+
+#include "kovarprocess.h"
+
+#include "support/busobjects.h"
+#include "support/remoteserversettings.h"
+
+#include "relayd/relaydobject.h"
+#include "vorncore/frtypeandmodes.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
+
+} // namespace
+
+KovarRoad::KovarRoad() = default;
+
+KovarRoad::~KovarRoad()
+{
+    stopKovar();
+    if (printService)
+        printService->stop();
+}
+
+bool KovarRoad::startBus()
+{
+    if (!m_dir.isValid()) {
+        m_error = m_dir.errorString();
+        return false;
+    }
+    if (!broker.start()) {
+        m_error = broker.errorString();
+        return false;
+    }
+    printService = std::make_unique<PrintServiceStub>(receiptFolder());
+    if (!printService->start()
+        || !QTest::qWaitFor([this] { return printService->isOpen(); }, 10000)) {
+        m_error = QStringLiteral("the print service stand-in did not reach the bus");
+        return false;
+    }
+    return true;
+}
+
+bool KovarRoad::startServer()
+{
+    if (!server.listen(m_serverPort)) {
+        m_error = server.errorString();
+        return false;
+    }
+    m_serverPort = server.port();
+    return true;
+}
+
+void KovarRoad::stopServer()
+{
+    server.close();
+}
+
+bool KovarRoad::publishSettings(const QString &hostRs)
+{
+    const FiscalServerStub::Account account = server.account();
+    RemoteServerSettings settings;
+    settings.endpoint = RemoteServerSettings::Local;
+    settings.scheme = QStringLiteral("http");
+    settings.host = QStringLiteral("127.0.0.1");
+    settings.port = m_serverPort;
+    settings.clientId = account.clientId;
+    settings.cashier = account.user;
+    settings.password = account.password;
+    settings.inn = account.inn;
+    QVariantMap content;
+    if (!hostRs.isEmpty())
+        content.insert(QStringLiteral("hostRs"), hostRs);
+
+    bus::RelaydObject object;
+    object.setName(RemoteServerSettings::OBJECT_NAME);
+    object.setContent(settings.applyTo(content));
+    object.setPublisher(QStringLiteral("ventrix"));
+    object.setDateTime(QDateTime::currentDateTime());
+    object.setStored(true);
+    object.setIsLogged(false);
+    object.genUid();
+    return publishBusObject(object, QStringLiteral("e2e"), &m_error);
+}
+
+bool KovarRoad::startKovar(int msecs)
+{
+    if (m_kovarPort == 0) {
+        // The register's TCP port is a device-table setting of kovar's own folder.
+        m_kovarPort = freePort();
+        core::ZunderSettingsTable::setTablesPath(profile() + QStringLiteral("/TELVO/tables"));
+        QDir().mkpath(core::ZunderSettingsTable::tablesPath());
+        core::FrTypeAndModes table;
+        if (!table.setValue(1, core::FrTypeAndModes::TcpPort, m_kovarPort) || !table.save()) {
+            m_error = QStringLiteral("cannot set kovar's TCP port");
+            return false;
+        }
+    }
+    m_kovar = std::make_unique<KovarProcess>(profile());
+    QProcess &process = m_kovar->process();
+    QObject::connect(&process, &QProcess::readyRead, &process,
+                     [this, &process] { m_log += QString::fromLocal8Bit(process.readAll()); });
+    if (!m_kovar->start()) {
+        m_error = QStringLiteral("kovar did not start: %1").arg(process.errorString());
+        return false;
+    }
+    if (!QTest::qWaitFor([&] { return process.state() != QProcess::Running || kovarListens(); },
+                         msecs)
+        || process.state() != QProcess::Running) {
+        m_error = QStringLiteral("kovar does not serve the register:\n%1").arg(m_log);
+        return false;
+    }
+    return true;
+}
+
+bool KovarRoad::stopKovar(int msecs)
+{
+    if (!m_kovar)
+        return true;
+    QProcess &process = m_kovar->process();
+    if (process.state() == QProcess::Running)
+        m_kovar->sendSignal(SIGTERM);
+    const bool ended
+            = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, msecs);
+    m_log += QString::fromLocal8Bit(process.readAll());
+    m_kovar.reset();
+    return ended;
+}
+
+qint64 KovarRoad::kovarPid() const
+{
+    return m_kovar ? m_kovar->process().processId() : 0;
+}
+
+QStringList KovarRoad::pendingChecks() const
+{
+    return QDir(profile() + QStringLiteral("/TELVO/checks/pending")).entryList(QDir::Files);
+}
+
+QString KovarRoad::receiptFolder() const
+{
+    return m_dir.filePath(QStringLiteral("receipts"));
+}
+
+QString KovarRoad::profile() const
+{
+    return m_dir.filePath(QStringLiteral("profile"));
+}
+
+bool KovarRoad::kovarListens() const
+{
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, m_kovarPort);
+    return probe.waitForConnected(50);
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "support/fiscalserverstub.h"
+#include "support/mosquittobroker.h"
+#include "support/printservicestub.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class KovarProcess;
+
+// The whole road of a check on this machine: a private broker, the print service and
+// the remote fiscal server stand-ins in this process, and the real kovar as a child
+// process with a profile folder of its own, serving the register on a free TCP port.
+// Waits run the event loop, so the stand-ins keep serving kovar meanwhile.
+class KovarRoad
+{
+public:
+    KovarRoad();
+    ~KovarRoad();
+
+    QString errorString() const { return m_error; }
+
+    // The broker and the print service, ready to take commands.
+    bool startBus();
+    // The remote fiscal server, on the port it had before or a free one.
+    bool startServer();
+    void stopServer();
+    // "settings.zunder" with the stub as the local endpoint and, when given, the serial
+    // line kovar serves the register on.
+    bool publishSettings(const QString &hostRs = QString());
+
+    // Starts kovar and waits until it serves the register.
+    bool startKovar(int msecs = 60000);
+    // Stops kovar as the service manager does (SIGTERM) and waits until it has ended.
+    bool stopKovar(int msecs = 30000);
+    quint16 kovarPort() const { return m_kovarPort; }
+    qint64 kovarPid() const;
+    QString kovarLog() const { return m_log; }
+
+    // Files of the closed checks kovar keeps until the server registers them.
+    QStringList pendingChecks() const;
+    QString receiptFolder() const;
+
+    MosquittoBroker broker;
+    FiscalServerStub server;
+    std::unique_ptr<PrintServiceStub> printService;
+
+private:
+    QString profile() const;
+    bool kovarListens() const;
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<KovarProcess> m_kovar;
+    quint16 m_kovarPort = 0;
+    quint16 m_serverPort = 0;
+    QString m_log;
+    QString m_error;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+class FiscalServerStub;
+class FrCommandsController;
+class RegisterClient;
+
+// The register's mode for sales, entered with the default cashier's password 58.
+constexpr quint8 REGISTRATION_MODE = 1;
+constexpr const char *CASHIER_PASSWORD = "58";
+
+// One step of a sale: a command sent through the controller, its task id returned.
+struct SaleStep
+{
+    const char *name;
+    std::function<quint8(FrCommandsController &)> send;
+};
+
+// A sale as a point-of-sale program makes it in the registration mode: a check with two
+// positions (the first with tags of its own), a tag of the check naming the buyer, a cash
+// payment of 300.00 and the close.
+QList<SaleStep> saleSteps(const QString &buyer);
+
+// The registration mode, the sale and back to the select mode. Fails the running test at
+// the first step the register refuses.
+void sellOverTheRegister(RegisterClient &client, const QString &buyer);
+
+// The check the server registered for that buyer; empty when there is none.
+QVariantMap registeredCheckOf(const FiscalServerStub &server, const QString &buyer);
+// The fiscal sign (tag 1077) the server answered for a registered check.
+QString fiscalSignOf(const FiscalServerStub &server, const QVariantMap &check);

@@ -1,0 +1,122 @@
+// A check on the whole road: a point-of-sale client sells over TCP, and once over a
+// serial line, through the real kovar; the remote fiscal server registers the check
+// once and the print service prints its receipt once, with the fiscal sign.
+
+#include "kovarroad.h"
+#include "registerclient.h"
+#include "roadsale.h"
+
+#include "support/receipttext.h"
+
+#include "settings/frportsettings.h"
+
+#include <QProcess>
+#include <QtTest>
+
+class TestE2eCheck : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void checkOverTcp();
+    void checkOverASerialLine();
+
+private:
+    void sellAndFollow(RegisterClient &client, const QString &buyer);
+
+    KovarRoad m_road;
+    QTemporaryDir m_ports;
+    QProcess m_socat;
+};
+
+void TestE2eCheck::initTestCase()
+{
+    QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
+    QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));
+    // kovar serves the register on one end of a pseudo-terminal pair, a client sits on
+    // the other.
+    const QString hostEnd = m_ports.filePath(QStringLiteral("kovar"));
+    const QString clientEnd = m_ports.filePath(QStringLiteral("client"));
+    m_socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + hostEnd,
+                                            QStringLiteral("pty,raw,echo=0,link=") + clientEnd});
+    QVERIFY2(m_socat.waitForStarted(), qPrintable(m_socat.errorString()));
+    QTRY_VERIFY(QFile::exists(hostEnd) && QFile::exists(clientEnd));
+    FrPortSettings().setPortName(clientEnd);
+    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+
+    QVERIFY2(m_road.publishSettings(hostEnd), qPrintable(m_road.errorString()));
+    QVERIFY2(m_road.startKovar(), qPrintable(m_road.errorString()));
+    FrPortSettings().setTcpPort(m_road.kovarPort());
+}
+
+void TestE2eCheck::cleanupTestCase()
+{
+    QVERIFY2(m_road.stopKovar(), qPrintable(m_road.kovarLog()));
+    m_socat.terminate();
+    m_socat.waitForFinished();
+}
+
+void TestE2eCheck::checkOverTcp()
+{
+    RegisterClient client(RegisterClient::Tcp);
+    QVERIFY(client.connect());
+    sellAndFollow(client, QStringLiteral("tcp@example.com"));
+}
+
+void TestE2eCheck::checkOverASerialLine()
+{
+    RegisterClient client(RegisterClient::Serial);
+    QVERIFY(client.connect());
+    sellAndFollow(client, QStringLiteral("serial@example.com"));
+}
+
+void TestE2eCheck::sellAndFollow(RegisterClient &client, const QString &buyer)
+{
+    const int postsBefore = m_road.server.requestCount(FiscalServerStub::CHECK_PATH);
+    const int receiptsBefore = m_road.printService->documents().size();
+
+    sellOverTheRegister(client, buyer);
+    if (QTest::currentTestFailed())
+        return;
+
+    // The close was answered at once; registration and printing follow.
+    QTRY_COMPARE_WITH_TIMEOUT(m_road.printService->documents().size(), receiptsBefore + 1, 30000);
+    QCOMPARE(m_road.server.requestCount(FiscalServerStub::CHECK_PATH), postsBefore + 1);
+    const QVariantMap check = registeredCheckOf(m_road.server, buyer);
+    QVERIFY2(!check.isEmpty(), qPrintable(m_road.kovarLog()));
+    const QVariantMap document = check.value(QStringLiteral("document")).toMap();
+    const QVariantList positions = document.value(QStringLiteral("positions")).toList();
+    QCOMPARE(positions.size(), 2);
+    QCOMPARE(positions.at(0).toMap().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Молоко 3,2%"));
+    QCOMPARE(positions.at(1).toMap().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Хлеб бородинский"));
+    QStringList positionTags;
+    for (const QVariant &property :
+         positions.at(0).toMap().value(QStringLiteral("properties")).toList())
+        positionTags << property.toMap().value(QStringLiteral("tag")).toString();
+    QVERIFY2(positionTags.contains(QStringLiteral("1212")), qPrintable(positionTags.join(',')));
+    QVERIFY2(positionTags.contains(QStringLiteral("1214")), qPrintable(positionTags.join(',')));
+    qtkit::FixNumber total(100);
+    total.setMap(document.value(QStringLiteral("total")).toMap());
+    QCOMPARE(total.value(), qint64(2 * 8990 + 5450));
+    qtkit::FixNumber change(100);
+    change.setMap(document.value(QStringLiteral("change")).toMap());
+    QCOMPARE(change.value(), qint64(30000 - total.value()));
+
+    const QString receipt = receiptText(m_road.printService->documents().constLast());
+    const QString fiscalSign = fiscalSignOf(m_road.server, check);
+    QVERIFY(!fiscalSign.isEmpty());
+    QVERIFY2(receipt.contains(QRegularExpression(QStringLiteral("ФП +%1\n").arg(fiscalSign))),
+             qPrintable(receipt));
+    QVERIFY2(receipt.contains(buyer), qPrintable(receipt));
+    QVERIFY2(receipt.contains(QStringLiteral("Хлеб бородинский")), qPrintable(receipt));
+    QVERIFY(QFile::exists(m_road.printService->receiptFiles().constLast()));
+    QVERIFY(m_road.pendingChecks().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestE2eCheck)
+#include "tst_e2echeck.moc"
