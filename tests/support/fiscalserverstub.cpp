@@ -40,6 +40,17 @@ protected:
 
 constexpr quint32 SampleFirstDocNumber = 100;
 
+template<typename Document, typename Check>
+fiscal::FiscalDocPropertiesMap fiscalDocument(const Check &check, const fiscal::RegData &regData,
+                                              bool bso)
+{
+    Document document(bso);
+    document.setRegData(regData);
+    document.setCheck(check);
+    document.build(true);
+    return document.properties();
+}
+
 QVariantMap document(const QVariantMap &body)
 {
     return body.value(QStringLiteral("document")).toMap();
@@ -292,22 +303,12 @@ QVariantList FiscalServerStub::fiscalProperties(const QVariantMap &body, const Q
     fiscal::FiscalDocPropertiesMap built;
     qtkit::FixNumber total(100);
     const fiscal::PBaseCheck check = fiscal::BaseCheck::fromMap(body);
-    if (const auto *sale = dynamic_cast<const fiscal::Check *>(check.data())) {
-        fiscal::FsCheck fsCheck(bso);
-        fsCheck.setRegData(regData);
-        fsCheck.setCheck(*sale);
-        fsCheck.build(true);
-        built = fsCheck.properties();
-        total = sale->operationsTotal();
-    } else if (const auto *correction
-               = dynamic_cast<const fiscal::CorrectionCheck *>(check.data())) {
-        fiscal::FsCorrectionCheck fsCheck(bso);
-        fsCheck.setRegData(regData);
-        fsCheck.setCheck(*correction);
-        fsCheck.build(true);
-        built = fsCheck.properties();
-        total = correction->operationsTotal();
-    }
+    if (const auto *sale = dynamic_cast<const fiscal::Check *>(check.data()))
+        built = fiscalDocument<fiscal::FsCheck>(*sale, regData, bso);
+    else if (const auto *correction = dynamic_cast<const fiscal::CorrectionCheck *>(check.data()))
+        built = fiscalDocument<fiscal::FsCorrectionCheck>(*correction, regData, bso);
+    if (check)
+        total = check->operationsTotal();
 
     const quint32 docNumber = ++m_lastDocNumber;
     const quint32 checkNumber = ++m_lastCheckNumber;

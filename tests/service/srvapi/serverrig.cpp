@@ -54,6 +54,14 @@ void ServerRig::pointAt(RemoteServerSettings::Endpoint endpoint)
     setBusSettings(settings(endpoint).applyTo({}));
 }
 
+bool ServerRig::start(RemoteServerSettings::Endpoint endpoint)
+{
+    if (!server.listen())
+        return false;
+    pointAt(endpoint);
+    return true;
+}
+
 TelvoServerExecutor::Timing ServerRig::fastTiming()
 {
     TelvoServerExecutor::Timing timing;

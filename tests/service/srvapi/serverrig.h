@@ -26,6 +26,8 @@ public:
     // Puts "settings.zunder" with this content into the shared storage.
     static void setBusSettings(const QVariantMap &content);
     void pointAt(RemoteServerSettings::Endpoint endpoint = RemoteServerSettings::Local);
+    // The stub listens on plain HTTP and the settings point at it.
+    bool start(RemoteServerSettings::Endpoint endpoint = RemoteServerSettings::Local);
 
     // Short enough for tests, long enough for a loopback server to answer.
     static TelvoServerExecutor::Timing fastTiming();

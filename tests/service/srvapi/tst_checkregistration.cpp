@@ -195,8 +195,7 @@ void TestCheckRegistration::answers()
     QFETCH(bool, refused);
 
     ServerRig rig;
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     Client client;
     CheckSpool spool;
     for (int i = 0; i < posts; ++i)
@@ -225,8 +224,7 @@ void TestCheckRegistration::answers()
 void TestCheckRegistration::resentInOrderWithItsSessionIdUntilRegistered()
 {
     ServerRig rig;
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     Client client;
     for (int i = 0; i < 4; ++i)
         rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::raw("{}", 503));
@@ -276,8 +274,7 @@ void TestCheckRegistration::noEndpointKeepsTheCheck()
 void TestCheckRegistration::lostAnswerRegistersOnce()
 {
     ServerRig rig;
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     Client client;
     // The server registers the check, but its answer never arrives.
     rig.server.script(TelvoServerExecutor::CHECK_PATH,
@@ -347,8 +344,7 @@ void TestCheckRegistration::unreadableFileIsMovedAside()
 void TestCheckRegistration::sameSaleTwiceIsTwoChecks()
 {
     ServerRig rig;
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     Client client;
 
     client.executor.registreCheck(ServerRig::sale());
@@ -404,8 +400,7 @@ void TestCheckRegistration::receipts()
     QVariantMap status = FiscalServerStub::sampleCashboxStatus();
     status.insert(QStringLiteral("ofdInn"), ofdInn);
     rig.server.setCashboxStatus(status);
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     Client client;
     rig.server.script(TelvoServerExecutor::CHECK_PATH, reply);
     LogCapture log;
@@ -425,8 +420,7 @@ void TestCheckRegistration::receipts()
 void TestCheckRegistration::globalEndpointIsReadBeforeEachCheck()
 {
     ServerRig rig;
-    QVERIFY(rig.server.listen());
-    rig.pointAt(RemoteServerSettings::Global);
+    QVERIFY2(rig.start(RemoteServerSettings::Global), qPrintable(rig.server.errorString()));
     Client client;
 
     client.executor.registreCheck(ServerRig::sale());
@@ -444,8 +438,7 @@ void TestCheckRegistration::globalEndpointIsReadBeforeEachCheck()
 void TestCheckRegistration::checkWaitsForTheStatusRead()
 {
     ServerRig rig;
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     Client client;
     rig.server.script(TelvoServerExecutor::STATUS_PATH, StubHttpReply::usual().after(500));
     QTimer::singleShot(50, &client.executor,
@@ -462,8 +455,7 @@ void TestCheckRegistration::checkWaitsForTheStatusRead()
 void TestCheckRegistration::statusReadWaitsForTheCheck()
 {
     ServerRig rig;
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     TelvoServerExecutor executor;
     TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
     timing.testPeriodMs = 100;
@@ -482,8 +474,7 @@ void TestCheckRegistration::statusReadWaitsForTheCheck()
 void TestCheckRegistration::nullCheckIsIgnored()
 {
     ServerRig rig;
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     Client client;
 
     client.executor.registreCheck(fiscal::PBaseCheck());

@@ -71,8 +71,7 @@ void TestServerStatus::init()
 void TestServerStatus::readsAndPublishesTheStatus()
 {
     ServerRig rig;
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     TelvoServerExecutor executor;
     executor.setTimingForTest(ServerRig::fastTiming());
     QSignalSpy published(&executor, &TelvoServerExecutor::publishObject);
@@ -275,8 +274,7 @@ void TestServerStatus::failedReadKeepsWhatIsKnown()
     QFETCH(bool, wrongPassword);
 
     ServerRig rig;
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     TelvoServerExecutor executor;
     executor.setTimingForTest(ServerRig::fastTiming());
     QSignalSpy published(&executor, &TelvoServerExecutor::publishObject);
@@ -304,8 +302,7 @@ void TestServerStatus::failedReadKeepsWhatIsKnown()
 void TestServerStatus::nextReadAfterSuccessAndFailure()
 {
     ServerRig rig;
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     TelvoServerExecutor executor;
     TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
     timing.testRetryMs = 200;
@@ -325,8 +322,7 @@ void TestServerStatus::nextReadAfterSuccessAndFailure()
 void TestServerStatus::requestIsAbortedAtItsTimeLimit()
 {
     ServerRig rig;
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     TelvoServerExecutor executor;
     TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
     timing.statusWaitMs = 300;
@@ -390,8 +386,7 @@ void TestServerStatus::credentialsStayOutOfTheLog()
     FiscalServerStub::Account account = rig.server.account();
     account.password = QStringLiteral("Pa55-секрет");
     rig.server.setAccount(account);
-    QVERIFY(rig.server.listen());
-    rig.pointAt();
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     TelvoServerExecutor executor;
     executor.setTimingForTest(ServerRig::fastTiming());
     LogCapture log;
