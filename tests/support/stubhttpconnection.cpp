@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <zlib.h>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -31,6 +33,25 @@ QByteArray reasonPhrase(int status)
     default:
         return "Status";
     }
+}
+
+QByteArray gzip(const QByteArray &data)
+{
+    z_stream stream {};
+    // 16 + MAX_WBITS: a gzip header and trailer around the deflate data.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8,
+                     Z_DEFAULT_STRATEGY)
+        != Z_OK)
+        return QByteArray();
+    QByteArray out(int(deflateBound(&stream, uLong(data.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef *>(out.data());
+    stream.avail_out = uInt(out.size());
+    deflate(&stream, Z_FINISH);
+    out.resize(int(stream.total_out));
+    deflateEnd(&stream);
+    return out;
 }
 
 } // namespace
@@ -125,12 +146,15 @@ void StubHttpConnection::reply(const StubHttpReply &reply)
     case StubHttpReply::CutShort:
         break;
     }
-    const int announced = reply.body.size() + (reply.kind == StubHttpReply::CutShort ? 64 : 0);
+    const QByteArray body = reply.gzip ? gzip(reply.body) : reply.body;
+    const int announced = body.size() + (reply.kind == StubHttpReply::CutShort ? 64 : 0);
     QByteArray bytes = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
                        + reasonPhrase(reply.status) + "\r\n";
     bytes += "Content-Type: application/json\r\n";
+    if (reply.gzip)
+        bytes += "Content-Encoding: gzip\r\n";
     bytes += "Content-Length: " + QByteArray::number(announced) + "\r\n\r\n";
-    bytes += reply.body;
+    bytes += body;
     m_socket->write(bytes);
     if (reply.kind == StubHttpReply::CutShort) {
         m_silent = true;

@@ -47,3 +47,10 @@ StubHttpReply StubHttpReply::withKind(Kind kind) const
     reply.kind = kind;
     return reply;
 }
+
+StubHttpReply StubHttpReply::gzipped() const
+{
+    StubHttpReply reply = *this;
+    reply.gzip = true;
+    return reply;
+}

@@ -22,6 +22,8 @@ struct StubHttpReply
     // The server handles the request as it always does; kind and delay still apply, so
     // an answer can be lost after the server has acted on the request.
     bool asUsual = false;
+    // The body goes out compressed, with "Content-Encoding: gzip".
+    bool gzip = false;
 
     static StubHttpReply json(const QVariantMap &body, int status = 200);
     static StubHttpReply raw(const QByteArray &body, int status = 200);
@@ -31,6 +33,7 @@ struct StubHttpReply
 
     StubHttpReply after(int msecs) const;
     StubHttpReply withKind(Kind kind) const;
+    StubHttpReply gzipped() const;
 };
 
 Q_DECLARE_METATYPE(StubHttpReply)

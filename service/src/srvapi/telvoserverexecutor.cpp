@@ -3,6 +3,7 @@
 #include "frtasks/fscdevicestate.h"
 #include "fscbussettings.h"
 #include "srvapi/checkreceipt.h"
+#include "srvapi/replybody.h"
 
 #include "relayd/relaydobject.h"
 #include "slipprint/textprinterdocument.h"
@@ -55,8 +56,14 @@ QByteArray compactJson(const QVariantMap &map)
     return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
 }
 
-bool parseObject(const QByteArray &body, QVariantMap &out)
+bool parseObject(QNetworkReply *reply, QVariantMap &out)
 {
+    bool inflated = false;
+    const QByteArray body = replyBody(reply, &inflated);
+    if (!inflated) {
+        qWarning() << "The remote fiscal server's compressed answer does not inflate";
+        return false;
+    }
     QJsonParseError error;
     const QJsonDocument json = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError) {
@@ -246,7 +253,7 @@ bool TelvoServerExecutor::checkFr(bool local)
         return false;
     }
     QVariantMap answer;
-    if (!parseObject(reply->readAll(), answer))
+    if (!parseObject(reply.get(), answer))
         return false;
     // An answer without the status tells nothing of the register: what is known stays.
     if (!answer.value(StatusKey).canConvert<QVariantMap>()) {
@@ -326,7 +333,7 @@ quint32 TelvoServerExecutor::sendCheck(QVariantMap check, QVariantMap &answer,
         return RequestFailed;
     }
     QVariantMap parsed;
-    if (!parseObject(reply->readAll(), parsed))
+    if (!parseObject(reply.get(), parsed))
         return NotJson;
     retry = false;
     answer = parsed;
@@ -414,9 +421,10 @@ bool TelvoServerExecutor::waitFor(QNetworkReply *reply, int msecs)
 
 void TelvoServerExecutor::logFailure(QNetworkReply *reply, const QUrl &url) const
 {
+    bool inflated = false;
+    const QByteArray body = replyBody(reply, &inflated);
     qWarning().noquote() << "Remote fiscal server request failed:" << reply->error()
-                         << reply->errorString() << url.toString()
-                         << QString::fromUtf8(reply->readAll());
+                         << reply->errorString() << url.toString() << QString::fromUtf8(body);
 }
 
 void TelvoServerExecutor::warnOfClearCredentials(const QUrl &url)

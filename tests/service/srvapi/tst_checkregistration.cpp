@@ -87,6 +87,7 @@ private slots:
     void init();
 
     void registersAndPrintsOnce();
+    void compressedAnswersAreRead();
     void answers_data();
     void answers();
     void resentInOrderWithItsSessionIdUntilRegistered();
@@ -167,6 +168,23 @@ void TestCheckRegistration::registersAndPrintsOnce()
     QCOMPARE(receipt.count(fiscalSign), 2); // its line and the QR code
     QCOMPARE(client.executor.pendingChecks(), 0);
     QVERIFY(files(spool.pendingFolder()).isEmpty());
+}
+
+void TestCheckRegistration::compressedAnswersAreRead()
+{
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    // The requests accept gzip: a server may well use it.
+    rig.server.script(TelvoServerExecutor::STATUS_PATH, StubHttpReply::usual().gzipped());
+    rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::usual().gzipped());
+    Client client;
+    QVERIFY(!client.executor.regNumber().isEmpty());
+
+    client.executor.registreCheck(ServerRig::sale());
+
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 1);
+    QCOMPARE(client.printed.count(), 1);
+    QCOMPARE(client.executor.pendingChecks(), 0);
 }
 
 void TestCheckRegistration::answers_data()
