@@ -68,7 +68,7 @@ private slots:
     void cleanup();
 
     void fieldByField();
-    void clockReadOnce();
+    void recordOfNowWithIdentity();
     void serialCutToEightDigits_data();
     void serialCutToEightDigits();
     void versionCharacters_data();
@@ -128,8 +128,10 @@ void TestStateData::fieldByField()
     QCOMPARE(data.mid(21, 8), bytes({0, 0, 0, 0, 0, 0, 0x02, 0x01}));
 }
 
-void TestStateData::clockReadOnce()
+void TestStateData::recordOfNowWithIdentity()
 {
+    // No client has asked for the version yet: the identity comes from the bus settings.
+    core::VornValueFormatter::setKktModel(0);
     KovarVornValueFormatterImpl provider;
     const QDateTime before = QDateTime::currentDateTime();
     const QByteArray data = provider.stateData();
@@ -144,6 +146,7 @@ void TestStateData::clockReadOnce()
     QVERIFY(stated.isValid());
     QVERIFY(stated >= before.addMSecs(-before.time().msec()));
     QVERIFY(stated <= after);
+    QCOMPARE(data.mid(13, 1), bytes({FscBusSettings::DEFAULT_KKT_MODEL}));
 }
 
 void TestStateData::serialCutToEightDigits_data()
