@@ -1,0 +1,78 @@
+#include "relayd/relaydcommand.h"
+
+#include "relayd/relaydjson.h"
+#include "relayd/secretmask.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+namespace bus {
+
+QString RelaydCommand::genUid()
+{
+    m_uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return m_uid;
+}
+
+QByteArray RelaydCommand::toJson() const
+{
+    const QJsonObject json {
+            {QStringLiteral("name"), m_name},
+            {QStringLiteral("params"), QJsonObject::fromVariantMap(m_params)},
+            {QStringLiteral("sender"), m_sender},
+            {QStringLiteral("receiver"), m_receiver},
+            {QStringLiteral("uid"), m_uid},
+            {QStringLiteral("parentUid"), m_parentUid},
+            {QStringLiteral("time"), RelaydJson::timeText(m_dateTime)},
+            {QStringLiteral("logged"), m_logged},
+            {QStringLiteral("needAnswer"), m_needAnswer},
+    };
+    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+}
+
+bool RelaydCommand::fromJson(const QByteArray &json, RelaydCommand &out, QString *error)
+{
+    RelaydJson fields;
+    if (!RelaydJson::parse(json, fields, error))
+        return false;
+    RelaydCommand command;
+    command.m_name = fields.nonEmptyText(QStringLiteral("name"));
+    command.m_params = fields.map(QStringLiteral("params"));
+    command.m_sender = fields.text(QStringLiteral("sender"));
+    command.m_receiver = fields.text(QStringLiteral("receiver"));
+    command.m_uid = fields.nonEmptyText(QStringLiteral("uid"));
+    command.m_parentUid = fields.text(QStringLiteral("parentUid"));
+    command.m_dateTime = fields.time(QStringLiteral("time"));
+    command.m_logged = fields.flag(QStringLiteral("logged"));
+    command.m_needAnswer = fields.flag(QStringLiteral("needAnswer"));
+    if (!fields.finish(error))
+        return false;
+    out = command;
+    return true;
+}
+
+bool RelaydCommand::operator==(const RelaydCommand &other) const
+{
+    return m_name == other.m_name && m_params == other.m_params && m_sender == other.m_sender
+           && m_receiver == other.m_receiver && m_uid == other.m_uid
+           && m_parentUid == other.m_parentUid && m_dateTime == other.m_dateTime
+           && m_logged == other.m_logged && m_needAnswer == other.m_needAnswer;
+}
+
+QDebug operator<<(QDebug dbg, const RelaydCommand &command)
+{
+    QDebugStateSaver saver(dbg);
+    dbg.nospace().noquote() << "RelaydCommand(" << command.name() << ", " << command.sender()
+                            << " -> " << command.receiver() << ", uid " << command.uid();
+    if (command.isAnswer())
+        dbg << ", answers " << command.parentUid();
+    if (command.needAnswer())
+        dbg << ", needs answer";
+    dbg << ", params "
+        << (command.isLogged() ? maskedText(command.params()) : QStringLiteral("not logged"))
+        << ')';
+    return dbg;
+}
+
+} // namespace bus

@@ -1,0 +1,365 @@
+#include "relayd/relaydconnection.h"
+
+#include "relayd/relaydmessage.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
+#include <QMutex>
+#include <QSet>
+#include <QSocketNotifier>
+
+#include <mosquitto.h>
+
+#include <cerrno>
+#include <mutex>
+#include <poll.h>
+
+namespace bus {
+
+namespace {
+
+constexpr int KeepAliveSeconds = 10;
+constexpr int TickMs = 1000;
+constexpr int FirstRetryMs = 100;
+constexpr int LastRetryMs = 5000;
+constexpr int QoS = 1;
+
+const QLatin1String DefaultHost("127.0.0.1");
+constexpr int DefaultPort = 1883;
+
+void initClientLibrary()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { mosquitto_lib_init(); });
+}
+
+// Two connections with one id would throw each other off the broker in turn.
+struct ClientIds
+{
+    QMutex mutex;
+    QSet<QString> used;
+
+    QString claim(const QString &wanted)
+    {
+        QMutexLocker locker(&mutex);
+        QString id = wanted;
+        for (int n = 2; used.contains(id); ++n)
+            id = QStringLiteral("%1.%2").arg(wanted).arg(n);
+        used.insert(id);
+        return id;
+    }
+    void release(const QString &id)
+    {
+        QMutexLocker locker(&mutex);
+        used.remove(id);
+    }
+};
+
+ClientIds &clientIds()
+{
+    static ClientIds ids;
+    return ids;
+}
+
+void readBrokerAddress(QString &host, int &port)
+{
+    host = DefaultHost;
+    port = DefaultPort;
+    const QString address = qEnvironmentVariable("RELAYD_ADDRESS").trimmed();
+    if (address.isEmpty())
+        return;
+    const int colon = address.lastIndexOf(QLatin1Char(':'));
+    bool ok = false;
+    const int number = colon > 0 ? address.midRef(colon + 1).toInt(&ok) : 0;
+    if (!ok || number <= 0 || number > 65535) {
+        qWarning().noquote() << "RELAYD_ADDRESS" << address << "is not host:port; using"
+                             << QStringLiteral("%1:%2").arg(host).arg(port);
+        return;
+    }
+    host = address.left(colon);
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    port = number;
+}
+
+QString resultText(int result, int savedErrno)
+{
+    return result == MOSQ_ERR_ERRNO ? qt_error_string(savedErrno)
+                                    : QString::fromUtf8(mosquitto_strerror(result));
+}
+
+} // namespace
+
+RelaydConnection::RelaydConnection(const QString &clientName, const QString &role, QObject *parent)
+    : QObject(parent)
+    , m_clientName(clientName)
+    , m_clientId(clientIds().claim(QStringLiteral("%1.%2.%3")
+                                           .arg(clientName, role)
+                                           .arg(QCoreApplication::applicationPid())))
+{
+    initClientLibrary();
+    readBrokerAddress(m_host, m_port);
+    m_tick.setInterval(TickMs);
+    connect(&m_tick, &QTimer::timeout, this, &RelaydConnection::tick);
+    m_reconnect.setSingleShot(true);
+    connect(&m_reconnect, &QTimer::timeout, this, &RelaydConnection::connectToBroker);
+}
+
+RelaydConnection::~RelaydConnection()
+{
+    if (m_client) {
+        mosquitto_user_data_set(m_client, nullptr);
+        if (m_open)
+            mosquitto_disconnect(m_client);
+    }
+    dropConnection();
+    clientIds().release(m_clientId);
+}
+
+bool RelaydConnection::open()
+{
+    if (m_open)
+        return true;
+    if (!m_client && !connectToBroker())
+        return false;
+    if (waitFor([this] { return m_open.load(); }, OpenWaitMs))
+        return true;
+    if (m_client) {
+        reportOutage(QStringLiteral("the broker did not accept the connection"));
+        dropConnection();
+        scheduleReconnect();
+    }
+    return false;
+}
+
+void RelaydConnection::follow(const QString &topic)
+{
+    if (m_followed.contains(topic))
+        return;
+    m_followed.append(topic);
+    subscribe(topic);
+}
+
+bool RelaydConnection::subscribe(const QString &topic)
+{
+    if (!m_open)
+        return false;
+    return settle(mosquitto_subscribe(m_client, nullptr, topic.toUtf8().constData(), QoS),
+                  "subscribe to", topic);
+}
+
+void RelaydConnection::unsubscribe(const QString &topic)
+{
+    if (m_open)
+        settle(mosquitto_unsubscribe(m_client, nullptr, topic.toUtf8().constData()),
+               "unsubscribe from", topic);
+}
+
+bool RelaydConnection::publishPayload(const QString &topic, const QByteArray &payload, bool retain)
+{
+    if (!m_open)
+        return false;
+    return settle(mosquitto_publish(m_client, nullptr, topic.toUtf8().constData(), payload.size(),
+                                    payload.constData(), QoS, retain),
+                  "publish on", topic);
+}
+
+bool RelaydConnection::waitFor(const std::function<bool()> &done, int msecs)
+{
+    const QDeadlineTimer deadline(msecs);
+    while (!done()) {
+        if (!m_client)
+            return false;
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return false;
+        pollfd watched {};
+        watched.fd = mosquitto_socket(m_client);
+        if (watched.fd < 0) {
+            afterTraffic();
+            return false;
+        }
+        watched.events = POLLIN | (mosquitto_want_write(m_client) ? POLLOUT : 0);
+        const int ready = ::poll(&watched, 1, int(qMin<qint64>(left, TickMs)));
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready > 0 && (watched.revents & POLLOUT))
+            mosquitto_loop_write(m_client, 1);
+        if (ready > 0 && (watched.revents & (POLLIN | POLLERR | POLLHUP)))
+            mosquitto_loop_read(m_client, 1);
+        mosquitto_loop_misc(m_client);
+        afterTraffic();
+    }
+    return true;
+}
+
+void RelaydConnection::onConnect(mosquitto *client, void *self, int result)
+{
+    auto *connection = static_cast<RelaydConnection *>(self);
+    if (!connection)
+        return;
+    if (result != 0) {
+        // The client library closes the socket; afterTraffic schedules the next try.
+        connection->reportOutage(QString::fromUtf8(mosquitto_connack_string(result)));
+        return;
+    }
+    for (const QString &topic : qAsConst(connection->m_followed))
+        mosquitto_subscribe(client, nullptr, topic.toUtf8().constData(), QoS);
+    connection->m_backoffMs = 0;
+    connection->m_open = true;
+    if (connection->m_outageReported) {
+        connection->m_outageReported = false;
+        qInfo().noquote() << connection->m_clientId << "is connected to the bus again";
+    } else {
+        qDebug().noquote()
+                << connection->m_clientId << "is connected to the bus at"
+                << QStringLiteral("%1:%2").arg(connection->m_host).arg(connection->m_port);
+    }
+}
+
+void RelaydConnection::onDisconnect(mosquitto *, void *self, int reason)
+{
+    auto *connection = static_cast<RelaydConnection *>(self);
+    if (!connection)
+        return;
+    connection->m_open = false;
+    if (reason != 0)
+        connection->reportOutage(QStringLiteral("the connection was lost"));
+}
+
+void RelaydConnection::onMessage(mosquitto *, void *self, const mosquitto_message *message)
+{
+    auto *connection = static_cast<RelaydConnection *>(self);
+    if (!connection)
+        return;
+    const QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
+    connection->handleMessage(
+            RelaydMessage(QString::fromUtf8(message->topic), payload, message->retain));
+}
+
+bool RelaydConnection::connectToBroker()
+{
+    m_reconnect.stop();
+    if (m_client)
+        return true;
+    m_client = mosquitto_new(m_clientId.toUtf8().constData(), true, this);
+    if (!m_client) {
+        reportOutage(QStringLiteral("no client could be made"));
+        scheduleReconnect();
+        return false;
+    }
+    mosquitto_connect_callback_set(m_client, &RelaydConnection::onConnect);
+    mosquitto_disconnect_callback_set(m_client, &RelaydConnection::onDisconnect);
+    mosquitto_message_callback_set(m_client, &RelaydConnection::onMessage);
+    mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
+    const int result
+            = mosquitto_connect(m_client, m_host.toUtf8().constData(), m_port, KeepAliveSeconds);
+    if (result != MOSQ_ERR_SUCCESS) {
+        const int savedErrno = errno;
+        mosquitto_destroy(m_client);
+        m_client = nullptr;
+        reportOutage(resultText(result, savedErrno));
+        scheduleReconnect();
+        return false;
+    }
+    const int socket = mosquitto_socket(m_client);
+    m_reader = new QSocketNotifier(socket, QSocketNotifier::Read, this);
+    connect(m_reader, &QSocketNotifier::activated, this, &RelaydConnection::readSocket);
+    m_writer = new QSocketNotifier(socket, QSocketNotifier::Write, this);
+    connect(m_writer, &QSocketNotifier::activated, this, &RelaydConnection::writeSocket);
+    m_connecting.start();
+    m_tick.start();
+    afterTraffic();
+    return true;
+}
+
+void RelaydConnection::dropConnection()
+{
+    m_open = false;
+    m_tick.stop();
+    // The socket is gone or going: its notifiers must not outlive it, even when one
+    // of them is what brought us here.
+    for (QSocketNotifier *notifier : {m_reader, m_writer}) {
+        if (notifier) {
+            notifier->setEnabled(false);
+            notifier->deleteLater();
+        }
+    }
+    m_reader = m_writer = nullptr;
+    if (m_client) {
+        mosquitto_destroy(m_client);
+        m_client = nullptr;
+    }
+}
+
+void RelaydConnection::scheduleReconnect()
+{
+    m_backoffMs = m_backoffMs == 0 ? FirstRetryMs : qMin(m_backoffMs * 2, LastRetryMs);
+    m_reconnect.start(m_backoffMs);
+}
+
+void RelaydConnection::reportOutage(const QString &reason)
+{
+    if (m_outageReported)
+        return;
+    m_outageReported = true;
+    qWarning().noquote() << m_clientId << "has no bus at"
+                         << QStringLiteral("%1:%2").arg(m_host).arg(m_port) << "(" + reason + ")"
+                         << "and keeps trying";
+}
+
+void RelaydConnection::readSocket()
+{
+    if (!m_client)
+        return;
+    mosquitto_loop_read(m_client, 1);
+    afterTraffic();
+}
+
+void RelaydConnection::writeSocket()
+{
+    if (!m_client)
+        return;
+    mosquitto_loop_write(m_client, 1);
+    afterTraffic();
+}
+
+void RelaydConnection::tick()
+{
+    if (!m_client)
+        return;
+    mosquitto_loop_misc(m_client);
+    if (!m_open && m_connecting.elapsed() > OpenWaitMs) {
+        reportOutage(QStringLiteral("the broker did not accept the connection"));
+        dropConnection();
+        scheduleReconnect();
+        return;
+    }
+    afterTraffic();
+}
+
+bool RelaydConnection::settle(int result, const char *action, const QString &topic)
+{
+    const int savedErrno = errno;
+    afterTraffic();
+    if (result != MOSQ_ERR_SUCCESS) {
+        qWarning().noquote() << m_clientId << "cannot" << action << topic << ":"
+                             << resultText(result, savedErrno);
+    }
+    return result == MOSQ_ERR_SUCCESS;
+}
+
+void RelaydConnection::afterTraffic()
+{
+    if (!m_client)
+        return;
+    if (mosquitto_socket(m_client) < 0) {
+        dropConnection();
+        scheduleReconnect();
+        return;
+    }
+    m_writer->setEnabled(mosquitto_want_write(m_client));
+}
+
+} // namespace bus

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+
+struct mosquitto;
+struct mosquitto_message;
+class QSocketNotifier;
+
+namespace bus {
+
+class RelaydMessage;
+
+// One client connection to the broker (RELAYD_ADDRESS, host:port, 127.0.0.1:1883 by
+// default), driven by the event loop of the thread it lives in: its socket is watched
+// by notifiers, a once-a-second tick keeps it alive. When the broker goes away it
+// says so once in the log and reconnects with growing pauses; the topics it follows
+// are subscribed again on every connect, so retained objects arrive again.
+// Everything but isOpen must be called in the connection's own thread.
+class RelaydConnection : public QObject
+{
+    Q_OBJECT
+public:
+    ~RelaydConnection() override;
+
+    // The bus name of the client.
+    QString clientName() const { return m_clientName; }
+    // The broker's name for this connection: <client name>.<role>.<pid>.
+    QString clientId() const { return m_clientId; }
+
+    // Connected and acknowledged by the broker. Safe to ask from any thread.
+    bool isOpen() const { return m_open; }
+    // Connects when closed and waits, at most OpenWaitMs, for the broker to accept.
+    // On failure the connection keeps trying in the background.
+    bool open();
+
+    static constexpr int OpenWaitMs = 2000;
+
+protected:
+    RelaydConnection(const QString &clientName, const QString &role, QObject *parent);
+
+    // Subscribed now when open and again on every connect.
+    void follow(const QString &topic);
+    // Subscribed for the current connection only.
+    bool subscribe(const QString &topic);
+    void unsubscribe(const QString &topic);
+    bool publishPayload(const QString &topic, const QByteArray &payload, bool retain);
+
+    // Serves the connection without the event loop until done() holds, the
+    // connection breaks or msecs have passed; true when done() held.
+    bool waitFor(const std::function<bool()> &done, int msecs);
+
+    // Called for every message, inside the connection's traffic handling: keep it
+    // short and do not wait here.
+    virtual void handleMessage(const RelaydMessage &message) = 0;
+
+private:
+    static void onConnect(mosquitto *client, void *self, int result);
+    static void onDisconnect(mosquitto *client, void *self, int reason);
+    static void onMessage(mosquitto *client, void *self, const mosquitto_message *message);
+
+    bool connectToBroker();
+    void dropConnection();
+    void scheduleReconnect();
+    void reportOutage(const QString &reason);
+    void readSocket();
+    void writeSocket();
+    void tick();
+    // After every call into the client library: notice a closed socket, watch for writes.
+    void afterTraffic();
+    // afterTraffic for a call that gave result, which is logged when it failed.
+    bool settle(int result, const char *action, const QString &topic);
+
+    QString m_clientName;
+    QString m_clientId;
+    QString m_host;
+    int m_port = 0;
+    QStringList m_followed;
+    mosquitto *m_client = nullptr;
+    QSocketNotifier *m_reader = nullptr;
+    QSocketNotifier *m_writer = nullptr;
+    QTimer m_tick;
+    QTimer m_reconnect;
+    QElapsedTimer m_connecting;
+    int m_backoffMs = 0;
+    std::atomic<bool> m_open {false};
+    bool m_outageReported = false;
+};
+
+} // namespace bus

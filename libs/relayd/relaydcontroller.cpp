@@ -1,0 +1,44 @@
+#include "relayd/relaydcontroller.h"
+
+#include "relayd/relaydmetatypes.h"
+#include "relayd/relaydmsgworker.h"
+#include "relayd/relaydqueryworker.h"
+#include "relayd/sharedobjectsstorage.h"
+
+#include <QThread>
+
+namespace bus {
+
+RelaydController::RelaydController(int answerLifetimeMs, const QString &clientName, QObject *parent)
+    : qtkit::AbstractWorkerController(parent)
+    , m_clientName(clientName)
+{
+    registerMetaTypes();
+    SharedObjectsStorage::setAnswerLifetime(answerLifetimeMs);
+}
+
+void RelaydController::initWorkers(RelaydMsgWorker *msgWorker, RelaydQueryWorker *queryWorker)
+{
+    if (msgWorker && queryWorker)
+        msgWorker->setFollowedObjects(queryWorker->followedObjects());
+    QThread *queryThread = queryWorker ? addWorkerToThread(queryWorker) : nullptr;
+    QThread *msgThread = msgWorker ? addWorkerToThread(msgWorker) : nullptr;
+    if (queryWorker) {
+        connect(this, &RelaydController::publish, queryWorker, &RelaydQueryWorker::publish,
+                Qt::QueuedConnection);
+        connect(this, &RelaydController::loadObject, queryWorker, &RelaydQueryWorker::loadObject,
+                Qt::QueuedConnection);
+    }
+    connectMsgWorker(msgWorker);
+    connectQueryWorker(queryWorker);
+    if (queryThread)
+        queryThread->start();
+    if (msgThread)
+        msgThread->start();
+}
+
+void RelaydController::connectMsgWorker(RelaydMsgWorker *) { }
+
+void RelaydController::connectQueryWorker(RelaydQueryWorker *) { }
+
+} // namespace bus

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "qtkit/abstractworkercontroller.h"
+#include "relayd/relaydcommand.h"
+#include "relayd/relaydobject.h"
+
+#include <QString>
+
+namespace bus {
+
+class RelaydMsgWorker;
+class RelaydQueryWorker;
+
+// Owns a client's two bus workers, each in a thread of its own. A program derives
+// from it: its doStart creates the query worker, then the message worker, and hands
+// both to initWorkers; its hooks wire the workers' signals to its own, queued. The
+// controller's publish and loadObject reach the query worker through the library;
+// sendCommand is the program's to connect to the query worker's slot.
+class RelaydController : public qtkit::AbstractWorkerController
+{
+    Q_OBJECT
+public:
+    // answerLifetimeMs: how long the shared storage keeps an answer nobody takes.
+    RelaydController(int answerLifetimeMs, const QString &clientName, QObject *parent = nullptr);
+
+    QString clientName() const { return m_clientName; }
+
+signals:
+    void sendCommand(const bus::RelaydCommand &command);
+    void publish(const bus::RelaydObject &object);
+    void loadObject(const QString &name);
+
+protected:
+    // Gives the message worker the query worker's followed objects, calls both hooks,
+    // then runs each worker in its thread. Either worker may be null.
+    virtual void initWorkers(bus::RelaydMsgWorker *msgWorker, bus::RelaydQueryWorker *queryWorker);
+    virtual void connectMsgWorker(bus::RelaydMsgWorker *worker);
+    virtual void connectQueryWorker(bus::RelaydQueryWorker *worker);
+
+private:
+    QString m_clientName;
+};
+
+} // namespace bus

@@ -1,0 +1,102 @@
+#include "relayd/relaydmsgworker.h"
+
+#include "relayd/relaydcommand.h"
+#include "relayd/relaydmessage.h"
+#include "relayd/relaydmessagereciever.h"
+#include "relayd/relaydmetatypes.h"
+#include "relayd/relaydobject.h"
+#include "relayd/relaydtopic.h"
+#include "relayd/sharedobjectsstorage.h"
+
+#include <QDebug>
+
+namespace bus {
+
+RelaydMsgWorker::RelaydMsgWorker(const QString &clientName, Options options, QObject *parent)
+    : qtkit::AbstractWorker(parent)
+    , m_clientName(clientName)
+    , m_options(options)
+{
+    registerMetaTypes();
+}
+
+bool RelaydMsgWorker::doStart()
+{
+    if (m_reciever)
+        return true;
+    m_reciever = new RelaydMessageReciever(m_clientName, m_options.testFlag(ProcessCommands),
+                                           m_followedObjects, this);
+    connect(m_reciever, &RelaydMessageReciever::messageArrived, this,
+            &RelaydMsgWorker::queueMessage);
+    m_reciever->open();
+    return true;
+}
+
+bool RelaydMsgWorker::doStop()
+{
+    delete m_reciever;
+    return true;
+}
+
+void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
+{
+    QString name;
+    switch (RelaydTopic::kindOf(message.topic(), &name)) {
+    case RelaydTopic::Command: {
+        RelaydCommand command;
+        if (!message.readCommand(command))
+            return;
+        if (command.isAnswer()) {
+            qDebug() << "Answer" << command;
+            SharedObjectsStorage().store(command);
+        } else {
+            qDebug() << "Command" << command;
+            doProcessCommand(command);
+        }
+        return;
+    }
+    case RelaydTopic::Object: {
+        if (message.payload().isEmpty()) {
+            qDebug().noquote() << "The object" << name << "was removed from the bus";
+            SharedObjectsStorage().remove(name);
+            return;
+        }
+        RelaydObject object;
+        if (!message.readObject(object))
+            return;
+        qDebug() << "Object" << object;
+        SharedObjectsStorage().store(object);
+        doProcessObject(object);
+        return;
+    }
+    case RelaydTopic::Sync:
+    case RelaydTopic::Other:
+        qDebug().noquote() << "Ignored a message on" << message.topic();
+        return;
+    }
+}
+
+void RelaydMsgWorker::doProcessCommand(const RelaydCommand &command)
+{
+    qWarning().noquote() << m_clientName << "has no handler for" << command;
+}
+
+void RelaydMsgWorker::doProcessObject(RelaydObject object)
+{
+    unprocessedObject(object);
+}
+
+void RelaydMsgWorker::unprocessedObject(const RelaydObject &object)
+{
+    qDebug().noquote() << m_clientName << "leaves the object" << object.name() << "alone";
+}
+
+void RelaydMsgWorker::queueMessage(const RelaydMessage &message)
+{
+    // Out of the connection's traffic handling, so that a slow handler holds up
+    // nothing but the next message.
+    QMetaObject::invokeMethod(
+            this, [this, message] { doProcessMessage(message); }, Qt::QueuedConnection);
+}
+
+} // namespace bus

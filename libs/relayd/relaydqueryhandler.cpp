@@ -1,0 +1,83 @@
+#include "relayd/relaydqueryhandler.h"
+
+#include "relayd/relaydcommand.h"
+#include "relayd/relaydmessage.h"
+#include "relayd/relaydtopic.h"
+
+#include <QDebug>
+#include <QUuid>
+
+namespace bus {
+
+RelaydQueryHandler::RelaydQueryHandler(const QString &clientName, QObject *parent)
+    : RelaydConnection(clientName, QStringLiteral("query"), parent)
+{
+    follow(RelaydTopic::sync(clientId()));
+}
+
+bool RelaydQueryHandler::loadObject(const QString &name, RelaydObject &out)
+{
+    if (!RelaydTopic::isValidName(name)) {
+        qWarning().noquote() << "Not an object name:" << name;
+        return false;
+    }
+    if (!isOpen())
+        return false;
+    m_load = Load();
+    m_load.topic = RelaydTopic::object(name);
+    m_load.marker = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
+    const bool asked = subscribe(m_load.topic)
+                       && publishPayload(RelaydTopic::sync(clientId()), m_load.marker, false);
+    const bool answered = asked && waitFor([this] { return m_load.markerSeen; }, LoadWaitMs);
+    unsubscribe(m_load.topic);
+    const Load load = m_load;
+    m_load = Load();
+    if (!answered) {
+        qWarning().noquote() << clientId() << "got no answer from the bus while loading" << name;
+        return false;
+    }
+    if (load.found) {
+        qDebug() << "Loaded" << load.object;
+        out = load.object;
+    }
+    return load.found;
+}
+
+bool RelaydQueryHandler::publish(const RelaydObject &object)
+{
+    if (!RelaydTopic::isValidName(object.name())) {
+        qWarning().noquote() << "Not an object name:" << object.name();
+        return false;
+    }
+    qDebug() << "Publishing" << object;
+    return publishPayload(RelaydTopic::object(object.name()), object.toJson(),
+                          object.isStored() || object.isPermanent());
+}
+
+bool RelaydQueryHandler::sendCommand(const RelaydCommand &command)
+{
+    if (!RelaydTopic::isValidName(command.receiver())) {
+        qWarning() << "Not a receiver:" << command;
+        return false;
+    }
+    qDebug() << "Sending" << command;
+    return publishPayload(RelaydTopic::command(command.receiver()), command.toJson(), false);
+}
+
+void RelaydQueryHandler::handleMessage(const RelaydMessage &message)
+{
+    if (m_load.topic.isEmpty())
+        return;
+    if (message.topic() == m_load.topic) {
+        if (message.payload().isEmpty()) {
+            m_load.found = false;
+            return;
+        }
+        m_load.found = message.readObject(m_load.object) || m_load.found;
+    } else if (message.topic() == RelaydTopic::sync(clientId())
+               && message.payload() == m_load.marker) {
+        m_load.markerSeen = true;
+    }
+}
+
+} // namespace bus

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "relayd/relaydconnection.h"
+#include "relayd/relaydobject.h"
+
+namespace bus {
+
+class RelaydCommand;
+
+// The query worker's connection: sends commands, publishes objects and loads the
+// object the bus holds under a name.
+class RelaydQueryHandler : public RelaydConnection
+{
+    Q_OBJECT
+public:
+    explicit RelaydQueryHandler(const QString &clientName, QObject *parent = nullptr);
+
+    // Blocks the calling thread, at most LoadWaitMs. True and out filled with the
+    // newest copy when the bus holds the object; false at once when it does not,
+    // and false when the bus is closed or does not answer in time.
+    bool loadObject(const QString &name, RelaydObject &out);
+    // Retained on the bus when stored or permanent.
+    bool publish(const RelaydObject &object);
+    bool sendCommand(const RelaydCommand &command);
+
+    static constexpr int LoadWaitMs = 2000;
+
+protected:
+    void handleMessage(const RelaydMessage &message) override;
+
+private:
+    // The load in progress: the bus hands a retained object over before the marker
+    // that was published after subscribing, so the marker ends the wait.
+    struct Load
+    {
+        QString topic;
+        QByteArray marker;
+        bool markerSeen = false;
+        bool found = false;
+        RelaydObject object;
+    };
+    Load m_load;
+};
+
+} // namespace bus

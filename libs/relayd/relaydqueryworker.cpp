@@ -1,0 +1,61 @@
+#include "relayd/relaydqueryworker.h"
+
+#include "relayd/relaydcommand.h"
+#include "relayd/relaydmetatypes.h"
+#include "relayd/relaydobject.h"
+#include "relayd/relaydqueryhandler.h"
+
+#include <QDebug>
+
+namespace bus {
+
+RelaydQueryWorker::RelaydQueryWorker(const QString &clientName, const QStringList &followedObjects,
+                                     QObject *parent)
+    : qtkit::AbstractWorker(parent)
+    , m_clientName(clientName)
+    , m_followedObjects(followedObjects)
+{
+    registerMetaTypes();
+}
+
+bool RelaydQueryWorker::doStart()
+{
+    if (m_handler)
+        return true;
+    m_handler = new RelaydQueryHandler(m_clientName, this);
+    m_handler->open();
+    return true;
+}
+
+bool RelaydQueryWorker::doStop()
+{
+    delete m_handler;
+    return true;
+}
+
+void RelaydQueryWorker::sendCommand(const RelaydCommand &command)
+{
+    if (!ensureOpen() || !m_handler->sendCommand(command))
+        qWarning() << "The bus is not reachable; dropped" << command;
+}
+
+void RelaydQueryWorker::publish(const RelaydObject &object)
+{
+    if (!ensureOpen() || !m_handler->publish(object))
+        qWarning() << "The bus is not reachable; dropped" << object;
+}
+
+void RelaydQueryWorker::loadObject(const QString &name)
+{
+    RelaydObject object;
+    if (!ensureOpen() || !m_handler->loadObject(name, object))
+        object.setName(name);
+    emit objectLoaded(object);
+}
+
+bool RelaydQueryWorker::ensureOpen()
+{
+    return m_handler && (m_handler->isOpen() || m_handler->open());
+}
+
+} // namespace bus

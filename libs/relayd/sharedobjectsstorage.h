@@ -1,0 +1,37 @@
+#pragma once
+
+#include "relayd/relaydcommand.h"
+#include "relayd/relaydobject.h"
+
+#include <QString>
+
+namespace bus {
+
+// A handle on the one store of the process; make one wherever it is needed and use
+// it from any thread. It holds the newest copy of every object the client follows,
+// and the answers that arrived, each under the uid of the request it answers.
+class SharedObjectsStorage
+{
+public:
+    // Keeps object under its name. A copy whose time is older than the one held is
+    // ignored, so a late load never replaces a newer delivery.
+    void store(const RelaydObject &object);
+    // Keeps answer under its parentUid until takeCmd, or until it has waited
+    // longer than the answer lifetime without being taken.
+    void store(const RelaydCommand &answer);
+
+    // True and object filled when the store holds name.
+    bool get(const QString &name, RelaydObject &object) const;
+    // The object, or an empty one when the store does not hold name.
+    RelaydObject get(const QString &name) const;
+    void remove(const QString &name);
+
+    bool containsAnswer(const QString &uid) const;
+    // Removes and returns the answer to uid; an empty command when there is none.
+    RelaydCommand takeCmd(const QString &uid);
+
+    // How long an answer nobody takes is kept, in milliseconds.
+    static void setAnswerLifetime(int msecs);
+};
+
+} // namespace bus

@@ -1,0 +1,375 @@
+#include "relayd/relaydcommand.h"
+#include "relayd/relaydmetatypes.h"
+#include "relayd/relaydobject.h"
+#include "relayd/relaydtopic.h"
+#include "relayd/secretmask.h"
+
+#include "support/logcapture.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <QtTest>
+
+using bus::RelaydCommand;
+using bus::RelaydObject;
+
+namespace {
+
+QVariantMap nestedParams()
+{
+    return {{QStringLiteral("text"), QStringLiteral("Кассир №1 \"quoted\"")},
+            {QStringLiteral("number"), 42},
+            {QStringLiteral("fraction"), 12.5},
+            {QStringLiteral("flag"), true},
+            {QStringLiteral("list"),
+             QVariantList {1, QStringLiteral("two"), QVariantMap {{QStringLiteral("three"), 3}}}},
+            {QStringLiteral("map"), QVariantMap {{QStringLiteral("inner"),
+                                                  QVariantMap {{QStringLiteral("deep"), false}}}}}};
+}
+
+QByteArray withKey(const QByteArray &json, const QString &key, const QJsonValue &value)
+{
+    QJsonObject object = QJsonDocument::fromJson(json).object();
+    if (value.isUndefined())
+        object.remove(key);
+    else
+        object.insert(key, value);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+RelaydCommand sampleCommand()
+{
+    RelaydCommand command;
+    command.setName(QStringLiteral("getcashiers"));
+    command.setParams(nestedParams());
+    command.setSender(QStringLiteral("ventrix"));
+    command.setReciever(QStringLiteral("zunder"));
+    command.genUid();
+    command.setDateTime(QDateTime::currentDateTime());
+    command.setNeedAnswer(true);
+    return command;
+}
+
+RelaydObject sampleObject()
+{
+    RelaydObject object;
+    object.setName(QStringLiteral("settings.zunder"));
+    object.setContent(nestedParams());
+    object.genUid();
+    object.setDateTime(QDateTime::currentDateTime());
+    object.setPublisher(QStringLiteral("zunder"));
+    object.setStored(true);
+    return object;
+}
+
+} // namespace
+
+class TestRelaydValues : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandRoundTrip_data();
+    void commandRoundTrip();
+    void objectRoundTrip_data();
+    void objectRoundTrip();
+    void timeKeepsTheInstantAcrossZones();
+    void malformedCommandIsRefused_data();
+    void malformedCommandIsRefused();
+    void malformedObjectIsRefused_data();
+    void malformedObjectIsRefused();
+    void genUidGivesFreshIds();
+    void metaTypesAreRegisteredByName();
+    void secretKeys_data();
+    void secretKeys();
+    void secretsAreMaskedAtAnyDepth();
+    void logLinesMaskSecrets();
+    void unloggedDataStaysOutOfTheLog();
+    void topicNames_data();
+    void topicNames();
+};
+
+void TestRelaydValues::commandRoundTrip_data()
+{
+    QTest::addColumn<RelaydCommand>("command");
+
+    QTest::newRow("request") << sampleCommand();
+
+    RelaydCommand answer = sampleCommand();
+    answer.setParentUid(sampleCommand().uid());
+    answer.setNeedAnswer(false);
+    answer.setIsLogged(false);
+    QTest::newRow("answer, not logged") << answer;
+
+    RelaydCommand bare;
+    bare.setName(QStringLiteral("testCmd"));
+    bare.genUid();
+    QTest::newRow("no params, no time") << bare;
+}
+
+void TestRelaydValues::commandRoundTrip()
+{
+    QFETCH(RelaydCommand, command);
+    RelaydCommand read;
+    QString error;
+    QVERIFY2(RelaydCommand::fromJson(command.toJson(), read, &error), qPrintable(error));
+    QCOMPARE(read, command);
+    QCOMPARE(read.receiver(), command.receiver());
+    QCOMPARE(read.dateTime().toMSecsSinceEpoch(), command.dateTime().toMSecsSinceEpoch());
+}
+
+void TestRelaydValues::objectRoundTrip_data()
+{
+    QTest::addColumn<RelaydObject>("object");
+
+    QTest::newRow("stored") << sampleObject();
+
+    RelaydObject permanent = sampleObject();
+    permanent.setStored(false);
+    permanent.setPermanent(true);
+    permanent.setIsLogged(false);
+    QTest::newRow("permanent, not logged") << permanent;
+
+    RelaydObject bare;
+    bare.setName(QStringLiteral("cashiers"));
+    bare.genUid();
+    QTest::newRow("no content, no time") << bare;
+}
+
+void TestRelaydValues::objectRoundTrip()
+{
+    QFETCH(RelaydObject, object);
+    RelaydObject read;
+    QString error;
+    QVERIFY2(RelaydObject::fromJson(object.toJson(), read, &error), qPrintable(error));
+    QCOMPARE(read, object);
+}
+
+void TestRelaydValues::timeKeepsTheInstantAcrossZones()
+{
+    RelaydCommand command = sampleCommand();
+    const QDateTime moscow(QDate(2024, 3, 1), QTime(23, 30, 15, 250), QTimeZone("Europe/Moscow"));
+    command.setDateTime(moscow);
+
+    const QJsonObject json = QJsonDocument::fromJson(command.toJson()).object();
+    QCOMPARE(json.value(QStringLiteral("time")).toString(),
+             QStringLiteral("2024-03-01T23:30:15.250+03:00"));
+
+    RelaydCommand read;
+    QVERIFY(RelaydCommand::fromJson(command.toJson(), read));
+    QCOMPARE(read.dateTime().toMSecsSinceEpoch(), moscow.toMSecsSinceEpoch());
+    QCOMPARE(read.dateTime().timeSpec(), Qt::LocalTime);
+}
+
+void TestRelaydValues::malformedCommandIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray good = sampleCommand().toJson();
+    QTest::newRow("not JSON") << QByteArray("ping me") << "not JSON";
+    QTest::newRow("empty") << QByteArray() << "not JSON";
+    QTest::newRow("array") << QByteArray("[1,2]") << "not a JSON object";
+    QTest::newRow("no name") << withKey(good, "name", QJsonValue::Undefined)
+                             << "\"name\" is missing";
+    QTest::newRow("empty name") << withKey(good, "name", "") << "\"name\" is empty";
+    QTest::newRow("no uid") << withKey(good, "uid", QJsonValue::Undefined) << "\"uid\" is missing";
+    QTest::newRow("numeric uid") << withKey(good, "uid", 17) << "\"uid\" has the wrong type";
+    QTest::newRow("params as list")
+            << withKey(good, "params", QJsonArray {1}) << "\"params\" has the wrong type";
+    QTest::newRow("no parentUid") << withKey(good, "parentUid", QJsonValue::Undefined)
+                                  << "\"parentUid\" is missing";
+    QTest::newRow("logged as text")
+            << withKey(good, "logged", "true") << "\"logged\" has the wrong type";
+    QTest::newRow("no needAnswer")
+            << withKey(good, "needAnswer", QJsonValue::Undefined) << "\"needAnswer\" is missing";
+    QTest::newRow("bad time") << withKey(good, "time", "yesterday")
+                              << "\"time\" is not an ISO 8601 time";
+    QTest::newRow("numeric time") << withKey(good, "time", 1700000000)
+                                  << "\"time\" has the wrong type";
+}
+
+void TestRelaydValues::malformedCommandIsRefused()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, reason);
+    const RelaydCommand untouched = sampleCommand();
+    RelaydCommand out = untouched;
+    QString error;
+    QVERIFY(!RelaydCommand::fromJson(json, out, &error));
+    QVERIFY2(error.startsWith(reason), qPrintable(error));
+    QCOMPARE(out, untouched);
+}
+
+void TestRelaydValues::malformedObjectIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("reason");
+
+    const QByteArray good = sampleObject().toJson();
+    QTest::newRow("not JSON") << QByteArray("{\"name\":") << "not JSON";
+    QTest::newRow("string") << QByteArray("\"settings\"") << "not JSON";
+    QTest::newRow("no content") << withKey(good, "content", QJsonValue::Undefined)
+                                << "\"content\" is missing";
+    QTest::newRow("content as text")
+            << withKey(good, "content", "{}") << "\"content\" has the wrong type";
+    QTest::newRow("empty uid") << withKey(good, "uid", "") << "\"uid\" is empty";
+    QTest::newRow("stored as number")
+            << withKey(good, "stored", 1) << "\"stored\" has the wrong type";
+    QTest::newRow("no publisher") << withKey(good, "publisher", QJsonValue::Undefined)
+                                  << "\"publisher\" is missing";
+}
+
+void TestRelaydValues::malformedObjectIsRefused()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, reason);
+    RelaydObject out;
+    QString error;
+    QVERIFY(!RelaydObject::fromJson(json, out, &error));
+    QVERIFY2(error.startsWith(reason), qPrintable(error));
+    QVERIFY(out.name().isEmpty());
+}
+
+void TestRelaydValues::genUidGivesFreshIds()
+{
+    RelaydCommand command;
+    const QString first = command.genUid();
+    QCOMPARE(command.uid(), first);
+    QVERIFY(!first.isEmpty());
+    QVERIFY(command.genUid() != first);
+
+    RelaydObject object;
+    QVERIFY(object.genUid() != object.genUid());
+}
+
+void TestRelaydValues::metaTypesAreRegisteredByName()
+{
+    bus::registerMetaTypes();
+    QCOMPARE(QMetaType::type("bus::RelaydCommand"), qMetaTypeId<RelaydCommand>());
+    QCOMPARE(QMetaType::type("bus::RelaydObject"), qMetaTypeId<RelaydObject>());
+}
+
+void TestRelaydValues::secretKeys_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("secret");
+
+    QTest::newRow("remoteCashierPsw") << "remoteCashierPsw" << true;
+    QTest::newRow("password") << "password" << true;
+    QTest::newRow("Password") << "Password" << true;
+    QTest::newRow("psw") << "psw" << true;
+    QTest::newRow("pass") << "pass" << true;
+    QTest::newRow("adminPasswd") << "adminPasswd" << true;
+    QTest::newRow("pwd") << "pwd" << true;
+    QTest::newRow("clientSecret") << "clientSecret" << true;
+    QTest::newRow("remoteCashier") << "remoteCashier" << false;
+    QTest::newRow("inn") << "inn" << false;
+    QTest::newRow("name") << "name" << false;
+}
+
+void TestRelaydValues::secretKeys()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, secret);
+    QCOMPARE(bus::isSecretKey(key), secret);
+}
+
+void TestRelaydValues::secretsAreMaskedAtAnyDepth()
+{
+    const QVariantMap cashier {{QStringLiteral("name"), QStringLiteral("Иванов")},
+                               {QStringLiteral("password"), 30}};
+    const QVariantMap settings {
+            {QStringLiteral("remoteCashier"), QStringLiteral("admin")},
+            {QStringLiteral("remoteCashierPsw"), QStringLiteral("s3cret")},
+            {QStringLiteral("cashiers"), QVariantList {cashier, cashier}},
+            {QStringLiteral("server"),
+             QVariantMap {{QStringLiteral("auth"),
+                           QVariantMap {{QStringLiteral("pass"), QStringLiteral("deep")}}}}}};
+
+    const QVariantMap masked = bus::maskSecrets(settings);
+    QCOMPARE(masked.value("remoteCashier").toString(), QStringLiteral("admin"));
+    QCOMPARE(masked.value("remoteCashierPsw").toString(), QStringLiteral("***"));
+    const QVariantList cashiers = masked.value("cashiers").toList();
+    QCOMPARE(cashiers.size(), 2);
+    for (const QVariant &masked : cashiers) {
+        QCOMPARE(masked.toMap().value("name").toString(), QStringLiteral("Иванов"));
+        QCOMPARE(masked.toMap().value("password").toString(), QStringLiteral("***"));
+    }
+    QCOMPARE(masked.value("server").toMap().value("auth").toMap().value("pass").toString(),
+             QStringLiteral("***"));
+    // The data itself is left as it was.
+    QCOMPARE(settings.value("remoteCashierPsw").toString(), QStringLiteral("s3cret"));
+}
+
+void TestRelaydValues::logLinesMaskSecrets()
+{
+    bus::registerMetaTypes();
+    RelaydCommand command = sampleCommand();
+    command.setParams({{QStringLiteral("remoteCashierPsw"), QStringLiteral("s3cret-1")},
+                       {QStringLiteral("cashiers"),
+                        QVariantList {QVariantMap {
+                                {QStringLiteral("password"), QStringLiteral("s3cret-2")}}}},
+                       {QStringLiteral("inn"), QStringLiteral("7701234567")}});
+    RelaydObject object = sampleObject();
+    object.setContent(command.params());
+
+    LogCapture log;
+    qDebug() << command;
+    qDebug() << object;
+    // The way callers log a command they hold as a variant.
+    qDebug() << QVariant::fromValue(command);
+
+    QCOMPARE(log.count(QStringLiteral("7701234567")), 3);
+    QCOMPARE(log.count(QStringLiteral("***")), 3);
+    QVERIFY(!log.contains(QStringLiteral("s3cret")));
+}
+
+void TestRelaydValues::unloggedDataStaysOutOfTheLog()
+{
+    RelaydCommand command = sampleCommand();
+    command.setParams({{QStringLiteral("inn"), QStringLiteral("7701234567")}});
+    command.setIsLogged(false);
+    RelaydObject object = sampleObject();
+    object.setContent(command.params());
+    object.setIsLogged(false);
+
+    LogCapture log;
+    qDebug() << command;
+    qDebug() << object;
+
+    QCOMPARE(log.count(command.name()), 1);
+    QCOMPARE(log.count(object.name()), 1);
+    QVERIFY(!log.contains(QStringLiteral("7701234567")));
+}
+
+void TestRelaydValues::topicNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("plain") << "zunder" << true;
+    QTest::newRow("dotted") << "settings.zunder" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("level") << "a/b" << false;
+    QTest::newRow("single wildcard") << "+" << false;
+    QTest::newRow("multi wildcard") << "#" << false;
+    QTest::newRow("embedded wildcard") << "settings#" << false;
+}
+
+void TestRelaydValues::topicNames()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, valid);
+    QCOMPARE(bus::RelaydTopic::isValidName(name), valid);
+
+    QString read;
+    QCOMPARE(bus::RelaydTopic::kindOf(bus::RelaydTopic::object(name), &read),
+             valid ? bus::RelaydTopic::Object : bus::RelaydTopic::Other);
+    if (valid)
+        QCOMPARE(read, name);
+}
+
+QTEST_GUILESS_MAIN(TestRelaydValues)
+#include "tst_relaydvalues.moc"

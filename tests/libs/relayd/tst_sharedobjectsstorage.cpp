@@ -1,0 +1,191 @@
+#include "relayd/sharedobjectsstorage.h"
+
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+using bus::RelaydCommand;
+using bus::RelaydObject;
+using bus::SharedObjectsStorage;
+
+namespace {
+
+RelaydObject object(const QString &name, const QDateTime &time, int version)
+{
+    RelaydObject object;
+    object.setName(name);
+    object.genUid();
+    object.setDateTime(time);
+    object.setContent({{QStringLiteral("version"), version}});
+    return object;
+}
+
+RelaydCommand answerTo(const QString &uid, int value = 0)
+{
+    RelaydCommand answer;
+    answer.setName(QStringLiteral("pong"));
+    answer.genUid();
+    answer.setParentUid(uid);
+    answer.setParams({{QStringLiteral("value"), value}});
+    return answer;
+}
+
+} // namespace
+
+class TestSharedObjectsStorage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void everyHandleSeesOneStore();
+    void absentObjectIsEmpty();
+    void newerCopyReplacesOlder_data();
+    void newerCopyReplacesOlder();
+    void removedObjectIsGone();
+    void answerIsKeptUnderTheRequestUid();
+    void commandThatAnswersNothingIsNotKept();
+    void untakenAnswersExpire();
+    void threadsShareTheStoreSafely();
+};
+
+void TestSharedObjectsStorage::everyHandleSeesOneStore()
+{
+    const RelaydObject stored
+            = object(QStringLiteral("shared.one"), QDateTime::currentDateTime(), 1);
+    SharedObjectsStorage().store(stored);
+
+    RelaydObject read;
+    QVERIFY(SharedObjectsStorage().get(stored.name(), read));
+    QCOMPARE(read, stored);
+    QCOMPARE(SharedObjectsStorage().get(stored.name()), stored);
+}
+
+void TestSharedObjectsStorage::absentObjectIsEmpty()
+{
+    SharedObjectsStorage storage;
+    RelaydObject untouched = object(QStringLiteral("kept.as.is"), QDateTime(), 7);
+    const RelaydObject before = untouched;
+    QVERIFY(!storage.get(QStringLiteral("shared.absent"), untouched));
+    QCOMPARE(untouched, before);
+    QVERIFY(storage.get(QStringLiteral("shared.absent")).name().isEmpty());
+    QVERIFY(storage.get(QStringLiteral("shared.absent")).content().isEmpty());
+}
+
+void TestSharedObjectsStorage::newerCopyReplacesOlder_data()
+{
+    QTest::addColumn<QDateTime>("heldTime");
+    QTest::addColumn<QDateTime>("arrivingTime");
+    QTest::addColumn<bool>("replaced");
+
+    const QDateTime now = QDateTime::currentDateTime();
+    QTest::newRow("newer") << now << now.addMSecs(1) << true;
+    QTest::newRow("same time") << now << now << true;
+    QTest::newRow("older") << now << now.addMSecs(-1) << false;
+    QTest::newRow("arriving without time") << now << QDateTime() << true;
+    QTest::newRow("held without time") << QDateTime() << now.addYears(-1) << true;
+}
+
+void TestSharedObjectsStorage::newerCopyReplacesOlder()
+{
+    QFETCH(QDateTime, heldTime);
+    QFETCH(QDateTime, arrivingTime);
+    QFETCH(bool, replaced);
+
+    const QString name = QStringLiteral("shared.versioned.%1").arg(QTest::currentDataTag());
+    SharedObjectsStorage storage;
+    const RelaydObject held = object(name, heldTime, 1);
+    const RelaydObject arriving = object(name, arrivingTime, 2);
+    storage.store(held);
+    storage.store(arriving);
+    QCOMPARE(storage.get(name), replaced ? arriving : held);
+}
+
+void TestSharedObjectsStorage::removedObjectIsGone()
+{
+    SharedObjectsStorage storage;
+    storage.store(object(QStringLiteral("shared.removed"), QDateTime::currentDateTime(), 1));
+    storage.remove(QStringLiteral("shared.removed"));
+    RelaydObject read;
+    QVERIFY(!storage.get(QStringLiteral("shared.removed"), read));
+}
+
+void TestSharedObjectsStorage::answerIsKeptUnderTheRequestUid()
+{
+    RelaydCommand request;
+    request.genUid();
+    const RelaydCommand answer = answerTo(request.uid(), 5);
+
+    SharedObjectsStorage storage;
+    QVERIFY(!storage.containsAnswer(request.uid()));
+    storage.store(answer);
+    QVERIFY(storage.containsAnswer(request.uid()));
+    QVERIFY(!storage.containsAnswer(answer.uid()));
+
+    QCOMPARE(SharedObjectsStorage().takeCmd(request.uid()), answer);
+    QVERIFY(!storage.containsAnswer(request.uid()));
+    QVERIFY(storage.takeCmd(request.uid()).name().isEmpty());
+}
+
+void TestSharedObjectsStorage::commandThatAnswersNothingIsNotKept()
+{
+    RelaydCommand request;
+    request.setName(QStringLiteral("ping"));
+    request.genUid();
+    SharedObjectsStorage storage;
+    storage.store(request);
+    QVERIFY(!storage.containsAnswer(request.uid()));
+    QVERIFY(!storage.containsAnswer(QString()));
+}
+
+void TestSharedObjectsStorage::untakenAnswersExpire()
+{
+    SharedObjectsStorage storage;
+    SharedObjectsStorage::setAnswerLifetime(0);
+    const RelaydCommand forgotten = answerTo(QStringLiteral("forgotten-request"));
+    storage.store(forgotten);
+    QVERIFY(storage.containsAnswer(forgotten.parentUid()));
+
+    SharedObjectsStorage::setAnswerLifetime(300000);
+    // Expired answers go when the next one arrives.
+    const RelaydCommand fresh = answerTo(QStringLiteral("fresh-request"));
+    storage.store(fresh);
+    QVERIFY(!storage.containsAnswer(forgotten.parentUid()));
+    QVERIFY(storage.containsAnswer(fresh.parentUid()));
+    storage.takeCmd(fresh.parentUid());
+}
+
+void TestSharedObjectsStorage::threadsShareTheStoreSafely()
+{
+    constexpr int Threads = 8;
+    constexpr int Rounds = 500;
+    std::atomic<int> mismatches {0};
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < Threads; ++t) {
+        threads.emplace_back(QThread::create([t, &mismatches] {
+            SharedObjectsStorage storage;
+            const QString shared = QStringLiteral("shared.contended");
+            for (int i = 0; i < Rounds; ++i) {
+                const QString uid = QStringLiteral("thread-%1-request-%2").arg(t).arg(i);
+                storage.store(answerTo(uid, i));
+                storage.store(object(shared, QDateTime::currentDateTime(), i));
+                RelaydObject read;
+                if (!storage.get(shared, read) || read.name() != shared)
+                    ++mismatches;
+                if (!storage.containsAnswer(uid)
+                    || storage.takeCmd(uid).params().value("value") != i)
+                    ++mismatches;
+            }
+        }));
+    }
+    for (auto &thread : threads)
+        thread->start();
+    for (auto &thread : threads)
+        QVERIFY(thread->wait(60000));
+    QCOMPARE(mismatches.load(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestSharedObjectsStorage)
+#include "tst_sharedobjectsstorage.moc"

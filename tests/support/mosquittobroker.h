@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+
+class QProcess;
+
+// A private Mosquitto broker for one test process, on a free loopback port, with its
+// configuration and its persistence in a temporary folder of its own.
+//
+//     MosquittoBroker broker;
+//     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+//
+// start() returns once the broker accepts connections and sets RELAYD_ADDRESS, so bus
+// clients made afterwards find it. stop() ends it (retained objects are saved); a
+// later start() brings it back on the same port with those objects. The destructor
+// stops it. Not thread-safe: use it from the test's main thread.
+class MosquittoBroker
+{
+public:
+    MosquittoBroker();
+    ~MosquittoBroker();
+
+    bool start();
+    void stop();
+    bool isRunning() const;
+
+    quint16 port() const { return m_port; }
+    // host:port, the form of RELAYD_ADDRESS.
+    QString address() const;
+    QString errorString() const { return m_error; }
+
+private:
+    bool launch();
+    bool waitUntilListening();
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    quint16 m_port = 0;
+    QString m_error;
+};
