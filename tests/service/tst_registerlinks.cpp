@@ -1,6 +1,6 @@
 // The emulated register as its clients see it: the workers controller runs the task
-// worker and both host workers, and a client talks to it over TCP and over a serial line
-// (a pseudo-terminal pair made by socat).
+// worker and both host workers; the configurator's command controller talks to it over
+// TCP, and a point-of-sale client over a serial line (a pseudo-terminal pair made by socat).
 
 #include "taskbufferclient.h"
 
@@ -8,6 +8,10 @@
 #include "frtasks/fscfullstate.h"
 #include "kovarcoreworkerscontroller.h"
 #include "kovarvornvalueformatterimpl.h"
+
+#include "protocol/frcommandscontroller.h"
+#include "protocol/frstate.h"
+#include "settings/frportsettings.h"
 
 #include "qtkit/bcd.h"
 #include "relayd/relaydobject.h"
@@ -20,8 +24,8 @@
 #include <QDir>
 #include <QProcess>
 #include <QSerialPort>
+#include <QSignalSpy>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCodec>
@@ -46,14 +50,6 @@ quint16 freePort()
     return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
 }
 
-QByteArray tableCell(quint8 table, quint16 row, quint8 field, const QByteArray &value = {})
-{
-    QByteArray parameters;
-    parameters.append(char(table)).append(char(row >> 8)).append(char(row & 0xFF));
-    parameters.append(char(field)).append(value);
-    return parameters;
-}
-
 QByteArray cp866(const QString &text)
 {
     return QTextCodec::codecForName("CP866")->fromUnicode(text);
@@ -65,6 +61,75 @@ int bcdField(const QByteArray &record, int offset)
     return (b >> 4) * 10 + (b & 0x0F);
 }
 
+// The configurator's command controller with its answers collected by task id.
+class Configurator
+{
+public:
+    struct Answer
+    {
+        bool received = false;
+        bool error = false;
+        QByteArray bytes;
+    };
+
+    explicit Configurator(quint16 port)
+        : m_answers(&m_controller, &FrCommandsController::assyncAnswer)
+        , m_errors(&m_controller, &FrCommandsController::assyncError)
+        , passwordErrors(&m_controller, &FrCommandsController::connectionPasswordError)
+    {
+        FrPortSettings().setTcpPort(port);
+        FrPortSettings().setConnPassword(QStringLiteral("58"));
+        m_controller.setTimingForTest(300, 300);
+    }
+
+    ~Configurator() { m_controller.stop(); }
+
+    bool connect()
+    {
+        QSignalSpy link(&m_controller, &FrCommandsController::connectState);
+        QSignalSpy cleared(&m_controller, &FrCommandsController::clearBufferComplete);
+        if (!m_controller.start() || !link.wait(10000) || !link.first().first().toBool())
+            return false;
+        m_controller.sendClearBufferCommand();
+        return cleared.wait(10000);
+    }
+
+    FrCommandsController *operator->() { return &m_controller; }
+
+    Answer answerOf(quint8 tid)
+    {
+        Answer answer;
+        const auto find = [&](const QSignalSpy &spy, bool error) {
+            for (const QList<QVariant> &arguments : spy) {
+                if (arguments.at(0).value<quint8>() == tid) {
+                    answer = {true, error, arguments.at(1).toByteArray()};
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (!QTest::qWaitFor([&] { return find(m_answers, false) || find(m_errors, true); }, 10000))
+            qWarning() << "No answer for task" << tid;
+        return answer;
+    }
+
+    // The result code of an answer that begins "U".
+    int code(quint8 tid)
+    {
+        const Answer answer = answerOf(tid);
+        return answer.bytes.size() >= 2 && answer.bytes.at(0) == 'U' ? quint8(answer.bytes.at(1))
+                                                                     : -1;
+    }
+
+private:
+    FrCommandsController m_controller;
+    QSignalSpy m_answers;
+    QSignalSpy m_errors;
+
+public:
+    QSignalSpy passwordErrors;
+};
+
 } // namespace
 
 class TestRegisterLinks : public QObject
@@ -74,6 +139,7 @@ class TestRegisterLinks : public QObject
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void init();
     void cleanup();
 
     void modesWithCashierPasswords();
@@ -83,13 +149,11 @@ private slots:
     void serialLineServesTheSame();
 
 private:
-    std::unique_ptr<TaskBufferClient> connectTcp();
-
     QTemporaryDir m_dir;
     QProcess m_socat;
     quint16 m_port = 0;
     std::unique_ptr<KovarCoreWorkersController> m_controller;
-    std::unique_ptr<QTcpSocket> m_socket;
+    std::unique_ptr<Configurator> m_configurator;
 };
 
 void TestRegisterLinks::initTestCase()
@@ -128,53 +192,43 @@ void TestRegisterLinks::initTestCase()
 
 void TestRegisterLinks::cleanupTestCase()
 {
-    m_socket.reset();
     m_controller.reset();
     m_socat.terminate();
     m_socat.waitForFinished();
 }
 
+void TestRegisterLinks::init()
+{
+    m_configurator = std::make_unique<Configurator>(m_port);
+    QVERIFY(m_configurator->connect());
+}
+
 void TestRegisterLinks::cleanup()
 {
     // Every test starts in the select mode.
-    if (FscDeviceState::snapshot().mode() != 0) {
-        if (!m_socket)
-            connectTcp();
-        TaskBufferClient(m_socket.get()).exitMode();
-    }
+    if (FscDeviceState::snapshot().mode() != 0)
+        m_configurator->code((*m_configurator)->sendModeExitCommand());
+    m_configurator.reset();
     QCOMPARE(FscDeviceState::snapshot().mode(), 0);
-}
-
-std::unique_ptr<TaskBufferClient> TestRegisterLinks::connectTcp()
-{
-    // The host worker listens once its thread runs.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        m_socket = std::make_unique<QTcpSocket>();
-        m_socket->connectToHost(QHostAddress::LocalHost, m_port);
-        if (m_socket->waitForConnected(1000))
-            return std::make_unique<TaskBufferClient>(m_socket.get());
-        QTest::qWait(50);
-    }
-    return nullptr;
 }
 
 void TestRegisterLinks::modesWithCashierPasswords()
 {
-    const auto client = connectTcp();
-    QVERIFY(client);
-
-    const TaskBufferClient::Result wrong
-            = client->call(0x56, QByteArray(1, '\x01') + qtkit::BCD::int2bcd(4711, 8));
-    QVERIFY(wrong.error);
-    QCOMPARE(wrong.answer, bytes({'U', 0x8C, 0x00}));
-
-    QCOMPARE(client->enterMode(1, DEFAULT_PASSWORD), 0);
+    Configurator &configurator = *m_configurator;
+    QCOMPARE(configurator.code(configurator->sendSetModeCommand(1)), 0);
     QCOMPARE(FscDeviceState::snapshot().state(), quint8(0x10));
-    QCOMPARE(client->enterMode(3, DEFAULT_PASSWORD), 0x1E);
-    QCOMPARE(client->exitMode(), 0);
-    QCOMPARE(client->enterMode(3, DEFAULT_PASSWORD), 0);
-    QCOMPARE(client->enterMode(9, DEFAULT_PASSWORD), 0x1E);
-    QCOMPARE(client->exitMode(), 0);
+    QCOMPARE(configurator.code(configurator->sendSetModeCommand(3)), 0x1E);
+    QCOMPARE(configurator.code(configurator->sendModeExitCommand()), 0);
+    QCOMPARE(configurator.code(configurator->sendSetModeCommand(3)), 0);
+    QCOMPARE(configurator.code(configurator->sendSetModeCommand(9)), 0x1E);
+    QCOMPARE(configurator.code(configurator->sendModeExitCommand()), 0);
+    QCOMPARE(FscDeviceState::snapshot().state(), quint8(0x00));
+
+    FrPortSettings().setConnPassword(QStringLiteral("4711"));
+    const Configurator::Answer wrong = configurator.answerOf(configurator->sendSetModeCommand(1));
+    QVERIFY(wrong.error);
+    QCOMPARE(wrong.bytes, bytes({'U', 0x8C, 0x00}));
+    QCOMPARE(configurator.passwordErrors.size(), 1);
     QCOMPARE(FscDeviceState::snapshot().state(), quint8(0x00));
 }
 
@@ -189,12 +243,15 @@ void TestRegisterLinks::stateRecord()
     fullState.setMap(full, false);
     FscDeviceState::snapshot().setFullState(fullState);
 
-    const auto client = connectTcp();
-    QVERIFY(client);
-    QCOMPARE(client->enterMode(2, DEFAULT_PASSWORD), 0);
+    Configurator &configurator = *m_configurator;
+    QCOMPARE(configurator.code(configurator->sendSetModeCommand(2)), 0);
     const QDateTime before = QDateTime::currentDateTime();
-    const QByteArray record = client->state();
+    const Configurator::Answer answer
+            = configurator.answerOf(configurator->sendGetFrStateCommand(false));
     const QDateTime after = QDateTime::currentDateTime();
+    QVERIFY(answer.received && !answer.error);
+    QVERIFY(answer.bytes.startsWith('D'));
+    const QByteArray record = answer.bytes.mid(1);
 
     QCOMPARE(record.size(), 29);
     QCOMPARE(record.mid(0, 1), bytes({0x01}));
@@ -212,36 +269,52 @@ void TestRegisterLinks::stateRecord()
     QCOMPARE(record.mid(17, 2), bytes({0x00, 0x42}));
     QCOMPARE(record.mid(19, 2), bytes({0x00, 0x11}));
     QCOMPARE(record.mid(21), bytes({0, 0, 0, 0, 0, 0, 0x02, 0x01}));
+
+    // What the configurator makes of it.
+    const FrState state(answer.bytes);
+    QCOMPARE(state.cashier(), 1);
+    QCOMPARE(state.dateTime(), stated);
+    QCOMPARE(state.serialNumber(), 67001234);
+    QCOMPARE(state.mode(), quint8(2));
+    QVERIFY(state.flagBit0() && state.flagBit1() && state.flagBit6());
 }
 
 void TestRegisterLinks::registers()
 {
-    const auto client = connectTcp();
-    QVERIFY(client);
-    QCOMPARE(client->call(0x91, bytes({25, 0, 0})).answer, bytes({'U', 0, 0, 0, 0, 0x40, 0x96}));
-    QCOMPARE(client->call(0x91, bytes({24})).answer, bytes({'U', 0, 0x00, 0x48, 0x06, 0x25}));
-    const TaskBufferClient::Result missing = client->call(0x91, bytes({50}));
+    Configurator &configurator = *m_configurator;
+    QCOMPARE(configurator.answerOf(configurator->sendRegisterReadCommand(25).tid()).bytes,
+             bytes({'U', 0, 0, 0, 0, 0x40, 0x96}));
+    QCOMPARE(configurator.answerOf(configurator->sendRegisterReadCommand(24).tid()).bytes,
+             bytes({'U', 0, 0x00, 0x48, 0x06, 0x25}));
+    const Configurator::Answer missing
+            = configurator.answerOf(configurator->sendRegisterReadCommand(50).tid());
     QVERIFY(missing.error);
-    QCOMPARE(missing.code(), 0x6C);
+    QCOMPARE(missing.bytes, bytes({'U', 0x6C, 0x00}));
 }
 
 void TestRegisterLinks::tableCellsInProgrammingMode()
 {
-    const auto client = connectTcp();
-    QVERIFY(client);
-    QCOMPARE(client->call(0x46, tableCell(3, 1, 2)).code(), 0x66);
+    Configurator &configurator = *m_configurator;
+    QCOMPARE(configurator.code(configurator->sendFrReadTableCell(3, 1, 2)), 0x66);
 
-    QCOMPARE(client->enterMode(4, DEFAULT_PASSWORD), 0);
-    QCOMPARE(client->call(0x46, tableCell(3, 1, 2)).answer,
+    QCOMPARE(configurator.code(configurator->sendSetModeCommand(4)), 0);
+    QCOMPARE(configurator.answerOf(configurator->sendFrReadTableCell(3, 1, 2)).bytes,
              QByteArray("U\0", 2) + cp866(QStringLiteral("Кассир")));
-    QCOMPARE(client->call(0x46, tableCell(5, 1, 1)).code(), 0x91);
-    QCOMPARE(client->call(0x50, tableCell(3, 2, 1, qtkit::BCD::int2bcd(2468, 8))).code(), 0);
-    QCOMPARE(client->call(0x50, tableCell(3, 2, 2, cp866(QStringLiteral("Петрова")))).code(), 0);
-    QCOMPARE(client->exitMode(), 0);
+    QCOMPARE(configurator.code(configurator->sendFrReadTableCell(5, 1, 1)), 0x91);
+    QCOMPARE(configurator.code(
+                     configurator->sendFrSaveTableCell(3, 2, 1, qtkit::BCD::int2bcd(2468, 8))),
+             0);
+    QCOMPARE(configurator.code(
+                     configurator->sendFrSaveTableCell(3, 2, 2, cp866(QStringLiteral("Петрова")))),
+             0);
+    QCOMPARE(configurator.code(configurator->sendModeExitCommand()), 0);
 
     // The new cashier's password opens a mode at once.
-    QCOMPARE(client->enterMode(1, 2468), 0);
-    QCOMPARE(client->state().mid(0, 1), bytes({0x02}));
+    FrPortSettings().setConnPassword(QStringLiteral("2468"));
+    QCOMPARE(configurator.code(configurator->sendSetModeCommand(1)), 0);
+    const QByteArray state
+            = configurator.answerOf(configurator->sendGetFrStateCommand(false)).bytes;
+    QCOMPARE(FrState(state).cashier(), 2);
 }
 
 void TestRegisterLinks::serialLineServesTheSame()
