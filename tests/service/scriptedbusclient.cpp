@@ -67,24 +67,18 @@ ScriptedBusClient::~ScriptedBusClient()
 
 bool ScriptedBusClient::isOpen() const
 {
-    if (!m_queryWorker || !m_msgWorker)
-        return false;
-    bool open = false;
-    QMetaObject::invokeMethod(
-            m_queryWorker,
-            [&] {
-                open = m_queryWorker->queryHandler() && m_queryWorker->queryHandler()->isOpen();
-            },
-            Qt::BlockingQueuedConnection);
-    bool msgOpen = false;
-    QMetaObject::invokeMethod(
-            m_msgWorker,
-            [&] {
-                msgOpen = m_msgWorker->messageReciever()
-                          && m_msgWorker->messageReciever()->isOpen();
-            },
-            Qt::BlockingQueuedConnection);
-    return open && msgOpen;
+    // Each connection is asked in its own worker's thread.
+    const auto openIn = [](QObject *worker, const auto &connection) {
+        bool open = false;
+        if (worker) {
+            QMetaObject::invokeMethod(
+                    worker, [&] { open = connection() && connection()->isOpen(); },
+                    Qt::BlockingQueuedConnection);
+        }
+        return open;
+    };
+    return openIn(m_queryWorker, [this] { return m_queryWorker->queryHandler(); })
+           && openIn(m_msgWorker, [this] { return m_msgWorker->messageReciever(); });
 }
 
 bool ScriptedBusClient::doStart()

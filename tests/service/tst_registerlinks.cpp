@@ -2,10 +2,10 @@
 // worker and both host workers; the configurator's command controller talks to it over
 // TCP, and a point-of-sale client over a serial line (a pseudo-terminal pair made by socat).
 
+#include "emulationfixture.h"
 #include "taskbufferclient.h"
 
 #include "frtasks/fscdevicestate.h"
-#include "frtasks/fscfullstate.h"
 #include "kovarcoreworkerscontroller.h"
 #include "kovarvornvalueformatterimpl.h"
 
@@ -35,14 +35,6 @@
 namespace {
 
 constexpr quint32 DEFAULT_PASSWORD = 58;
-
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (int value : values)
-        result.append(char(value));
-    return result;
-}
 
 quint16 freePort()
 {
@@ -239,9 +231,7 @@ void TestRegisterLinks::stateRecord()
     QVariantMap full = regData.toBeutyMap();
     full.insert(QStringLiteral("lastCheckNumber"), 41);
     full.insert(QStringLiteral("cycleNumber"), 12);
-    FscFullState fullState;
-    fullState.setMap(full, false);
-    FscDeviceState::snapshot().setFullState(fullState);
+    EmulationFixture::setFullState(full);
 
     Configurator &configurator = *m_configurator;
     QCOMPARE(configurator.code(configurator->sendSetModeCommand(2)), 0);

@@ -3,7 +3,6 @@
 #include "emulationfixture.h"
 
 #include "frtasks/fscdevicestate.h"
-#include "frtasks/fscfullstate.h"
 #include "fscbussettings.h"
 #include "kovarvornvalueformatterimpl.h"
 
@@ -19,26 +18,11 @@
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (int value : values)
-        result.append(char(value));
-    return result;
-}
-
-void setFullState(const QVariantMap &map)
-{
-    FscFullState full;
-    full.setMap(map, false);
-    FscDeviceState::snapshot().setFullState(full);
-}
-
 void setSerial(const QString &serial)
 {
     fiscal::RegData regData;
     regData.setCashBoxSerial(serial);
-    setFullState(regData.toBeutyMap());
+    EmulationFixture::setFullState(regData.toBeutyMap());
 }
 
 QByteArray record()
@@ -107,7 +91,7 @@ void TestStateData::fieldByField()
     QVariantMap full = regData.toBeutyMap();
     full.insert(QStringLiteral("lastCheckNumber"), 41);
     full.insert(QStringLiteral("cycleNumber"), 7);
-    setFullState(full);
+    EmulationFixture::setFullState(full);
     EmulationFixture::setState(0x12);
     FscDeviceState::snapshot().setCashierNumber(3);
 
@@ -202,8 +186,8 @@ void TestStateData::shiftField()
     QFETCH(int, cycleNumber);
     QFETCH(int, lastCheckNumber);
     QFETCH(QByteArray, fields);
-    setFullState({{QStringLiteral("cycleNumber"), cycleNumber},
-                  {QStringLiteral("lastCheckNumber"), lastCheckNumber}});
+    EmulationFixture::setFullState({{QStringLiteral("cycleNumber"), cycleNumber},
+                                    {QStringLiteral("lastCheckNumber"), lastCheckNumber}});
     QCOMPARE(record().mid(17, 4), fields);
 }
 
