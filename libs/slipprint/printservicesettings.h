@@ -1,0 +1,42 @@
+#pragma once
+
+#include "slipprint/rs232printersettings.h"
+
+#include <QVariantMap>
+
+namespace frprint {
+
+// The print service's settings object. Keys it does not know are kept as read, so a value
+// read, changed and published again loses nothing of the print service's own settings.
+class PrintServiceSettings
+{
+public:
+    // The print service's name on the bus.
+    static const QString SERVICE_BUSNAME;
+    // Its bus object with these settings.
+    static const QString SETTINGS_OBJECT_NAME;
+
+    enum PrinterType : quint8 {
+        NoPrinter = 0,
+        SerialPrinter = 1, // prints through the serial printer settings
+    };
+
+    quint8 printerType() const { return m_printerType; }
+    void setPrinterType(quint8 type) { m_printerType = type; }
+    Rs232PrinterSettings rs232Printer() const { return m_rs232Printer; }
+    void setRs232Printer(const Rs232PrinterSettings &printer) { m_rs232Printer = printer; }
+
+    // Keys "printerType" and "rs232Printer" (a Rs232PrinterSettings map) beside the kept ones.
+    QVariantMap toMap() const;
+    void setMap(const QVariantMap &map);
+
+    bool operator==(const PrintServiceSettings &other) const;
+    bool operator!=(const PrintServiceSettings &other) const { return !(*this == other); }
+
+private:
+    quint8 m_printerType = NoPrinter;
+    Rs232PrinterSettings m_rs232Printer;
+    QVariantMap m_otherKeys;
+};
+
+} // namespace frprint
