@@ -1,0 +1,9 @@
+#include "vorncore/frdiscountstable.h"
+
+namespace core {
+
+FrDiscountsTable::FrDiscountsTable()
+    : ZunderSettingsTable(NUMBER)
+{ }
+
+} // namespace core

@@ -1,0 +1,299 @@
+#include "vorncore/frdevicessettingstable.h"
+#include "vorncore/frpasswords.h"
+#include "vorncore/frsectionstable.h"
+#include "vorncore/frtypeandmodes.h"
+#include "vorncore/tableschema.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QtTest>
+
+using namespace core;
+
+class TablesTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void freshInstallationDefaults();
+    void valuesSurviveARestart();
+    void newObjectHoldsStoredContent();
+    void cellValidity_data();
+    void cellValidity();
+    void valuesOutsideACellAreRefused_data();
+    void valuesOutsideACellAreRefused();
+    void concurrentWritersLoseNothing();
+    void changeMarkOutlivesTheObject();
+    void changeMarkIgnoresSavesWithoutChange();
+    void damagedFileIsReportedAndKept();
+    void badCellsInAFileFallBackToDefaults();
+    void noTablesFolderMeansNoSave();
+
+private:
+    QScopedPointer<QTemporaryDir> m_dir;
+};
+
+void TablesTest::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+    ZunderSettingsTable::setTablesPath(m_dir->filePath("tables"));
+    FrPasswords().setIsChanged(false);
+}
+
+void TablesTest::cleanup()
+{
+    ZunderSettingsTable::setTablesPath(QString());
+}
+
+void TablesTest::freshInstallationDefaults()
+{
+    FrTypeAndModes modes;
+    QVERIFY(modes.refresh());
+    QCOMPARE(modes.getValue(1, FrTypeAndModes::TcpPort), QVariant(3333u));
+    QCOMPARE(modes.tcpPort(), quint16(3333));
+    QVERIFY(!modes.tcpFromNetwork());
+    QCOMPARE(modes.cashboxNumber(), uchar(1));
+    for (uint type = 1; type <= 5; ++type)
+        QVERIFY(modes.moneyTypePolicy(type) != 0);
+    QCOMPARE(modes.moneyTypePolicy(6), uchar(0));
+
+    FrPasswords passwords;
+    QVERIFY(passwords.load());
+    QCOMPARE(passwords.getValue(1, FrPasswords::Password), QVariant(58u));
+
+    FrSectionsTable sections;
+    int tax = 0;
+    QVERIFY(sections.getSectionTax(1, tax));
+    QVERIFY(tax >= 1 && tax <= 6);
+    QVERIFY(!sections.getSectionTax(17, tax));
+
+    // Nothing is written until something is saved.
+    QVERIFY(!QFile::exists(modes.filePath()));
+}
+
+void TablesTest::valuesSurviveARestart()
+{
+    {
+        FrTypeAndModes modes;
+        QVERIFY(modes.setValue(1, FrTypeAndModes::TcpPort, 4444u));
+        QVERIFY(modes.setValue(1, FrTypeAndModes::NetInterface, QStringLiteral("gsm")));
+        QVERIFY(modes.save());
+    }
+    // A restart: the process forgets everything but the folder.
+    const QString folder = ZunderSettingsTable::tablesPath();
+    ZunderSettingsTable::setTablesPath(QString());
+    ZunderSettingsTable::setTablesPath(folder);
+
+    FrTypeAndModes modes;
+    QVERIFY(modes.load());
+    QCOMPARE(modes.tcpPort(), quint16(4444));
+    QCOMPARE(modes.getValue(1, FrTypeAndModes::NetInterface), QVariant(QStringLiteral("gsm")));
+    QCOMPARE(modes.cashboxNumber(), uchar(1));
+}
+
+void TablesTest::newObjectHoldsStoredContent()
+{
+    FrDevicesSettingsTable writer;
+    QVERIFY(writer.setPrinterPort(QStringLiteral("/dev/ttyS3")));
+    QVERIFY(writer.save());
+
+    const FrDevicesSettingsTable reader;
+    QCOMPARE(reader.printerPort(), QStringLiteral("/dev/ttyS3"));
+}
+
+void TablesTest::cellValidity_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("valid");
+
+    QTest::newRow("tcp port") << 2 << 1 << 91 << true;
+    QTest::newRow("table 2 has one row") << 2 << 2 << 91 << false;
+    QTest::newRow("row 0") << 2 << 0 << 91 << false;
+    QTest::newRow("unknown field") << 2 << 1 << 200 << false;
+    QTest::newRow("last cashier") << 3 << 30 << 1 << true;
+    QTest::newRow("no cashier 31") << 3 << 31 << 1 << false;
+    QTest::newRow("gsm password") << 17 << 3 << 1 << true;
+}
+
+void TablesTest::cellValidity()
+{
+    QFETCH(int, table);
+    QFETCH(int, row);
+    QFETCH(int, field);
+    QFETCH(bool, valid);
+
+    const TableSchema *schema = TableSchema::byNumber(table);
+    QVERIFY(schema);
+    QCOMPARE(schema->isValidCell(row, field), valid);
+}
+
+void TablesTest::valuesOutsideACellAreRefused_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QVariant>("stored");
+
+    QTest::newRow("port 0") << int(FrTypeAndModes::TcpPort) << QVariant(0) << false << QVariant();
+    QTest::newRow("port 65535") << int(FrTypeAndModes::TcpPort) << QVariant(65535) << true
+                                << QVariant(65535u);
+    QTest::newRow("port 65536") << int(FrTypeAndModes::TcpPort) << QVariant(65536) << false
+                                << QVariant();
+    QTest::newRow("negative") << int(FrTypeAndModes::TcpPort) << QVariant(-1) << false
+                              << QVariant();
+    QTest::newRow("decimal text") << int(FrTypeAndModes::TcpPort) << QVariant("5000") << true
+                                  << QVariant(5000u);
+    QTest::newRow("not a number") << int(FrTypeAndModes::TcpPort) << QVariant("50a") << false
+                                  << QVariant();
+    QTest::newRow("a map") << int(FrTypeAndModes::TcpPort) << QVariant(QVariantMap()) << false
+                           << QVariant();
+    QTest::newRow("byte 256") << int(FrTypeAndModes::FontSize) << QVariant(256) << false
+                              << QVariant();
+    QTest::newRow("text fits") << int(FrTypeAndModes::NetInterface)
+                               << QVariant(QStringLiteral("сеть")) << true
+                               << QVariant(QStringLiteral("сеть"));
+    QTest::newRow("text too long") << int(FrTypeAndModes::NetInterface)
+                                   << QVariant(QString(17, QChar('x'))) << false << QVariant();
+    QTest::newRow("mac of 6 bytes")
+            << int(FrTypeAndModes::MacAddress) << QVariant(QByteArray::fromHex("001a2b3c4d5e"))
+            << true << QVariant(QByteArray::fromHex("001a2b3c4d5e"));
+    QTest::newRow("mac of 7 bytes") << int(FrTypeAndModes::MacAddress)
+                                    << QVariant(QByteArray(7, 'x')) << false << QVariant();
+}
+
+void TablesTest::valuesOutsideACellAreRefused()
+{
+    QFETCH(int, field);
+    QFETCH(QVariant, value);
+    QFETCH(bool, accepted);
+    QFETCH(QVariant, stored);
+
+    FrTypeAndModes modes;
+    const QVariant before = modes.getValue(1, field);
+    QCOMPARE(modes.setValue(1, field, value), accepted);
+    QCOMPARE(modes.getValue(1, field), accepted ? stored : before);
+}
+
+void TablesTest::concurrentWritersLoseNothing()
+{
+    // The task worker and both bus workers save the same table from their threads,
+    // each with an object of its own loaded at a different moment.
+    constexpr int Writers = 3;
+    constexpr int RowsEach = 5;
+    constexpr int Rounds = 40;
+    const auto writer = [](int index) {
+        for (int round = 0; round < Rounds; ++round) {
+            FrSectionsTable table;
+            for (int i = 0; i < RowsEach; ++i) {
+                const int row = index * RowsEach + i + 1;
+                if (!table.setValue(row, FrSectionsTable::Name,
+                                    QStringLiteral("w%1 r%2").arg(index).arg(round)))
+                    return false;
+            }
+            if (!table.save())
+                return false;
+        }
+        return true;
+    };
+    QList<QFuture<bool>> runs;
+    for (int i = 0; i < Writers; ++i)
+        runs.append(QtConcurrent::run(writer, i));
+    for (QFuture<bool> &run : runs)
+        QVERIFY(run.result());
+
+    FrSectionsTable table;
+    QVERIFY(table.load());
+    for (int index = 0; index < Writers; ++index) {
+        for (int i = 0; i < RowsEach; ++i) {
+            QString name;
+            QVERIFY(table.getSectionName(index * RowsEach + i + 1, name));
+            QCOMPARE(name, QStringLiteral("w%1 r%2").arg(index).arg(Rounds - 1));
+        }
+    }
+}
+
+void TablesTest::changeMarkOutlivesTheObject()
+{
+    QVERIFY(!FrPasswords().isChanged());
+    {
+        FrPasswords passwords;
+        QVERIFY(passwords.setValue(2, FrPasswords::Password, 1234u));
+        QVERIFY(passwords.save());
+    }
+    FrPasswords fresh;
+    QVERIFY(fresh.isChanged());
+    fresh.setIsChanged(false);
+    QVERIFY(!FrPasswords().isChanged());
+}
+
+void TablesTest::changeMarkIgnoresSavesWithoutChange()
+{
+    FrPasswords passwords;
+    QVERIFY(passwords.save());
+    QVERIFY(!FrPasswords().isChanged());
+
+    QVERIFY(passwords.setValue(1, FrPasswords::Password, 58u)); // the value it holds
+    QVERIFY(passwords.save());
+    QVERIFY(!FrPasswords().isChanged());
+
+    FrSectionsTable sections;
+    QVERIFY(sections.setValue(1, FrSectionsTable::Name, QStringLiteral("Хлеб")));
+    QVERIFY(sections.save());
+    QVERIFY(!FrPasswords().isChanged());
+}
+
+void TablesTest::damagedFileIsReportedAndKept()
+{
+    FrTypeAndModes modes;
+    QVERIFY(modes.save());
+    QFile file(modes.filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{ not json");
+    file.close();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is damaged"));
+    QVERIFY(!modes.load());
+    QCOMPARE(modes.tcpPort(), quint16(3333));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is damaged"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was unreadable and is kept"));
+    QVERIFY(modes.setValue(1, FrTypeAndModes::TcpPort, 4000u));
+    QVERIFY(modes.save());
+    QVERIFY(QFile::exists(modes.filePath() + ".broken"));
+    QCOMPARE(FrTypeAndModes().tcpPort(), quint16(4000));
+}
+
+void TablesTest::badCellsInAFileFallBackToDefaults()
+{
+    FrTypeAndModes modes;
+    QVERIFY(modes.save());
+    QFile file(modes.filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(R"({"table":2,"rows":{"1":{"91":70000,"5":40,"999":1},"7":{"1":3}}})");
+    file.close();
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot take"));
+    QVERIFY(modes.load());
+    QCOMPARE(modes.tcpPort(), quint16(3333));
+    QCOMPARE(modes.symbolsPerLine(), uchar(40));
+}
+
+void TablesTest::noTablesFolderMeansNoSave()
+{
+    ZunderSettingsTable::setTablesPath(QString());
+    FrTypeAndModes modes;
+    QVERIFY(!modes.load());
+    QVERIFY(modes.setValue(1, FrTypeAndModes::TcpPort, 4000u));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no tables folder"));
+    QVERIFY(!modes.save());
+}
+
+QTEST_GUILESS_MAIN(TablesTest)
+#include "tst_tables.moc"
