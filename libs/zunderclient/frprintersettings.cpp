@@ -1,0 +1,81 @@
+#include "zunderclient/frprintersettings.h"
+
+#include "zunderclient/mapreader.h"
+
+#include <limits>
+
+namespace core {
+
+namespace {
+const QString KEY_TYPE = QStringLiteral("type");
+const QString KEY_PORT_NAME = QStringLiteral("portName");
+const QString KEY_BAUDRATE = QStringLiteral("baudrate");
+const QString KEY_SYMBOLS_PER_LINE = QStringLiteral("symbolsPerLine");
+const QString KEY_EMPTY_STRINGS = QStringLiteral("emptyStringsEtEnd");
+
+constexpr quint64 INT_MAX_VALUE = quint64(std::numeric_limits<int>::max());
+} // namespace
+
+QString FrPrinterSettings::printerModel() const
+{
+    switch (m_type) {
+    case EscPosPrinter:
+        return QStringLiteral("ESCPOS");
+    case EpsonPrinter:
+        return QStringLiteral("EPSON_TM");
+    case CitizenPrinter:
+        return QStringLiteral("CITIZEN_CT");
+    case StarPrinter:
+        return QStringLiteral("STAR_TSP");
+    case CustomPrinter:
+        return QStringLiteral("CUSTOM_VKP");
+    case PosiflexPrinter:
+        return QStringLiteral("POSIFLEX_PP");
+    case BixolonPrinter:
+        return QStringLiteral("BIXOLON_SRP");
+    case Sam4sPrinter:
+        return QStringLiteral("SAM4S_ELLIX");
+    case SewooPrinter:
+        return QStringLiteral("SEWOO_LK");
+    case ImagePrinter:
+        return QStringLiteral("PNG");
+    case XprinterPrinter:
+        return QStringLiteral("XPRINTER_XP");
+    case DefaultPrinter:
+        break;
+    }
+    return QString();
+}
+
+QVariantMap FrPrinterSettings::toMap() const
+{
+    return {{KEY_TYPE, uint(m_type)},
+            {KEY_PORT_NAME, m_portName},
+            {KEY_BAUDRATE, m_baudrate},
+            {KEY_SYMBOLS_PER_LINE, m_symbolsPerLine},
+            {KEY_EMPTY_STRINGS, m_emptyStringsEtEnd}};
+}
+
+bool FrPrinterSettings::setMap(const QVariantMap &map)
+{
+    const FrPrinterSettings defaults;
+    MapReader reader(map, "FrPrinterSettings");
+    m_type = PrinterDeviceType(
+            reader.unsignedNumber(KEY_TYPE, std::numeric_limits<quint8>::max(), defaults.m_type));
+    m_portName = reader.text(KEY_PORT_NAME, defaults.m_portName);
+    m_baudrate = int(reader.unsignedNumber(KEY_BAUDRATE, INT_MAX_VALUE, defaults.m_baudrate));
+    m_symbolsPerLine = int(
+            reader.unsignedNumber(KEY_SYMBOLS_PER_LINE, INT_MAX_VALUE, defaults.m_symbolsPerLine));
+    m_emptyStringsEtEnd = int(
+            reader.unsignedNumber(KEY_EMPTY_STRINGS, INT_MAX_VALUE, defaults.m_emptyStringsEtEnd));
+    return reader.report();
+}
+
+bool FrPrinterSettings::operator==(const FrPrinterSettings &other) const
+{
+    return m_type == other.m_type && m_portName == other.m_portName
+           && m_baudrate == other.m_baudrate && m_symbolsPerLine == other.m_symbolsPerLine
+           && m_emptyStringsEtEnd == other.m_emptyStringsEtEnd;
+}
+
+} // namespace core
