@@ -25,9 +25,6 @@ QString latin(const char *text)
     return QString::fromLatin1(text);
 }
 
-// The print service's kind that prints through its serial-printer settings.
-constexpr int SERIAL_PRINTER_TYPE = 1;
-
 } // namespace
 
 KovarBusQueryWorker::KovarBusQueryWorker()
@@ -144,7 +141,7 @@ void KovarBusQueryWorker::cashiersChanged()
 void KovarBusQueryWorker::checkPrinterSettings()
 {
     frprint::PrintServiceSettings settings;
-    const QString settingsName = latin(frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME);
+    const QString settingsName = frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME;
     const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
     bus::RelaydObject loaded;
     if (handler && handler->isOpen() && handler->loadObject(settingsName, loaded))
@@ -154,8 +151,8 @@ void KovarBusQueryWorker::checkPrinterSettings()
     devices.load();
     frprint::Rs232PrinterSettings printer = settings.rs232Printer();
     bool changed = false;
-    if (settings.printerType() != SERIAL_PRINTER_TYPE) {
-        settings.setPrinterType(SERIAL_PRINTER_TYPE);
+    if (settings.printerType() != frprint::PrintServiceSettings::SerialPrinter) {
+        settings.setPrinterType(frprint::PrintServiceSettings::SerialPrinter);
         changed = true;
     }
     if (printer.model() != devices.printerModel()) {
@@ -207,7 +204,7 @@ void KovarBusQueryWorker::sendToPrintService(const QString &name, const QVariant
     command.setDateTime(QDateTime::currentDateTime());
     command.setName(name);
     command.setParams(params);
-    command.setReciever(latin(frprint::PrintServiceSettings::SERVICE_BUSNAME));
+    command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
     command.setSender(latin(zb::BUS_NAME));
     command.genUid();
     queryHandler()->sendCommand(command);
