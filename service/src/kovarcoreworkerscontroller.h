@@ -1,16 +1,34 @@
 #pragma once
 
 #include "qtkit/abstractworkercontroller.h"
+#include "relayd/relaydcommand.h"
+#include "relayd/relaydobject.h"
+#include "slipprint/textprinterdocument.h"
 
-// Owns what runs once the bus settings are there: the remote-server client, the task
-// worker and the protocol host workers. The root starts it on the first settingsLoaded.
-// The workers themselves are not started from here yet.
+class TelvoServerExecutor;
+
+// What runs once the bus settings are there: the client of the remote fiscal server, in
+// the main thread, and three workers in threads of their own: the task worker, which
+// executes the register's commands, and the protocol core's TCP and serial host workers,
+// which carry the frames. Its signals relay the task worker's and the server client's
+// wishes towards the bus controller.
 class KovarCoreWorkersController : public qtkit::AbstractWorkerController
 {
     Q_OBJECT
 public:
     explicit KovarCoreWorkersController(QObject *parent = nullptr);
 
+signals:
+    void checkPrinterSettings();
+    void cashiersChanged();
+    void sendDoc(const frprint::TextPrinterDocument &doc);
+    void sendBusCommand(const bus::RelaydCommand &command);
+    void testPrinter();
+    void publisObject(const bus::RelaydObject &obj);
+
 protected:
     bool doStart() override;
+
+private:
+    TelvoServerExecutor *m_serverExecutor;
 };

@@ -1,0 +1,348 @@
+#include "frtasks/fscbasemodeexecutor.h"
+
+#include "frtasks/fscdevicestate.h"
+#include "frtasks/fscregisters.h"
+#include "vornprinterproxy.h"
+
+#include "qtkit/appversionmanager.h"
+#include "qtkit/sysutils.h"
+#include "relayd/relaydobject.h"
+#include "relayd/sharedobjectsstorage.h"
+#include "slipprint/textprinterdocument.h"
+#include "slipprint/txtprintererror.h"
+#include "taxpapers/propertytag.h"
+#include "vorncore/frtypeandmodes.h"
+#include "vorncore/printdocumentformatter.h"
+#include "vornframe/frtask.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+
+#include <atomic>
+
+namespace {
+
+const QSet<quint8> &commonCommands()
+{
+    static const QSet<quint8> codes = {0x3F, 0x45, 0xA5, 0x9D, 0x91, 0x64, 0x4B, 0x4C,
+                                       0x75, 0x4D, 0x58, 0xD1, 0xD2, 0x95, 0xDE, 0x3C};
+    return codes;
+}
+
+std::atomic<int> printedLinesCount {0};
+
+constexpr core::FrCmd::Result WRONG_DATE = 0x94;
+constexpr core::FrCmd::Result WRONG_TIME = 0x95;
+constexpr uint MAX_TIME_ZONE_HOURS = 12;
+
+// Printer error bits as the print service reports them, by the result they give.
+constexpr quint32 NO_PAPER_BITS = frprint::TxtPrinterError::NoPaper;
+constexpr quint32 NO_PRINTER_BITS
+        = frprint::TxtPrinterError::NotConnected | frprint::TxtPrinterError::Offline;
+constexpr quint32 PRINTER_FAILURE_BITS
+        = frprint::TxtPrinterError::CutterError | frprint::TxtPrinterError::MechanicalError
+          | frprint::TxtPrinterError::HeadOverheat | frprint::TxtPrinterError::PaperJam
+          | frprint::TxtPrinterError::HeadError | frprint::TxtPrinterError::CoverOpen;
+
+// The printer state that the print service last published; without one the printer
+// counts as not connected.
+frprint::TxtPrinterError publishedPrinterState()
+{
+    bus::SharedObjectsStorage storage;
+    bus::RelaydObject object;
+    if (!storage.get(frprint::TxtPrinterError::OBJECT_NAME, object)) {
+        qWarning() << "The print service has published no printer state";
+        return frprint::TxtPrinterError(frprint::TxtPrinterError::NotConnected);
+    }
+    frprint::TxtPrinterError error;
+    error.setMap(object.content());
+    return error;
+}
+
+} // namespace
+
+FscBaseModeExecutor::FscBaseModeExecutor(VornPrinterProxy *printerProxy,
+                                         VornRelaydProxy *relaydProxy)
+    : m_printerProxy(printerProxy)
+    , m_relaydProxy(relaydProxy)
+{ }
+
+FscBaseModeExecutor::~FscBaseModeExecutor() = default;
+
+void FscBaseModeExecutor::execute(core::FrTask &task)
+{
+    core::FrCmd cmd = task.cmd();
+    bool ok = false;
+    if (isCommonCmd(cmd.code())) {
+        ok = execCommonCmd(cmd);
+    } else if (isModeCmd(cmd.code())) {
+        ok = execModeCmd(cmd);
+    } else {
+        // The command's parameters stay where the result map would be: the answer is an
+        // error answer, which carries no map.
+        cmd.setReady(true);
+        cmd.setResult(NOT_IN_THIS_MODE);
+    }
+    task.setCmd(cmd);
+    task.setState(ok ? core::FrTask::Done : core::FrTask::Failed);
+}
+
+bool FscBaseModeExecutor::canExitMode()
+{
+    return true;
+}
+
+bool FscBaseModeExecutor::isCommonCmd(quint8 code)
+{
+    return commonCommands().contains(code);
+}
+
+bool FscBaseModeExecutor::execModeCmd(core::FrCmd &cmd)
+{
+    return execCommonCmd(cmd);
+}
+
+bool FscBaseModeExecutor::isModeCmd(quint8 code) const
+{
+    return isCommonCmd(code);
+}
+
+bool FscBaseModeExecutor::execCommonCmd(core::FrCmd &cmd)
+{
+    switch (cmd.code()) {
+    case 0x3C:
+    case 0x58:
+        return emptyAnswer(cmd);
+    case 0x3F:
+    case 0x9D:
+    case 0xA5:
+        // The protocol core answers these from the value provider and its own data.
+        cmd.setReady(true);
+        cmd.setResult(0);
+        return true;
+    case 0x45:
+        return stateCode(cmd);
+    case 0x4B:
+        return setTime(cmd);
+    case 0x4C:
+        return printText(cmd);
+    case 0x4D:
+        return cashInDrawer(cmd);
+    case 0x64:
+        return setDate(cmd);
+    case 0x75:
+        return finishTicket(cmd);
+    case 0x91:
+        return readRegister(cmd);
+    case 0x95:
+        return execPrintLastCheck(cmd);
+    case 0xD1:
+        return setTimeZone(cmd);
+    case 0xD2:
+        return timeZone(cmd);
+    case 0xDE:
+        return printDocument(cmd);
+    default:
+        cmd.setReady(true);
+        cmd.setResult(NOT_IN_THIS_MODE);
+        return false;
+    }
+}
+
+bool FscBaseModeExecutor::answer(core::FrCmd &cmd, core::FrCmd::Result result,
+                                 const QVariantMap &resultData)
+{
+    cmd.setReady(true);
+    cmd.setResult(result);
+    cmd.setResultData(resultData);
+    return result == 0;
+}
+
+void FscBaseModeExecutor::resetPrintedLines()
+{
+    printedLinesCount = 0;
+}
+
+bool FscBaseModeExecutor::checkPrinter(core::FrCmd::Result &result, bool live, bool *printing) const
+{
+    if (!m_printerProxy) {
+        result = NO_PRINTER;
+        return false;
+    }
+    const frprint::TxtPrinterError error = live ? m_printerProxy->check() : publishedPrinterState();
+    const quint32 bits = error.errorCode();
+    if (bits & NO_PAPER_BITS)
+        result = NO_PAPER;
+    else if (bits & NO_PRINTER_BITS)
+        result = NO_PRINTER;
+    else if (bits & PRINTER_FAILURE_BITS)
+        result = PRINTER_FAILURE;
+    else if (printing)
+        *printing = bits & frprint::TxtPrinterError::Printing;
+    if (result != 0) {
+        qWarning().nospace() << "Printer not ready (" << (live ? "asked now" : "last published")
+                             << "): errors 0x" << Qt::hex << bits << " " << error.errorText();
+    }
+    return result == 0;
+}
+
+void FscBaseModeExecutor::sendToPrinter(const frprint::TextPrinterDocument &doc) const
+{
+    if (m_printerProxy)
+        m_printerProxy->print(doc);
+}
+
+bool FscBaseModeExecutor::printText(core::FrCmd &cmd)
+{
+    core::FrCmd::Result result = 0;
+    if (checkPrinter(result, false)) {
+        core::FrTypeAndModes settings;
+        settings.refresh();
+        const QString text = cmd.data().value(QStringLiteral("text")).toString();
+        frprint::DocumentBlock block;
+        block.setAlignment(frprint::TextAlignLeft);
+        if (!text.isEmpty()) {
+            block.setFont({QByteArray(text.size(), char(settings.fontSize()))});
+            block.setFormat({QByteArray(text.size(), '\0')});
+            block.setLineSpacing({settings.lineSpacing()});
+            block.setSpacesBefore(settings.spacesOnLeft());
+            block.setText({text});
+        }
+        frprint::TextPrinterDocument doc;
+        doc.setBlocks({block});
+        sendToPrinter(doc);
+    }
+    // Counted also when the printer refused it: the client will still end the ticket.
+    ++printedLinesCount;
+    return answer(cmd, result);
+}
+
+bool FscBaseModeExecutor::finishTicket(core::FrCmd &cmd)
+{
+    core::FrCmd::Result result = 0;
+    if (checkPrinter(result, false) && printedLinesCount > 0) {
+        frprint::TextPrinterDocument doc;
+        doc.setBlocks({frprint::DocumentBlock::emptyBlock(1, frprint::TextAlignRight, 1)});
+        doc.setCurrentTicketAction(frprint::TextPrinterDocument::CutTicket);
+        sendToPrinter(doc);
+    }
+    printedLinesCount = 0;
+    return answer(cmd, result);
+}
+
+bool FscBaseModeExecutor::emptyAnswer(core::FrCmd &cmd)
+{
+    return answer(cmd, 0);
+}
+
+bool FscBaseModeExecutor::stateCode(core::FrCmd &cmd)
+{
+    const FscDeviceState state = FscDeviceState::snapshot();
+    return answer(cmd, 0,
+                  {{QStringLiteral("mode"), state.subMode() << 4 | state.mode()},
+                   {QStringLiteral("flags"), state.stateCodeFlags() & 0xFF}});
+}
+
+bool FscBaseModeExecutor::setTime(core::FrCmd &cmd)
+{
+    const QTime time = cmd.data().value(QStringLiteral("time")).toTime();
+    const bool ok = time.isValid() && qtkit::SysUtils::setTime(time);
+    return answer(cmd, ok ? 0 : WRONG_TIME);
+}
+
+bool FscBaseModeExecutor::cashInDrawer(core::FrCmd &cmd)
+{
+    return answer(cmd, 0, FscDeviceState::snapshot().fullState().cash().toMap());
+}
+
+bool FscBaseModeExecutor::setDate(core::FrCmd &cmd)
+{
+    const QDate date = cmd.data().value(QStringLiteral("date")).toDate();
+    // A date before this program was built is a mistake; the day before the build is
+    // allowed for builds made just after midnight in another time zone.
+    const QDate built = qtkit::AppVersionManager::version(QCoreApplication::applicationName())
+                                .buildDt()
+                                .date();
+    if (built.isValid() && date < built.addDays(-1))
+        return answer(cmd, WRONG_DATE);
+    const bool ok = date.isValid() && qtkit::SysUtils::setDate(date);
+    return answer(cmd, ok ? 0 : WRONG_DATE);
+}
+
+bool FscBaseModeExecutor::readRegister(core::FrCmd &cmd)
+{
+    const int r = cmd.data().value(QStringLiteral("r")).toInt();
+    core::FrCmd::Result error = 0;
+    const QVariant value = FscRegisters().value(r, error);
+    if (error != 0)
+        return answer(cmd, error);
+    return answer(cmd, 0, {{QStringLiteral("r"), r}, {QStringLiteral("val"), value}});
+}
+
+bool FscBaseModeExecutor::execPrintLastCheck(core::FrCmd &cmd)
+{
+    // The receipts are printed by the print service as they are registered: there is
+    // nothing to print again, only the printer to look at.
+    core::FrCmd::Result result = 0;
+    checkPrinter(result, true);
+    return answer(cmd, result);
+}
+
+bool FscBaseModeExecutor::setTimeZone(core::FrCmd &cmd)
+{
+    const QVariantMap data = cmd.data();
+    const uint hours = data.value(QStringLiteral("h")).toUInt();
+    const bool west = quint8(data.value(QStringLiteral("sign")).toUInt()) != 0;
+    const bool ok = hours <= MAX_TIME_ZONE_HOURS
+                    && qtkit::SysUtils::setTimeZone(west ? -int(hours) : int(hours));
+    return answer(cmd, ok ? 0 : WRONG_TIME);
+}
+
+bool FscBaseModeExecutor::timeZone(core::FrCmd &cmd)
+{
+    int hours = 0;
+    if (!qtkit::SysUtils::getTimeZone(hours))
+        return answer(cmd, WRONG_TIME);
+    return answer(cmd, 0, {{QStringLiteral("h"), hours}});
+}
+
+bool FscBaseModeExecutor::printDocument(core::FrCmd &cmd)
+{
+    core::FrCmd::Result result = 0;
+    if (checkPrinter(result, true)) {
+        const QVariantList lines = cmd.data()
+                                           .value(QStringLiteral("document"))
+                                           .toMap()
+                                           .value(QStringLiteral("data"))
+                                           .toMap()
+                                           .value(QStringLiteral("lines"))
+                                           .toList();
+        core::PrintDocumentFormatter formatter;
+        QList<frprint::DocumentBlock> blocks;
+        QStringList pending;
+        const auto flushText = [&] {
+            if (pending.isEmpty())
+                return;
+            blocks << formatter.prpareSimpleBlock(pending, frprint::TextAlignLeft, 1, 1, 7);
+            pending.clear();
+        };
+        for (const QVariant &line : lines) {
+            if (line.type() != QVariant::Map) {
+                pending << line.toString();
+                continue;
+            }
+            flushText();
+            const QVariantMap item = line.toMap();
+            blocks << formatter.addBarcode(
+                    fiscal::PropertyTag(quint16(item.value(QStringLiteral("tag")).toUInt())),
+                    item.value(QStringLiteral("value")).toString());
+        }
+        flushText();
+        frprint::TextPrinterDocument doc;
+        doc.setBlocks(blocks);
+        doc.setCurrentTicketAction(frprint::TextPrinterDocument::CutTicket);
+        sendToPrinter(doc);
+    }
+    printedLinesCount = 0;
+    return answer(cmd, result);
+}

@@ -1,0 +1,77 @@
+#include "frtasks/fscprogrammingmodeexecutor.h"
+
+#include "fscbussettings.h"
+
+#include "vorncore/zundersettingstable.h"
+
+#include <QDebug>
+#include <QSharedPointer>
+
+namespace {
+
+constexpr quint8 READ_TABLE_CELL = 0x46;
+constexpr quint8 WRITE_TABLE_CELL = 0x50;
+
+struct Cell
+{
+    int table;
+    int row;
+    int field;
+};
+
+Cell cellOf(const core::FrCmd &cmd)
+{
+    const QVariantMap data = cmd.data();
+    return {data.value(QStringLiteral("table")).toInt(), data.value(QStringLiteral("row")).toInt(),
+            data.value(QStringLiteral("col")).toInt()};
+}
+
+} // namespace
+
+bool FscProgrammingModeExecutor::execModeCmd(core::FrCmd &cmd)
+{
+    switch (cmd.code()) {
+    case READ_TABLE_CELL:
+        return readTableCell(cmd);
+    case WRITE_TABLE_CELL:
+        return writeTableCell(cmd);
+    default:
+        return FscBaseModeExecutor::execModeCmd(cmd);
+    }
+}
+
+bool FscProgrammingModeExecutor::isModeCmd(quint8 code) const
+{
+    return code == READ_TABLE_CELL || code == WRITE_TABLE_CELL || isCommonCmd(code);
+}
+
+bool FscProgrammingModeExecutor::readTableCell(core::FrCmd &cmd)
+{
+    const Cell cell = cellOf(cmd);
+    const QSharedPointer<core::ZunderSettingsTable> table = FscBusSettings::table(cell.table);
+    if (!table)
+        return answer(cmd, WRONG_TABLE);
+    if (!table->isValidCell(cell.row, cell.field))
+        return answer(cmd, WRONG_FIELD);
+    QVariant value;
+    if (!table->readValue(cell.row, cell.field, value))
+        return answer(cmd, WRONG_ROW);
+    return answer(cmd, 0, {{QStringLiteral("val"), value}});
+}
+
+bool FscProgrammingModeExecutor::writeTableCell(core::FrCmd &cmd)
+{
+    const Cell cell = cellOf(cmd);
+    const QSharedPointer<core::ZunderSettingsTable> table = FscBusSettings::table(cell.table);
+    if (!table)
+        return answer(cmd, WRONG_TABLE);
+    if (!table->isValidCell(cell.row, cell.field))
+        return answer(cmd, WRONG_FIELD);
+    if (!table->setValue(cell.row, cell.field, cmd.data().value(QStringLiteral("val"))))
+        return answer(cmd, WRONG_ROW);
+    if (!table->save()) {
+        qWarning() << "Table" << cell.table << "cannot be saved";
+        return answer(cmd, WRONG_ROW);
+    }
+    return answer(cmd, 0);
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "vornframe/frcmd.h"
+
+#include <QHostAddress>
+#include <QList>
+#include <QVariant>
+
+// The emulated register's registers, read with 0x91. Registers 1 to 49 exist; their
+// values come from the device state with the remote fiscal server's full state, the open
+// check, the computer's clock and its network adapters, or are constants. Reading one
+// changes nothing.
+//
+// Each value has a fixed variant type (int, uint, qlonglong, date, date-time, text, a map
+// or the map of a fixed-point amount), by which the protocol core writes it.
+class FscRegisters
+{
+public:
+    static constexpr core::FrCmd::Result WRONG_REGISTER = 0x6C;
+    static constexpr int LAST_REGISTER = 49;
+
+    // A network adapter as register 49 sees it.
+    struct Adapter
+    {
+        // Up and not a loopback adapter.
+        bool usable = false;
+        QList<QHostAddress> addresses;
+    };
+
+    // The value of register r; error is 0, or WRONG_REGISTER with an invalid value for a
+    // register that does not exist.
+    QVariant value(int r, core::FrCmd::Result &error) const;
+
+    // Register 49: the IPv4 addresses of the usable adapters, in the order given, joined
+    // with "; ". Loopback and link-local addresses are left out.
+    static QString ipAddress(const QList<Adapter> &adapters);
+    static QString ipAddress();
+
+    // Register 23's version and subversion from the version text: the first two parts of a
+    // dotted text, else its first two characters.
+    static QVariantMap modelVersion(int model, const QString &version);
+};

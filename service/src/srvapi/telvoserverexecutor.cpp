@@ -1,0 +1,22 @@
+#include "srvapi/telvoserverexecutor.h"
+
+#include "relayd/relaydobject.h"
+#include "slipprint/textprinterdocument.h"
+
+#include <QDebug>
+
+TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
+    : QObject(parent)
+{ }
+
+bool TelvoServerExecutor::test()
+{
+    qWarning() << "The remote fiscal server is not asked yet: the register reports an empty state";
+    return false;
+}
+
+void TelvoServerExecutor::registreCheck(const fiscal::PBaseCheck &check)
+{
+    if (check)
+        qCritical() << "A closed check cannot be registered yet: it is not sent to the server";
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "taxpapers/basecheck.h"
+
+#include <QObject>
+
+namespace bus {
+class RelaydObject;
+}
+namespace frprint {
+class TextPrinterDocument;
+}
+
+// The client of the remote fiscal server, in the main thread.
+//
+// Only its frame is here: the start-up's first status read and the hand-over of closed
+// checks. Reading the cashbox status and registering checks fill these in.
+class TelvoServerExecutor : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TelvoServerExecutor(QObject *parent = nullptr);
+
+    // The first read of the cashbox status, before the register takes any command.
+    bool test();
+
+public slots:
+    void registreCheck(const fiscal::PBaseCheck &check);
+
+signals:
+    void print(const frprint::TextPrinterDocument &doc);
+    void publishObject(const bus::RelaydObject &obj);
+};

@@ -1,0 +1,61 @@
+#include "vornprinterproxy.h"
+
+#include "relayd/relaydcommand.h"
+#include "relayd/sharedobjectsstorage.h"
+#include "slipprint/printservicesettings.h"
+#include "slipprint/textprinterdocument.h"
+#include "slipprint/txtprintererror.h"
+#include "vorncore/frdevicessettingstable.h"
+#include "zunderclient/printerdevicetype.h"
+#include "zunderclient/zunderbus.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QThread>
+
+VornPrinterProxy::VornPrinterProxy(QObject *parent)
+    : QObject(parent)
+{ }
+
+void VornPrinterProxy::print(const frprint::TextPrinterDocument &doc)
+{
+    emit sendDoc(doc);
+}
+
+frprint::TxtPrinterError VornPrinterProxy::check()
+{
+    core::FrDevicesSettingsTable devices;
+    devices.load();
+    if (devices.printerType() == core::ImagePrinter)
+        return frprint::TxtPrinterError();
+
+    bus::RelaydCommand command;
+    command.setDateTime(QDateTime::currentDateTime());
+    command.setName(QStringLiteral("testCmd"));
+    command.setIsLogged(false);
+    command.setNeedAnswer(true);
+    command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+    command.setSender(QString::fromLatin1(core::zunderbus::BUS_NAME));
+    const QString uid = command.genUid();
+    qDebug() << "Asking the print service for the printer state:" << uid;
+    emit sendCommand(command);
+
+    // The answer is stored by the bus message worker in its own thread.
+    bus::SharedObjectsStorage storage;
+    QElapsedTimer watch;
+    watch.start();
+    while (!storage.containsAnswer(uid) && watch.elapsed() <= CHECK_TIMEOUT_MS)
+        QThread::msleep(CHECK_POLL_MS);
+
+    if (!storage.containsAnswer(uid)) {
+        qWarning() << "The print service did not answer the printer check within"
+                   << CHECK_TIMEOUT_MS << "ms";
+        return frprint::TxtPrinterError(NO_ANSWER);
+    }
+    frprint::TxtPrinterError error;
+    error.setMap(storage.takeCmd(uid).params());
+    qDebug().nospace() << "Printer state after " << watch.elapsed() << " ms: errors 0x" << Qt::hex
+                       << error.errorCode() << " " << error.errorText();
+    return error;
+}

@@ -1,0 +1,568 @@
+// The mode executors run directly on protocol tasks: which mode takes which command,
+// the common commands and the report and programming modes.
+
+#include "emulationfixture.h"
+
+#include "frtasks/fscdevicestate.h"
+#include "frtasks/fscfullstate.h"
+#include "kovarversion.h"
+#include "vornprinterproxy.h"
+
+#include "qtkit/appversionmanager.h"
+#include "qtkit/fixnumber.h"
+#include "qtkit/sysutils.h"
+#include "slipprint/textprinterdocument.h"
+#include "slipprint/txtprintererror.h"
+#include "vorncore/frpasswords.h"
+#include "vorncore/frtypeandmodes.h"
+#include "vorncore/printdocumentformatter.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+using Codes = QSet<int>;
+
+const Codes COMMON = {0x3C, 0x3F, 0x45, 0x4B, 0x4C, 0x4D, 0x58, 0x64,
+                      0x75, 0x91, 0x95, 0x9D, 0xA5, 0xD1, 0xD2, 0xDE};
+
+QVariantMap map(std::initializer_list<std::pair<const char *, QVariant>> values)
+{
+    QVariantMap result;
+    for (const auto &value : values)
+        result.insert(QString::fromLatin1(value.first), value.second);
+    return result;
+}
+
+frprint::TextPrinterDocument sentDocument(const QSignalSpy &spy, int index)
+{
+    return spy.at(index).at(0).value<frprint::TextPrinterDocument>();
+}
+
+} // namespace
+
+class TestExecutors : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void dispatchByMode_data();
+    void dispatchByMode();
+
+    void stateCodeCarriesSubModeInHighNibble_data();
+    void stateCodeCarriesSubModeInHighNibble();
+    void setTime_data();
+    void setTime();
+    void setDateNotBeforeBuild_data();
+    void setDateNotBeforeBuild();
+    void buildDateOfAnyDayAndLocale_data();
+    void buildDateOfAnyDayAndLocale();
+    void timeZone_data();
+    void timeZone();
+    void cashInDrawer();
+    void readRegister_data();
+    void readRegister();
+
+    void printerStateGivesResult_data();
+    void printerStateGivesResult();
+    void withoutPrinterNothingIsPrinted();
+    void textLineTakesTableSettings();
+    void emptyTextLine();
+    void ticketEndOnlyAfterLines();
+    void refusedLineStillNeedsTicketEnd();
+    void documentKeepsLineAndTagOrder();
+    void documentWithoutContent();
+    void printLastCheckPrintsNothing();
+
+    void reportsChangeNothing_data();
+    void reportsChangeNothing();
+    void readTableCell_data();
+    void readTableCell();
+    void writtenCellIsStored();
+    void refusedWriteLeavesTable_data();
+    void refusedWriteLeavesTable();
+
+private:
+    std::unique_ptr<EmulationFixture> m_fixture;
+    qtkit::FakeClockBackend m_clock;
+    VornPrinterProxy m_printer;
+};
+
+void TestExecutors::initTestCase()
+{
+    frprint::TextPrinterDocument::registerMetaType();
+    qtkit::SysUtils::setBackend(&m_clock);
+}
+
+void TestExecutors::init()
+{
+    m_fixture = std::make_unique<EmulationFixture>();
+    QVERIFY(m_fixture->isValid());
+    m_clock.dateTimes.clear();
+    m_clock.timeZones.clear();
+    // No line is pending from an earlier test.
+    EmulationFixture::publishPrinterState(0);
+    EmulationFixture::run(0x75, {}, &m_printer);
+    EmulationFixture::withdrawPrinterState();
+}
+
+void TestExecutors::cleanup()
+{
+    m_fixture.reset();
+}
+
+void TestExecutors::dispatchByMode_data()
+{
+    QTest::addColumn<quint8>("state");
+    QTest::addColumn<Codes>("ownCodes");
+
+    QTest::newRow("0 select") << quint8(0x00) << Codes();
+    QTest::newRow("2 reports without clearing") << quint8(0x20) << Codes {0x67};
+    QTest::newRow("3 reports with clearing") << quint8(0x30) << Codes {0x5A, 0x77};
+    QTest::newRow("4 programming") << quint8(0x40) << Codes {0x46, 0x50};
+    QTest::newRow("5 factory number entry") << quint8(0x50) << Codes();
+    QTest::newRow("7 additional") << quint8(0x70) << Codes();
+    QTest::newRow("9 no such mode") << quint8(0x90) << Codes();
+}
+
+void TestExecutors::dispatchByMode()
+{
+    QFETCH(quint8, state);
+    QFETCH(Codes, ownCodes);
+    EmulationFixture::setState(state);
+    const Codes accepted = COMMON + ownCodes;
+    for (int code = 0; code <= 0xFF; ++code) {
+        const core::FrTask task = EmulationFixture::run(quint8(code));
+        const bool refused = task.cmd().result() == 0x66;
+        QVERIFY2(refused != accepted.contains(code),
+                 qPrintable(QStringLiteral("code 0x%1").arg(code, 2, 16, QLatin1Char('0'))));
+        QVERIFY(task.cmd().isReady());
+        if (refused)
+            QCOMPARE(task.state(), core::FrTask::Failed);
+    }
+}
+
+void TestExecutors::stateCodeCarriesSubModeInHighNibble_data()
+{
+    QTest::addColumn<quint8>("state");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("select") << quint8(0x00) << 0x00;
+    QTest::newRow("registration, payment taken") << quint8(0x14) << 0x41;
+    QTest::newRow("programming") << quint8(0x40) << 0x04;
+}
+
+void TestExecutors::stateCodeCarriesSubModeInHighNibble()
+{
+    QFETCH(quint8, state);
+    QFETCH(int, mode);
+    EmulationFixture::setState(state);
+    const core::FrTask task = EmulationFixture::run(0x45);
+    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.cmd().resultData().value(QStringLiteral("mode")).toInt(), mode);
+    QVERIFY(task.cmd().resultData().contains(QStringLiteral("flags")));
+}
+
+void TestExecutors::setTime_data()
+{
+    QTest::addColumn<QVariantMap>("data");
+    QTest::addColumn<int>("result");
+    QTest::newRow("valid") << map({{"time", QTime(13, 45, 10)}}) << 0;
+    QTest::newRow("missing") << QVariantMap() << 0x95;
+    QTest::newRow("no time") << map({{"time", QTime()}}) << 0x95;
+}
+
+void TestExecutors::setTime()
+{
+    QFETCH(QVariantMap, data);
+    QFETCH(int, result);
+    const core::FrTask task = EmulationFixture::run(0x4B, data);
+    QCOMPARE(int(task.cmd().result()), result);
+    if (result == 0) {
+        QCOMPARE(m_clock.dateTimes.size(), 1);
+        QCOMPARE(m_clock.dateTimes.first().time(), data.value(QStringLiteral("time")).toTime());
+    } else {
+        QVERIFY(m_clock.dateTimes.isEmpty());
+    }
+}
+
+void TestExecutors::setDateNotBeforeBuild_data()
+{
+    QTest::addColumn<QVariantMap>("data");
+    QTest::addColumn<int>("result");
+    // The build is registered on 10 May 2024.
+    QTest::newRow("build day") << map({{"date", QDate(2024, 5, 10)}}) << 0;
+    QTest::newRow("day before") << map({{"date", QDate(2024, 5, 9)}}) << 0;
+    QTest::newRow("later") << map({{"date", QDate(2031, 1, 1)}}) << 0;
+    QTest::newRow("two days before") << map({{"date", QDate(2024, 5, 8)}}) << 0x94;
+    QTest::newRow("missing") << QVariantMap() << 0x94;
+}
+
+void TestExecutors::setDateNotBeforeBuild()
+{
+    QFETCH(QVariantMap, data);
+    QFETCH(int, result);
+    qtkit::AppVersionManager::addVersion(
+            QCoreApplication::applicationName(),
+            qtkit::AppVersion(QStringLiteral("0.0.13"), QStringLiteral("2024-05-10T08:00:00")));
+    const core::FrTask task = EmulationFixture::run(0x64, data);
+    QCOMPARE(int(task.cmd().result()), result);
+    QCOMPARE(m_clock.dateTimes.size(), result == 0 ? 1 : 0);
+    if (result == 0)
+        QCOMPARE(m_clock.dateTimes.first().date(), data.value(QStringLiteral("date")).toDate());
+}
+
+void TestExecutors::buildDateOfAnyDayAndLocale_data()
+{
+    QTest::addColumn<QString>("compilerDate");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QDate>("buildDay");
+    // The compiler pads a one-digit day with a blank.
+    QTest::newRow("one-digit day, Russian")
+            << QStringLiteral("Feb  7 2018") << QLocale(QLocale::Russian) << QDate(2018, 2, 7);
+    QTest::newRow("two-digit day, German")
+            << QStringLiteral("Dec 17 2025") << QLocale(QLocale::German) << QDate(2025, 12, 17);
+}
+
+void TestExecutors::buildDateOfAnyDayAndLocale()
+{
+    QFETCH(QString, compilerDate);
+    QFETCH(QLocale, locale);
+    QFETCH(QDate, buildDay);
+    const QLocale before;
+    QLocale::setDefault(locale);
+    const QString iso = KovarVersion::isoBuildTime(compilerDate, QStringLiteral("16:37:06"));
+    QLocale::setDefault(before);
+    qtkit::AppVersionManager::addVersion(QCoreApplication::applicationName(),
+                                         qtkit::AppVersion(QStringLiteral("0.0.13"), iso));
+
+    QCOMPARE(EmulationFixture::run(0x64, map({{"date", buildDay.addDays(-1)}})).cmd().result(),
+             quint8(0));
+    QCOMPARE(EmulationFixture::run(0x64, map({{"date", buildDay.addDays(-2)}})).cmd().result(),
+             quint8(0x94));
+}
+
+void TestExecutors::timeZone_data()
+{
+    QTest::addColumn<QVariantMap>("data");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("zone");
+    QTest::newRow("west 12") << map({{"sign", 1}, {"h", 12}}) << 0 << -12;
+    QTest::newRow("east 3") << map({{"sign", 0}, {"h", 3}}) << 0 << 3;
+    QTest::newRow("13 hours") << map({{"sign", 0}, {"h", 13}}) << 0x95 << 0;
+}
+
+void TestExecutors::timeZone()
+{
+    QFETCH(QVariantMap, data);
+    QFETCH(int, result);
+    QFETCH(int, zone);
+    const core::FrTask set = EmulationFixture::run(0xD1, data);
+    QCOMPARE(int(set.cmd().result()), result);
+    if (result != 0) {
+        QVERIFY(m_clock.timeZones.isEmpty());
+        return;
+    }
+    QCOMPARE(m_clock.timeZones, QList<int> {zone});
+    const core::FrTask read = EmulationFixture::run(0xD2);
+    QCOMPARE(read.state(), core::FrTask::Done);
+    QCOMPARE(read.cmd().resultData().value(QStringLiteral("h")).toInt(), zone);
+}
+
+void TestExecutors::cashInDrawer()
+{
+    FscFullState full;
+    full.setMap({{QStringLiteral("cash"), 123456}}, false);
+    FscDeviceState::snapshot().setFullState(full);
+    const core::FrTask task = EmulationFixture::run(0x4D);
+    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.cmd().resultData(), qtkit::FixNumber(100, qint64(123456)).toMap());
+}
+
+void TestExecutors::readRegister_data()
+{
+    QTest::addColumn<int>("r");
+    QTest::addColumn<int>("result");
+    QTest::newRow("0") << 0 << 0x6C;
+    QTest::newRow("50") << 50 << 0x6C;
+    QTest::newRow("114") << 114 << 0x6C;
+    QTest::newRow("1") << 1 << 0;
+    QTest::newRow("19") << 19 << 0;
+    QTest::newRow("49") << 49 << 0;
+}
+
+void TestExecutors::readRegister()
+{
+    QFETCH(int, r);
+    QFETCH(int, result);
+    const core::FrTask task = EmulationFixture::run(0x91, map({{"r", r}, {"p1", 7}, {"p2", 9}}));
+    QCOMPARE(int(task.cmd().result()), result);
+    const QVariantMap answer = task.cmd().resultData();
+    if (result != 0) {
+        QVERIFY(answer.isEmpty());
+        QCOMPARE(task.state(), core::FrTask::Failed);
+        return;
+    }
+    QCOMPARE(answer.value(QStringLiteral("r")).toInt(), r);
+    QVERIFY(answer.contains(QStringLiteral("val")));
+}
+
+void TestExecutors::printerStateGivesResult_data()
+{
+    QTest::addColumn<bool>("published");
+    QTest::addColumn<quint32>("errorBits");
+    QTest::addColumn<int>("result");
+    QTest::newRow("ready") << true << 0u << 0;
+    QTest::newRow("busy printing") << true << 0x200u << 0;
+    QTest::newRow("no paper and not connected") << true << 0x003u << 0x67;
+    QTest::newRow("offline and overheated") << true << 0x408u << 0x68;
+    QTest::newRow("cover open") << true << 0x800u << 0x69;
+    QTest::newRow("cutter") << true << 0x010u << 0x69;
+    QTest::newRow("nothing published") << false << 0u << 0x68;
+}
+
+void TestExecutors::printerStateGivesResult()
+{
+    QFETCH(bool, published);
+    QFETCH(quint32, errorBits);
+    QFETCH(int, result);
+    if (published)
+        EmulationFixture::publishPrinterState(errorBits);
+    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
+    const core::FrTask task = EmulationFixture::run(0x4C, map({{"text", "line"}}), &m_printer);
+    QCOMPARE(int(task.cmd().result()), result);
+    QCOMPARE(task.state(), result == 0 ? core::FrTask::Done : core::FrTask::Failed);
+    QCOMPARE(sent.size(), result == 0 ? 1 : 0);
+}
+
+void TestExecutors::withoutPrinterNothingIsPrinted()
+{
+    EmulationFixture::publishPrinterState(0);
+    for (quint8 code : {0x4C, 0x75, 0xDE, 0x95}) {
+        const core::FrTask task = EmulationFixture::run(code, map({{"text", "x"}}));
+        QCOMPARE(task.cmd().result(), quint8(0x68));
+    }
+}
+
+void TestExecutors::textLineTakesTableSettings()
+{
+    core::FrTypeAndModes settings;
+    settings.setValue(1, core::FrTypeAndModes::FontSize, 2);
+    settings.setValue(1, core::FrTypeAndModes::LineSpacing, 5);
+    settings.setValue(1, core::FrTypeAndModes::SpacesOnLeft, 3);
+    QVERIFY(settings.save());
+    EmulationFixture::publishPrinterState(0);
+    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
+
+    EmulationFixture::run(0x4C, map({{"text", QStringLiteral("ИТОГ 1")}}), &m_printer);
+
+    QCOMPARE(sent.size(), 1);
+    const frprint::TextPrinterDocument doc = sentDocument(sent, 0);
+    QCOMPARE(doc.blocks().size(), 1);
+    QCOMPARE(doc.currentTicketAction(), quint8(0));
+    const frprint::DocumentBlock block = doc.blocks().first();
+    QCOMPARE(block.alignment(), frprint::TextAlignLeft);
+    QCOMPARE(block.text(), QStringList {QStringLiteral("ИТОГ 1")});
+    QCOMPARE(block.font(), QList<QByteArray> {QByteArray(6, '\x02')});
+    QCOMPARE(block.format(), QList<QByteArray> {QByteArray(6, '\0')});
+    QCOMPARE(block.lineSpacing(), QList<int> {5});
+    QCOMPARE(block.spacesBefore(), 3);
+}
+
+void TestExecutors::emptyTextLine()
+{
+    EmulationFixture::publishPrinterState(0);
+    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
+    EmulationFixture::run(0x4C, map({{"text", QString()}}), &m_printer);
+    QCOMPARE(sent.size(), 1);
+    frprint::DocumentBlock alignedOnly;
+    alignedOnly.setAlignment(frprint::TextAlignLeft);
+    QCOMPARE(sentDocument(sent, 0).blocks(), QList<frprint::DocumentBlock> {alignedOnly});
+}
+
+void TestExecutors::ticketEndOnlyAfterLines()
+{
+    EmulationFixture::publishPrinterState(0);
+    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
+    EmulationFixture::run(0x4C, map({{"text", "a"}}), &m_printer);
+    const core::FrTask first = EmulationFixture::run(0x75, {}, &m_printer);
+    const core::FrTask second = EmulationFixture::run(0x75, {}, &m_printer);
+
+    QCOMPARE(first.state(), core::FrTask::Done);
+    QCOMPARE(second.state(), core::FrTask::Done);
+    QCOMPARE(sent.size(), 2);
+    const frprint::TextPrinterDocument end = sentDocument(sent, 1);
+    QCOMPARE(end.currentTicketAction(), quint8(frprint::TextPrinterDocument::CutTicket));
+    QCOMPARE(end.blocks(), QList<frprint::DocumentBlock> {frprint::DocumentBlock::emptyBlock(
+                                   1, frprint::TextAlignRight, 1)});
+}
+
+void TestExecutors::refusedLineStillNeedsTicketEnd()
+{
+    EmulationFixture::publishPrinterState(frprint::TxtPrinterError::NoPaper);
+    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
+    QCOMPARE(EmulationFixture::run(0x4C, map({{"text", "a"}}), &m_printer).cmd().result(),
+             quint8(0x67));
+    QCOMPARE(EmulationFixture::run(0x75, {}, &m_printer).cmd().result(), quint8(0x67));
+    EmulationFixture::run(0x4C, map({{"text", "b"}}), &m_printer);
+    QVERIFY(sent.isEmpty());
+
+    EmulationFixture::publishPrinterState(0);
+    QCOMPARE(EmulationFixture::run(0x75, {}, &m_printer).cmd().result(), quint8(0));
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sentDocument(sent, 0).currentTicketAction(),
+             quint8(frprint::TextPrinterDocument::CutTicket));
+}
+
+void TestExecutors::documentKeepsLineAndTagOrder()
+{
+    const QVariantList lines
+            = {QStringLiteral("A"), QStringLiteral("B"),
+               map({{"tag", 1008}, {"value", QStringLiteral("x@y.ru")}}), QStringLiteral("C")};
+    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
+    const core::FrTask task = EmulationFixture::run(
+            0xDE, map({{"document", map({{"data", map({{"lines", lines}})}})}}), &m_printer);
+
+    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(sent.size(), 1);
+    core::PrintDocumentFormatter formatter;
+    QList<frprint::DocumentBlock> expected;
+    expected << formatter.prpareSimpleBlock({QStringLiteral("A"), QStringLiteral("B")},
+                                            frprint::TextAlignLeft, 1, 1, 7);
+    expected << formatter.addBarcode(fiscal::PropertyTag(1008), QStringLiteral("x@y.ru"));
+    expected << formatter.prpareSimpleBlock({QStringLiteral("C")}, frprint::TextAlignLeft, 1, 1, 7);
+    const frprint::TextPrinterDocument doc = sentDocument(sent, 0);
+    QCOMPARE(doc.blocks(), expected);
+    QCOMPARE(doc.currentTicketAction(), quint8(frprint::TextPrinterDocument::CutTicket));
+}
+
+void TestExecutors::documentWithoutContent()
+{
+    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
+    QCOMPARE(EmulationFixture::run(0xDE, {}, &m_printer).cmd().result(), quint8(0));
+    QCOMPARE(sent.size(), 1);
+    QVERIFY(sentDocument(sent, 0).blocks().isEmpty());
+}
+
+void TestExecutors::printLastCheckPrintsNothing()
+{
+    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
+    const core::FrTask task = EmulationFixture::run(0x95, {}, &m_printer);
+    QCOMPARE(task.state(), core::FrTask::Done);
+    QVERIFY(sent.isEmpty());
+}
+
+void TestExecutors::reportsChangeNothing_data()
+{
+    QTest::addColumn<quint8>("state");
+    QTest::addColumn<quint8>("code");
+    QTest::addColumn<QVariantMap>("data");
+    QTest::newRow("0x67 type 1") << quint8(0x20) << quint8(0x67) << map({{"type", 1}});
+    QTest::newRow("0x67 no type") << quint8(0x20) << quint8(0x67) << QVariantMap();
+    QTest::newRow("0x5A") << quint8(0x30) << quint8(0x5A) << QVariantMap();
+    QTest::newRow("0x77") << quint8(0x30) << quint8(0x77) << QVariantMap();
+}
+
+void TestExecutors::reportsChangeNothing()
+{
+    QFETCH(quint8, state);
+    QFETCH(quint8, code);
+    QFETCH(QVariantMap, data);
+    FscFullState full;
+    full.setMap({{QStringLiteral("cycleNumber"), 7}, {QStringLiteral("lastCheckNumber"), 41}},
+                false);
+    FscDeviceState::snapshot().setFullState(full);
+    EmulationFixture::setState(state);
+    const FscDeviceState before = FscDeviceState::snapshot();
+
+    const core::FrTask task = EmulationFixture::run(code, data);
+
+    QCOMPARE(task.state(), core::FrTask::Done);
+    QVERIFY(task.cmd().resultData().isEmpty());
+    QVERIFY(FscDeviceState::snapshot() == before);
+}
+
+void TestExecutors::readTableCell_data()
+{
+    QTest::addColumn<QVariantMap>("cell");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("TCP port") << map({{"table", 2}, {"row", 1}, {"col", 91}}) << 0
+                              << QVariant(3333);
+    QTest::newRow("cashier name") << map({{"table", 3}, {"row", 1}, {"col", 2}}) << 0
+                                  << QVariant(QStringLiteral("Кассир"));
+    QTest::newRow("no table 5") << map({{"table", 5}, {"row", 1}, {"col", 1}}) << 0x91
+                                << QVariant();
+    QTest::newRow("no table 20") << map({{"table", 20}, {"row", 1}, {"col", 1}}) << 0x91
+                                 << QVariant();
+    QTest::newRow("no such field")
+            << map({{"table", 3}, {"row", 1}, {"col", 9}}) << 0x93 << QVariant();
+}
+
+void TestExecutors::readTableCell()
+{
+    QFETCH(QVariantMap, cell);
+    QFETCH(int, result);
+    QFETCH(QVariant, value);
+    EmulationFixture::setState(0x40);
+    const core::FrTask task = EmulationFixture::run(0x46, cell);
+    QCOMPARE(int(task.cmd().result()), result);
+    if (result != 0) {
+        QVERIFY(task.cmd().resultData().isEmpty());
+        return;
+    }
+    const QVariant read = task.cmd().resultData().value(QStringLiteral("val"));
+    if (value.type() == QVariant::String)
+        QCOMPARE(read.toString(), value.toString());
+    else
+        QCOMPARE(read.toULongLong(), value.toULongLong());
+}
+
+void TestExecutors::writtenCellIsStored()
+{
+    EmulationFixture::setState(0x40);
+    core::FrPasswords().setIsChanged(false);
+    const core::FrTask password = EmulationFixture::run(
+            0x50, map({{"table", 3}, {"row", 2}, {"col", 1}, {"val", 4321}}));
+    const core::FrTask name = EmulationFixture::run(
+            0x50, map({{"table", 3}, {"row", 2}, {"col", 2}, {"val", QStringLiteral("Петрова")}}));
+    QCOMPARE(password.state(), core::FrTask::Done);
+    QCOMPARE(name.state(), core::FrTask::Done);
+    QVERIFY(name.cmd().resultData().isEmpty());
+
+    core::FrPasswords passwords;
+    QVERIFY(passwords.load());
+    QCOMPARE(passwords.getValue(2, 1).toUInt(), 4321u);
+    QCOMPARE(passwords.getValue(2, 2).toString(), QStringLiteral("Петрова"));
+    QVERIFY(passwords.isChanged());
+}
+
+void TestExecutors::refusedWriteLeavesTable_data()
+{
+    QTest::addColumn<QVariantMap>("cell");
+    QTest::addColumn<int>("result");
+    QTest::newRow("no table") << map({{"table", 8}, {"row", 1}, {"col", 1}, {"val", 1}}) << 0x91;
+    QTest::newRow("no field") << map({{"table", 2}, {"row", 1}, {"col", 200}, {"val", 1}}) << 0x93;
+    QTest::newRow("port out of range")
+            << map({{"table", 2}, {"row", 1}, {"col", 91}, {"val", 70000}}) << 0x92;
+}
+
+void TestExecutors::refusedWriteLeavesTable()
+{
+    QFETCH(QVariantMap, cell);
+    QFETCH(int, result);
+    EmulationFixture::setState(0x40);
+    const core::FrTask task = EmulationFixture::run(0x50, cell);
+    QCOMPARE(int(task.cmd().result()), result);
+    QCOMPARE(task.state(), core::FrTask::Failed);
+    QCOMPARE(core::FrTypeAndModes().tcpPort(), quint16(3333));
+}
+
+QTEST_GUILESS_MAIN(TestExecutors)
+#include "tst_executors.moc"

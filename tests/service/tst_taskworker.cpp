@@ -1,0 +1,145 @@
+// The task worker between the task buffer and the executors.
+
+#include "emulationfixture.h"
+#include "taskbufferclient.h"
+
+#include "fsclientworker.h"
+
+#include "qtkit/bcd.h"
+#include "vorncore/frpasswords.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr quint32 DEFAULT_PASSWORD = 58;
+
+QByteArray cellWrite(quint8 table, quint16 row, quint8 field, const QByteArray &value)
+{
+    QByteArray parameters;
+    parameters.append(char(table)).append(char(row >> 8)).append(char(row & 0xFF));
+    parameters.append(char(field)).append(value);
+    return parameters;
+}
+
+} // namespace
+
+class TestTaskWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void tasksRunInBufferOrder();
+    void modeChangesAnswered();
+    void leavingProgrammingModeRepublishes();
+    void leavingProgrammingModeWithEntryToSelectMode();
+    void exitInSelectModeSignalsNothing();
+
+private:
+    std::unique_ptr<EmulationFixture> m_fixture;
+    std::unique_ptr<FSClientWorker> m_worker;
+};
+
+void TestTaskWorker::init()
+{
+    m_fixture = std::make_unique<EmulationFixture>();
+    QVERIFY(m_fixture->isValid());
+    core::FrPasswords().setIsChanged(false);
+    m_worker = std::make_unique<FSClientWorker>();
+    QVERIFY(m_worker->doStart());
+}
+
+void TestTaskWorker::cleanup()
+{
+    m_worker.reset();
+    m_fixture.reset();
+}
+
+void TestTaskWorker::tasksRunInBufferOrder()
+{
+    QSignalSpy processed(m_worker.get(), &FSClientWorker::taskProcessed);
+    TaskBufferClient first;
+    TaskBufferClient second;
+    // Both clients queue before the worker runs: it takes the tasks oldest first.
+    const quint8 ta = first.add(0x45);
+    const quint8 tb = second.add(0x91, QByteArray("\x19", 1));
+    const quint8 tc = first.add(0x3C);
+    const TaskBufferClient::Result c = first.waitFor(tc);
+    const TaskBufferClient::Result a = first.waitFor(ta);
+    const TaskBufferClient::Result b = second.waitFor(tb);
+    QVERIFY(a.received && b.received && c.received);
+    QVERIFY(!a.error && !b.error && !c.error);
+    QCOMPARE(processed.size(), 3);
+    QCOMPARE(processed.at(0).at(0).value<quint8>(), quint8(1));
+    QCOMPARE(processed.at(1).at(0).value<quint8>(), quint8(1));
+    QCOMPARE(processed.at(2).at(0).value<quint8>(), quint8(2));
+    // Register 25 holds 4096, five BCD bytes behind "U" and the result.
+    QCOMPARE(b.answer, QByteArray("U\0\0\0\0\x40\x96", 7));
+}
+
+void TestTaskWorker::modeChangesAnswered()
+{
+    TaskBufferClient client;
+    const TaskBufferClient::Result wrong
+            = client.call(0x56, QByteArray(1, '\1') + qtkit::BCD::int2bcd(1111, 8));
+    QVERIFY(wrong.error);
+    QCOMPARE(wrong.answer, QByteArray("U\x8C\0", 3));
+    QCOMPARE(EmulationFixture::state(), quint8(0x00));
+
+    QCOMPARE(client.enterMode(1, DEFAULT_PASSWORD), 0);
+    QCOMPARE(EmulationFixture::state(), quint8(0x10));
+    QCOMPARE(client.enterMode(2, DEFAULT_PASSWORD), 0x1E);
+    QCOMPARE(client.exitMode(), 0);
+    QCOMPARE(EmulationFixture::state(), quint8(0x00));
+}
+
+void TestTaskWorker::leavingProgrammingModeRepublishes()
+{
+    QSignalSpy printerSettings(m_worker.get(), &FSClientWorker::checkPrinterSettings);
+    QSignalSpy cashiers(m_worker.get(), &FSClientWorker::cashiersChanged);
+    TaskBufferClient client;
+
+    QCOMPARE(client.enterMode(4, DEFAULT_PASSWORD), 0);
+    QCOMPARE(client.call(0x50, cellWrite(3, 2, 1, qtkit::BCD::int2bcd(77, 8))).code(), 0);
+    QCOMPARE(client.exitMode(), 0);
+    QCOMPARE(printerSettings.size(), 1);
+    QCOMPARE(cashiers.size(), 1);
+    QVERIFY(!core::FrPasswords().isChanged());
+
+    QCOMPARE(client.enterMode(4, DEFAULT_PASSWORD), 0);
+    QCOMPARE(client.exitMode(), 0);
+    QCOMPARE(printerSettings.size(), 2);
+    QCOMPARE(cashiers.size(), 1);
+}
+
+void TestTaskWorker::leavingProgrammingModeWithEntryToSelectMode()
+{
+    QSignalSpy printerSettings(m_worker.get(), &FSClientWorker::checkPrinterSettings);
+    TaskBufferClient client;
+    QCOMPARE(client.enterMode(4, DEFAULT_PASSWORD), 0);
+    QCOMPARE(client.enterMode(4, 0), 0);
+    QCOMPARE(printerSettings.size(), 0);
+    QCOMPARE(client.enterMode(0, 0), 0);
+    QCOMPARE(printerSettings.size(), 1);
+}
+
+void TestTaskWorker::exitInSelectModeSignalsNothing()
+{
+    QSignalSpy printerSettings(m_worker.get(), &FSClientWorker::checkPrinterSettings);
+    QSignalSpy cashiers(m_worker.get(), &FSClientWorker::cashiersChanged);
+    TaskBufferClient client;
+    QCOMPARE(client.enterMode(2, DEFAULT_PASSWORD), 0);
+    QCOMPARE(client.exitMode(), 0);
+    QCOMPARE(client.exitMode(), 0);
+    QVERIFY(printerSettings.isEmpty());
+    QVERIFY(cashiers.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestTaskWorker)
+#include "tst_taskworker.moc"
