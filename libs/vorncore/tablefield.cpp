@@ -1,56 +1,13 @@
 #include "vorncore/tablefield.h"
 
+#include "vorncore/variantnumber.h"
 #include "vorncore/vorntext.h"
 
-#include <cmath>
 #include <limits>
 
 namespace core {
 
 namespace {
-
-bool toUnsigned(const QVariant &value, quint64 &out)
-{
-    bool ok = false;
-    switch (static_cast<int>(value.type())) {
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::SChar:
-    case QMetaType::Char: {
-        const qint64 v = value.toLongLong(&ok);
-        if (!ok || v < 0)
-            return false;
-        out = quint64(v);
-        return true;
-    }
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-    case QMetaType::Bool:
-        out = value.toULongLong(&ok);
-        return ok;
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double v = value.toDouble();
-        if (!std::isfinite(v) || v < 0 || v != std::floor(v) || v > 4294967295.0)
-            return false;
-        out = quint64(v);
-        return true;
-    }
-    case QMetaType::QString:
-    case QMetaType::QByteArray: {
-        const QString text = value.toString().trimmed();
-        out = text.toULongLong(&ok, 10);
-        return ok;
-    }
-    default:
-        return false;
-    }
-}
 
 bool isTextLike(const QVariant &value)
 {
@@ -61,7 +18,7 @@ bool isTextLike(const QVariant &value)
     case QMetaType::QStringList:
         return false;
     default:
-        return value.isNull() || value.canConvert<QString>();
+        return value.isValid() && value.canConvert<QString>();
     }
 }
 
@@ -82,13 +39,13 @@ uint TableField::largest() const
     return (1u << (8 * size)) - 1;
 }
 
-bool TableField::normalize(const QVariant &value, QVariant &out) const
+bool TableField::normalize(const QVariant &value, QVariant &out, LongText longText) const
 {
     switch (type) {
     case TableCellType::Bcd:
     case TableCellType::Binary: {
         quint64 number = 0;
-        if (!toUnsigned(value, number) || number < minimum || number > largest())
+        if (!VariantNumber::toUnsigned(value, number) || number < minimum || number > largest())
             return false;
         out = uint(number);
         return true;
@@ -96,9 +53,11 @@ bool TableField::normalize(const QVariant &value, QVariant &out) const
     case TableCellType::Text: {
         if (!isTextLike(value))
             return false;
-        const QString text = value.toString();
-        if (VornText::toDevice(text).size() > size)
+        QString text = value.toString();
+        if (VornText::toDevice(text).size() > size && longText == LongText::Refuse)
             return false;
+        while (VornText::toDevice(text).size() > size)
+            text.chop(1);
         out = text;
         return true;
     }
@@ -114,17 +73,6 @@ bool TableField::normalize(const QVariant &value, QVariant &out) const
     }
     }
     return false;
-}
-
-bool TableField::normalizeCutting(const QVariant &value, QVariant &out) const
-{
-    if (type != TableCellType::Text || !isTextLike(value))
-        return normalize(value, out);
-    QString text = value.toString();
-    while (VornText::toDevice(text).size() > size)
-        text.chop(1);
-    out = text;
-    return true;
 }
 
 } // namespace core

@@ -26,10 +26,12 @@ struct TableField
     bool isNumber() const { return type == TableCellType::Bcd || type == TableCellType::Binary; }
     uint largest() const;
 
-    // The value in the cell's own form, or false when the cell cannot hold it.
-    bool normalize(const QVariant &value, QVariant &out) const;
-    // Like normalize, but a text that is too long is cut to the cell's width.
-    bool normalizeCutting(const QVariant &value, QVariant &out) const;
+    enum class LongText { Refuse, Cut };
+
+    // The value in the cell's own form, or false when the cell cannot hold it. A text
+    // too long for the cell is refused or cut to fit.
+    bool normalize(const QVariant &value, QVariant &out,
+                   LongText longText = LongText::Refuse) const;
 };
 
 } // namespace core

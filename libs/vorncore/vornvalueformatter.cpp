@@ -1,6 +1,7 @@
 #include "vorncore/vornvalueformatter.h"
 
 #include "vorncore/ivornvalueformatterimpl.h"
+#include "vorncore/variantnumber.h"
 #include "vorncore/vorntext.h"
 
 #include "qtkit/bcd.h"
@@ -31,36 +32,6 @@ FormatterValues &values()
 {
     static FormatterValues v;
     return v;
-}
-
-bool toUnsigned(const QVariant &value, quint64 &out)
-{
-    bool ok = false;
-    switch (static_cast<int>(value.type())) {
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = value.toDouble();
-        if (d < 0)
-            return false;
-        out = quint64(d);
-        return true;
-    }
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-    case QMetaType::Bool:
-        out = value.toULongLong(&ok);
-        return ok;
-    default: {
-        const qint64 v = value.toLongLong(&ok);
-        if (!ok || v < 0)
-            return false;
-        out = quint64(v);
-        return true;
-    }
-    }
 }
 
 QByteArray fitted(QByteArray bytes, int width)
@@ -144,7 +115,7 @@ QByteArray VornValueFormatter::valueToVorn(const QVariant &value, ValueType type
     }
 
     quint64 number = 0;
-    if (!toUnsigned(value, number)) {
+    if (!VariantNumber::toUnsigned(value, number)) {
         qWarning() << "No unsigned number to write:" << value;
         number = 0;
     }

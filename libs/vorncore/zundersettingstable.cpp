@@ -149,11 +149,7 @@ bool ZunderSettingsTable::readValue(int row, int field, QVariant &value) const
 
 bool ZunderSettingsTable::setValue(int row, int field, const QVariant &value)
 {
-    QVariant normalized;
-    if (!isValidCell(row, field) || !m_schema->field(field)->normalize(value, normalized))
-        return false;
-    storeCell(row, field, normalized);
-    return true;
+    return storeNormalized(row, field, value, false);
 }
 
 QVariant ZunderSettingsTable::getValue(int row, int field) const
@@ -175,11 +171,7 @@ QString ZunderSettingsTable::text(int row, int field) const
 
 bool ZunderSettingsTable::setValueCutting(int row, int field, const QVariant &value)
 {
-    QVariant normalized;
-    if (!isValidCell(row, field) || !m_schema->field(field)->normalizeCutting(value, normalized))
-        return false;
-    storeCell(row, field, normalized);
-    return true;
+    return storeNormalized(row, field, value, true);
 }
 
 void ZunderSettingsTable::resetRow(int row)
@@ -275,6 +267,16 @@ bool ZunderSettingsTable::writeStored(const Cells &cells) const
         qWarning() << "Device table file" << path << "cannot be written:" << file.errorString();
         return false;
     }
+    return true;
+}
+
+bool ZunderSettingsTable::storeNormalized(int row, int field, const QVariant &value, bool cutText)
+{
+    QVariant normalized;
+    const auto longText = cutText ? TableField::LongText::Cut : TableField::LongText::Refuse;
+    if (!isValidCell(row, field) || !m_schema->field(field)->normalize(value, normalized, longText))
+        return false;
+    storeCell(row, field, normalized);
     return true;
 }
 

@@ -66,6 +66,7 @@ private:
     Cells defaultCells() const;
     bool readStored(Cells &cells) const;
     bool writeStored(const Cells &cells) const;
+    bool storeNormalized(int row, int field, const QVariant &value, bool cutText);
     void storeCell(int row, int field, const QVariant &value);
 
     const TableSchema *m_schema;

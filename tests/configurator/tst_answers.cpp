@@ -1,3 +1,5 @@
+#include "sampleanswers.h"
+
 #include "protocol/fnstateanswer.h"
 #include "protocol/fnvalidityanswer.h"
 #include "protocol/frcommandanswer.h"
@@ -16,14 +18,6 @@ QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
 }
-
-// "D", cashier 1, cashbox 1, 25.03.2018 14:30:00, flags 0x0B, serial 00001234, three
-// further bytes, mode byte 0x21.
-const QByteArray StateAnswer = hex("440101180325143000"
-                                   "0b"
-                                   "00001234"
-                                   "000000"
-                                   "21");
 
 } // namespace
 

@@ -3,6 +3,13 @@
 #include "vorncore/vorntext.h"
 #include "vorncore/vornvalueformatter.h"
 
+#include "protocol/frdataanswer.h"
+#include "protocol/frsimpleanswer.h"
+#include "protocol/frstate.h"
+#include "protocol/frtypeanswer.h"
+#include "protocol/frversionanswer.h"
+
+#include "qtkit/bcd.h"
 #include "qtkit/fixnumber.h"
 
 #include <QtTest>
@@ -63,6 +70,7 @@ private slots:
     void answersCarryTheResultMap();
     void errorAnswerIsUCodeZero();
     void coreBuiltAnswers();
+    void answersAsTheConfiguratorReadsThem();
     void valueToVornKeepsItsWidth_data();
     void valueToVornKeepsItsWidth();
     void versionBytesFromTheVersionText_data();
@@ -364,6 +372,63 @@ void CodecTest::coreBuiltAnswers()
 
     VornValueFormatter::setImpl({});
     QCOMPARE(FrCommandCodec::answer(state), QByteArray(1, 'D') + QByteArray(29, '\0'));
+}
+
+void CodecTest::answersAsTheConfiguratorReadsThem()
+{
+    // A state record as the service builds it: mode 1, sub-mode 2 at offset 16.
+    class ServiceLikeImpl : public IVornValueFormatterImpl
+    {
+    public:
+        QByteArray stateData() override
+        {
+            return hex("0101180325143000"
+                       "03"
+                       "00001234"
+                       "C8"
+                       "3031"
+                       "21"
+                       "0001"
+                       "0000"
+                       "00"
+                       "0000000000"
+                       "02"
+                       "01");
+        }
+        void refresh() override { }
+    };
+    VornValueFormatter::setImpl(QSharedPointer<ServiceLikeImpl>::create());
+    VornValueFormatter::setKktModel(200);
+    VornValueFormatter::setKktName(QStringLiteral("КЕССА-01-ФА"));
+    VornValueFormatter::setKktVersion(QStringLiteral("0001000001"));
+
+    const FrState state(FrCommandCodec::answer(FrCmd(0x3F)));
+    QCOMPARE(state.cashier(), 1);
+    QCOMPARE(state.dateTime(), QDateTime(QDate(2018, 3, 25), QTime(14, 30)));
+    QCOMPARE(state.serialNumber(), 1234);
+    QCOMPARE(state.modeByte(), quint8(0x21));
+
+    const FrVersionAnswer version(FrCommandCodec::answer(FrCmd(0x9D, {{"type", 1u}})));
+    QCOMPARE(version.result(), quint8(0));
+    QCOMPARE(version.part2(), 1);
+    QCOMPARE(version.part4(), 1);
+
+    const FrTypeAnswer type(FrCommandCodec::answer(FrCmd(0xA5)));
+    QCOMPARE(type.error(), quint8(0));
+    QCOMPARE(type.model(), quint8(200));
+    QCOMPARE(VornText::fromDevice(type.name()), QStringLiteral("КЕССА-01-ФА"));
+
+    FrCmd port(0x46, {{"table", 2u}, {"row", 1u}, {"col", 91u}});
+    port.setResultData({{"val", 3333u}});
+    const FrDataAnswer cell(FrCommandCodec::answer(port));
+    QCOMPARE(cell.code(), quint8(0));
+    QCOMPARE(qtkit::BCD::bcd2int(cell.data()), quint64(3333));
+
+    FrCmd refused(0x56);
+    refused.setResult(0x8C);
+    QCOMPARE(FrSimpleAnswer(FrCommandCodec::answer(refused), 3).code(), quint8(0x8C));
+
+    VornValueFormatter::setImpl({});
 }
 
 void CodecTest::valueToVornKeepsItsWidth_data()

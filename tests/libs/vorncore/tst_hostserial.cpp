@@ -1,12 +1,15 @@
+#include "registerframes.h"
+
 #include "vorncore/frcmdbuffer.h"
 #include "vorncore/hostrs232worker.h"
 #include "vorncore/hostrssettingsimp.h"
 
-#include "vornframe/frframedecoder.h"
 #include "vornframe/frtask.h"
 #include "vornframe/frwire.h"
 
 #include "qtkit/abstractworkercontroller.h"
+
+#include "support/logcapture.h"
 
 #include <QMutex>
 #include <QStringList>
@@ -22,11 +25,6 @@
 using namespace core;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 // Hands out the port names in turn; the last one stays.
 class ScriptedSettings : public HostRsSettingsImp
@@ -100,39 +98,23 @@ public:
 
     QByteArray expect(quint8 id, int msecs = 3000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < msecs) {
-            for (int i = 0; i < frames.size(); ++i) {
-                if (frames.at(i).id == id)
-                    return frames.takeAt(i).data;
-            }
-            QTest::qWait(5);
-            char buffer[512];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n > 0)
-                frames += decoder.feed(QByteArray(buffer, int(n)));
-        }
-        return QByteArray("timeout");
+        return inbox.expect(
+                id, [this] { return readAvailable(); }, msecs);
     }
 
     int master = -1;
     int slave = -1;
     QString slaveName;
-    FrFrameDecoder decoder;
-    QList<FrFrameDecoder::Frame> frames;
+    FrameInbox inbox;
+
+private:
+    QByteArray readAvailable()
+    {
+        char buffer[512];
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        return n > 0 ? QByteArray(buffer, int(n)) : QByteArray();
+    }
 };
-
-std::atomic<int> openFailures {0};
-std::atomic<int> openings {0};
-
-void countOpenings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtCriticalMsg && message.contains("cannot be opened"))
-        ++openFailures;
-    if (message.contains("served on serial port"))
-        ++openings;
-}
 
 // Executes every waiting task with success and tells the worker.
 void executeAll(HostRs232Worker *worker)
@@ -176,19 +158,16 @@ void HostSerialTest::portIsRetriedWithFreshSettingsAndReportedOnce()
     std::atomic<int> asked {0};
     const QString missing = QStringLiteral("/dev/vorncore-no-such-port");
 
-    openFailures = 0;
-    openings = 0;
-    const QtMessageHandler previous = qInstallMessageHandler(countOpenings);
+    LogCapture log;
     SerialController controller(
             new ScriptedSettings({missing, missing, missing, client.slaveName}, asked));
     QVERIFY(controller.start());
-    QTRY_COMPARE_WITH_TIMEOUT(openings.load(), 1, 3000);
-    qInstallMessageHandler(previous);
-    QCOMPARE(openFailures.load(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("served on serial port"), 1, 3000);
+    QCOMPARE(log.count("cannot be opened"), 1);
 
     client.send(2, hex("C4"));
     QCOMPARE(client.expect(2), hex("A5"));
-    client.send(3, QByteArray("\xC1\x02\x02\x00\x00\x48", 6));
+    client.send(3, addRequest(2, 0x48));
     QCOMPARE(client.expect(3), hex("A1"));
     executeAll(controller.worker);
     QCOMPARE(client.expect(0xF0), hex("A6025500"));

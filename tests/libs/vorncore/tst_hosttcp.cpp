@@ -1,16 +1,23 @@
+#include "registerframes.h"
+
+#include "protocol/frcommandscontroller.h"
+#include "protocol/frtypeanswer.h"
+#include "settings/frportsettings.h"
+#include "support/logcapture.h"
+
 #include "vorncore/frcmdbuffer.h"
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/hosttcpworker.h"
 #include "vorncore/ivornvalueformatterimpl.h"
 #include "vorncore/vornvalueformatter.h"
 
-#include "vornframe/frframedecoder.h"
 #include "vornframe/frtask.h"
 #include "vornframe/pvorn31.h"
 
 #include "qtkit/abstractworkercontroller.h"
 
 #include <QNetworkInterface>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -23,21 +30,6 @@
 using namespace core;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray add(quint8 tid, quint8 code, const QByteArray &parameters = QByteArray())
-{
-    return QByteArray("\xC1\x02", 2) + char(tid) + QByteArray(2, '\0') + char(code) + parameters;
-}
-
-QByteArray request(quint8 kind, quint8 tid)
-{
-    return QByteArray(1, char(kind)) + char(tid);
-}
 
 quint16 freePort()
 {
@@ -81,6 +73,8 @@ public:
     }
     void pause() { m_timer.stop(); }
     void resume() { m_timer.start(5); }
+    // Without the announcement the client has to ask for the result itself.
+    void setAnnouncing(bool announcing) { m_announcing = announcing; }
 
 signals:
     void taskProcessed(quint8 taskId);
@@ -97,13 +91,15 @@ private slots:
             task.setCmd(cmd);
             task.setState(cmd.result() == 0 ? FrTask::Done : FrTask::Failed);
             m_buffer.setResult(task);
-            emit taskProcessed(task.id());
+            if (m_announcing)
+                emit taskProcessed(task.id());
         }
     }
 
 private:
     FrCmdBuffer m_buffer;
     QTimer m_timer;
+    bool m_announcing = true;
 };
 
 // A client that talks like the configurator: it frames requests and collects the
@@ -123,32 +119,13 @@ public:
     // The data of the next frame with that id, or "timeout".
     QByteArray expect(quint8 id, int msecs = 3000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < msecs) {
-            for (int i = 0; i < frames.size(); ++i) {
-                if (frames.at(i).id == id)
-                    return frames.takeAt(i).data;
-            }
-            // The executor stand-in runs in this thread: keep its events going.
-            QTest::qWait(5);
-            frames += decoder.feed(socket.readAll());
-        }
-        return QByteArray("timeout");
+        return inbox.expect(
+                id, [this] { return socket.readAll(); }, msecs);
     }
 
     QTcpSocket socket;
-    FrFrameDecoder decoder;
-    QList<FrFrameDecoder::Frame> frames;
+    FrameInbox inbox;
 };
-
-std::atomic<int> listenFailures {0};
-
-void countListenFailures(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtCriticalMsg && message.contains("cannot be served"))
-        ++listenFailures;
-}
 
 } // namespace
 
@@ -160,6 +137,7 @@ private slots:
     void init();
     void cleanup();
 
+    void configuratorDrivesTheRegister();
     void addResultAcknowledgeClear();
     void wrongPasswordArrivesOnTheAsyncChannel();
     void stateAnswerIsBuiltByTheCore();
@@ -220,6 +198,57 @@ bool HostTcpTest::waitListening()
     return false;
 }
 
+void HostTcpTest::configuratorDrivesTheRegister()
+{
+    FrPortSettings().setTcpPort(m_port);
+    FrPortSettings().setConnPassword(QStringLiteral("58"));
+    startWorker();
+    QVERIFY(waitListening());
+
+    FrCommandsController configurator;
+    configurator.setTimingForTest(300, 300);
+    QSignalSpy link(&configurator, &FrCommandsController::connectState);
+    QSignalSpy answers(&configurator, &FrCommandsController::assyncAnswer);
+    QSignalSpy errors(&configurator, &FrCommandsController::assyncError);
+    QSignalSpy cleared(&configurator, &FrCommandsController::clearBufferComplete);
+    QSignalSpy wrongPassword(&configurator, &FrCommandsController::connectionPasswordError);
+    QVERIFY(configurator.start());
+    QTRY_COMPARE(link.count(), 1);
+    QVERIFY(link.first().first().toBool());
+
+    configurator.sendClearBufferCommand();
+    QTRY_COMPARE(cleared.count(), 1);
+
+    // Queued at once, answered one after another on the asynchronous channel.
+    const quint8 enter = configurator.sendSetModeCommand(1);
+    const quint8 state = configurator.sendGetFrStateCommand(false);
+    const quint8 type = configurator.sendGetFrDeviceTypeCommand().tid();
+    QTRY_COMPARE(answers.count(), 3);
+    QCOMPARE(answers.at(0), (QVariantList {enter, hex("5500")}));
+    QCOMPARE(answers.at(1).at(0).value<quint8>(), state);
+    QCOMPARE(answers.at(1).at(1).toByteArray(), QByteArray(1, 'D') + QByteArray(29, '\x07'));
+    QCOMPARE(answers.at(2).at(0).value<quint8>(), type);
+    QCOMPARE(FrTypeAnswer(answers.at(2).at(1).toByteArray()).error(), quint8(0));
+    QVERIFY(errors.isEmpty());
+
+    // The wrong password is known from the asynchronous error alone.
+    FrPortSettings().setConnPassword(QStringLiteral("1234"));
+    const quint8 refused = configurator.sendSetModeCommand(2);
+    QTRY_COMPARE(wrongPassword.count(), 1);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first(), (QVariantList {refused, hex("558C00")}));
+    QTRY_COMPARE(cleared.count(), 2);
+
+    // Unannounced, the result is fetched with result requests and then acknowledged.
+    m_executor->setAnnouncing(false);
+    const quint8 exit = configurator.sendModeExitCommand();
+    const quint8 after = configurator.sendModeExitCommand();
+    QTRY_COMPARE(answers.count(), 5);
+    QCOMPARE(answers.at(3), (QVariantList {exit, hex("5500")}));
+    QCOMPARE(answers.at(4), (QVariantList {after, hex("5500")}));
+    configurator.stop();
+}
+
 void HostTcpTest::addResultAcknowledgeClear()
 {
     startWorker();
@@ -230,24 +259,24 @@ void HostTcpTest::addResultAcknowledgeClear()
     client.send(2, hex("C4"));
     QCOMPARE(client.expect(2), hex("A5"));
 
-    client.send(3, add(2, 0x56, hex("0100000058")));
+    client.send(3, addRequest(2, 0x56, hex("0100000058")));
     QCOMPARE(client.expect(3), hex("A1"));
     QCOMPARE(client.expect(0xF0), hex("A6025500"));
-    client.send(4, request(0xC3, 2));
+    client.send(4, taskRequest(0xC3, 2));
     QCOMPARE(client.expect(4), hex("A35500"));
-    client.send(5, request(0xC2, 2));
+    client.send(5, taskRequest(0xC2, 2));
     QCOMPARE(client.expect(5), hex("A3"));
-    client.send(6, request(0xC3, 2));
+    client.send(6, taskRequest(0xC3, 2));
     QCOMPARE(client.expect(6), hex("B3"));
 
     // A task cleared before it ran is never executed nor announced.
     m_executor->pause();
-    client.send(7, add(3, 0x48));
+    client.send(7, addRequest(3, 0x48));
     QCOMPARE(client.expect(7), hex("A1"));
     client.send(8, hex("C4"));
     QCOMPARE(client.expect(8), hex("A5"));
     m_executor->resume();
-    client.send(9, request(0xC3, 3));
+    client.send(9, taskRequest(0xC3, 3));
     QCOMPARE(client.expect(9), hex("B3"));
     QCOMPARE(client.expect(0xF0, 200), QByteArray("timeout"));
 }
@@ -258,9 +287,9 @@ void HostTcpTest::wrongPasswordArrivesOnTheAsyncChannel()
     QVERIFY(waitListening());
     Client client;
     QVERIFY(client.connectTo(m_port));
-    client.send(2, add(5, 0x56, hex("0100001234")));
+    client.send(2, addRequest(5, 0x56, hex("0100001234")));
     QCOMPARE(client.expect(0xF0), hex("A705558C00"));
-    client.send(3, request(0xC3, 5));
+    client.send(3, taskRequest(0xC3, 5));
     QCOMPARE(client.expect(3), hex("A4558C00"));
 }
 
@@ -270,7 +299,7 @@ void HostTcpTest::stateAnswerIsBuiltByTheCore()
     QVERIFY(waitListening());
     Client client;
     QVERIFY(client.connectTo(m_port));
-    client.send(2, add(6, 0x3F));
+    client.send(2, addRequest(6, 0x3F));
     QCOMPARE(client.expect(0xF0), hex("A606") + 'D' + QByteArray(29, '\x07'));
 }
 
@@ -281,10 +310,10 @@ void HostTcpTest::refusedCommandIsAnsweredWithoutTheExecutor()
     QVERIFY(waitListening());
     Client client;
     QVERIFY(client.connectTo(m_port));
-    client.send(2, add(7, 0x01));
+    client.send(2, addRequest(7, 0x01));
     QCOMPARE(client.expect(2), hex("A4"));
     QCOMPARE(client.expect(0xF0), hex("A707557A00"));
-    client.send(3, add(8, 0x56, hex("01000000")));
+    client.send(3, addRequest(8, 0x56, hex("01000000")));
     QCOMPARE(client.expect(0xF0), hex("A708551400"));
 }
 
@@ -295,13 +324,13 @@ void HostTcpTest::clientLeavingMidFrameLosesNothingOfOthers()
     QVERIFY(waitListening());
     Client staying;
     QVERIFY(staying.connectTo(m_port));
-    staying.send(2, add(2, 0x3F));
+    staying.send(2, addRequest(2, 0x3F));
     QCOMPARE(staying.expect(2), hex("A1"));
 
     {
         Client leaving;
         QVERIFY(leaving.connectTo(m_port));
-        leaving.send(2, add(2, 0x48));
+        leaving.send(2, addRequest(2, 0x48));
         QCOMPARE(leaving.expect(2), hex("A1"));
         // Half a frame, then gone.
         leaving.socket.write(hex("FE0600"));
@@ -312,7 +341,7 @@ void HostTcpTest::clientLeavingMidFrameLosesNothingOfOthers()
     m_executor->resume();
 
     QCOMPARE(staying.expect(0xF0).left(2), hex("A602"));
-    staying.send(3, request(0xC3, 2));
+    staying.send(3, taskRequest(0xC3, 2));
     QCOMPARE(staying.expect(3).left(2), hex("A344"));
 }
 
@@ -322,8 +351,7 @@ void HostTcpTest::busyPortIsTriedAgainAndReportedOnce()
     QTcpServer squatter;
     QVERIFY(squatter.listen(QHostAddress::LocalHost, m_port));
 
-    listenFailures = 0;
-    const QtMessageHandler previous = qInstallMessageHandler(countListenFailures);
+    LogCapture log;
     startWorker();
     QTest::qWait(200);
     squatter.close();
@@ -333,8 +361,7 @@ void HostTcpTest::busyPortIsTriedAgainAndReportedOnce()
             client.connectTo(m_port)
                     && (client.send(2, hex("C4")), client.expect(2, 500) == hex("A5")),
             3000);
-    qInstallMessageHandler(previous);
-    QCOMPARE(listenFailures.load(), 1);
+    QCOMPARE(log.count("cannot be served"), 1);
 }
 
 void HostTcpTest::networkClientsOnlyWhenAllowed()

@@ -1,4 +1,4 @@
-#include "logcatcher.h"
+#include "support/logcapture.h"
 
 #include "vornframe/crc8.h"
 #include "vornframe/frwire.h"
@@ -8,6 +8,11 @@
 #include <QtTest>
 
 namespace {
+
+QString all(const LogCapture &log)
+{
+    return log.messages().join(QLatin1Char('\n'));
+}
 
 QByteArray hex(const char *text)
 {
@@ -193,7 +198,7 @@ void TestCodec::frames()
         QVERIFY(ok);
     }
 
-    LogCatcher catcher;
+    LogCapture catcher;
     const ReadResult read = readOnce(wire);
     QCOMPARE(read.ok, accepted);
     QCOMPARE(int(read.id), id);
@@ -201,7 +206,7 @@ void TestCodec::frames()
     if (log.isEmpty())
         QCOMPARE(catcher.messages(), QStringList());
     else
-        QVERIFY2(catcher.all().contains(log), qPrintable(catcher.all()));
+        QVERIFY2(all(catcher).contains(log), qPrintable(all(catcher)));
 }
 
 void TestCodec::lengthBytes_data()
@@ -232,12 +237,12 @@ void TestCodec::lengthBytes()
 
 void TestCodec::oversizeDataRefused()
 {
-    LogCatcher catcher;
+    LogCapture catcher;
     bool ok = true;
     QCOMPARE(sent(0x21, counting(FrWire::MaxDataSize + 1), &ok), QByteArray());
     QVERIFY(!ok);
     QVERIFY(FrWire::encodeFrame(0x21, counting(FrWire::MaxDataSize + 1)).isEmpty());
-    QVERIFY2(catcher.all().contains(QStringLiteral("FRAME NOT SENT")), qPrintable(catcher.all()));
+    QVERIFY2(all(catcher).contains(QStringLiteral("FRAME NOT SENT")), qPrintable(all(catcher)));
 }
 
 void TestCodec::escapeRunIsBounded()
@@ -251,10 +256,10 @@ void TestCodec::escapeRunIsBounded()
     quint8 id = 0;
     QByteArray data;
     {
-        LogCatcher catcher;
+        LogCapture catcher;
         QVERIFY(!codec.readData(id, data));
         QCOMPARE(buffer.pos(), qint64(8));
-        QVERIFY(catcher.all().contains(QStringLiteral("ERROR: LEN= 2 ID= 1")));
+        QVERIFY(all(catcher).contains(QStringLiteral("ERROR: LEN= 2 ID= 1")));
     }
     // The rest of the run is skipped while hunting, and the next frame comes through.
     while (!buffer.atEnd() && !codec.readData(id, data)) { }
@@ -305,7 +310,7 @@ void TestCodec::passwordMasked()
     QFETCH(QByteArray, wire);
     QFETCH(bool, registerSide);
 
-    LogCatcher catcher;
+    LogCapture catcher;
     if (wire.isEmpty()) {
         sent(7, ModeEntry);
     } else {
@@ -322,10 +327,10 @@ void TestCodec::passwordMasked()
                 codec.readData(id, data);
         }
     }
-    const QString all = catcher.all();
-    QVERIFY2(all.contains(QStringLiteral("2a 2a")), qPrintable(all));
+    const QString logged = all(catcher);
+    QVERIFY2(logged.contains(QStringLiteral("2a 2a")), qPrintable(logged));
     for (const char *pair : PasswordPairs)
-        QVERIFY2(!all.contains(QLatin1String(pair)), qPrintable(all));
+        QVERIFY2(!logged.contains(QLatin1String(pair)), qPrintable(logged));
 }
 
 void TestCodec::processCmd_data()

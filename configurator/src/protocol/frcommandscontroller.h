@@ -1,0 +1,152 @@
+#pragma once
+
+#include "protocol/commandsendinfo.h"
+#include "protocol/frstatecommandanswer.h"
+#include "protocol/sendbuffercommand.h"
+
+#include "qtkit/abstractworkercontroller.h"
+#include "qtkit/fixnumber.h"
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QTime>
+#include <QTimer>
+
+class FrCommandParams;
+class FrHostWorker;
+
+// The configurator's whole link to a register. Commands go through the register's task
+// buffer one at a time: each is added under a task id (resent until the register answers),
+// its result comes on the asynchronous channel or is fetched by result requests, reaches
+// the caller through assyncAnswer or assyncError with that task id, and is acknowledged
+// before the next command goes out. Lives in the GUI thread; the host worker that carries
+// the frames runs in a thread of its own.
+class FrCommandsController : public qtkit::AbstractWorkerController
+{
+    Q_OBJECT
+public:
+    static constexpr int AddAnswerTimeoutMs = 2000;
+    static constexpr int ResultRequestIntervalMs = 3000;
+    // Task and frame ids run 1 to 222.
+    static constexpr quint8 LastId = 222;
+
+    explicit FrCommandsController(QObject *parent = nullptr);
+    ~FrCommandsController() override;
+
+    bool isConnected() const { return m_connected; }
+
+    // Tests only: shorter resend and result-request intervals.
+    void setTimingForTest(int addAnswerTimeoutMs, int resultRequestIntervalMs);
+
+signals:
+    void needForceStopAll();
+    void needSendCommand(quint8 id, QByteArray dat);
+    void frStateReceivedGlobal(FrStateCommandAnswer frState);
+    void frStateReceived(FrStateCommandAnswer frState);
+    void connectState(bool connected);
+    void connectionPasswordError();
+    void assyncAnswer(quint8 tid, QByteArray ba);
+    void assyncError(quint8 tid, QByteArray ba);
+    void clearBufferComplete();
+
+public slots:
+    void sendClearBufferCommand();
+    void forceStopAll();
+    quint8 sendGetFrStateCommand(bool autoAnswer);
+    quint8 sendGetFrStateCommand();
+    CommandSendInfo sendFrCommand(quint8 cmdCode, QByteArray cmdData);
+    CommandSendInfo sendGetFrMoneyCommand();
+    CommandSendInfo sendGetFrCycleMoneyCommand();
+    CommandSendInfo sendGetFrVersionCommand();
+    CommandSendInfo sendGetFrDeviceTypeCommand();
+    CommandSendInfo sendPrintLastCheckCommand();
+    quint8 sendSetModeCommand(quint8 mode);
+    quint8 sendModeExitCommand();
+    quint8 sendFrReadTableCell(quint8 table, quint8 row, quint8 col);
+    quint8 sendFrSaveTableCell(quint8 table, quint8 row, quint8 col, QByteArray ba,
+                               bool zeroByteIfNullData);
+    quint8 sendFrSaveTableCell(quint8 table, quint8 row, quint8 col, QByteArray ba);
+    CommandSendInfo sendFrSetDateCommand(QDate date);
+    CommandSendInfo sendFrSetTimeCommand(QTime time);
+    CommandSendInfo sendFrTimezoneOffset(int offset);
+    CommandSendInfo sendFrGetTimezoneOffset();
+    quint8 sendFrSetRekvCommand(QByteArray ba);
+    quint8 sendFrActivationCommand(quint8 preview);
+    quint8 sendCheckOpenCommand(quint8 checkKind);
+    quint8 sendCheckCloseCommand(qtkit::FixNumber summ, int payType);
+    quint8 sendCheckCloseCommand(qtkit::FixNumber summ);
+    quint8 sendCheckCancelCommand();
+    quint8 sendOpenCycleCommand(QByteArray txt);
+    quint8 sendCloseCycleCommand();
+    CommandSendInfo sendCommonGashCommand();
+    CommandSendInfo sendRegistrationReportCommand();
+    CommandSendInfo sendBuildRegReportCommand(uint docNumber);
+    CommandSendInfo sendReadTagCommand(ushort tag);
+    quint8 sendReportWithoutGashCommand(int reportType);
+    CommandSendInfo sendRegPostionCommand(QByteArray nameBa, qtkit::FixNumber summ,
+                                          qtkit::FixNumber count, quint8 discountType,
+                                          qtkit::FixNumber discountSumm, quint8 discountSummType,
+                                          quint8 fiscalNumber, quint8 section, QByteArray barcode,
+                                          bool cancel);
+    quint8 sendCheckPaymentCommand(qtkit::FixNumber summ, int type);
+    quint8 sendIntroductionCommand(qtkit::FixNumber summ);
+    quint8 sendEncashmentCommand(qtkit::FixNumber summ);
+    CommandSendInfo sendFnCloseArchiveCommand();
+    CommandSendInfo sendFdByNumberReportCommand(int number);
+    CommandSendInfo sendFdByNumberTLVReportCommand(int number);
+    CommandSendInfo sendFnReadCommand(quint8 subCode, QByteArray ba);
+    CommandSendInfo sendFnReadCommand(quint8 subCode);
+    CommandSendInfo sendRegisterReadCommand(quint8 regCode, QByteArray ba);
+    CommandSendInfo sendRegisterReadCommand(quint8 regCode);
+    quint8 sendSetFactoryNumberCommand(QString number);
+    quint8 sendReq(quint8 tid);
+
+protected:
+    bool doStart() override;
+    // The transport for this start: TCP, as the port settings always ask.
+    virtual FrHostWorker *createHostWorker();
+
+private slots:
+    void answerReceiveHandler(quint8 id, QByteArray ba);
+    void sendAck(quint8 tid);
+    void processSendBuffer();
+    void addSendBufferCommand(SendBufferCommand cmd);
+    void connectStateHandler(bool isConnected);
+    void doSendReq();
+    void waitSendAnserTimoutHandler();
+
+private:
+    quint8 nextFrameId();
+    quint8 nextTaskId();
+    quint8 queueCommand(quint8 code, const FrCommandParams &params);
+    void queueTask(quint8 tid, quint8 frameId, quint8 code, const FrCommandParams &params);
+    CommandSendInfo queueInfo(quint8 code, const FrCommandParams &params);
+    void refuse(quint8 tid, quint8 errorCode);
+
+    void asyncAnswerReceived(const QByteArray &ba);
+    void requestAnswerReceived(quint8 tid, const QByteArray &ba);
+    bool isHead(quint8 tid) const;
+    bool isDelivering(quint8 tid) const;
+    void deliver(quint8 tid, const QByteArray &answer, bool error, bool async,
+                 const QByteArray &ba);
+    void removeBufferItem(quint8 tid, bool error, bool async, const QByteArray &ba);
+    void stopTimers();
+
+    quint8 m_frameIdCounter = 1;
+    quint8 m_tidCounter = 1;
+    quint8 m_clearBufferFrameId = 0;
+    bool m_connected = false;
+    QList<SendBufferCommand> m_sendBuffer;
+    QMap<quint8, quint8> m_reqFrameIds;
+    QList<quint8> m_globalStateTids;
+    QList<quint8> m_autoAnswerTids;
+    // The task whose result is being handed out; -1 for none.
+    int m_deliveringTid = -1;
+    int m_addAnswerTimeoutMs = AddAnswerTimeoutMs;
+    int m_resultRequestIntervalMs = ResultRequestIntervalMs;
+    QTimer m_waitAnswerTimer;
+    QTimer m_reqTimer;
+};
+
+Q_DECLARE_METATYPE(FrStateCommandAnswer)

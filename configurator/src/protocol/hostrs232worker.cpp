@@ -1,0 +1,140 @@
+#include "protocol/hostrs232worker.h"
+
+#include "settings/frportsettings.h"
+
+#include "vornframe/pvorn31.h"
+
+#include "qtkit/sysutils.h"
+
+#include <QDebug>
+#include <QMetaEnum>
+#include <QSerialPort>
+#include <QTimer>
+
+namespace {
+
+template<typename Enum>
+const char *enumName(Enum value)
+{
+    return QMetaEnum::fromType<Enum>().valueToKey(value);
+}
+
+} // namespace
+
+HostRs232Worker::HostRs232Worker(QObject *parent)
+    : FrHostWorker(parent)
+{ }
+
+HostRs232Worker::~HostRs232Worker()
+{
+    doStop();
+}
+
+bool HostRs232Worker::doStart()
+{
+    doStop();
+    if (createPort())
+        return true;
+    m_reopenTimer = new QTimer(this);
+    connect(m_reopenTimer, &QTimer::timeout, this, &HostRs232Worker::restart);
+    m_reopenTimer->start(m_reopenIntervalMs);
+    return true;
+}
+
+void HostRs232Worker::restart()
+{
+    doStart();
+}
+
+bool HostRs232Worker::createPort()
+{
+    const FrPortSettings settings;
+    closePort();
+    const QString portName = settings.portName();
+    qtkit::SysUtils::unlockPort(portName, false);
+
+    m_port = new QSerialPort(portName, this);
+    qDebug() << "PORT" << portName;
+    if (!m_port->open(QIODevice::ReadWrite)) {
+        emit connectState(false);
+        qCritical() << "PORT" << portName << "NOT OPENED:" << m_port->errorString();
+        closePort();
+        return false;
+    }
+
+    m_port->clear();
+    m_port->clearError();
+    m_port->setBaudRate(qint32(settings.baudRate()));
+    m_port->setDataBits(QSerialPort::DataBits(settings.dataBits()));
+    m_port->setStopBits(QSerialPort::StopBits(settings.stopBits()));
+    m_port->setParity(QSerialPort::Parity(settings.parity()));
+    m_port->setFlowControl(QSerialPort::FlowControl(settings.flowControl()));
+    m_port->setReadBufferSize(0);
+    m_port->clear();
+    m_port->clearError();
+    qDebug() << "PORT" << portName << m_port->baudRate() << enumName(m_port->dataBits())
+             << enumName(m_port->stopBits()) << enumName(m_port->parity())
+             << enumName(m_port->flowControl()) << m_port->errorString()
+             << (m_port->isOpen() ? "true" : "false");
+
+    connect(m_port, &QSerialPort::readyRead, this, &HostRs232Worker::readyRead);
+    m_firstFrame = true;
+    emit portOpened();
+    return true;
+}
+
+void HostRs232Worker::readyRead()
+{
+    qDebug() << "READY_READ_HANDLER";
+    if (!m_port)
+        return;
+    // The codec's waits run this thread's queued calls, so a send may come in between:
+    // while this reads, the port's signal stays detached.
+    disconnect(m_port, &QSerialPort::readyRead, this, &HostRs232Worker::readyRead);
+    QPointer<QSerialPort> port = m_port;
+    PVorn31 codec(port);
+    while (codec.waitForData(PVorn31::StartByteWaitMs)) {
+        qDebug() << "READY_READ_HANDLER"
+                 << "DO_READ";
+        quint8 id = 0;
+        QByteArray data;
+        if (!codec.readData(id, data))
+            continue;
+        if (m_firstFrame) {
+            m_firstFrame = false;
+            emit connectState(true);
+        }
+        emit answerReceived(id, data);
+    }
+    if (port && port == m_port)
+        connect(port, &QSerialPort::readyRead, this, &HostRs232Worker::readyRead);
+}
+
+void HostRs232Worker::sendCommand(quint8 id, QByteArray cmdData)
+{
+    PVorn31(m_port).sendCommand(id, cmdData);
+}
+
+// Port and timer go through deleteLater: either may be the sender of the signal whose
+// handler closes it.
+void HostRs232Worker::closePort()
+{
+    if (QSerialPort *port = m_port) {
+        m_port = nullptr;
+        port->blockSignals(true);
+        port->close();
+        port->deleteLater();
+    }
+}
+
+bool HostRs232Worker::doStop()
+{
+    closePort();
+    if (QTimer *timer = m_reopenTimer) {
+        m_reopenTimer = nullptr;
+        timer->blockSignals(true);
+        timer->stop();
+        timer->deleteLater();
+    }
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "protocol/frhostworker.h"
+
+#include <QPointer>
+
+class QSerialPort;
+class QTimer;
+
+// The register over the serial port of the port settings. A port that does not open is
+// tried again every reopen interval; the link counts as up from the first valid frame
+// after each opening.
+class HostRs232Worker : public FrHostWorker
+{
+    Q_OBJECT
+public:
+    static constexpr int ReopenIntervalMs = 15000;
+
+    explicit HostRs232Worker(QObject *parent = nullptr);
+    ~HostRs232Worker() override;
+
+    bool doStart() override;
+    bool doStop() override;
+
+    // Tests only: a shorter reopen interval.
+    void setReopenIntervalForTest(int msecs) { m_reopenIntervalMs = msecs; }
+
+signals:
+    // The port has opened; the owner asks the register for its device type, whose answer
+    // brings the link up.
+    void portOpened();
+
+public slots:
+    void restart();
+    void sendCommand(quint8 id, QByteArray cmdData) override;
+
+private slots:
+    void readyRead();
+
+private:
+    bool createPort();
+    void closePort();
+
+    QPointer<QSerialPort> m_port;
+    QPointer<QTimer> m_reopenTimer;
+    bool m_firstFrame = false;
+    int m_reopenIntervalMs = ReopenIntervalMs;
+};

@@ -1,0 +1,87 @@
+#include "protocol/hosttcpworker.h"
+
+#include "settings/frportsettings.h"
+
+#include "vornframe/pvorn31.h"
+
+#include <QDebug>
+#include <QTcpSocket>
+
+HostTcpWorker::HostTcpWorker(QObject *parent)
+    : FrHostWorker(parent)
+{ }
+
+HostTcpWorker::~HostTcpWorker()
+{
+    doStop();
+}
+
+bool HostTcpWorker::doStart()
+{
+    doStop();
+    createPort();
+    const FrPortSettings settings;
+    const quint16 port = quint16(settings.tcpPort());
+    const QString address = settings.tcpAddress();
+    qDebug() << "CONNECT TO" << address << port;
+    m_socket->connectToHost(address, port);
+    return true;
+}
+
+bool HostTcpWorker::createPort()
+{
+    if (m_socket) {
+        m_socket->disconnectFromHost();
+        return false;
+    }
+    m_socket = new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::readyRead, this, &HostTcpWorker::readyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, &HostTcpWorker::socketDisconnected);
+    connect(m_socket, &QTcpSocket::connected, this, &HostTcpWorker::sockeConnected);
+    return true;
+}
+
+void HostTcpWorker::sockeConnected()
+{
+    emit connectState(true);
+}
+
+void HostTcpWorker::socketDisconnected()
+{
+    emit connectState(false);
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    if (socket && socket == m_socket)
+        m_socket = nullptr;
+    if (socket)
+        socket->blockSignals(true);
+}
+
+void HostTcpWorker::readyRead()
+{
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    if (!socket)
+        return;
+    PVorn31 codec(socket);
+    while (socket->bytesAvailable() > 0) {
+        quint8 id = 0;
+        QByteArray data;
+        if (codec.readData(id, data))
+            emit answerReceived(id, data);
+    }
+}
+
+void HostTcpWorker::sendCommand(quint8 id, QByteArray cmdData)
+{
+    if (m_socket)
+        PVorn31(m_socket).sendCommand(id, cmdData);
+}
+
+bool HostTcpWorker::doStop()
+{
+    if (m_socket) {
+        QTcpSocket *socket = m_socket;
+        m_socket = nullptr;
+        socket->disconnectFromHost();
+    }
+    return true;
+}

@@ -1,0 +1,426 @@
+#include "sampleanswers.h"
+
+#include "protocol/frcommandscontroller.h"
+#include "protocol/frhostworker.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+struct Frame
+{
+    quint8 id;
+    QByteArray data;
+};
+
+// Stands in for the TCP link in its own thread. As a register it answers every add,
+// acknowledge and clear request at once and answers each result request with the result
+// "U", 0, task id; otherwise it only records.
+class FakeHost : public FrHostWorker
+{
+    Q_OBJECT
+public:
+    explicit FakeHost(bool actAsRegister)
+        : m_register(actAsRegister)
+    { }
+
+    QList<Frame> frames() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_frames;
+    }
+
+    // Delivers a frame from the register, from the worker's thread.
+    void reply(quint8 id, const QByteArray &data)
+    {
+        QMetaObject::invokeMethod(
+                this, [this, id, data] { emit answerReceived(id, data); }, Qt::QueuedConnection);
+    }
+    void reportLink(bool up)
+    {
+        QMetaObject::invokeMethod(
+                this, [this, up] { emit connectState(up); }, Qt::QueuedConnection);
+    }
+
+public slots:
+    void sendCommand(quint8 id, QByteArray data) override
+    {
+        {
+            QMutexLocker lock(&m_mutex);
+            m_frames.append({id, data});
+        }
+        if (!m_register || data.isEmpty())
+            return;
+        if (quint8(data.at(0)) == 0xC3)
+            emit answerReceived(id, hex("a355") + char(0) + data.at(1));
+        else
+            emit answerReceived(id, hex("00"));
+    }
+
+private:
+    const bool m_register;
+    mutable QMutex m_mutex;
+    QList<Frame> m_frames;
+};
+
+class TestableController : public FrCommandsController
+{
+public:
+    bool actAsRegister = false;
+    QList<QPointer<FakeHost>> hosts;
+
+    FakeHost *host() const { return hosts.isEmpty() ? nullptr : hosts.last().data(); }
+
+protected:
+    FrHostWorker *createHostWorker() override
+    {
+        auto *host = new FakeHost(actAsRegister);
+        hosts.append(host);
+        return host;
+    }
+};
+
+// Every frame the controller sends, in order.
+class SentFrames
+{
+public:
+    explicit SentFrames(FrCommandsController *controller)
+        : m_spy(controller, &FrCommandsController::needSendCommand)
+    { }
+    int count() const { return m_spy.count(); }
+    Frame at(int i) const
+    {
+        return {m_spy.at(i).at(0).value<quint8>(), m_spy.at(i).at(1).toByteArray()};
+    }
+    QByteArray dataAt(int i) const { return at(i).data.toHex(); }
+    int countOf(const QByteArray &data) const
+    {
+        int n = 0;
+        for (int i = 0; i < count(); ++i)
+            n += at(i).data == data;
+        return n;
+    }
+
+private:
+    QSignalSpy m_spy;
+};
+
+// The names of the controller's result signals, in the order they came.
+class SignalLog : public QObject
+{
+public:
+    explicit SignalLog(FrCommandsController *controller)
+    {
+        connect(controller, &FrCommandsController::assyncAnswer, this,
+                [this](quint8 tid, const QByteArray &ba) {
+                    entries << QStringLiteral("answer %1 %2").arg(tid).arg(QString(ba.toHex()));
+                });
+        connect(controller, &FrCommandsController::assyncError, this,
+                [this](quint8 tid, const QByteArray &ba) {
+                    entries << QStringLiteral("error %1 %2").arg(tid).arg(QString(ba.toHex()));
+                });
+        connect(controller, &FrCommandsController::frStateReceivedGlobal, this,
+                [this](const FrStateCommandAnswer &state) {
+                    entries << QStringLiteral("global %1").arg(state.state().modeByte());
+                });
+        connect(controller, &FrCommandsController::frStateReceived, this,
+                [this](const FrStateCommandAnswer &state) {
+                    entries << QStringLiteral("state %1").arg(state.state().modeByte());
+                });
+        connect(controller, &FrCommandsController::connectionPasswordError, this,
+                [this] { entries << QStringLiteral("password"); });
+        connect(controller, &FrCommandsController::clearBufferComplete, this,
+                [this] { entries << QStringLiteral("cleared"); });
+    }
+    QStringList entries;
+};
+
+// A started controller on a fake link, with what it sends and signals.
+struct Rig
+{
+    explicit Rig(int addAnswerTimeoutMs = 60000, int resultRequestIntervalMs = 60000,
+                 bool actAsRegister = false)
+    {
+        controller.actAsRegister = actAsRegister;
+        controller.setTimingForTest(addAnswerTimeoutMs, resultRequestIntervalMs);
+        controller.start();
+    }
+
+    TestableController controller;
+    SentFrames sent {&controller};
+    SignalLog log {&controller};
+};
+
+} // namespace
+
+class TestController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void idsRunFromTwoTo222ThenOne();
+    void oneCommandAtATime();
+    void unansweredAddIsResentUnchanged();
+    void resultRequested_data();
+    void resultRequested();
+    void stateResults_data();
+    void stateResults();
+    void wrongPassword();
+    void resultForAnotherTaskIsDropped();
+    void clearAndForceStop();
+    void linkStateIsRelayed();
+    void stopAndRestartKeepQueueAndIds();
+    void receiverRunningTheEventLoop();
+};
+
+void TestController::idsRunFromTwoTo222ThenOne()
+{
+    FrCommandsController controller;
+    SentFrames sent(&controller);
+    QList<int> tids;
+    for (int i = 0; i < 222; ++i)
+        tids << controller.sendGetFrMoneyCommand().tid();
+    QCOMPARE(tids.first(), 2);
+    QCOMPARE(tids.at(220), 222);
+    QCOMPARE(tids.last(), 1);
+    // Only the head went out, with the first frame id; every queued command took one.
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(int(sent.at(0).id), 2);
+    QCOMPARE(int(controller.sendReq(2)), 2);
+}
+
+void TestController::oneCommandAtATime()
+{
+    Rig rig;
+    auto &[controller, sent, log] = rig;
+
+    QCOMPARE(int(controller.sendModeExitCommand()), 2);
+    QCOMPARE(int(controller.sendCheckCancelCommand()), 3);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.dataAt(0), QByteArray("c10202000048"));
+
+    controller.host()->reply(2, hex("00"));
+    controller.host()->reply(0xF0, hex("a6025500"));
+    QTRY_COMPARE(sent.count(), 3);
+    QCOMPARE(log.entries, QStringList {"answer 2 5500"});
+    QCOMPARE(int(sent.at(1).id), 4);
+    QCOMPARE(sent.dataAt(1), QByteArray("c202"));
+    // The second command keeps the frame id it took when it was queued.
+    QCOMPARE(int(sent.at(2).id), 3);
+    QCOMPARE(sent.dataAt(2), QByteArray("c10203000059"));
+    // The frames reach the worker's thread.
+    QTRY_COMPARE(controller.host()->frames().size(), 3);
+}
+
+void TestController::unansweredAddIsResentUnchanged()
+{
+    Rig rig(30, 60000);
+    auto &[controller, sent, log] = rig;
+    controller.sendGetFrMoneyCommand();
+    QTRY_VERIFY(sent.count() >= 4);
+    for (int i = 1; i < sent.count(); ++i) {
+        QCOMPARE(int(sent.at(i).id), 2);
+        QCOMPARE(sent.dataAt(i), QByteArray("c1020200004d"));
+    }
+}
+
+void TestController::resultRequested_data()
+{
+    QTest::addColumn<QByteArray>("finalState");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("result") << hex("a35500") << QStringList {"answer 2 5500"};
+    QTest::newRow("result without bytes") << hex("a3") << QStringList {"answer 2 "};
+    // A wrong password fetched this way is an ordinary error.
+    QTest::newRow("error state") << hex("a4558c00") << QStringList {"error 2 558c00"};
+}
+
+void TestController::resultRequested()
+{
+    QFETCH(QByteArray, finalState);
+    QFETCH(QStringList, expected);
+
+    // Long enough for each reply to come back before the next request goes out: an
+    // answer to an older request is not read.
+    Rig rig(60000, 300);
+    auto &[controller, sent, log] = rig;
+
+    controller.sendGetFrMoneyCommand();
+    controller.sendModeExitCommand();
+    controller.host()->reply(2, hex("00"));
+    QTRY_COMPARE(sent.count(), 2);
+    QCOMPARE(int(sent.at(1).id), 4);
+    QCOMPARE(sent.dataAt(1), QByteArray("c302"));
+
+    // Still pending, then in progress: the requests go on, each on a new frame id.
+    controller.host()->reply(4, hex("a1"));
+    QTRY_COMPARE(sent.count(), 3);
+    QCOMPARE(int(sent.at(2).id), 5);
+    QCOMPARE(sent.dataAt(2), QByteArray("c302"));
+    controller.host()->reply(5, hex("a2"));
+    QTRY_COMPARE(sent.count(), 4);
+    QCOMPARE(int(sent.at(3).id), 6);
+    QVERIFY(log.entries.isEmpty());
+
+    controller.host()->reply(6, finalState);
+    QTRY_COMPARE(log.entries, expected);
+    QTRY_COMPARE(sent.count(), 6);
+    QCOMPARE(sent.dataAt(4), QByteArray("c202"));
+    QCOMPARE(sent.dataAt(5), QByteArray("c10203000048"));
+}
+
+void TestController::stateResults_data()
+{
+    QTest::addColumn<bool>("autoAnswer");
+    QTest::addColumn<bool>("asynchronous");
+    QTest::addColumn<QStringList>("expected");
+    const QString answer = QStringLiteral("answer 2 ") + StateAnswer.toHex();
+    QTest::newRow("auto answer, pushed") << true << true << QStringList {"global 33", "state 33"};
+    QTest::newRow("pushed") << false << true << QStringList {"global 33", answer};
+    QTest::newRow("auto answer, fetched") << true << false << QStringList {answer};
+}
+
+void TestController::stateResults()
+{
+    QFETCH(bool, autoAnswer);
+    QFETCH(bool, asynchronous);
+    QFETCH(QStringList, expected);
+
+    Rig rig(60000, 300);
+    auto &[controller, sent, log] = rig;
+
+    QCOMPARE(int(controller.sendGetFrStateCommand(autoAnswer)), 2);
+    controller.host()->reply(2, hex("00"));
+    if (asynchronous) {
+        controller.host()->reply(0xF0, hex("a602") + StateAnswer);
+    } else {
+        QTRY_COMPARE(sent.count(), 2);
+        controller.host()->reply(sent.at(1).id, hex("a3") + StateAnswer);
+    }
+    QTRY_COMPARE(log.entries, expected);
+    QTRY_COMPARE(sent.countOf(hex("c202")), 1);
+}
+
+void TestController::wrongPassword()
+{
+    Rig rig;
+    auto &[controller, sent, log] = rig;
+
+    controller.sendSetModeCommand(1);
+    controller.sendGetFrStateCommand(false);
+    controller.host()->reply(2, hex("00"));
+    controller.host()->reply(0xF0, hex("a702558c00"));
+    QTRY_COMPARE(log.entries, (QStringList {"error 2 558c00", "password"}));
+    // The queue is emptied and the buffer cleared; nothing is acknowledged and the state
+    // request behind never goes out.
+    QTRY_COMPARE(sent.count(), 2);
+    QCOMPARE(sent.dataAt(1), QByteArray("c4"));
+    QTest::qWait(50);
+    QCOMPARE(sent.count(), 2);
+}
+
+void TestController::resultForAnotherTaskIsDropped()
+{
+    Rig rig;
+    auto &[controller, sent, log] = rig;
+
+    controller.sendGetFrMoneyCommand();
+    controller.host()->reply(0xF0, hex("a6055500"));
+    controller.host()->reply(0xF0, hex("a705558c00"));
+    controller.host()->reply(0xF0, hex("a6025500"));
+    QTRY_COMPARE(log.entries, QStringList {"answer 2 5500"});
+    QCOMPARE(sent.countOf(hex("c205")), 0);
+}
+
+void TestController::clearAndForceStop()
+{
+    Rig rig;
+    auto &[controller, sent, log] = rig;
+    QSignalSpy forceStop(&controller, &FrCommandsController::needForceStopAll);
+
+    controller.sendGetFrMoneyCommand();
+    controller.sendClearBufferCommand();
+    QCOMPARE(sent.count(), 2);
+    QCOMPARE(sent.dataAt(1), QByteArray("c4"));
+    controller.host()->reply(sent.at(1).id, hex("1234"));
+    QTRY_COMPARE(log.entries, QStringList {"cleared"});
+
+    controller.forceStopAll();
+    QCOMPARE(forceStop.count(), 1);
+    QCOMPARE(sent.count(), 4);
+    QCOMPARE(sent.dataAt(2), QByteArray("c4"));
+    QCOMPARE(sent.dataAt(3), QByteArray("c4"));
+    controller.host()->reply(sent.at(2).id, QByteArray());
+    controller.host()->reply(sent.at(3).id, QByteArray());
+    QTRY_COMPARE(log.entries, (QStringList {"cleared", "cleared"}));
+    QTest::qWait(30);
+    QCOMPARE(log.entries.size(), 2);
+}
+
+void TestController::linkStateIsRelayed()
+{
+    Rig rig;
+    auto &[controller, sent, log] = rig;
+    QSignalSpy state(&controller, &FrCommandsController::connectState);
+    QVERIFY(!controller.isConnected());
+    controller.host()->reportLink(true);
+    QTRY_VERIFY(controller.isConnected());
+    controller.host()->reportLink(false);
+    QTRY_COMPARE(state.count(), 2);
+    QVERIFY(!controller.isConnected());
+}
+
+void TestController::stopAndRestartKeepQueueAndIds()
+{
+    Rig rig(30, 60000);
+    auto &[controller, sent, log] = rig;
+    controller.sendGetFrMoneyCommand();
+    controller.stop();
+    QVERIFY(controller.hosts.first().isNull());
+
+    controller.start();
+    QCOMPARE(controller.hosts.size(), 2);
+    // The queued command is resent to the new link, and ids go on where they were.
+    QTRY_VERIFY(!controller.host()->frames().isEmpty());
+    QCOMPARE(controller.host()->frames().first().data.toHex(), QByteArray("c1020200004d"));
+    QCOMPARE(int(controller.sendModeExitCommand()), 3);
+}
+
+void TestController::receiverRunningTheEventLoop()
+{
+    Rig rig(1000, 20, true);
+    auto &[controller, sent, log] = rig;
+
+    // A page that shows a modal box for the first result keeps the event loop running
+    // inside the signal for several request intervals.
+    const quint8 first = controller.sendGetFrMoneyCommand().tid();
+    const quint8 second = controller.sendGetFrCycleMoneyCommand().tid();
+    connect(&controller, &FrCommandsController::assyncAnswer, this, [first](quint8 tid) {
+        if (tid == first) {
+            QEventLoop box;
+            QTimer::singleShot(200, &box, &QEventLoop::quit);
+            box.exec();
+        }
+    });
+
+    QTRY_COMPARE(log.entries, (QStringList {QStringLiteral("answer %1 5500%2")
+                                                    .arg(first)
+                                                    .arg(first, 2, 16, QLatin1Char('0')),
+                                            QStringLiteral("answer %1 5500%2")
+                                                    .arg(second)
+                                                    .arg(second, 2, 16, QLatin1Char('0'))}));
+    QTRY_COMPARE(sent.countOf(QByteArray(1, char(0xC2)) + char(second)), 1);
+    QCOMPARE(sent.countOf(QByteArray(1, char(0xC2)) + char(first)), 1);
+    QTest::qWait(60);
+    QCOMPARE(log.entries.size(), 2);
+}
+
+QTEST_GUILESS_MAIN(TestController)
+#include "tst_controller.moc"

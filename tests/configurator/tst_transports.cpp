@@ -1,0 +1,221 @@
+#include "protocol/frcommandscontroller.h"
+#include "protocol/hostrs232worker.h"
+#include "protocol/hosttcpworker.h"
+#include "settings/frportsettings.h"
+
+#include "vornframe/frwire.h"
+
+#include "qtkit/abstractworkercontroller.h"
+
+#include <QProcess>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// Runs one transport in a thread of its own, as the command controller does.
+class WorkerHost : public qtkit::AbstractWorkerController
+{
+public:
+    explicit WorkerHost(FrHostWorker *worker)
+        : m_worker(worker)
+    { }
+    ~WorkerHost() override { stop(); }
+
+protected:
+    bool doStart() override
+    {
+        addWorkerToThread(m_worker)->start();
+        return true;
+    }
+
+private:
+    FrHostWorker *m_worker;
+};
+
+// What a transport reports, received in the test's thread.
+class Recorder : public QObject
+{
+public:
+    explicit Recorder(FrHostWorker *worker)
+    {
+        connect(worker, &FrHostWorker::answerReceived, this,
+                [this](quint8 id, const QByteArray &data) {
+                    events << QStringLiteral("frame %1 %2").arg(id).arg(QString(data.toHex()));
+                });
+        connect(worker, &FrHostWorker::connectState, this,
+                [this](bool up) { events << QStringLiteral("link %1").arg(up ? "up" : "down"); });
+    }
+    QStringList events;
+};
+
+void sendTo(FrHostWorker *worker, quint8 id, const QByteArray &data)
+{
+    QMetaObject::invokeMethod(worker, "sendCommand", Qt::QueuedConnection, Q_ARG(quint8, id),
+                              Q_ARG(QByteArray, data));
+}
+
+QByteArray readUntil(QIODevice &device, int size)
+{
+    QByteArray bytes;
+    QElapsedTimer clock;
+    clock.start();
+    while (bytes.size() < size && clock.elapsed() < 5000) {
+        if (device.bytesAvailable() == 0)
+            device.waitForReadyRead(50);
+        bytes += device.readAll();
+    }
+    return bytes;
+}
+
+} // namespace
+
+class TestTransports : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void tcpLink();
+    void tcpWithoutListener();
+    void serialLink();
+    void serialPortThatDoesNotOpen();
+
+private:
+    bool startSocat(QProcess &socat, const QString &hostPort, const QString &registerPort);
+};
+
+void TestTransports::init()
+{
+    QFile::remove(FrPortSettings().filePath());
+}
+
+void TestTransports::tcpLink()
+{
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    FrPortSettings settings;
+    settings.setTcpPort(server.serverPort());
+    // Neither is read: the link always goes over TCP to this computer.
+    settings.setTcpUse(false);
+    settings.setTcpAddress(QStringLiteral("192.0.2.1"));
+
+    auto *worker = new HostTcpWorker;
+    Recorder recorder(worker);
+    WorkerHost host(worker);
+    host.start();
+    QTRY_VERIFY(server.hasPendingConnections());
+    QTcpSocket *peer = server.nextPendingConnection();
+    QTRY_COMPARE(recorder.events, QStringList {"link up"});
+
+    sendTo(worker, 2, hex("c4"));
+    const QByteArray frame = FrWire::encodeFrame(2, hex("c4"));
+    QCOMPARE(readUntil(*peer, frame.size()).toHex(), frame.toHex());
+
+    // Two frames in one segment give two frames, in order.
+    peer->write(FrWire::encodeFrame(2, hex("00")) + FrWire::encodeFrame(0xF0, hex("a6025500")));
+    QTRY_COMPARE(recorder.events, (QStringList {"link up", "frame 2 00", "frame 240 a6025500"}));
+
+    peer->disconnectFromHost();
+    QTRY_COMPARE(recorder.events.last(), QStringLiteral("link down"));
+}
+
+void TestTransports::tcpWithoutListener()
+{
+    quint16 port = 0;
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        port = server.serverPort();
+    }
+    FrPortSettings().setTcpPort(port);
+
+    FrCommandsController controller;
+    QSignalSpy state(&controller, &FrCommandsController::connectState);
+    QVERIFY(controller.start());
+    QTest::qWait(500);
+    QCOMPARE(state.count(), 0);
+    QVERIFY(!controller.isConnected());
+}
+
+bool TestTransports::startSocat(QProcess &socat, const QString &hostPort,
+                                const QString &registerPort)
+{
+    socat.start(QStringLiteral("socat"), {QStringLiteral("pty,raw,echo=0,link=") + hostPort,
+                                          QStringLiteral("pty,raw,echo=0,link=") + registerPort});
+    if (!socat.waitForStarted(5000))
+        return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 5000) {
+        if (QFile::exists(hostPort) && QFile::exists(registerPort))
+            return true;
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+void TestTransports::serialLink()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+        QSKIP("socat is not installed");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString hostPort = dir.filePath(QStringLiteral("ttyHost"));
+    const QString registerPort = dir.filePath(QStringLiteral("ttyRegister"));
+    QProcess socat;
+    QVERIFY(startSocat(socat, hostPort, registerPort));
+
+    FrPortSettings().setPortName(hostPort);
+    QSerialPort device(registerPort);
+    QVERIFY(device.open(QIODevice::ReadWrite));
+
+    auto *worker = new HostRs232Worker;
+    Recorder recorder(worker);
+    int openings = 0;
+    connect(worker, &HostRs232Worker::portOpened, &recorder, [&openings] { ++openings; });
+    WorkerHost host(worker);
+    host.start();
+    QTRY_COMPARE(openings, 1);
+
+    // The link is up with the first valid frame after the opening, and only then.
+    device.write(FrWire::encodeFrame(2, hex("00")));
+    device.write(hex("fe010009c4f7"));
+    device.write(FrWire::encodeFrame(0xF0, hex("a6025500")));
+    QTRY_COMPARE(recorder.events, (QStringList {"link up", "frame 2 00", "frame 240 a6025500"}));
+
+    sendTo(worker, 7, hex("c10207000048"));
+    const QByteArray frame = FrWire::encodeFrame(7, hex("c10207000048"));
+    QCOMPARE(readUntil(device, frame.size()).toHex(), frame.toHex());
+
+    host.stop();
+    socat.terminate();
+    socat.waitForFinished(5000);
+}
+
+void TestTransports::serialPortThatDoesNotOpen()
+{
+    QTemporaryDir dir;
+    FrPortSettings().setPortName(dir.filePath(QStringLiteral("missing")));
+    auto *worker = new HostRs232Worker;
+    worker->setReopenIntervalForTest(100);
+    Recorder recorder(worker);
+    WorkerHost host(worker);
+    host.start();
+    QTRY_COMPARE(recorder.events, QStringList {"link down"});
+    QTRY_COMPARE(recorder.events, (QStringList {"link down", "link down"}));
+}
+
+QTEST_GUILESS_MAIN(TestTransports)
+#include "tst_transports.moc"
