@@ -1,6 +1,9 @@
 #include "slipprint/printservicesettings.h"
 
+#include "relayd/relaydobject.h"
 #include "taxpapers/mapreader.h"
+
+#include <QDebug>
 
 namespace frprint {
 
@@ -33,6 +36,29 @@ void PrintServiceSettings::setMap(const QVariantMap &map)
     m_otherKeys = map;
     m_otherKeys.remove(PrinterTypeKey);
     m_otherKeys.remove(Rs232PrinterKey);
+}
+
+bool PrintServiceSettings::parseBusObject(const bus::RelaydObject &object)
+{
+    if (object.name() != SETTINGS_OBJECT_NAME) {
+        qWarning() << "not the print service settings:" << object.name();
+        return false;
+    }
+    setMap(object.content());
+    return true;
+}
+
+bus::RelaydObject PrintServiceSettings::toBusObject(const QString &publisher) const
+{
+    bus::RelaydObject object;
+    object.setName(SETTINGS_OBJECT_NAME);
+    object.setContent(toMap());
+    object.setPublisher(publisher);
+    object.setDateTime(QDateTime::currentDateTime());
+    object.setStored(true);
+    object.setPermanent(true);
+    object.genUid();
+    return object;
 }
 
 bool PrintServiceSettings::operator==(const PrintServiceSettings &other) const

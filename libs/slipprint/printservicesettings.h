@@ -4,6 +4,10 @@
 
 #include <QVariantMap>
 
+namespace bus {
+class RelaydObject;
+}
+
 namespace frprint {
 
 // The print service's settings object. Keys it does not know are kept as read, so a value
@@ -29,6 +33,12 @@ public:
     // Keys "printerType" and "rs232Printer" (a Rs232PrinterSettings map) beside the kept ones.
     QVariantMap toMap() const;
     void setMap(const QVariantMap &map);
+
+    // Reads the settings object; false, changing nothing, for an object of another name.
+    bool parseBusObject(const bus::RelaydObject &object);
+    // The settings object as the publisher puts it on the bus: stored and permanent, so a
+    // print service that starts later still finds it.
+    bus::RelaydObject toBusObject(const QString &publisher) const;
 
     bool operator==(const PrintServiceSettings &other) const;
     bool operator!=(const PrintServiceSettings &other) const { return !(*this == other); }

@@ -83,7 +83,7 @@ void BaseCheck::addPayment(const CheckPayment &payment)
 {
     for (CheckPayment &existing : m_payments) {
         if (existing.moneyType() == payment.moneyType()) {
-            existing.setSum(existing.sum() + payment.sum());
+            existing.setSum(MoneyRule::add(existing.sum(), payment.sum()));
             return;
         }
     }
@@ -98,7 +98,7 @@ bool BaseCheck::stornoPayment(const CheckPayment &payment)
             continue;
         if (existing.sum() < payment.sum())
             return false;
-        existing.setSum(existing.sum() - payment.sum());
+        existing.setSum(MoneyRule::subtract(existing.sum(), payment.sum()));
         if (existing.sum().value() == 0)
             m_payments.removeAt(i);
         return true;
@@ -119,7 +119,7 @@ qtkit::FixNumber BaseCheck::paid() const
 {
     qtkit::FixNumber sum = MoneyRule::zero();
     for (const CheckPayment &existing : m_payments)
-        sum += existing.sum();
+        sum = MoneyRule::add(sum, existing.sum());
     return sum;
 }
 
@@ -148,19 +148,19 @@ qtkit::FixNumber BaseCheck::operationsTotal() const
 {
     qtkit::FixNumber sum = MoneyRule::zero();
     for (const CheckOperation &operation : m_operations)
-        sum += operation.total();
+        sum = MoneyRule::add(sum, operation.total());
     return sum;
 }
 
 qtkit::FixNumber BaseCheck::balance() const
 {
-    return MoneyRule::max(MoneyRule::zero(), operationsTotal() - paid());
+    return MoneyRule::max(MoneyRule::zero(), MoneyRule::subtract(operationsTotal(), paid()));
 }
 
 qtkit::FixNumber BaseCheck::change() const
 {
     const qtkit::FixNumber total = MoneyRule::max(MoneyRule::zero(), operationsTotal());
-    return MoneyRule::max(MoneyRule::zero(), paid() - total);
+    return MoneyRule::max(MoneyRule::zero(), MoneyRule::subtract(paid(), total));
 }
 
 QList<qtkit::FixNumber> BaseCheck::operationTotals() const
@@ -173,7 +173,13 @@ QList<qtkit::FixNumber> BaseCheck::operationTotals() const
 
 bool BaseCheck::offerPropertyToOperations(const PFiscalDocProperty &property)
 {
-    return !m_operations.isEmpty() && m_operations.last().fromProperty(property);
+    CheckOperation *last = lastOperation();
+    return last && last->fromProperty(property);
+}
+
+CheckOperation *BaseCheck::lastOperation()
+{
+    return m_operations.isEmpty() ? nullptr : &m_operations.last();
 }
 
 bool BaseCheck::addProperty(const PFiscalDocProperty &property)

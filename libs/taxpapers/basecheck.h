@@ -122,6 +122,8 @@ protected:
     virtual bool acceptsProperty(PropertyTag tag) const = 0;
     // Reads what the kind adds to the document map.
     virtual void setDocumentMap(const QVariantMap &document);
+    // The last position, or null when there is none.
+    CheckOperation *lastOperation();
     bool sameAs(const BaseCheck &other) const;
 
 private:

@@ -81,10 +81,12 @@ void BaseFiscalDocument::buildCheckDocument(const BaseCheck &check, bool withOpe
     for (const CheckPayment &payment : check.payments()) {
         const PropertyTag tag = moneyTypeTag(payment.moneyType());
         if (tag != PropertyTag(0))
-            byMoneyType[tag] = byMoneyType.value(tag, MoneyRule::zero()) + payment.sum();
+            byMoneyType[tag]
+                    = MoneyRule::add(byMoneyType.value(tag, MoneyRule::zero()), payment.sum());
     }
     byMoneyType[PropertyTag::Cash] = MoneyRule::max(
-            MoneyRule::zero(), byMoneyType.value(PropertyTag::Cash) - check.change());
+            MoneyRule::zero(),
+            MoneyRule::subtract(byMoneyType.value(PropertyTag::Cash), check.change()));
     for (auto it = byMoneyType.cbegin(); it != byMoneyType.cend(); ++it)
         insert(it.key(), it.value().toMap());
 
@@ -95,8 +97,8 @@ void BaseFiscalDocument::buildCheckDocument(const BaseCheck &check, bool withOpe
     for (int i = 0; i < operations.size(); ++i) {
         const int taxNumber = operations.at(i).taxNumber();
         if (CheckOperation::taxTagOf(taxNumber) != PropertyTag(0))
-            byTaxNumber[taxNumber]
-                    = byTaxNumber.value(taxNumber, MoneyRule::zero()) + amounts.at(i);
+            byTaxNumber[taxNumber] = MoneyRule::add(byTaxNumber.value(taxNumber, MoneyRule::zero()),
+                                                    amounts.at(i));
     }
     for (auto it = byTaxNumber.cbegin(); it != byTaxNumber.cend(); ++it) {
         const PropertyTag tag = CheckOperation::taxTagOf(it.key());

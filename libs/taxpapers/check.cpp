@@ -19,12 +19,10 @@ Check &Check::operator=(const Check &other) = default;
 
 bool Check::setLastOperationDiscount(const CheckDiscount &discount)
 {
-    QList<CheckOperation> positions = operations();
-    if (positions.isEmpty())
-        return false;
-    positions.last().setDiscount(discount);
-    setOperations(positions);
-    return true;
+    CheckOperation *last = lastOperation();
+    if (last)
+        last->setDiscount(discount);
+    return last != nullptr;
 }
 
 PBaseCheck Check::copy() const
@@ -51,9 +49,9 @@ QList<qtkit::FixNumber> Check::operationTotals() const
             = MoneyRule::spread(m_checkDiscount.amountFor(positionsSum()), totals);
     for (int i = 0; i < totals.size(); ++i) {
         if (m_checkDiscount.isDiscount())
-            totals[i] -= shares.at(i);
+            totals[i] = MoneyRule::subtract(totals.at(i), shares.at(i));
         else
-            totals[i] += shares.at(i);
+            totals[i] = MoneyRule::add(totals.at(i), shares.at(i));
     }
     return totals;
 }

@@ -22,7 +22,7 @@ CheckDiscount::CheckDiscount()
 void CheckDiscount::setValue(const qtkit::FixNumber &value)
 {
     // Percentages and sums both keep two decimals.
-    m_value = value.rescaled(MoneyRule::MoneyScale);
+    m_value = MoneyRule::money(value);
 }
 
 bool CheckDiscount::isEmpty() const
@@ -42,7 +42,7 @@ qtkit::FixNumber CheckDiscount::amountFor(const qtkit::FixNumber &base) const
 qtkit::FixNumber CheckDiscount::appliedTo(const qtkit::FixNumber &base) const
 {
     const qtkit::FixNumber amount = amountFor(base);
-    return m_isDiscount ? MoneyRule::money(base) - amount : MoneyRule::money(base) + amount;
+    return m_isDiscount ? MoneyRule::subtract(base, amount) : MoneyRule::add(base, amount);
 }
 
 void CheckDiscount::setMap(const QVariantMap &map)

@@ -1,6 +1,6 @@
 #include "taxpapers/mapreader.h"
 
-#include "qtkit/fixnumber.h"
+#include "taxpapers/moneyrule.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -218,7 +218,8 @@ qtkit::FixNumber MapReader::fixNumber(const QString &key, unsigned scale, Need n
         wrong(key);
         return zero;
     }
-    return qtkit::FixNumber(innerScale ? unsigned(innerScale) : scale, minor).rescaled(scale);
+    return MoneyRule::toScale(qtkit::FixNumber(innerScale ? unsigned(innerScale) : scale, minor),
+                              scale);
 }
 
 QStringList MapReader::problems() const

@@ -39,7 +39,8 @@ void TestConfig::profileFolderRule_data()
     QTest::addColumn<bool>("set");
     QTest::addColumn<QString>("expected");
     QTest::newRow("unset") << QByteArray() << false << "/var/lib/TELVO/.config/kovar.conf";
-    QTest::newRow("set") << QByteArray("/srv/profile") << true << "/srv/profile/TELVO/.config/kovar.conf";
+    QTest::newRow("set") << QByteArray("/srv/profile") << true
+                         << "/srv/profile/TELVO/.config/kovar.conf";
     QTest::newRow("backslashes") << QByteArray("C:\\ProgramData") << true
                                  << "C:/ProgramData/TELVO/.config/kovar.conf";
 }
@@ -65,14 +66,14 @@ void TestConfig::valuesRoundTripThroughTheFile()
         InitConfig config(path, true);
         QVERIFY(config.setValue("MAIN", "port", 3333));
         QVERIFY(config.setValue("MAIN", "name", QStringLiteral("Касса №1")));
-        QVERIFY(config.setValue("OTHER", "list", QStringList{"a", "b"}));
+        QVERIFY(config.setValue("OTHER", "list", QStringList {"a", "b"}));
         QCOMPARE(config.value("MAIN", "missing", 7).toInt(), 7);
     }
     // A fresh object reads what the first one wrote, as another process would.
     InitConfig again(path, false);
     QCOMPARE(again.value("MAIN", "port").toInt(), 3333);
     QCOMPARE(again.value("MAIN", "name").toString(), QStringLiteral("Касса №1"));
-    QCOMPARE(again.value("OTHER", "list").toStringList(), (QStringList{"a", "b"}));
+    QCOMPARE(again.value("OTHER", "list").toStringList(), (QStringList {"a", "b"}));
 
     QFile file(again.filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -86,7 +87,7 @@ void TestConfig::writeLeavesNoScratchFilesBehind()
     for (int i = 0; i < 5; ++i)
         QVERIFY(config.setValue("MAIN", QStringLiteral("k%1").arg(i), i));
     const QStringList files = QDir(config.settingsPath()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(files, QStringList{"atomic.conf"});
+    QCOMPARE(files, QStringList {"atomic.conf"});
 }
 
 void TestConfig::unwritableFolderReportsFailure()
@@ -112,14 +113,15 @@ void TestConfig::workFolders()
 
 void TestConfig::versionsAndLocalisations()
 {
-    qtkit::AppVersionManager::addVersion("kovar", qtkit::AppVersion("0.0.13", "2026-12-16T10:20:30"));
+    qtkit::AppVersionManager::addVersion("kovar",
+                                         qtkit::AppVersion("0.0.13", "2026-12-16T10:20:30"));
     qtkit::AppVersionManager::addLocalisation("kovar");
     qtkit::AppVersionManager::addLocalisation("deskpilot");
     qtkit::AppVersionManager::addLocalisation("kovar");
     const qtkit::AppVersion v = qtkit::AppVersionManager::version("kovar");
     QCOMPARE(v.version(), QStringLiteral("0.0.13"));
     QCOMPARE(v.buildDt(), QDateTime(QDate(2026, 12, 16), QTime(10, 20, 30)));
-    QCOMPARE(qtkit::AppVersionManager::localisations(), (QStringList{"kovar", "deskpilot"}));
+    QCOMPARE(qtkit::AppVersionManager::localisations(), (QStringList {"kovar", "deskpilot"}));
 }
 
 void TestConfig::logFileHoldsContext()

@@ -98,7 +98,8 @@ void TestNumbers::toStringReadsBack_data()
     QTest::newRow("small negative") << 100u << qint64(-5) << "-0.05";
     QTest::newRow("quantity") << 1000u << qint64(1001) << "1.001";
     QTest::newRow("large") << 100u << qint64(9223372036854775807LL) << "92233720368547758.07";
-    QTest::newRow("most negative") << 100u << qint64(-9223372036854775807LL - 1) << "-92233720368547758.08";
+    QTest::newRow("most negative")
+            << 100u << qint64(-9223372036854775807LL - 1) << "-92233720368547758.08";
 }
 
 void TestNumbers::toStringReadsBack()
@@ -136,7 +137,8 @@ void TestNumbers::multipliedRounds_data()
     QTest::newRow("one piece") << qint64(1999) << qint64(1000) << qint64(1999);
     QTest::newRow("weighed, rounds up") << qint64(9999) << qint64(333) << qint64(3330);
     QTest::newRow("weighed, rounds down") << qint64(100) << qint64(1234) << qint64(123);
-    QTest::newRow("large without overflow") << qint64(1000000000000LL) << qint64(5000000) << qint64(5000000000000000LL);
+    QTest::newRow("large without overflow")
+            << qint64(1000000000000LL) << qint64(5000000) << qint64(5000000000000000LL);
 }
 
 void TestNumbers::multipliedRounds()
@@ -194,7 +196,8 @@ void TestNumbers::bcd2int_data()
     QTest::newRow("seven bytes") << QByteArray::fromHex("00000000012345") << true << quint64(12345);
     QTest::newRow("empty") << QByteArray() << true << quint64(0);
     QTest::newRow("bad nibble") << QByteArray::fromHex("1A") << false << quint64(0);
-    QTest::newRow("too large") << QByteArray::fromHex("18446744073709551616") << false << quint64(0);
+    QTest::newRow("too large") << QByteArray::fromHex("18446744073709551616") << false
+                               << quint64(0);
 }
 
 void TestNumbers::bcd2int()

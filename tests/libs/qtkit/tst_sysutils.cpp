@@ -38,7 +38,7 @@ void TestSysUtils::fakeBackendRecordsAndLeavesTheClock()
     QCOMPARE(fake->dateTimes.first(), past);
     QCOMPARE(fake->dateTimes.at(1).date(), QDate(2002, 3, 4));
     QCOMPARE(fake->dateTimes.at(2).time(), QTime(7, 8, 9));
-    QCOMPARE(fake->timeZones, QList<int>{5});
+    QCOMPARE(fake->timeZones, QList<int> {5});
     // The machine's clock did not move.
     QVERIFY(QDate::currentDate().year() > 2020);
     QVERIFY(!SysUtils::setDateTime(QDateTime()));
@@ -56,7 +56,7 @@ void TestSysUtils::injectedBackendTakesOver()
     SysUtils::setBackend(&own);
     QVERIFY(SysUtils::setTimeZone(-3));
     SysUtils::setBackend(nullptr);
-    QCOMPARE(own.timeZones, QList<int>{-3});
+    QCOMPARE(own.timeZones, QList<int> {-3});
 }
 
 QTEST_GUILESS_MAIN(TestSysUtils)

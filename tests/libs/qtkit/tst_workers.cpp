@@ -21,7 +21,9 @@ struct WorkerLog
 class ProbeWorker : public qtkit::AbstractWorker
 {
 public:
-    explicit ProbeWorker(WorkerLog *log) : m_log(log) {}
+    explicit ProbeWorker(WorkerLog *log)
+        : m_log(log)
+    { }
 
     bool doStart() override
     {
@@ -52,7 +54,9 @@ private:
 class ProbeController : public qtkit::AbstractWorkerController
 {
 public:
-    explicit ProbeController(int workerCount) : m_workerCount(workerCount) {}
+    explicit ProbeController(int workerCount)
+        : m_workerCount(workerCount)
+    { }
 
     QList<WorkerLog *> logs;
     QList<QThread *> threads;

@@ -5,8 +5,8 @@
 #include "taxpapers/checkpayment.h"
 
 #include "qtkit/fixnumber.h"
+#include "support/jsontrip.h"
 
-#include <QJsonDocument>
 #include <QVariantMap>
 
 // Sums and quantities are written as decimal texts, as on a receipt.
@@ -45,10 +45,4 @@ inline fiscal::CheckDiscount discount(bool percent, const char *value, bool isDi
 inline fiscal::CheckPayment payment(quint8 type, const char *sum)
 {
     return fiscal::CheckPayment(fiscal::MoneyType(type), money(sum));
-}
-
-// What a map looks like after a trip over the bus or to the server.
-inline QVariantMap throughJson(const QVariantMap &map)
-{
-    return QJsonDocument::fromVariant(map).toVariant().toMap();
 }

@@ -3,6 +3,7 @@
 #include "taxpapers/check.h"
 #include "taxpapers/correctioncheck.h"
 #include "taxpapers/fiscaldocpropertytemplateloader.h"
+#include "taxpapers/moneyrule.h"
 
 #include <QtTest>
 
@@ -40,8 +41,10 @@ class TestCheck : public QObject
 private slots:
     void positionTotal_data();
     void positionTotal();
+    void absurdAmountsStayBounded();
     void checkDiscountSpread_data();
     void checkDiscountSpread();
+    void lastOperationDiscount();
     void payments_data();
     void payments();
     void paymentsMergeByMoneyType();
@@ -129,6 +132,31 @@ void TestCheck::positionTotal()
     QCOMPARE(check.operationsTotal().toFixedString(), total);
 }
 
+void TestCheck::absurdAmountsStayBounded()
+{
+    // The largest price and quantity a position command carries, many times over, and a
+    // restored position whose price would overflow when brought to kopecks.
+    Check check;
+    for (int i = 0; i < 40000; ++i)
+        check.addOperation(position("gold", "9999999999.99", "9999999.999"));
+    QVariantMap restored = position("x", "1").toMap();
+    restored.insert("price", QVariantMap {{"scale", 1}, {"value", qint64(9e18)}});
+    CheckOperation huge;
+    huge.setMap(restored);
+    check.addOperation(huge);
+    check.setCheckDiscount(discount(false, "99999999999999", false));
+    check.addPayment(payment(1, "9999999999.99"));
+
+    const qint64 limit = MoneyRule::Limit;
+    QCOMPARE(huge.price().value(), limit);
+    QCOMPARE(check.operationsTotal().value(), limit);
+    QVERIFY(check.balance().value() > 0 && check.balance().value() <= limit);
+    qint64 parts = 0;
+    for (const qtkit::FixNumber &amount : check.operationTotals())
+        parts = qMax(parts, amount.value());
+    QVERIFY(parts <= limit);
+}
+
 void TestCheck::checkDiscountSpread_data()
 {
     QTest::addColumn<QStringList>("prices");
@@ -180,6 +208,24 @@ void TestCheck::checkDiscountSpread()
     check.setCheckDiscount(CheckDiscount());
     QVERIFY(!check.hasCheckDiscount());
     QCOMPARE(texts(check.operationTotals()), prices);
+}
+
+void TestCheck::lastOperationDiscount()
+{
+    Check check;
+    QVERIFY(!check.setLastOperationDiscount(discount(true, "10")));
+
+    check.addOperation(position("first", "10.00"));
+    check.addOperation(position("second", "20.00"));
+    QVERIFY(check.setLastOperationDiscount(discount(true, "10")));
+    QVERIFY(!check.operations().first().hasDiscount());
+    QVERIFY(check.operations().last().hasDiscount());
+    QCOMPARE(check.operationsTotal().toFixedString(), QString("28.00"));
+
+    // An empty discount cancels it.
+    QVERIFY(check.setLastOperationDiscount(CheckDiscount()));
+    QVERIFY(!check.operations().last().hasDiscount());
+    QCOMPARE(check.operationsTotal().toFixedString(), QString("30.00"));
 }
 
 void TestCheck::payments_data()

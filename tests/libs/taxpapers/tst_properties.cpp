@@ -2,21 +2,13 @@
 #include "taxpapers/fiscaldocpropertymoney.h"
 #include "taxpapers/fiscaldocpropertytemplateloader.h"
 
-#include <QJsonDocument>
+#include "support/jsontrip.h"
+
 #include <QtTest>
 
 using namespace fiscal;
 
 Q_DECLARE_METATYPE(fiscal::PropertyTag)
-
-namespace {
-
-QVariantMap throughJson(const QVariantMap &map)
-{
-    return QJsonDocument::fromVariant(map).toVariant().toMap();
-}
-
-} // namespace
 
 class TestProperties : public QObject
 {

@@ -7,17 +7,13 @@
 #include "taxpapers/regdata.h"
 #include "taxpapers/taxrate.h"
 
-#include <QJsonDocument>
+#include "support/jsontrip.h"
+
 #include <QtTest>
 
 using namespace fiscal;
 
 namespace {
-
-QVariantMap throughJson(const QVariantMap &map)
-{
-    return QJsonDocument::fromVariant(map).toVariant().toMap();
-}
 
 RegData filledRegData()
 {
@@ -73,6 +69,20 @@ FsStatus filledFsStatus()
     return status;
 }
 
+// A record read back from each of its two map forms equals what was written.
+template<class Record>
+void verifyBothForms(const Record &record, QVariantMap (Record::*toLong)() const,
+                     void (Record::*setLong)(const QVariantMap &))
+{
+    Record shortForm;
+    shortForm.setMap(throughJson(record.toMap()));
+    QCOMPARE(shortForm, record);
+    Record longForm;
+    (longForm.*setLong)(throughJson((record.*toLong)()));
+    QCOMPARE(longForm, record);
+    QCOMPARE(record.toMap().size(), (record.*toLong)().size());
+}
+
 } // namespace
 
 class TestRecords : public QObject
@@ -97,13 +107,7 @@ private slots:
 void TestRecords::regDataRoundTrips()
 {
     const RegData reg = filledRegData();
-    RegData shortForm;
-    shortForm.setMap(throughJson(reg.toMap()));
-    QCOMPARE(shortForm, reg);
-    RegData longForm;
-    longForm.setBeutyMap(throughJson(reg.toBeutyMap()));
-    QCOMPARE(longForm, reg);
-    QCOMPARE(reg.toMap().size(), reg.toBeutyMap().size());
+    verifyBothForms(reg, &RegData::toBeutyMap, &RegData::setBeutyMap);
     QCOMPARE(reg.toBeutyMap().value("regNumber").toString(), QString("0000000001029375"));
     QCOMPARE(reg.toBeutyMap().value("regDate").toString(), QString("2021-03-04"));
 }
@@ -174,12 +178,9 @@ void TestRecords::regDataValidity()
 void TestRecords::fsStatusRoundTrips()
 {
     const FsStatus status = filledFsStatus();
-    FsStatus shortForm;
-    shortForm.setMap(throughJson(status.toMap()));
-    QCOMPARE(shortForm, status);
+    verifyBothForms(status, &FsStatus::toBeautyMap, &FsStatus::setBeautyMap);
     FsStatus longForm;
     longForm.setBeautyMap(throughJson(status.toBeautyMap()));
-    QCOMPARE(longForm, status);
     QCOMPARE(longForm.lastDocNumber(), 4294967295u);
     QCOMPARE(longForm.transportState().offlineDocsCount(), quint16(65535));
 
