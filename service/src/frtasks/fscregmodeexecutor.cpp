@@ -67,9 +67,11 @@ constexpr core::FrCmd::Result WRONG_TAX = 0xE0;
 
 // The largest percentage a discount may take.
 const qtkit::FixNumber MAX_PERCENT(100, qint64(9998));
-// The largest check total: what the register's seven-byte sums carry. Far below the
-// 64-bit range, so that no sum of a check can overflow.
-const qtkit::FixNumber MAX_TOTAL(100, qint64(99999999999999));
+// The largest check total in kopecks: what the register's seven-byte sums carry. Far below
+// the 64-bit range, so that no sum of a check can overflow.
+constexpr qint64 MAX_TOTAL_KOPECKS = 99999999999999;
+const qtkit::FixNumber MAX_TOTAL(100, MAX_TOTAL_KOPECKS);
+constexpr qint64 QUANTITY_SCALE = 1000;
 
 // Text lines that a client may add to one check.
 constexpr int MAX_PRINTABLE_LINES = 1000;
@@ -156,6 +158,15 @@ QVariantMap sums(const fiscal::BaseCheck &check)
 
 // The tests of a position that do not depend on the check: name, price, quantity, section
 // and tax. Completes the section, its name, the tax number and the tax tag.
+// Whether price times quantity stays within a check total, found without multiplying: the
+// product of what a client may send does not fit 64 bits. The position holds its price in
+// kopecks and its quantity in thousandths.
+bool costFits(const fiscal::CheckOperation &position)
+{
+    return position.price().value()
+           <= MAX_TOTAL_KOPECKS * QUANTITY_SCALE / position.quantity().value();
+}
+
 bool completePosition(core::FrCmd::Result &result, fiscal::CheckOperation &position)
 {
     if (position.itemName().isEmpty())
@@ -164,7 +175,7 @@ bool completePosition(core::FrCmd::Result &result, fiscal::CheckOperation &posit
         result = WRONG_PRICE;
     else if (position.quantity().value() <= 0)
         result = WRONG_QUANTITY;
-    else if (position.cost() > MAX_TOTAL)
+    else if (!costFits(position))
         result = MULTIPLICATION_OVERFLOW;
     // The position's own discount keeps to the rules of a discount on the last position.
     else if (position.discount().percent() ? position.discount().value() > MAX_PERCENT
@@ -705,7 +716,7 @@ bool FscRegModeExecutor::tryPayment(core::FrCmd::Result &result, QVariantMap &an
     const fiscal::PBaseCheck check = currentCheck();
     core::FrTypeAndModes typeAndModes;
     typeAndModes.refresh();
-    const quint8 moneyType = payment.moneyType();
+    const fiscal::MoneyType moneyType = payment.moneyType();
     const qtkit::FixNumber sum = payment.sum();
 
     if (!isOpen(check)) {
