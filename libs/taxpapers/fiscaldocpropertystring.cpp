@@ -4,6 +4,8 @@
 
 #include <QTextCodec>
 
+#include <cmath>
+
 namespace fiscal {
 
 namespace {
@@ -35,6 +37,12 @@ bool FiscalDocPropertyString::setValue(const QVariant &value)
     case QMetaType::LongLong:
     case QMetaType::ULongLong:
         return setText(value.toString());
+    case QMetaType::Double: {
+        // Numbers that came through JSON, such as a serial number.
+        const double number = value.toDouble();
+        const bool whole = std::floor(number) == number && std::fabs(number) < 9.0e15;
+        return whole && setText(QString::number(qint64(number)));
+    }
     default:
         return false;
     }

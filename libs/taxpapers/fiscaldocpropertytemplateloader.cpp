@@ -21,18 +21,6 @@ namespace {
 typedef FiscalDocPropertyTemplate T;
 typedef PropertyTag Tag;
 
-const QStringList TaxSystemNames = {
-        QStringLiteral("ОСН"),  QStringLiteral("УСН ДОХОД"), QStringLiteral("УСН ДОХОД-РАСХОД"),
-        QStringLiteral("ЕНВД"), QStringLiteral("ЕСХН"),      QStringLiteral("ПСН"),
-};
-
-const QStringList AgentNames = {
-        QStringLiteral("БАНК. ПЛ. АГЕНТ"), QStringLiteral("БАНК. ПЛ. СУБАГЕНТ"),
-        QStringLiteral("ПЛ. АГЕНТ"),       QStringLiteral("ПЛ. СУБАГЕНТ"),
-        QStringLiteral("ПОВЕРЕННЫЙ"),      QStringLiteral("КОМИССИОНЕР"),
-        QStringLiteral("АГЕНТ"),
-};
-
 class Catalogue
 {
 public:
@@ -78,6 +66,18 @@ private:
 
 Catalogue::Catalogue()
 {
+    const QStringList taxSystemNames = {
+            QStringLiteral("ОСН"),  QStringLiteral("УСН ДОХОД"), QStringLiteral("УСН ДОХОД-РАСХОД"),
+            QStringLiteral("ЕНВД"), QStringLiteral("ЕСХН"),      QStringLiteral("ПСН"),
+    };
+
+    const QStringList agentNames = {
+            QStringLiteral("БАНК. ПЛ. АГЕНТ"), QStringLiteral("БАНК. ПЛ. СУБАГЕНТ"),
+            QStringLiteral("ПЛ. АГЕНТ"),       QStringLiteral("ПЛ. СУБАГЕНТ"),
+            QStringLiteral("ПОВЕРЕННЫЙ"),      QStringLiteral("КОМИССИОНЕР"),
+            QStringLiteral("АГЕНТ"),
+    };
+
     // Registration data and the document header.
     text(Tag::UserName, 256, QStringLiteral("НАИМЕНОВАНИЕ ПОЛЬЗОВАТЕЛЯ"),
          QStringLiteral("ПОЛЬЗОВАТЕЛЬ"))
@@ -100,9 +100,9 @@ Catalogue::Catalogue()
     text(Tag::Cashier, 64, QStringLiteral("КАССИР"), QStringLiteral("КАССИР"));
     text(Tag::CashierInn, 12, QStringLiteral("ИНН КАССИРА"), QStringLiteral("ИНН КАССИРА"));
     byte(Tag::TaxSystems, QStringLiteral("СИСТЕМЫ НАЛОГООБЛОЖЕНИЯ"), QStringLiteral("СНО")).bitNames
-            = TaxSystemNames;
+            = taxSystemNames;
     byte(Tag::AgentFlags, QStringLiteral("ПРИЗНАК АГЕНТА"), QStringLiteral("АГЕНТ")).bitNames
-            = AgentNames;
+            = agentNames;
     byte(Tag::ReregistrationReason, QStringLiteral("КОД ПРИЧИНЫ ПЕРЕРЕГИСТРАЦИИ"),
          QStringLiteral("ПРИЧИНА ПЕРЕРЕГИСТРАЦИИ"))
             .valueNames
@@ -146,7 +146,7 @@ Catalogue::Catalogue()
     byte(Tag::TaxSystem, QStringLiteral("ПРИМЕНЯЕМАЯ СИСТЕМА НАЛОГООБЛОЖЕНИЯ"),
          QStringLiteral("СНО"))
             .bitNames
-            = TaxSystemNames;
+            = taxSystemNames;
     money(Tag::Total, QStringLiteral("СУММА РАСЧЕТА, УКАЗАННОГО В ЧЕКЕ"), QStringLiteral("ИТОГ"));
     money(Tag::Cash, QStringLiteral("СУММА ПО ЧЕКУ НАЛИЧНЫМИ"), QStringLiteral("НАЛИЧНЫМИ"));
     money(Tag::Electronic, QStringLiteral("СУММА ПО ЧЕКУ БЕЗНАЛИЧНЫМИ"),
@@ -266,7 +266,7 @@ Catalogue::Catalogue()
     byte(Tag::ItemAgentFlags, QStringLiteral("ПРИЗНАК АГЕНТА ПО ПРЕДМЕТУ РАСЧЕТА"),
          QStringLiteral("АГЕНТ"))
             .bitNames
-            = AgentNames;
+            = agentNames;
     money(Tag::Excise, QStringLiteral("СУММА АКЦИЗА"), QStringLiteral("АКЦИЗ"));
     text(Tag::CountryCode, 3, QStringLiteral("КОД СТРАНЫ ПРОИСХОЖДЕНИЯ ТОВАРА"),
          QStringLiteral("СТРАНА"));

@@ -206,9 +206,4 @@ const TableSchema *TableSchema::byNumber(int table)
     return found == schemas().constEnd() ? nullptr : &found.value();
 }
 
-QVector<int> TableSchema::tableNumbers()
-{
-    return schemas().keys().toVector();
-}
-
 } // namespace core

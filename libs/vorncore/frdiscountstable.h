@@ -2,6 +2,12 @@
 
 #include "vorncore/zundersettingstable.h"
 
+#include <QList>
+
+namespace fiscal {
+class CheckDiscount;
+}
+
 namespace core {
 
 // Named discounts and surcharges (table 14); the row number is the discount's number.
@@ -20,6 +26,15 @@ public:
     };
 
     FrDiscountsTable();
+
+    // Every discount, by number, as discount maps whose type is the number; true.
+    bool getDiscounts(QList<QVariant> &discounts) const;
+    // Each discount of the list takes the row of its type (its number), or, when the
+    // type has no row, the row of its place in the list. Rows the list does not reach
+    // keep what they hold.
+    void setDiscounts(const QList<QVariant> &discounts);
+    // The discount with that number; false when the table has none.
+    bool getDiscount(int number, fiscal::CheckDiscount &discount) const;
 };
 
 } // namespace core

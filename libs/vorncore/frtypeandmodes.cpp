@@ -46,9 +46,9 @@ uchar FrTypeAndModes::emptyStringsAtEnd() const
     return uchar(number(1, EmptyStringsAtEnd));
 }
 
-uchar FrTypeAndModes::moneyTypePolicy(uint moneyType) const
+uchar FrTypeAndModes::moneyTypePolicy(fiscal::MoneyType moneyType) const
 {
-    if (moneyType < 1 || moneyType > MONEY_TYPES)
+    if (!fiscal::isKnownMoneyType(moneyType) || moneyType > MONEY_TYPES)
         return 0;
     return uchar(number(1, FirstMoneyTypePolicy + int(moneyType) - 1));
 }

@@ -2,6 +2,8 @@
 
 #include "vorncore/zundersettingstable.h"
 
+#include "taxpapers/moneytype.h"
+
 namespace core {
 
 // Device type and modes (table 2): printing of text lines, the cashbox number,
@@ -44,7 +46,7 @@ public:
     bool setSymbolsPerLine(uchar symbols);
     uchar emptyStringsAtEnd() const;
     // Non-zero when the money type is accepted; 0 for an unknown type.
-    uchar moneyTypePolicy(uint moneyType) const;
+    uchar moneyTypePolicy(fiscal::MoneyType moneyType) const;
     quint16 tcpPort() const;
     bool tcpFromNetwork() const;
 };

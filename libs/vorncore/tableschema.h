@@ -31,7 +31,6 @@ struct TableSchema
 
     // nullptr for a number that has no table.
     static const TableSchema *byNumber(int table);
-    static QVector<int> tableNumbers();
 };
 
 } // namespace core

@@ -174,10 +174,10 @@ bool ZunderSettingsTable::setValueCutting(int row, int field, const QVariant &va
     return storeNormalized(row, field, value, true);
 }
 
-void ZunderSettingsTable::resetRow(int row)
+void ZunderSettingsTable::clearRow(int row)
 {
     for (const TableField &field : m_schema->fields)
-        storeCell(row, field.number, m_schema->defaultValue(row, field.number));
+        storeCell(row, field.number, field.defaultValue);
 }
 
 void ZunderSettingsTable::contentSaved(bool) { }

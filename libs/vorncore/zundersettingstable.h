@@ -47,13 +47,13 @@ public:
 protected:
     explicit ZunderSettingsTable(int number);
 
-    const TableSchema &schema() const { return *m_schema; }
     uint number(int row, int field) const;
     QString text(int row, int field) const;
     // Like setValue, but a text too long for its cell is cut to fit.
     bool setValueCutting(int row, int field, const QVariant &value);
-    // Puts every cell of the row back to its default.
-    void resetRow(int row);
+    // Puts every cell of the row to its field's default, leaving out the defaults of
+    // particular rows (such as the first cashier of a fresh installation).
+    void clearRow(int row);
 
     // Called after a save; changed tells whether the stored content changed.
     virtual void contentSaved(bool changed);

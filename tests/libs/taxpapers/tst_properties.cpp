@@ -68,6 +68,9 @@ void TestProperties::typedValues_data()
     QTest::newRow("text in CP866")
             << PropertyTag::UserName << QVariant("ООО Ромашка") << QVariant("ООО Ромашка")
             << QByteArray::fromHex("8e8e8e2090aeACA0E8AAA0") << "ООО Ромашка";
+    QTest::newRow("text from a JSON number")
+            << PropertyTag::KktSerial << QVariant(123456789.0) << QVariant("123456789")
+            << QByteArray("123456789") << "123456789";
     QTest::newRow("empty text") << PropertyTag::SenderEmail << QVariant("") << QVariant("")
                                 << QByteArray() << "";
     QTest::newRow("byte flags") << PropertyTag::AgentFlags << QVariant(0x30u) << QVariant(0x30u)
@@ -135,6 +138,7 @@ void TestProperties::refusedValues_data()
     QTest::addColumn<QVariant>("input");
 
     QTest::newRow("INN of 13 characters") << PropertyTag::UserInn << QVariant("1234567890123");
+    QTest::newRow("text from a fraction") << PropertyTag::KktSerial << QVariant(1.5);
     QTest::newRow("text that is a map") << PropertyTag::UserName << QVariant(QVariantMap());
     QTest::newRow("byte of 256") << PropertyTag::AgentFlags << QVariant(256);
     QTest::newRow("negative byte") << PropertyTag::TaxSystems << QVariant(-1);

@@ -289,7 +289,6 @@ void BufferTest::fullBufferMakesRoomFromAnnouncedTasks()
 void BufferTest::randomFramesNeverBreakTheBuffer()
 {
     QRandomGenerator random(20240611);
-    const QList<quint8> codes = {0x56, 0x3F, 0xE6, 0x50, 0x91, 0x4A, 0xDE, 0xE8, 0x01, 0x64};
     const QtMessageHandler previous
             = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
     FrClientSession session;
@@ -299,9 +298,8 @@ void BufferTest::randomFramesNeverBreakTheBuffer()
         for (char &b : data)
             b = char(random.bounded(256));
         switch (random.bounded(4)) {
-        case 0: // a plausible add request with random parameters
-            data = addRequest(quint8(random.bounded(0x100)),
-                              codes.at(int(random.bounded(codes.size()))),
+        case 0: // an add request of any command with random parameters
+            data = addRequest(quint8(random.bounded(0x100)), quint8(random.bounded(0x100)),
                               data.left(int(random.bounded(110))));
             break;
         case 1: // a buffer request with random rest

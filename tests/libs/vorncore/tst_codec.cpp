@@ -9,6 +9,11 @@
 #include "protocol/frtypeanswer.h"
 #include "protocol/frversionanswer.h"
 
+#include "taxpapers/checkdiscount.h"
+#include "taxpapers/checkoperation.h"
+#include "taxpapers/checkpayment.h"
+#include "taxpapers/fiscaldocpropertyfragment.h"
+
 #include "qtkit/bcd.h"
 #include "qtkit/fixnumber.h"
 
@@ -63,6 +68,7 @@ class CodecTest : public QObject
 private slots:
     void decodesTheConfiguratorsLayouts_data();
     void decodesTheConfiguratorsLayouts();
+    void checkModelReadsTheParameters();
     void refusesBadParameters_data();
     void refusesBadParameters();
     void badDatesAndTimesReachTheExecutorInvalid();
@@ -209,6 +215,47 @@ void CodecTest::decodesTheConfiguratorsLayouts()
         else
             QCOMPARE(actual.toULongLong(), it.value().toULongLong());
     }
+}
+
+void CodecTest::checkModelReadsTheParameters()
+{
+    // The executors hand the whole parameter map to the check model.
+    QVariantMap data;
+    QCOMPARE(int(FrCommandCodec::decode(0xE6, positionBytes(), data)), 0);
+    fiscal::CheckOperation position;
+    position.setMap(data);
+    QCOMPARE(position.itemName(), QStringLiteral("Хлеб"));
+    QCOMPARE(position.price(), qtkit::FixNumber(100, qint64(1550)));
+    QCOMPARE(position.quantity(), qtkit::FixNumber(1000, qint64(2000)));
+    QCOMPARE(position.section(), 2);
+    QCOMPARE(position.taxNumber(), 3);
+    QCOMPARE(position.barcode(), QStringLiteral("4600000000001"));
+    QVERIFY(position.hasDiscount());
+    QVERIFY(!position.discount().percent());
+    QVERIFY(position.discount().isDiscount());
+    QCOMPARE(position.discount().value(), qtkit::FixNumber(100, qint64(100)));
+
+    QCOMPARE(int(FrCommandCodec::decode(0x43,
+                                        hex("00000000"
+                                            "0000009998"),
+                                        data)),
+             0);
+    fiscal::CheckDiscount discount;
+    discount.setMap(data);
+    QVERIFY(discount.percent());
+    QCOMPARE(discount.value().toDouble(), 99.98);
+
+    QCOMPARE(int(FrCommandCodec::decode(0x99, hex("00020000000250"), data)), 0);
+    fiscal::CheckPayment payment;
+    payment.setMap(data);
+    QCOMPARE(payment.moneyType(), fiscal::MoneyTypeElectronic);
+    QCOMPARE(payment.sum(), qtkit::FixNumber(100, qint64(250)));
+
+    QCOMPARE(int(FrCommandCodec::decode(0xE8, hex("0001001F04010001"), data)), 0);
+    const fiscal::FiscalDocPropertyFragment fragment(data);
+    QVERIFY(fragment.isValid());
+    QCOMPARE(fragment.count(), quint8(1));
+    QCOMPARE(fragment.data(), hex("1F04010001"));
 }
 
 void CodecTest::refusesBadParameters_data()

@@ -1,8 +1,11 @@
 #include "vorncore/frdevicessettingstable.h"
+#include "vorncore/frdiscountstable.h"
 #include "vorncore/frpasswords.h"
 #include "vorncore/frsectionstable.h"
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/tableschema.h"
+
+#include "taxpapers/checkdiscount.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -32,6 +35,7 @@ private slots:
     void damagedFileIsReportedAndKept();
     void badCellsInAFileFallBackToDefaults();
     void noTablesFolderMeansNoSave();
+    void discountsByNumber();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -58,9 +62,9 @@ void TablesTest::freshInstallationDefaults()
     QCOMPARE(modes.tcpPort(), quint16(3333));
     QVERIFY(!modes.tcpFromNetwork());
     QCOMPARE(modes.cashboxNumber(), uchar(1));
-    for (uint type = 1; type <= 5; ++type)
-        QVERIFY(modes.moneyTypePolicy(type) != 0);
-    QCOMPARE(modes.moneyTypePolicy(6), uchar(0));
+    for (uint type = fiscal::MoneyTypeCash; type <= fiscal::MoneyTypeOther; ++type)
+        QVERIFY(modes.moneyTypePolicy(fiscal::MoneyType(type)) != 0);
+    QCOMPARE(modes.moneyTypePolicy(fiscal::MoneyTypeNone), uchar(0));
 
     FrPasswords passwords;
     QVERIFY(passwords.load());
@@ -293,6 +297,37 @@ void TablesTest::noTablesFolderMeansNoSave()
     QVERIFY(modes.setValue(1, FrTypeAndModes::TcpPort, 4000u));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no tables folder"));
     QVERIFY(!modes.save());
+}
+
+void TablesTest::discountsByNumber()
+{
+    FrDiscountsTable table;
+    fiscal::CheckDiscount discount;
+    QVERIFY(table.getDiscount(1, discount));
+    QCOMPARE(discount.type(), 1);
+    QVERIFY(discount.isDiscount());
+    QVERIFY(table.getDiscount(2, discount));
+    QVERIFY(!discount.isDiscount());
+    QVERIFY(!table.getDiscount(0, discount));
+    QVERIFY(!table.getDiscount(11, discount));
+
+    fiscal::CheckDiscount bonus;
+    bonus.setType(7);
+    bonus.setName(QStringLiteral("БОНУС"));
+    bonus.setPercent(true);
+    bonus.setValue(qtkit::FixNumber(100, qint64(550)));
+    table.setDiscounts({bonus.toMap()});
+    QVERIFY(table.save());
+
+    QList<QVariant> discounts;
+    QVERIFY(FrDiscountsTable().getDiscounts(discounts));
+    QCOMPARE(discounts.size(), 10);
+    fiscal::CheckDiscount stored;
+    stored.setMap(discounts.at(6).toMap());
+    QCOMPARE(stored, bonus);
+    // The others keep what they held.
+    stored.setMap(discounts.at(0).toMap());
+    QCOMPARE(stored.name(), QStringLiteral("СКИДКА"));
 }
 
 QTEST_GUILESS_MAIN(TablesTest)
