@@ -1,6 +1,6 @@
 #include "zunderclient/cashier.h"
 
-#include "zunderclient/mapreader.h"
+#include "taxpapers/mapreader.h"
 
 #include <limits>
 
@@ -25,15 +25,16 @@ QVariantMap Cashier::toMap() const
 
 bool Cashier::setMap(const QVariantMap &map)
 {
-    MapReader reader(map, "Cashier");
-    m_number = quint8(reader.unsignedNumber(KEY_NUMBER, std::numeric_limits<quint8>::max()));
+    fiscal::MapReader reader(map, "cashier");
+    m_number = quint8(reader.number(KEY_NUMBER, std::numeric_limits<quint8>::max()));
     m_name = reader.text(KEY_NAME);
     m_inn = reader.text(KEY_INN);
-    m_password = uint(reader.unsignedNumber(KEY_PASSWORD, std::numeric_limits<uint>::max()));
+    m_password = uint(reader.number(KEY_PASSWORD, std::numeric_limits<uint>::max()));
     m_otherFields = map;
     for (const QString &key : {KEY_NUMBER, KEY_NAME, KEY_INN, KEY_PASSWORD})
         m_otherFields.remove(key);
-    return reader.report();
+    reader.report();
+    return !reader.hasProblems();
 }
 
 bool Cashier::operator==(const Cashier &other) const

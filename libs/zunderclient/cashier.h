@@ -30,7 +30,7 @@ public:
     // Keys "number", "name", "inn" and "password" besides the fields passed through.
     QVariantMap toMap() const;
     // False, with a log line, when a key is missing or holds a bad value; those fields
-    // then keep their defaults.
+    // are then empty or at their defaults.
     bool setMap(const QVariantMap &map);
 
     bool operator==(const Cashier &other) const;

@@ -1,6 +1,6 @@
 #include "zunderclient/frprintersettings.h"
 
-#include "zunderclient/mapreader.h"
+#include "taxpapers/mapreader.h"
 
 #include <limits>
 
@@ -18,33 +18,7 @@ constexpr quint64 INT_MAX_VALUE = quint64(std::numeric_limits<int>::max());
 
 QString FrPrinterSettings::printerModel() const
 {
-    switch (m_type) {
-    case EscPosPrinter:
-        return QStringLiteral("ESCPOS");
-    case EpsonPrinter:
-        return QStringLiteral("EPSON_TM");
-    case CitizenPrinter:
-        return QStringLiteral("CITIZEN_CT");
-    case StarPrinter:
-        return QStringLiteral("STAR_TSP");
-    case CustomPrinter:
-        return QStringLiteral("CUSTOM_VKP");
-    case PosiflexPrinter:
-        return QStringLiteral("POSIFLEX_PP");
-    case BixolonPrinter:
-        return QStringLiteral("BIXOLON_SRP");
-    case Sam4sPrinter:
-        return QStringLiteral("SAM4S_ELLIX");
-    case SewooPrinter:
-        return QStringLiteral("SEWOO_LK");
-    case ImagePrinter:
-        return QStringLiteral("PNG");
-    case XprinterPrinter:
-        return QStringLiteral("XPRINTER_XP");
-    case DefaultPrinter:
-        break;
-    }
-    return QString();
+    return frprint::PrinterInfo::byKind(m_type).model();
 }
 
 QVariantMap FrPrinterSettings::toMap() const
@@ -59,16 +33,17 @@ QVariantMap FrPrinterSettings::toMap() const
 bool FrPrinterSettings::setMap(const QVariantMap &map)
 {
     const FrPrinterSettings defaults;
-    MapReader reader(map, "FrPrinterSettings");
+    fiscal::MapReader reader(map, "printer settings");
     m_type = PrinterDeviceType(
-            reader.unsignedNumber(KEY_TYPE, std::numeric_limits<quint8>::max(), defaults.m_type));
-    m_portName = reader.text(KEY_PORT_NAME, defaults.m_portName);
-    m_baudrate = int(reader.unsignedNumber(KEY_BAUDRATE, INT_MAX_VALUE, defaults.m_baudrate));
-    m_symbolsPerLine = int(
-            reader.unsignedNumber(KEY_SYMBOLS_PER_LINE, INT_MAX_VALUE, defaults.m_symbolsPerLine));
-    m_emptyStringsEtEnd = int(
-            reader.unsignedNumber(KEY_EMPTY_STRINGS, INT_MAX_VALUE, defaults.m_emptyStringsEtEnd));
-    return reader.report();
+            reader.numberOr(KEY_TYPE, std::numeric_limits<quint8>::max(), defaults.m_type));
+    m_portName = reader.has(KEY_PORT_NAME) ? reader.text(KEY_PORT_NAME) : defaults.m_portName;
+    m_baudrate = int(reader.numberOr(KEY_BAUDRATE, INT_MAX_VALUE, defaults.m_baudrate));
+    m_symbolsPerLine
+            = int(reader.numberOr(KEY_SYMBOLS_PER_LINE, INT_MAX_VALUE, defaults.m_symbolsPerLine));
+    m_emptyStringsEtEnd
+            = int(reader.numberOr(KEY_EMPTY_STRINGS, INT_MAX_VALUE, defaults.m_emptyStringsEtEnd));
+    reader.report();
+    return !reader.hasProblems();
 }
 
 bool FrPrinterSettings::operator==(const FrPrinterSettings &other) const

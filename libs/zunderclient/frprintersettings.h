@@ -25,14 +25,14 @@ public:
     int emptyStringsEtEnd() const { return m_emptyStringsEtEnd; }
     void setEmptyStringsEtEnd(int count) { m_emptyStringsEtEnd = count; }
 
-    // Model identifier of the kind, as the print service's printer catalogue knows it;
-    // empty for a kind that is not a printer (0 and above 11).
+    // Model identifier of the kind in the print service's printer catalogue; empty for a
+    // kind that is not a printer (0 and above 11).
     QString printerModel() const;
 
     // Keys "type", "portName", "baudrate", "symbolsPerLine", "emptyStringsEtEnd".
     QVariantMap toMap() const;
     // False, with a log line, when a key is missing or holds a bad value; those fields
-    // then keep their defaults.
+    // are then empty or at their defaults.
     bool setMap(const QVariantMap &map);
 
     bool operator==(const FrPrinterSettings &other) const;

@@ -1,6 +1,6 @@
 #include "zunderclient/ofdsettings.h"
 
-#include "zunderclient/mapreader.h"
+#include "taxpapers/mapreader.h"
 
 #include <limits>
 
@@ -80,12 +80,13 @@ QVariantMap OfdSettings::toMap() const
 
 bool OfdSettings::setMap(const QVariantMap &map)
 {
-    MapReader reader(map, "OfdSettings");
+    fiscal::MapReader reader(map, "OFD settings");
     m_url = reader.text(KEY_URL);
     m_address = reader.text(KEY_ADDRESS);
-    m_port = quint16(reader.unsignedNumber(KEY_PORT, UINT16_MAX_VALUE));
-    m_queryInterval = quint16(reader.unsignedNumber(KEY_QUERY_INTERVAL, UINT16_MAX_VALUE));
-    return reader.report();
+    m_port = quint16(reader.number(KEY_PORT, UINT16_MAX_VALUE));
+    m_queryInterval = quint16(reader.number(KEY_QUERY_INTERVAL, UINT16_MAX_VALUE));
+    reader.report();
+    return !reader.hasProblems();
 }
 
 bool OfdSettings::operator==(const OfdSettings &other) const

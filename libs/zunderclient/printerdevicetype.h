@@ -1,26 +1,19 @@
 #pragma once
 
+#include "slipprint/printerinfo.h"
+
 #include <QtGlobal>
 
 namespace core {
 
-// Kind of the receipt printer that the fiscal core prints on. One byte: a value
-// outside the named kinds travels as it is, and the fiscal core decides what it means.
+// Kind of the receipt printer that the fiscal core prints on: 1 to 11 are the kinds of
+// the print service's catalogue (frprint::PrinterInfo). One byte: a value outside them
+// travels as it is, and the fiscal core decides what it means.
 enum PrinterDeviceType : quint8 {
     // Asks the fiscal core to set up its default printer.
     DefaultPrinter = 0,
-    EscPosPrinter = 1,
-    EpsonPrinter = 2,
-    CitizenPrinter = 3,
-    StarPrinter = 4,
-    CustomPrinter = 5,
-    PosiflexPrinter = 6,
-    BixolonPrinter = 7,
-    Sam4sPrinter = 8,
-    SewooPrinter = 9,
-    // Renders receipts to image files: no serial port, no baud rate.
-    ImagePrinter = 10,
-    XprinterPrinter = 11,
+    // Writes receipt images: no serial port, no baud rate.
+    ImagePrinter = frprint::PrinterInfo::ImageKind,
 };
 
 } // namespace core

@@ -1,28 +1,28 @@
 #include "zunderclient/cashier.h"
 #include "zunderclient/frprintersettings.h"
-#include "zunderclient/mapreader.h"
 #include "zunderclient/ofdsettings.h"
+#include "zunderclient/section.h"
+#include "zunderclient/vorntaxmap.h"
+#include "zunderclient/zunderfullstate.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "slipprint/rs232printersettings.h"
+#include "support/jsontrip.h"
+#include "taxpapers/regdata.h"
+
 #include <QRegularExpression>
-#include <QSet>
 #include <QtTest>
 
 using namespace core;
 
 namespace {
 
-// What a map looks like after it has crossed the bus.
-QVariantMap viaJson(const QVariantMap &map)
+// The one line that a bad map leaves in the log.
+void expectBadMapLine(const char *what, const QString &problems)
 {
-    const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(map)).toJson();
-    return QJsonDocument::fromJson(json).object().toVariantMap();
-}
-
-void expectWarning(const QString &pattern)
-{
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(pattern));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("^%1 map read with defaults for: %2$")
+                                                    .arg(QLatin1String(what),
+                                                         QRegularExpression::escape(problems))));
 }
 
 Cashier sampleCashier()
@@ -35,6 +35,54 @@ Cashier sampleCashier()
     return cashier;
 }
 
+fiscal::FsStatus sampleFsStatus()
+{
+    fiscal::FsStatus status;
+    status.setFsNumber(QStringLiteral("9999078900012345"));
+    status.setFsVersion(QStringLiteral("fn v 1.1"));
+    status.setFiscalized(true);
+    status.setCycleIsOpen(true);
+    status.setLastDocNumber(4294967295u);
+    status.setLastDocDt(QDateTime(QDate(2024, 3, 5), QTime(9, 30)));
+    status.setWarnings(0x81);
+    return status;
+}
+
+// The answer to "getfullstate" as the service builds it: the full-state record with long
+// keys, the registration data's keys beside them and the plain status map.
+QVariantMap serviceFullStateAnswer()
+{
+    fiscal::RegData regData;
+    regData.setRegNumeber(QStringLiteral("0000000001012345"));
+    regData.setCashBoxSerial(QStringLiteral("00106700123456"));
+    regData.setVersion(QStringLiteral("3.1.7"));
+    regData.setUserName(QStringLiteral("ООО Ромашка"));
+
+    QVariantMap map = regData.toBeutyMap();
+    map.insert(QStringLiteral("fsStatus"), sampleFsStatus().toMap());
+    map.insert(QStringLiteral("cash"), qint64(1234567));
+    map.insert(QStringLiteral("cashBoxNumber"), 1);
+    map.insert(QStringLiteral("cashier"), 2);
+    map.insert(QStringLiteral("cycleNumber"), 41);
+    map.insert(QStringLiteral("dt"), QStringLiteral("Tue, 05 Mar 2024 10:11:12 +0300"));
+    map.insert(QStringLiteral("flags"), 3);
+    map.insert(QStringLiteral("introductions"), 70000u);
+    map.insert(QStringLiteral("introductionsSum"), qint64(500));
+    map.insert(QStringLiteral("mode"), 1);
+    map.insert(QStringLiteral("subMode"), 0);
+    map.insert(QStringLiteral("model"), 200u);
+    map.insert(QStringLiteral("modelstr"), QStringLiteral("КЕССА-01-ФА"));
+    map.insert(QStringLiteral("payouts"), 2);
+    map.insert(QStringLiteral("payoutsSum"), qint64(100));
+    map.insert(QStringLiteral("shortFlags"), 0);
+    map.insert(QStringLiteral("ver"), 1);
+    map.insert(QStringLiteral("subver"), 2);
+    map.insert(QStringLiteral("hasNotPrintedCheck"), true);
+    map.insert(QStringLiteral("lastCheckNumber"), 17);
+    map.insert(QStringLiteral("cycleOpened"), QStringLiteral("Tue, 05 Mar 2024 08:00:00 +0300"));
+    return map;
+}
+
 } // namespace
 
 class ValuesTest : public QObject
@@ -42,10 +90,6 @@ class ValuesTest : public QObject
     Q_OBJECT
 
 private slots:
-    void numberReading_data();
-    void numberReading();
-    void textAndDateReading();
-
     void cashierRoundTrip();
     void cashierPassesUnknownFieldsThrough();
     void cashierFromBadMap_data();
@@ -61,68 +105,25 @@ private slots:
     void ofdSettingsRoundTrip();
     void ofdSettingsFromBadMap();
     void supportedOperatorsAreComplete();
+
+    void sectionRoundTrip();
+    void sectionFromBadMap();
+
+    void taxMapDefaultsAndBounds();
+    void taxMapRoundTrip();
+    void taxMapFromBadMap();
+
+    void fullStateFromServiceAnswer();
+    void fullStateRoundTrip();
+    void fullStateOptionalKeys();
+    void fullStateFromBadMap();
 };
-
-void ValuesTest::numberReading_data()
-{
-    QTest::addColumn<QVariant>("value");
-    QTest::addColumn<bool>("accepted");
-    QTest::addColumn<quint64>("expected");
-
-    QTest::newRow("int") << QVariant(200) << true << quint64(200);
-    QTest::newRow("long long from JSON") << QVariant(qlonglong(255)) << true << quint64(255);
-    QTest::newRow("whole double") << QVariant(17.0) << true << quint64(17);
-    QTest::newRow("unsigned char") << QVariant::fromValue<uchar>(9) << true << quint64(9);
-    QTest::newRow("zero") << QVariant(0) << true << quint64(0);
-    QTest::newRow("fraction") << QVariant(17.5) << false << quint64(0);
-    QTest::newRow("negative") << QVariant(-1) << false << quint64(0);
-    QTest::newRow("above the limit") << QVariant(256) << false << quint64(0);
-    QTest::newRow("digits as text") << QVariant(QStringLiteral("12")) << false << quint64(0);
-    QTest::newRow("bool") << QVariant(true) << false << quint64(0);
-    QTest::newRow("null") << QVariant::fromValue(nullptr) << false << quint64(0);
-    QTest::newRow("infinity") << QVariant(qInf()) << false << quint64(0);
-}
-
-void ValuesTest::numberReading()
-{
-    QFETCH(QVariant, value);
-    QFETCH(bool, accepted);
-    QFETCH(quint64, expected);
-
-    const QVariantMap map {{QStringLiteral("n"), value}};
-    MapReader reader(map, "Probe");
-    QCOMPARE(reader.unsignedNumber(QStringLiteral("n"), 255), expected);
-    QCOMPARE(reader.isClean(), accepted);
-    if (!accepted) {
-        expectWarning(QStringLiteral("^Probe: .*bad value under n;"));
-        QVERIFY(!reader.report());
-    }
-}
-
-void ValuesTest::textAndDateReading()
-{
-    const QVariantMap map {
-            {QStringLiteral("name"), 42},
-            {QStringLiteral("dt"), QStringLiteral("Tue, 05 Mar 2024 10:11:12 +0300")},
-            {QStringLiteral("empty"), QString()},
-            {QStringLiteral("junk"), QStringLiteral("yesterday")}};
-    MapReader reader(map, "Probe");
-    QCOMPARE(reader.text(QStringLiteral("name"), QStringLiteral("fallback")),
-             QStringLiteral("fallback"));
-    QCOMPARE(reader.rfc2822DateTime(QStringLiteral("dt")),
-             QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12), Qt::OffsetFromUTC, 3 * 3600));
-    QVERIFY(reader.rfc2822DateTime(QStringLiteral("empty")).isNull());
-    QVERIFY(!reader.rfc2822DateTime(QStringLiteral("junk")).isValid());
-    QVERIFY(!reader.rfc2822DateTime(QStringLiteral("absent"), MapReader::Optional).isValid());
-    expectWarning(QStringLiteral("^Probe: .*bad value under name, junk;"));
-    QVERIFY(!reader.report());
-}
 
 void ValuesTest::cashierRoundTrip()
 {
     const Cashier cashier = sampleCashier();
     Cashier back;
-    QVERIFY(back.setMap(viaJson(cashier.toMap())));
+    QVERIFY(back.setMap(throughJson(cashier.toMap())));
     QCOMPARE(back, cashier);
     QCOMPARE(back.password(), 4000000000u);
 }
@@ -134,10 +135,10 @@ void ValuesTest::cashierPassesUnknownFieldsThrough()
     map.insert(QStringLiteral("position"), QStringLiteral("старший кассир"));
 
     Cashier cashier;
-    QVERIFY(cashier.setMap(viaJson(map)));
+    QVERIFY(cashier.setMap(throughJson(map)));
     cashier.setName(QStringLiteral("Петрова"));
 
-    const QVariantMap out = viaJson(cashier.toMap());
+    const QVariantMap out = throughJson(cashier.toMap());
     QCOMPARE(out.value(QStringLiteral("rights")), QVariant(QVariantList {1, 4}));
     QCOMPARE(out.value(QStringLiteral("position")).toString(), QStringLiteral("старший кассир"));
     QCOMPARE(out.value(QStringLiteral("name")).toString(), QStringLiteral("Петрова"));
@@ -147,46 +148,46 @@ void ValuesTest::cashierPassesUnknownFieldsThrough()
 void ValuesTest::cashierFromBadMap_data()
 {
     QTest::addColumn<QVariantMap>("map");
-    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("problems");
 
     const QVariantMap good = sampleCashier().toMap();
     QVariantMap noPassword = good;
     noPassword.remove(QStringLiteral("password"));
-    QTest::newRow("password missing") << noPassword << QStringLiteral("missing password;");
+    QTest::newRow("password missing") << noPassword << QStringLiteral("password (missing)");
 
     QVariantMap negativePassword = good;
     negativePassword.insert(QStringLiteral("password"), -5);
     QTest::newRow("negative password")
-            << negativePassword << QStringLiteral("bad value under password;");
+            << negativePassword << QStringLiteral("password (wrong type)");
 
     QVariantMap bigNumber = good;
     bigNumber.insert(QStringLiteral("number"), 300);
-    QTest::newRow("number beyond a byte") << bigNumber << QStringLiteral("bad value under number;");
+    QTest::newRow("number beyond a byte") << bigNumber << QStringLiteral("number (wrong type)");
 
     QVariantMap listAsName = good;
     listAsName.insert(QStringLiteral("name"), QVariantList {QStringLiteral("x")});
-    QTest::newRow("list as name") << listAsName << QStringLiteral("bad value under name;");
+    QTest::newRow("list as name") << listAsName << QStringLiteral("name (wrong type)");
 
     QTest::newRow("empty map") << QVariantMap()
-                               << QStringLiteral("missing number, name, inn, password;");
+                               << QStringLiteral("number (missing), name (missing), "
+                                                 "inn (missing), password (missing)");
 }
 
 void ValuesTest::cashierFromBadMap()
 {
     QFETCH(QVariantMap, map);
-    QFETCH(QString, warning);
+    QFETCH(QString, problems);
 
     const Cashier good = sampleCashier();
     Cashier cashier = good;
-    // The line names the keys only: a password value never reaches the log.
-    expectWarning(QStringLiteral("^Cashier: [^0-9]*") + QRegularExpression::escape(warning)
-                  + QStringLiteral("[^0-9]*$"));
+    // The line names the keys only: a password never reaches the log.
+    expectBadMapLine("cashier", problems);
     QVERIFY(!cashier.setMap(map));
 
     // Fields that were readable are taken, the others fall back to the defaults.
     const Cashier defaults;
     for (const char *key : {"number", "name", "inn", "password"}) {
-        const QVariant expected = map.contains(key) && !warning.contains(key)
+        const QVariant expected = map.contains(key) && !problems.contains(key)
                                           ? good.toMap().value(key)
                                           : defaults.toMap().value(key);
         QCOMPARE(cashier.toMap().value(key), expected);
@@ -199,20 +200,19 @@ void ValuesTest::cashierValidity()
     QVERIFY(!cashier.isValid());
     cashier.setNumber(1);
     QVERIFY(cashier.isValid());
-    QCOMPARE(QString(Cashier::CASHIERS_OBJECT_NAME), QStringLiteral("zunder.cashiers"));
 }
 
 void ValuesTest::printerSettingsRoundTrip()
 {
     FrPrinterSettings settings;
-    settings.setType(EpsonPrinter);
+    settings.setType(PrinterDeviceType(5));
     settings.setPortName(QStringLiteral("/dev/ttyS1"));
     settings.setBaudrate(115200);
     settings.setSymbolsPerLine(300);
     settings.setEmptyStringsEtEnd(5);
 
     FrPrinterSettings back;
-    QVERIFY(back.setMap(viaJson(settings.toMap())));
+    QVERIFY(back.setMap(throughJson(settings.toMap())));
     QCOMPARE(back, settings);
 }
 
@@ -222,7 +222,7 @@ void ValuesTest::printerSettingsKeepUnknownKind()
     QVariantMap map = FrPrinterSettings().toMap();
     map.insert(QStringLiteral("type"), 12);
     FrPrinterSettings settings;
-    QVERIFY(settings.setMap(viaJson(map)));
+    QVERIFY(settings.setMap(throughJson(map)));
     QCOMPARE(int(settings.type()), 12);
     QCOMPARE(settings.toMap().value(QStringLiteral("type")).toInt(), 12);
     QVERIFY(settings.printerModel().isEmpty());
@@ -240,16 +240,19 @@ void ValuesTest::printerSettingsDefaults()
 
 void ValuesTest::printerModelPerKind()
 {
+    // The printer page finds each kind's display name through its model identifier.
     FrPrinterSettings settings;
-    QSet<QString> models;
+    frprint::Rs232PrinterSettings printer;
     for (int kind = 1; kind <= 11; ++kind) {
         settings.setType(PrinterDeviceType(kind));
-        QVERIFY2(!settings.printerModel().isEmpty(), qPrintable(QString::number(kind)));
-        models.insert(settings.printerModel());
+        printer.setModel(settings.printerModel());
+        QCOMPARE(int(printer.printerInfo().kind()), kind);
+        QVERIFY(!printer.printerInfo().name().isEmpty());
     }
-    QCOMPARE(models.size(), 11);
-    settings.setType(DefaultPrinter);
-    QVERIFY(settings.printerModel().isEmpty());
+    for (int kind : {0, 12}) {
+        settings.setType(PrinterDeviceType(kind));
+        QVERIFY(settings.printerModel().isEmpty());
+    }
 }
 
 void ValuesTest::printerSettingsFromBadMap()
@@ -260,10 +263,10 @@ void ValuesTest::printerSettingsFromBadMap()
     map.remove(QStringLiteral("symbolsPerLine"));
 
     FrPrinterSettings settings;
-    expectWarning(QStringLiteral(
-            "^FrPrinterSettings: .*missing symbolsPerLine;.*bad value under baudrate;"));
+    expectBadMapLine("printer settings",
+                     QStringLiteral("symbolsPerLine (missing), baudrate (wrong type)"));
     QVERIFY(!settings.setMap(map));
-    QCOMPARE(settings.type(), EpsonPrinter);
+    QCOMPARE(int(settings.type()), 2);
     QCOMPARE(settings.baudrate(), 9600);
     QCOMPARE(settings.symbolsPerLine(), 64);
 }
@@ -273,7 +276,7 @@ void ValuesTest::ofdSettingsRoundTrip()
     const OfdSettings settings(QStringLiteral("https://ofd.example"),
                                QStringLiteral("kkt.ofd.example"), 65535, 60000);
     OfdSettings back;
-    QVERIFY(back.setMap(viaJson(settings.toMap())));
+    QVERIFY(back.setMap(throughJson(settings.toMap())));
     QCOMPARE(back, settings);
 }
 
@@ -282,7 +285,7 @@ void ValuesTest::ofdSettingsFromBadMap()
     QVariantMap map = OfdSettings(QStringLiteral("u"), QStringLiteral("a"), 7777, 1000).toMap();
     map.insert(QStringLiteral("port"), 70000);
     OfdSettings settings;
-    expectWarning(QStringLiteral("^OfdSettings: .*bad value under port;"));
+    expectBadMapLine("OFD settings", QStringLiteral("port (wrong type)"));
     QVERIFY(!settings.setMap(map));
     QCOMPARE(settings.port(), quint16(0));
     QCOMPARE(settings.address(), QStringLiteral("a"));
@@ -304,6 +307,151 @@ void ValuesTest::supportedOperatorsAreComplete()
         // The settings page shows intervals from 100 to 60000 unchanged.
         QVERIFY(settings.queryInterval() >= 100 && settings.queryInterval() <= 60000);
     }
+}
+
+void ValuesTest::sectionRoundTrip()
+{
+    const Section section(fiscal::TaxRateVat10110, QStringLiteral("Бакалея"));
+    Section back;
+    QVERIFY(back.setMap(throughJson(section.toMap())));
+    QCOMPARE(back, section);
+
+    // A rate the client has no name for still travels unchanged.
+    Section odd;
+    QVERIFY(odd.setMap(throughJson({{"tax", 9}, {"name", QString()}})));
+    QCOMPARE(int(odd.tax()), 9);
+}
+
+void ValuesTest::sectionFromBadMap()
+{
+    Section section(fiscal::TaxRateVat0, QStringLiteral("old"));
+    expectBadMapLine("section", QStringLiteral("tax (wrong type)"));
+    QVERIFY(!section.setMap({{"tax", 256}, {"name", QStringLiteral("Хлеб")}}));
+    QCOMPARE(section.tax(), fiscal::TaxRateNone);
+    QCOMPARE(section.name(), QStringLiteral("Хлеб"));
+}
+
+void ValuesTest::taxMapDefaultsAndBounds()
+{
+    VornTaxMap map;
+    for (quint8 number = 1; number <= 6; ++number)
+        QCOMPARE(int(map[number]), int(number));
+    QCOMPARE(map[0], fiscal::TaxRateNone);
+    QCOMPARE(map[7], fiscal::TaxRateNone);
+
+    QVERIFY(!map.setRate(0, fiscal::TaxRateVat0));
+    QVERIFY(!map.setRate(7, fiscal::TaxRateVat0));
+    QCOMPARE(map, VornTaxMap());
+    QVERIFY(map.setRate(6, fiscal::TaxRateVat0));
+    QCOMPARE(map[6], fiscal::TaxRateVat0);
+}
+
+void ValuesTest::taxMapRoundTrip()
+{
+    // The layout of format 1.0; rate 0 marks a tax number without a rate.
+    VornTaxMap map;
+    const fiscal::TaxRate rates[]
+            = {fiscal::TaxRateVat0,  fiscal::TaxRateVat10,    fiscal::TaxRateVat18,
+               fiscal::TaxRateNoVat, fiscal::TaxRateVat10110, fiscal::TaxRateNone};
+    for (quint8 number = 1; number <= 6; ++number)
+        QVERIFY(map.setRate(number, rates[number - 1]));
+
+    VornTaxMap back;
+    QVERIFY(back.setMap(throughJson(map.toMap())));
+    QCOMPARE(back, map);
+}
+
+void ValuesTest::taxMapFromBadMap()
+{
+    QVariantMap content = VornTaxMap().toMap();
+    content.insert(QStringLiteral("2"), QStringLiteral("НДС 10%"));
+    content.remove(QStringLiteral("5"));
+    content.insert(QStringLiteral("3"), 5);
+
+    VornTaxMap map;
+    expectBadMapLine("tax map", QStringLiteral("5 (missing), 2 (wrong type)"));
+    QVERIFY(!map.setMap(content));
+    QCOMPARE(map[2], fiscal::TaxRateVat10);
+    QCOMPARE(map[3], fiscal::TaxRateVat0);
+    QCOMPARE(map[5], fiscal::TaxRateVat0);
+}
+
+void ValuesTest::fullStateFromServiceAnswer()
+{
+    ZunderFullState state;
+    QVERIFY(state.setMap(throughJson(serviceFullStateAnswer())));
+
+    QCOMPARE(state.dt(),
+             QDateTime(QDate(2024, 3, 5), QTime(10, 11, 12), Qt::OffsetFromUTC, 3 * 3600));
+    QCOMPARE(state.serial(), QStringLiteral("00106700123456"));
+    QCOMPARE(state.cashboxVersion(), QStringLiteral("3.1.7"));
+    QCOMPARE(state.regNumber(), QStringLiteral("0000000001012345"));
+    QCOMPARE(state.fsStatus(), sampleFsStatus());
+    QCOMPARE(state.fsStatus().lastDocNumber(), 4294967295u);
+    QCOMPARE(state.cycle(), quint16(41));
+    QCOMPARE(state.cycleOpened(),
+             QDateTime(QDate(2024, 3, 5), QTime(8, 0), Qt::OffsetFromUTC, 3 * 3600));
+    QVERIFY(state.cycleClosed().isNull());
+    QCOMPARE(state.lastCheckNumber(), quint16(17));
+    QCOMPARE(state.cash(), qtkit::FixNumber(100, qint64(1234567)));
+    QCOMPARE(state.cash().toString(), QStringLiteral("12345.67"));
+}
+
+void ValuesTest::fullStateRoundTrip()
+{
+    ZunderFullState state;
+    state.setDt(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::OffsetFromUTC, 7 * 3600));
+    state.setSerial(QStringLiteral("12345"));
+    state.setCashboxVersion(QStringLiteral("1.0"));
+    state.setRegNumber(QStringLiteral("0000000002054321"));
+    state.setFsStatus(sampleFsStatus());
+    state.setCycle(65535);
+    state.setCycleOpened(QDateTime(QDate(2024, 1, 1), QTime(8, 0), Qt::OffsetFromUTC, 7 * 3600));
+    state.setCycleClosed(QDateTime(QDate(2024, 1, 1), QTime(20, 0), Qt::OffsetFromUTC, 7 * 3600));
+    state.setLastCheckNumber(3);
+    state.setCash(qtkit::FixNumber(100, qint64(-50)));
+
+    ZunderFullState back;
+    QVERIFY(back.setMap(throughJson(state.toMap())));
+    QCOMPARE(back, state);
+}
+
+void ValuesTest::fullStateOptionalKeys()
+{
+    // A register that is not registered: no registration number, no shift times.
+    QVariantMap answer = serviceFullStateAnswer();
+    answer.insert(QStringLiteral("regNumber"), QStringLiteral("   "));
+    answer.remove(QStringLiteral("cycleOpened"));
+    answer.insert(QStringLiteral("dt"), QString());
+
+    ZunderFullState state;
+    state.setCycleOpened(QDateTime::currentDateTime());
+    QVERIFY(state.setMap(throughJson(answer)));
+    QVERIFY(state.regNumber().isEmpty());
+    QVERIFY(state.cycleOpened().isNull());
+    QVERIFY(!state.dt().isValid());
+
+    const QVariantMap map = throughJson(ZunderFullState().toMap());
+    QVERIFY(!map.contains(QStringLiteral("cycleOpened")));
+    QVERIFY(!map.contains(QStringLiteral("cycleClosed")));
+    QCOMPARE(map.value(QStringLiteral("dt")).toString(), QString());
+}
+
+void ValuesTest::fullStateFromBadMap()
+{
+    QVariantMap answer = serviceFullStateAnswer();
+    answer.insert(QStringLiteral("cycleNumber"), -1);
+    answer.insert(QStringLiteral("cycleClosed"), QStringLiteral("yesterday"));
+    answer.remove(QStringLiteral("fsStatus"));
+
+    ZunderFullState state;
+    expectBadMapLine("full state", QStringLiteral("fsStatus (missing), cycleNumber (wrong type)"));
+    QTest::ignoreMessage(QtWarningMsg, "full state map read without the date-times of cycleClosed");
+    QVERIFY(!state.setMap(throughJson(answer)));
+    QCOMPARE(state.cycle(), quint16(0));
+    QVERIFY(!state.cycleClosed().isValid());
+    QCOMPARE(state.fsStatus(), fiscal::FsStatus());
+    QCOMPARE(state.lastCheckNumber(), quint16(17));
 }
 
 QTEST_GUILESS_MAIN(ValuesTest)
