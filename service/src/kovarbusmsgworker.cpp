@@ -244,52 +244,59 @@ void KovarBusMsgWorker::setCashier(const bus::RelaydCommand &command)
            false);
 }
 
+namespace {
+
+// Discounts and sections answer alike: the list travels under the answer's name.
+template<typename Table>
+bool readList(bool (Table::*get)(QList<QVariant> &) const, QVariantList &list)
+{
+    Table table;
+    table.load();
+    return (table.*get)(list);
+}
+
+template<typename Table>
+void writeList(void (Table::*set)(const QList<QVariant> &), const QVariantList &list)
+{
+    Table table;
+    table.load();
+    // An empty list keeps what the table holds.
+    if (!list.isEmpty())
+        (table.*set)(list);
+    table.save();
+}
+
+} // namespace
+
 void KovarBusMsgWorker::getDiscounts(const bus::RelaydCommand &command)
 {
-    core::FrDiscountsTable discounts;
-    discounts.load();
     QVariantList list;
-    if (!discounts.getDiscounts(list) || !openReciever())
-        return;
-    answer(command, zb::answer::DISCOUNTS, {{latin(zb::key::DISCOUNTS), list}});
+    if (readList(&core::FrDiscountsTable::getDiscounts, list) && openReciever())
+        answer(command, zb::answer::DISCOUNTS, {{latin(zb::key::DISCOUNTS), list}});
 }
 
 void KovarBusMsgWorker::setDiscounts(const bus::RelaydCommand &command)
 {
-    core::FrDiscountsTable discounts;
-    discounts.load();
     const QVariantList list = command.params().value(latin(zb::key::DISCOUNTS)).toList();
-    if (!list.isEmpty())
-        discounts.setDiscounts(list);
-    discounts.save();
-    discounts.load();
-    if (!openReciever())
-        return;
-    answer(command, zb::answer::DISCOUNTS, {{latin(zb::key::DISCOUNTS), list}});
+    writeList(&core::FrDiscountsTable::setDiscounts, list);
+    // The request's list, not the table's: an empty request is answered empty.
+    if (openReciever())
+        answer(command, zb::answer::DISCOUNTS, {{latin(zb::key::DISCOUNTS), list}});
 }
 
 void KovarBusMsgWorker::getSections(const bus::RelaydCommand &command)
 {
-    core::FrSectionsTable sections;
-    sections.load();
     QVariantList list;
-    if (!sections.getSections(list) || !openReciever())
-        return;
-    answer(command, zb::answer::SECTIONS, {{latin(zb::key::SECTIONS), list}});
+    if (readList(&core::FrSectionsTable::getSections, list) && openReciever())
+        answer(command, zb::answer::SECTIONS, {{latin(zb::key::SECTIONS), list}});
 }
 
 void KovarBusMsgWorker::setSections(const bus::RelaydCommand &command)
 {
-    core::FrSectionsTable sections;
-    sections.load();
     const QVariantList list = command.params().value(latin(zb::key::SECTIONS)).toList();
-    if (!list.isEmpty())
-        sections.setSections(list);
-    sections.save();
-    sections.load();
-    if (!openReciever())
-        return;
-    answer(command, zb::answer::SECTIONS, {{latin(zb::key::SECTIONS), list}});
+    writeList(&core::FrSectionsTable::setSections, list);
+    if (openReciever())
+        answer(command, zb::answer::SECTIONS, {{latin(zb::key::SECTIONS), list}});
 }
 
 void KovarBusMsgWorker::getVornModelData(const bus::RelaydCommand &command)

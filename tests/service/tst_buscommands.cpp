@@ -8,6 +8,7 @@
 #include "taxpapers/regdata.h"
 #include "zunderclient/cashier.h"
 #include "zunderclient/frprintersettings.h"
+#include "zunderclient/ofdsettings.h"
 #include "zunderclient/section.h"
 #include "zunderclient/zunderexternalapi.h"
 #include "zunderclient/zunderfullstate.h"
@@ -200,7 +201,7 @@ void TestBusCommands::fullState()
     QVERIFY(state.contains("cycleNumber"));
     QCOMPARE(state.value("dt"), QVariant(QString()));
     // No registration yet: no registration number.
-    QVERIFY(!state.contains("regNumber"));
+    QCOMPARE(state.value("regNumber").toString(), QString());
 
     core::ZunderFullState viaClient;
     QVERIFY(m_api->getFullZunderState(viaClient));

@@ -71,7 +71,10 @@ private slots:
     void missingCycleDatesClearEarlierOnes();
     void dateTimesLoseTheirMilliseconds();
     void valueTypesOnTheWire();
+    void libraryRecordsTravelInTheirForm_data() { keySets_data(); }
+    void libraryRecordsTravelInTheirForm();
     void worldMap();
+    void worldMapWithRegistration();
     void worldMapBlanksLeaveKeysOut();
     void equality();
 };
@@ -249,6 +252,50 @@ void TestFscFullState::valueTypesOnTheWire()
     QCOMPARE(map.value("model").userType(), int(QMetaType::UInt));
     QCOMPARE(map.value("dt").userType(), int(QMetaType::QString));
     QCOMPARE(map.value("hasNotPrintedCheck").userType(), int(QMetaType::Bool));
+}
+
+void TestFscFullState::libraryRecordsTravelInTheirForm()
+{
+    QFETCH(bool, shortKeys);
+    fiscal::RegData regData;
+    regData.setRegNumeber(QStringLiteral("0000000001012345"));
+    regData.setUserInn(QStringLiteral("7701234567"));
+    regData.setCashBoxSerial(QStringLiteral("00106707001234"));
+    regData.setModel(200);
+    fiscal::FsStatus fsStatus;
+    fsStatus.setFsNumber(QStringLiteral("9999078900001234"));
+    fsStatus.setCycleIsOpen(true);
+
+    QVariantMap map = shortKeys ? regData.toMap() : regData.toBeutyMap();
+    map.insert("fsStatus", shortKeys ? fsStatus.toMap() : fsStatus.toBeautyMap());
+    map.insert(shortKeys ? "cycle" : "cycleNumber", 5);
+    const FscFullState state = fromMap(map, shortKeys);
+    QCOMPARE(state.regData(), regData);
+    QCOMPARE(state.fsStatus(), fsStatus);
+    QCOMPARE(int(state.cycleNumber()), 5);
+
+    // The registration data lies at the top level beside the record's own keys.
+    const QVariantMap back = state.toMap(shortKeys);
+    const QVariantMap regMap = shortKeys ? regData.toMap() : regData.toBeutyMap();
+    for (auto it = regMap.cbegin(); it != regMap.cend(); ++it)
+        QCOMPARE(back.value(it.key()), it.value());
+    QCOMPARE(back.value("fsStatus").toMap(), shortKeys ? fsStatus.toMap() : fsStatus.toBeautyMap());
+    // The other form reads nothing of it.
+    QCOMPARE(fromMap(map, !shortKeys).regData(), fiscal::RegData());
+}
+
+void TestFscFullState::worldMapWithRegistration()
+{
+    fiscal::RegData regData;
+    regData.setRegNumeber(QStringLiteral("  0000000001012345 "));
+    fiscal::FsStatus fsStatus;
+    fsStatus.setFsNumber(QStringLiteral("9999078900001234"));
+    QVariantMap map = regData.toBeutyMap();
+    map.insert("fsStatus", fsStatus.toBeautyMap());
+    const QVariantMap world = fromMap(map, false).toWorldMap();
+    QCOMPARE(world.value("regNo"), QVariant(QStringLiteral("0000000001012345")));
+    QCOMPARE(world.value("fs").toMap(), fsStatus.toWorld());
+    QVERIFY(!world.contains("noFs"));
 }
 
 void TestFscFullState::worldMap()
