@@ -7,6 +7,7 @@
 #include "vorncore/hostrs232worker.h"
 #include "vorncore/hosttcpworker.h"
 
+#include <QDebug>
 #include <QThread>
 
 KovarCoreWorkersController::KovarCoreWorkersController(QObject *parent)
@@ -57,5 +58,6 @@ bool KovarCoreWorkersController::doStart()
     taskThread->start(QThread::HighestPriority);
     tcpThread->start(QThread::NormalPriority);
     serialThread->start(QThread::NormalPriority);
+    qInfo() << "Workers controller started";
     return true;
 }

@@ -53,6 +53,9 @@ int cycleField(int cycleNumber, int flags)
 
 QByteArray KovarVornValueFormatterImpl::stateData()
 {
+    // The record carries the model: it must not be 0 only because no client has asked
+    // for the version or the device type yet.
+    refresh();
     // One reading of the clock: a record made at midnight must not pair the old date with
     // the new time.
     return stateData(FscDeviceState::snapshot(), QDateTime::currentDateTime());

@@ -2,6 +2,7 @@
 
 #include "frtasks/fscbasemodeexecutor.h"
 #include "frtasks/fscdevicestate.h"
+#include "frtasks/fscfullstate.h"
 #include "frtasks/fscmodeswitch.h"
 
 #include "relayd/relaydobject.h"
@@ -35,6 +36,13 @@ quint8 EmulationFixture::state()
     return FscDeviceState::snapshot().state();
 }
 
+void EmulationFixture::setFullState(const QVariantMap &map)
+{
+    FscFullState full;
+    full.setMap(map, false);
+    FscDeviceState::snapshot().setFullState(full);
+}
+
 void EmulationFixture::publishPrinterState(quint32 errorBits)
 {
     bus::RelaydObject object;
@@ -63,4 +71,12 @@ core::FrTask EmulationFixture::run(quint8 code, const QVariantMap &data, VornPri
     core::FrTask task(1, core::FrTask::DefaultFlags, core::FrCmd(code, data));
     FscModeSwitch::createExecutor(printer, nullptr)->execute(task);
     return task;
+}
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray result;
+    for (int value : values)
+        result.append(char(value));
+    return result;
 }

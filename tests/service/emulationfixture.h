@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <initializer_list>
+
 class VornPrinterProxy;
 
 // The emulated register in a known state, for tests that run executors directly: device
@@ -21,6 +23,9 @@ public:
     static void setState(quint8 state);
     static quint8 state();
 
+    // The full state as the remote fiscal server reports it (long keys).
+    static void setFullState(const QVariantMap &map);
+
     // The printer state as the print service publishes it, or none at all.
     static void publishPrinterState(quint32 errorBits);
     static void withdrawPrinterState();
@@ -35,3 +40,6 @@ public:
 private:
     QTemporaryDir m_tables;
 };
+
+// Bytes written as numbers.
+QByteArray bytes(std::initializer_list<int> values);

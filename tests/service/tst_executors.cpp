@@ -4,7 +4,6 @@
 #include "emulationfixture.h"
 
 #include "frtasks/fscdevicestate.h"
-#include "frtasks/fscfullstate.h"
 #include "kovarversion.h"
 #include "vornprinterproxy.h"
 
@@ -277,9 +276,7 @@ void TestExecutors::timeZone()
 
 void TestExecutors::cashInDrawer()
 {
-    FscFullState full;
-    full.setMap({{QStringLiteral("cash"), 123456}}, false);
-    FscDeviceState::snapshot().setFullState(full);
+    EmulationFixture::setFullState({{QStringLiteral("cash"), 123456}});
     const core::FrTask task = EmulationFixture::run(0x4D);
     QCOMPARE(task.state(), core::FrTask::Done);
     QCOMPARE(task.cmd().resultData(), qtkit::FixNumber(100, qint64(123456)).toMap());
@@ -474,10 +471,8 @@ void TestExecutors::reportsChangeNothing()
     QFETCH(quint8, state);
     QFETCH(quint8, code);
     QFETCH(QVariantMap, data);
-    FscFullState full;
-    full.setMap({{QStringLiteral("cycleNumber"), 7}, {QStringLiteral("lastCheckNumber"), 41}},
-                false);
-    FscDeviceState::snapshot().setFullState(full);
+    EmulationFixture::setFullState(
+            {{QStringLiteral("cycleNumber"), 7}, {QStringLiteral("lastCheckNumber"), 41}});
     EmulationFixture::setState(state);
     const FscDeviceState before = FscDeviceState::snapshot();
 

@@ -3,7 +3,6 @@
 #include "emulationfixture.h"
 
 #include "frtasks/fscdevicestate.h"
-#include "frtasks/fscfullstate.h"
 #include "frtasks/fscregisters.h"
 
 #include "qtkit/fixnumber.h"
@@ -31,14 +30,6 @@ QVariant registerValue(int r)
 QVariantMap money(qint64 minorUnits)
 {
     return qtkit::FixNumber(100, minorUnits).toMap();
-}
-
-// The full state as the remote fiscal server reports it.
-void setFullState(const QVariantMap &map)
-{
-    FscFullState full;
-    full.setMap(map, false);
-    FscDeviceState::snapshot().setFullState(full);
 }
 
 QVariantMap shiftState(int cycleNumber, bool closed)
@@ -163,13 +154,14 @@ void TestRegisters::fromFullState()
     fs.setFsNumber(QStringLiteral("9999078900001234"));
     fs.setLifeTime(lifeTime);
     fs.setTransportState(transport);
-    setFullState({{QStringLiteral("cash"), 150000},
-                  {QStringLiteral("introductions"), 65536 + 4},
-                  {QStringLiteral("introductionsSum"), 20000},
-                  {QStringLiteral("payouts"), 2},
-                  {QStringLiteral("payoutsSum"), 5050},
-                  {QStringLiteral("fsStatus"), fs.toBeautyMap()},
-                  {QStringLiteral("cashBoxSerial"), QStringLiteral("00106700123456")}});
+    EmulationFixture::setFullState(
+            {{QStringLiteral("cash"), 150000},
+             {QStringLiteral("introductions"), 65536 + 4},
+             {QStringLiteral("introductionsSum"), 20000},
+             {QStringLiteral("payouts"), 2},
+             {QStringLiteral("payoutsSum"), 5050},
+             {QStringLiteral("fsStatus"), fs.toBeautyMap()},
+             {QStringLiteral("cashBoxSerial"), QStringLiteral("00106700123456")}});
 
     QCOMPARE(registerValue(4), QVariant(money(20000)));
     QCOMPARE(registerValue(5), QVariant(money(5050)));
@@ -189,8 +181,8 @@ void TestRegisters::modeAndCounters()
 {
     fiscal::FsStatus fs;
     fs.setLastDocNumber(120);
-    setFullState({{QStringLiteral("lastCheckNumber"), 41},
-                  {QStringLiteral("fsStatus"), fs.toBeautyMap()}});
+    EmulationFixture::setFullState({{QStringLiteral("lastCheckNumber"), 41},
+                                    {QStringLiteral("fsStatus"), fs.toBeautyMap()}});
     EmulationFixture::setState(0x14);
     const QVariantMap value = registerValue(19).toMap();
     QCOMPARE(value.value(QStringLiteral("mode")), QVariant(1u));
@@ -199,7 +191,7 @@ void TestRegisters::modeAndCounters()
     QCOMPARE(value.value(QStringLiteral("num")), QVariant(42));
     QCOMPARE(value.value(QStringLiteral("docNum")), QVariant(121u));
 
-    setFullState({{QStringLiteral("lastCheckNumber"), 65535}});
+    EmulationFixture::setFullState({{QStringLiteral("lastCheckNumber"), 65535}});
     QCOMPARE(registerValue(19).toMap().value(QStringLiteral("num")), QVariant(65536));
 }
 
@@ -240,7 +232,7 @@ void TestRegisters::lastClosedShift()
     QFETCH(int, cycleNumber);
     QFETCH(bool, closed);
     QFETCH(int, value);
-    setFullState(shiftState(cycleNumber, closed));
+    EmulationFixture::setFullState(shiftState(cycleNumber, closed));
     QCOMPARE(registerValue(21), QVariant(value));
     QCOMPARE(registerValue(27).toMap().value(QStringLiteral("cycle")), QVariant(cycleNumber));
 }
@@ -251,7 +243,7 @@ void TestRegisters::registrationTrimmed()
     regData.setRegDate(QDate(2024, 11, 5));
     regData.setUserInn(QStringLiteral(" 7701234567  "));
     regData.setRegNumeber(QStringLiteral("0000000001012345  "));
-    setFullState(regData.toBeutyMap());
+    EmulationFixture::setFullState(regData.toBeutyMap());
     const QVariantMap value = registerValue(27).toMap();
     QCOMPARE(value.value(QStringLiteral("date")), QVariant(QDate(2024, 11, 5)));
     QCOMPARE(value.value(QStringLiteral("inn")), QVariant(QStringLiteral("7701234567")));
@@ -281,7 +273,7 @@ void TestRegisters::modelVersion()
     fiscal::RegData regData;
     regData.setModel(200);
     regData.setVersion(version);
-    setFullState(regData.toBeutyMap());
+    EmulationFixture::setFullState(regData.toBeutyMap());
     QCOMPARE(registerValue(23), QVariant(QVariantMap {{QStringLiteral("model"), 200},
                                                       {QStringLiteral("ver"), ver},
                                                       {QStringLiteral("subver"), subver}}));

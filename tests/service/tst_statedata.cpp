@@ -3,7 +3,6 @@
 #include "emulationfixture.h"
 
 #include "frtasks/fscdevicestate.h"
-#include "frtasks/fscfullstate.h"
 #include "fscbussettings.h"
 #include "kovarvornvalueformatterimpl.h"
 
@@ -19,26 +18,11 @@
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray result;
-    for (int value : values)
-        result.append(char(value));
-    return result;
-}
-
-void setFullState(const QVariantMap &map)
-{
-    FscFullState full;
-    full.setMap(map, false);
-    FscDeviceState::snapshot().setFullState(full);
-}
-
 void setSerial(const QString &serial)
 {
     fiscal::RegData regData;
     regData.setCashBoxSerial(serial);
-    setFullState(regData.toBeutyMap());
+    EmulationFixture::setFullState(regData.toBeutyMap());
 }
 
 QByteArray record()
@@ -68,7 +52,7 @@ private slots:
     void cleanup();
 
     void fieldByField();
-    void clockReadOnce();
+    void recordOfNowWithIdentity();
     void serialCutToEightDigits_data();
     void serialCutToEightDigits();
     void versionCharacters_data();
@@ -107,7 +91,7 @@ void TestStateData::fieldByField()
     QVariantMap full = regData.toBeutyMap();
     full.insert(QStringLiteral("lastCheckNumber"), 41);
     full.insert(QStringLiteral("cycleNumber"), 7);
-    setFullState(full);
+    EmulationFixture::setFullState(full);
     EmulationFixture::setState(0x12);
     FscDeviceState::snapshot().setCashierNumber(3);
 
@@ -128,8 +112,10 @@ void TestStateData::fieldByField()
     QCOMPARE(data.mid(21, 8), bytes({0, 0, 0, 0, 0, 0, 0x02, 0x01}));
 }
 
-void TestStateData::clockReadOnce()
+void TestStateData::recordOfNowWithIdentity()
 {
+    // No client has asked for the version yet: the identity comes from the bus settings.
+    core::VornValueFormatter::setKktModel(0);
     KovarVornValueFormatterImpl provider;
     const QDateTime before = QDateTime::currentDateTime();
     const QByteArray data = provider.stateData();
@@ -144,6 +130,7 @@ void TestStateData::clockReadOnce()
     QVERIFY(stated.isValid());
     QVERIFY(stated >= before.addMSecs(-before.time().msec()));
     QVERIFY(stated <= after);
+    QCOMPARE(data.mid(13, 1), bytes({FscBusSettings::DEFAULT_KKT_MODEL}));
 }
 
 void TestStateData::serialCutToEightDigits_data()
@@ -199,8 +186,8 @@ void TestStateData::shiftField()
     QFETCH(int, cycleNumber);
     QFETCH(int, lastCheckNumber);
     QFETCH(QByteArray, fields);
-    setFullState({{QStringLiteral("cycleNumber"), cycleNumber},
-                  {QStringLiteral("lastCheckNumber"), lastCheckNumber}});
+    EmulationFixture::setFullState({{QStringLiteral("cycleNumber"), cycleNumber},
+                                    {QStringLiteral("lastCheckNumber"), lastCheckNumber}});
     QCOMPARE(record().mid(17, 4), fields);
 }
 

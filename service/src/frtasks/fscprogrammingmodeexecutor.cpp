@@ -26,6 +26,20 @@ Cell cellOf(const core::FrCmd &cmd)
             data.value(QStringLiteral("col")).toInt()};
 }
 
+// The table that holds the cell, freshly loaded; null with the result code when there is
+// no such table or it has no such cell.
+QSharedPointer<core::ZunderSettingsTable> tableOf(const Cell &cell, core::FrCmd::Result &error)
+{
+    QSharedPointer<core::ZunderSettingsTable> table = FscBusSettings::table(cell.table);
+    if (!table) {
+        error = FscProgrammingModeExecutor::WRONG_TABLE;
+    } else if (!table->isValidCell(cell.row, cell.field)) {
+        error = FscProgrammingModeExecutor::WRONG_FIELD;
+        table.reset();
+    }
+    return table;
+}
+
 } // namespace
 
 bool FscProgrammingModeExecutor::execModeCmd(core::FrCmd &cmd)
@@ -48,11 +62,10 @@ bool FscProgrammingModeExecutor::isModeCmd(quint8 code) const
 bool FscProgrammingModeExecutor::readTableCell(core::FrCmd &cmd)
 {
     const Cell cell = cellOf(cmd);
-    const QSharedPointer<core::ZunderSettingsTable> table = FscBusSettings::table(cell.table);
+    core::FrCmd::Result error = 0;
+    const QSharedPointer<core::ZunderSettingsTable> table = tableOf(cell, error);
     if (!table)
-        return answer(cmd, WRONG_TABLE);
-    if (!table->isValidCell(cell.row, cell.field))
-        return answer(cmd, WRONG_FIELD);
+        return answer(cmd, error);
     QVariant value;
     if (!table->readValue(cell.row, cell.field, value))
         return answer(cmd, WRONG_ROW);
@@ -62,11 +75,10 @@ bool FscProgrammingModeExecutor::readTableCell(core::FrCmd &cmd)
 bool FscProgrammingModeExecutor::writeTableCell(core::FrCmd &cmd)
 {
     const Cell cell = cellOf(cmd);
-    const QSharedPointer<core::ZunderSettingsTable> table = FscBusSettings::table(cell.table);
+    core::FrCmd::Result error = 0;
+    const QSharedPointer<core::ZunderSettingsTable> table = tableOf(cell, error);
     if (!table)
-        return answer(cmd, WRONG_TABLE);
-    if (!table->isValidCell(cell.row, cell.field))
-        return answer(cmd, WRONG_FIELD);
+        return answer(cmd, error);
     if (!table->setValue(cell.row, cell.field, cmd.data().value(QStringLiteral("val"))))
         return answer(cmd, WRONG_ROW);
     if (!table->save()) {
