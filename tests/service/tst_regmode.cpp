@@ -165,6 +165,7 @@ private slots:
     void checkTypeGivesKindAndPaymentType_data();
     void checkTypeGivesKindAndPaymentType();
     void paymentAnswersBalanceAndChange();
+    void moneyTypesFollowTable();
     void positionTakesSectionAndTax_data();
     void positionTakesSectionAndTax();
     void positionDiscountTakesTableEntry();
@@ -589,6 +590,19 @@ void TestRegMode::paymentAnswersBalanceAndChange()
     change.setMap(storno.cmd().resultData().value(QStringLiteral("change")).toMap());
     QCOMPARE(balance.value(), qint64(5000));
     QCOMPARE(change.value(), qint64(0));
+}
+
+void TestRegMode::moneyTypesFollowTable()
+{
+    runSteps({open(), sellBread(), ok(0x99, rc::payment(2, 1000), PAYING)});
+    core::FrTypeAndModes typeAndModes;
+    typeAndModes.refresh();
+    QVERIFY(typeAndModes.setValue(1, core::FrTypeAndModes::FirstMoneyTypePolicy + 1, 0));
+    QVERIFY(typeAndModes.save());
+    runSteps({fails(0x99, rc::payment(2, 1000), 0x7E, PAYING),
+              fails(0x9B, rc::payment(2, 1000), 0x7E, PAYING),
+              fails(0x9B, rc::payment(7, 0), 0x7E, PAYING), ok(0x99, rc::payment(1, 1000), PAYING),
+              ok(0x9B, rc::payment(1, 1000), PAYING)});
 }
 
 void TestRegMode::positionTakesSectionAndTax_data()

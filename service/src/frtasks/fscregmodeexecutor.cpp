@@ -156,8 +156,6 @@ QVariantMap sums(const fiscal::BaseCheck &check)
     return {{BALANCE_KEY, check.balance().toMap()}, {CHANGE_KEY, check.change().toMap()}};
 }
 
-// The tests of a position that do not depend on the check: name, price, quantity, section
-// and tax. Completes the section, its name, the tax number and the tax tag.
 // Whether price times quantity stays within a check total, found without multiplying: the
 // product of what a client may send does not fit 64 bits. The position holds its price in
 // kopecks and its quantity in thousandths.
@@ -167,6 +165,8 @@ bool costFits(const fiscal::CheckOperation &position)
            <= MAX_TOTAL_KOPECKS * QUANTITY_SCALE / position.quantity().value();
 }
 
+// The tests of a position that do not depend on the check: name, price, quantity, its own
+// discount, section and tax. Completes the section, its name, the tax number and the tax tag.
 bool completePosition(core::FrCmd::Result &result, fiscal::CheckOperation &position)
 {
     if (position.itemName().isEmpty())
@@ -319,27 +319,27 @@ bool FscRegModeExecutor::finishTicket(core::FrCmd &cmd)
 bool FscRegModeExecutor::printText(core::FrCmd &cmd)
 {
     const QString text = cmd.data().value(QStringLiteral("text")).toString();
-    core::FrCmd::Result result = 0;
-    {
-        RegModeValues &v = values();
-        QMutexLocker locker(&v.mutex);
-        if (isOpen(v.check)) {
-            const QStringList lines = v.check->printableStrings();
-            int chars = text.size();
-            for (const QString &line : lines)
-                chars += line.size();
-            if (lines.size() >= MAX_PRINTABLE_LINES || chars > MAX_PRINTABLE_CHARS)
-                result = CHECK_BUFFER_FULL;
-            else
-                v.check->addPrintableString(text);
-            locker.unlock();
-            if (result != 0)
-                qWarning() << "Text line refused: the check holds" << lines.size() << "lines of"
-                           << chars - text.size() << "characters";
-            return answer(cmd, result);
-        }
+    RegModeValues &v = values();
+    QMutexLocker locker(&v.mutex);
+    if (!isOpen(v.check)) {
+        locker.unlock();
+        return FscBaseModeExecutor::printText(cmd);
     }
-    return FscBaseModeExecutor::printText(cmd);
+    const QStringList lines = v.check->printableStrings();
+    int chars = 0;
+    for (const QString &line : lines)
+        chars += line.size();
+    const bool fits
+            = lines.size() < MAX_PRINTABLE_LINES && chars + text.size() <= MAX_PRINTABLE_CHARS;
+    if (fits)
+        v.check->addPrintableString(text);
+    locker.unlock();
+    if (!fits) {
+        qWarning() << "Text line refused: the check holds" << lines.size() << "lines of" << chars
+                   << "characters";
+        return answer(cmd, CHECK_BUFFER_FULL);
+    }
+    return answer(cmd, 0);
 }
 
 bool FscRegModeExecutor::openCheck(core::FrCmd &cmd)
@@ -693,8 +693,7 @@ bool FscRegModeExecutor::pay(core::FrCmd &cmd)
     if ((flagsOf(cmd) & CHECK_ONLY) || !canPay(cmd))
         return false;
     core::FrCmd::Result result = 0;
-    QVariantMap trial;
-    if (!tryPayment(result, trial, payment))
+    if (!tryPayment(result, payment))
         return answer(cmd, result);
 
     QVariantMap answerData;
@@ -709,7 +708,7 @@ bool FscRegModeExecutor::pay(core::FrCmd &cmd)
     return answer(cmd, 0, answerData);
 }
 
-bool FscRegModeExecutor::tryPayment(core::FrCmd::Result &result, QVariantMap &answer,
+bool FscRegModeExecutor::tryPayment(core::FrCmd::Result &result,
                                     const fiscal::CheckPayment &payment) const
 {
     result = 0;
@@ -723,8 +722,7 @@ bool FscRegModeExecutor::tryPayment(core::FrCmd::Result &result, QVariantMap &an
         result = CHECK_CLOSED;
     } else if (!check->hasOperations() || check->paymentState() != fiscal::BaseCheck::PaymentDue) {
         result = PAYMENTS_OVERFLOW;
-    } else if (moneyType != fiscal::MoneyTypeCash && check->balance().value() >= 0
-               && sum > check->balance()) {
+    } else if (moneyType != fiscal::MoneyTypeCash && sum > check->balance()) {
         // Only cash may be paid beyond the amount due: it gives change.
         result = PAYMENTS_OVERFLOW;
     } else if (typeAndModes.moneyTypePolicy(moneyType) == 0) {
@@ -735,9 +733,6 @@ bool FscRegModeExecutor::tryPayment(core::FrCmd::Result &result, QVariantMap &an
             result = PAYMENTS_OVERFLOW;
     } else if (check->checkType() == EXPENSE_RETURN_CHECK_TYPE && sum > check->balance()) {
         result = PAYMENTS_OVERFLOW;
-    } else {
-        check->addPayment(payment);
-        answer = sums(*check);
     }
     return result == 0;
 }
@@ -764,26 +759,21 @@ bool FscRegModeExecutor::paymentStorno(core::FrCmd &cmd)
 bool FscRegModeExecutor::canStornoPayment(core::FrCmd &cmd,
                                           const fiscal::CheckPayment &payment) const
 {
-    if (currentState() != PAYING) {
-        answer(cmd, NOT_IN_THIS_MODE);
-        return false;
-    }
     core::FrCmd::Result result = 0;
-    QVariantMap answerData;
     const fiscal::PBaseCheck check = currentCheck();
     core::FrTypeAndModes typeAndModes;
     typeAndModes.refresh();
-    if (!isOpen(check)) {
+    if (currentState() != PAYING)
+        result = NOT_IN_THIS_MODE;
+    else if (!isOpen(check))
         result = CHECK_CLOSED;
-    } else if (typeAndModes.moneyTypePolicy(payment.moneyType()) == 0) {
+    else if (typeAndModes.moneyTypePolicy(payment.moneyType()) == 0)
         result = WRONG_MONEY_TYPE;
-    } else if (check->payment(payment.moneyType()).sum() < payment.sum()) {
+    else if (check->payment(payment.moneyType()).sum() < payment.sum())
         result = STORNO_SUM_TOO_BIG;
-    } else {
-        check->stornoPayment(payment);
-        answerData = sums(*check);
-    }
-    return answer(cmd, result, answerData);
+    if (result != 0)
+        answer(cmd, result);
+    return result == 0;
 }
 
 bool FscRegModeExecutor::openPropertyBlock(core::FrCmd &cmd)

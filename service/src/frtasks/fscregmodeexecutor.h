@@ -77,7 +77,7 @@ private:
     // These two answer the command themselves when they fail.
     bool canPay(core::FrCmd &cmd) const;
     bool canStornoPayment(core::FrCmd &cmd, const fiscal::CheckPayment &payment) const;
-    // Tries the payment on a copy of the check; answer gets the copy's balance and change.
-    bool tryPayment(core::FrCmd::Result &result, QVariantMap &answer,
-                    const fiscal::CheckPayment &payment) const;
+    // Whether the check can take the payment: its amount against what is due for the kind of
+    // check and the money type, and the money type against table 2.
+    bool tryPayment(core::FrCmd::Result &result, const fiscal::CheckPayment &payment) const;
 };
