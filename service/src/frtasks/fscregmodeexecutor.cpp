@@ -151,6 +151,18 @@ fiscal::PaymentType paymentTypeOf(quint8 checkType)
     }
 }
 
+// Whether the copy of the check takes a discount at all: an open sale check with positions
+// whose discounts are not blocked. Sets the result when it does not.
+bool takesDiscounts(core::FrCmd::Result &result, const fiscal::PBaseCheck &check)
+{
+    result = 0;
+    if (!isOpen(check))
+        result = CHECK_CLOSED;
+    else if (!check->hasOperations() || !saleCheck(check) || check->discountsBlocked())
+        result = DISCOUNT_IMPOSSIBLE;
+    return result == 0;
+}
+
 QVariantMap sums(const fiscal::BaseCheck &check)
 {
     return {{BALANCE_KEY, check.balance().toMap()}, {CHANGE_KEY, check.change().toMap()}};
@@ -288,9 +300,9 @@ bool FscRegModeExecutor::execModeCmd(core::FrCmd &cmd)
     case 0xE7:
         return positionStorno(cmd);
     case 0x43:
-        return checkDiscount(cmd);
+        return addDiscount(cmd, true);
     case 0xBA:
-        return positionDiscount(cmd);
+        return addDiscount(cmd, false);
     case 0x78:
         return cancelDiscount(cmd);
     case 0x99:
@@ -565,19 +577,26 @@ bool FscRegModeExecutor::canStornoPosition(core::FrCmd::Result &result,
     return result == 0;
 }
 
-bool FscRegModeExecutor::checkDiscount(core::FrCmd &cmd)
+bool FscRegModeExecutor::addDiscount(core::FrCmd &cmd, bool onCheck)
 {
-    // Type 0 is the discount on the whole check.
-    if (typeOf(cmd) != 0)
+    // "type" 0 is the discount on the whole check (0x43), 1 the one on the last position
+    // (0xBA).
+    if (typeOf(cmd) != (onCheck ? 0 : 1))
         return answer(cmd, DISCOUNT_IMPOSSIBLE);
     fiscal::CheckDiscount discount;
     discount.setMap(cmd.data());
     core::FrCmd::Result result = 0;
-    if (canAddCheckDiscount(result, discount) && !(flagsOf(cmd) & CHECK_ONLY)) {
+    const bool passed = onCheck ? canAddCheckDiscount(result, discount)
+                                : canAddPositionDiscount(result, discount);
+    if (passed && !(flagsOf(cmd) & CHECK_ONLY)) {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
-        // A correction check was refused above.
-        saleCheck(v.check)->setCheckDiscount(discount);
+        // The checks refuse a correction check: the open check is a sale check.
+        fiscal::Check *sale = saleCheck(v.check);
+        if (onCheck)
+            sale->setCheckDiscount(discount);
+        else
+            sale->setLastOperationDiscount(discount);
     }
     return answer(cmd, result);
 }
@@ -585,58 +604,31 @@ bool FscRegModeExecutor::checkDiscount(core::FrCmd &cmd)
 bool FscRegModeExecutor::canAddCheckDiscount(core::FrCmd::Result &result,
                                              const fiscal::CheckDiscount &discount) const
 {
-    result = 0;
     const fiscal::PBaseCheck check = currentCheck();
-    const fiscal::Check *sale = saleCheck(check);
-    if (!isOpen(check))
-        result = CHECK_CLOSED;
-    else if (!check->hasOperations() || check->checkType() > LAST_SALE_CHECK_TYPE
-             || check->discountsBlocked() || !sale)
-        result = DISCOUNT_IMPOSSIBLE;
-    else if (sale->hasCheckDiscount())
+    if (!takesDiscounts(result, check))
+        return false;
+    if (saleCheck(check)->hasCheckDiscount())
         result = REPEATED_DISCOUNT;
     else if (discount.percent() && discount.value() > MAX_PERCENT)
         result = WRONG_DISCOUNT;
     return result == 0;
 }
 
-bool FscRegModeExecutor::positionDiscount(core::FrCmd &cmd)
-{
-    // Type 1 is the discount on the last position.
-    if (typeOf(cmd) != 1)
-        return answer(cmd, DISCOUNT_IMPOSSIBLE);
-    fiscal::CheckDiscount discount;
-    discount.setMap(cmd.data());
-    core::FrCmd::Result result = 0;
-    if (canAddPositionDiscount(result, discount) && !(flagsOf(cmd) & CHECK_ONLY)) {
-        RegModeValues &v = values();
-        QMutexLocker locker(&v.mutex);
-        saleCheck(v.check)->setLastOperationDiscount(discount);
-    }
-    return answer(cmd, result);
-}
-
 bool FscRegModeExecutor::canAddPositionDiscount(core::FrCmd::Result &result,
                                                 fiscal::CheckDiscount &discount) const
 {
-    result = 0;
     const fiscal::PBaseCheck check = currentCheck();
-    const fiscal::Check *sale = saleCheck(check);
-    if (!isOpen(check)) {
-        result = CHECK_CLOSED;
-    } else if (!check->hasOperations() || check->checkType() > LAST_SALE_CHECK_TYPE
-               || check->discountsBlocked() || !sale) {
-        result = DISCOUNT_IMPOSSIBLE;
-    } else {
+    if (takesDiscounts(result, check)) {
         const fiscal::CheckOperation last = check->operations().last();
-        if (sale->hasCheckDiscount() || last.hasDiscount())
+        if (saleCheck(check)->hasCheckDiscount() || last.hasDiscount())
             result = REPEATED_DISCOUNT;
         else if (discount.percent() ? discount.value() > MAX_PERCENT
                                     : discount.value() > last.total())
             result = WRONG_DISCOUNT;
     }
 
-    // The discount is one of the register's own: its name and kind come from table 14.
+    // The discount is one of the register's own: its name and kind come from table 14,
+    // whatever the tests above found.
     core::FrDiscountsTable discounts;
     discounts.load();
     fiscal::CheckDiscount known;

@@ -53,8 +53,8 @@ private:
     bool cancelCheck(core::FrCmd &cmd);
     bool addPosition(core::FrCmd &cmd);
     bool positionStorno(core::FrCmd &cmd);
-    bool checkDiscount(core::FrCmd &cmd);
-    bool positionDiscount(core::FrCmd &cmd);
+    // 0x43 on the whole check, 0xBA on its last position.
+    bool addDiscount(core::FrCmd &cmd, bool onCheck);
     bool cancelDiscount(core::FrCmd &cmd);
     bool pay(core::FrCmd &cmd);
     bool paymentStorno(core::FrCmd &cmd);
