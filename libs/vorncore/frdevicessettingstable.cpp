@@ -16,6 +16,16 @@ uint FrDevicesSettingsTable::hostConnectionBaudrate() const
     return number(1, HostConnectionBaudrate);
 }
 
+PrinterDeviceType FrDevicesSettingsTable::printerType() const
+{
+    return PrinterDeviceType(number(1, PrinterType));
+}
+
+bool FrDevicesSettingsTable::setPrinterType(PrinterDeviceType type)
+{
+    return setValue(1, PrinterType, uint(type));
+}
+
 QString FrDevicesSettingsTable::printerPort() const
 {
     return text(1, PrinterPort);

@@ -2,6 +2,8 @@
 
 #include "vorncore/zundersettingstable.h"
 
+#include "zunderclient/printerdevicetype.h"
+
 namespace core {
 
 // Devices around the register (table 9): the link to the host and the receipt printer.
@@ -23,6 +25,8 @@ public:
 
     uchar hostConnectionType() const;
     uint hostConnectionBaudrate() const;
+    PrinterDeviceType printerType() const;
+    bool setPrinterType(PrinterDeviceType type);
     QString printerPort() const;
     bool setPrinterPort(const QString &port);
     uint printerBaudrate() const;

@@ -6,6 +6,7 @@
 #include "vorncore/tableschema.h"
 
 #include "taxpapers/checkdiscount.h"
+#include "zunderclient/section.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -35,7 +36,13 @@ private slots:
     void damagedFileIsReportedAndKept();
     void badCellsInAFileFallBackToDefaults();
     void noTablesFolderMeansNoSave();
+    void freshInstallationCashierHasTheConnectionPassword();
+    void cashiersListReplacesTheCashiers();
+    void cashierWithoutARowIsLeftOut_data();
+    void cashierWithoutARowIsLeftOut();
+    void sectionsByPlace();
     void discountsByNumber();
+    void printerSettingsRoundTrip();
 
 private:
     QScopedPointer<QTemporaryDir> m_dir;
@@ -299,6 +306,107 @@ void TablesTest::noTablesFolderMeansNoSave()
     QVERIFY(!modes.save());
 }
 
+void TablesTest::freshInstallationCashierHasTheConnectionPassword()
+{
+    // The configurator enters modes with 58 unless told otherwise.
+    const FrPasswords passwords;
+    const Cashier cashier = passwords.cashierByPassword(58);
+    QVERIFY(cashier.isValid());
+    QCOMPARE(cashier.number(), quint8(1));
+    QCOMPARE(passwords.cashiersList().size(), 1);
+    // Unused rows hold password 0 and must not let anyone in.
+    QVERIFY(!passwords.cashierByPassword(0).isValid());
+    QVERIFY(!passwords.cashierByNumber(2).isValid());
+    QVERIFY(!passwords.cashierByNumber(0).isValid());
+    QVERIFY(!passwords.cashierByNumber(31).isValid());
+}
+
+void TablesTest::cashiersListReplacesTheCashiers()
+{
+    Cashier fifth;
+    fifth.setNumber(5);
+    fifth.setPassword(1234);
+    fifth.setName(QString(70, QChar(0x0416))); // longer than the cell
+    fifth.setInn(QStringLiteral("7707083893"));
+    Cashier second;
+    second.setNumber(2);
+    second.setPassword(2);
+    {
+        FrPasswords passwords;
+        passwords.setCashisrsList({fifth.toMap(), second.toMap()});
+        QVERIFY(passwords.save());
+    }
+    FrPasswords passwords;
+    QVERIFY(passwords.isChanged());
+    const QList<QVariant> list = passwords.cashiersList();
+    QCOMPARE(list.size(), 2);
+    Cashier first;
+    first.setMap(list.first().toMap());
+    QCOMPARE(first.number(), quint8(2));
+    QVERIFY(!passwords.cashierByPassword(58).isValid());
+    const Cashier found = passwords.cashierByPassword(1234);
+    QCOMPARE(found.number(), quint8(5));
+    QCOMPARE(found.name(), QString(64, QChar(0x0416)));
+    QCOMPARE(found.inn(), QStringLiteral("7707083893"));
+
+    second.setPassword(22);
+    QVERIFY(passwords.setCashier(second));
+    QCOMPARE(passwords.cashierByNumber(2).password(), 22u);
+    QCOMPARE(passwords.cashiersList().size(), 2);
+}
+
+void TablesTest::cashierWithoutARowIsLeftOut_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<uint>("password");
+
+    QTest::newRow("number 0") << 0 << 77u;
+    QTest::newRow("number 31") << 31 << 77u;
+    QTest::newRow("password of nine digits") << 3 << 123456789u;
+}
+
+void TablesTest::cashierWithoutARowIsLeftOut()
+{
+    QFETCH(int, number);
+    QFETCH(uint, password);
+
+    Cashier cashier;
+    cashier.setNumber(quint8(number));
+    cashier.setPassword(password);
+    FrPasswords passwords;
+    QVERIFY(!passwords.setCashier(cashier));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has no place in the password table"));
+    passwords.setCashisrsList({cashier.toMap()});
+    QVERIFY(passwords.cashiersList().isEmpty());
+    QVERIFY(!passwords.cashierByPassword(password).isValid());
+}
+
+void TablesTest::sectionsByPlace()
+{
+    FrSectionsTable table;
+    QVERIFY(table.setValue(5, FrSectionsTable::Name, QStringLiteral("old")));
+    table.setSections({Section(fiscal::TaxRateVat18, QStringLiteral("Хлеб")).toMap(),
+                       Section(fiscal::TaxRateVat10, QStringLiteral("Молоко")).toMap()});
+    QVERIFY(table.save());
+
+    const FrSectionsTable stored;
+    QList<QVariant> sections;
+    QVERIFY(stored.getSections(sections));
+    QCOMPARE(sections.size(), stored.rowCount());
+    QString name;
+    int tax = 0;
+    QVERIFY(stored.getSectionName(2, name));
+    QVERIFY(stored.getSectionTax(2, tax));
+    QCOMPARE(name, QStringLiteral("Молоко"));
+    QCOMPARE(tax, int(fiscal::TaxRateVat10));
+    // Sections the list does not reach are cleared.
+    QVERIFY(stored.getSectionName(5, name));
+    QCOMPARE(name, QString());
+    Section first;
+    first.setMap(sections.first().toMap());
+    QCOMPARE(first, Section(fiscal::TaxRateVat18, QStringLiteral("Хлеб")));
+}
+
 void TablesTest::discountsByNumber()
 {
     FrDiscountsTable table;
@@ -328,6 +436,20 @@ void TablesTest::discountsByNumber()
     // The others keep what they held.
     stored.setMap(discounts.at(0).toMap());
     QCOMPARE(stored.name(), QStringLiteral("СКИДКА"));
+}
+
+void TablesTest::printerSettingsRoundTrip()
+{
+    FrDevicesSettingsTable devices;
+    // A fresh installation prints without asking the print service about the printer.
+    QCOMPARE(devices.printerType(), ImagePrinter);
+    QVERIFY(devices.setPrinterType(PrinterDeviceType(1)));
+    QVERIFY(devices.setPrinterBaudrate(19200));
+    QVERIFY(devices.save());
+    const FrDevicesSettingsTable stored;
+    QCOMPARE(stored.printerType(), PrinterDeviceType(1));
+    QCOMPARE(stored.printerBaudrate(), 19200u);
+    QCOMPARE(stored.hostConnectionType(), uchar(0));
 }
 
 QTEST_GUILESS_MAIN(TablesTest)
