@@ -6,7 +6,6 @@
 #include "registercommands.h"
 
 #include "frtasks/fscbasemodeexecutor.h"
-#include "frtasks/fscdevicestate.h"
 #include "frtasks/fscmodeswitch.h"
 #include "frtasks/fscregmodeexecutor.h"
 #include "vornprinterproxy.h"
