@@ -1,6 +1,7 @@
 #include "frtasks/fscmodeswitch.h"
 
 #include "frtasks/fscdevicestate.h"
+#include "frtasks/fscfsmodeexecutor.h"
 #include "frtasks/fscprogrammingmodeexecutor.h"
 #include "frtasks/fscregmodeexecutor.h"
 #include "frtasks/fscxmodeexecutor.h"
@@ -24,8 +25,7 @@ FscBaseModeExecutor *make(VornPrinterProxy *printerProxy, VornRelaydProxy *relay
 }
 
 // Executors by mode. The select mode, the factory number entry (5) and the additional
-// mode (7) take the common commands only. The fiscal-storage access mode (6) is served
-// like them until it has an executor of its own.
+// mode (7) take the common commands only.
 const Factory FACTORIES[FscModeSwitch::LAST_MODE + 1] = {
         make<FscBaseModeExecutor>, // 0 select
         make<FscRegModeExecutor>, // 1 registration
@@ -33,7 +33,7 @@ const Factory FACTORIES[FscModeSwitch::LAST_MODE + 1] = {
         make<FscZModeExecutor>, // 3 reports with clearing
         make<FscProgrammingModeExecutor>, // 4 programming
         make<FscBaseModeExecutor>, // 5 factory number entry
-        make<FscBaseModeExecutor>, // 6 fiscal-storage access
+        make<FscFsModeExecutor>, // 6 fiscal-storage access
         make<FscBaseModeExecutor>, // 7 additional
 };
 

@@ -1,0 +1,122 @@
+#include "frtasks/fscfsmodeexecutor.h"
+
+#include "frtasks/fscpropertybuffer.h"
+
+#include "qtkit/loggermanager.h"
+#include "taxpapers/fiscaldocpropertyfragment.h"
+
+#include <QDebug>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+
+constexpr core::FrCmd::Result NO_DATA = 0xDA;
+constexpr core::FrCmd::Result TAG_BUFFER_FULL = 0xDC;
+
+// The largest fragment that 0xE9 answers with.
+constexpr int MAX_OUTPUT_FRAGMENT = 1024;
+
+const QSet<quint8> &modeCommands()
+{
+    static const QSet<quint8> codes = {0xE8, 0xE9, 0xA6, 0xAB, 0xB6, 0xA7, 0xA4, 0xA8, 0xDC};
+    return codes;
+}
+
+struct FsModeValues
+{
+    QMutex mutex;
+    FscPropertyBuffer properties;
+};
+
+FsModeValues &values()
+{
+    static FsModeValues instance;
+    return instance;
+}
+
+} // namespace
+
+bool FscFsModeExecutor::canExitMode()
+{
+    FsModeValues &v = values();
+    QMutexLocker locker(&v.mutex);
+    v.properties.clean();
+    return true;
+}
+
+bool FscFsModeExecutor::isModeCmd(quint8 code) const
+{
+    return isCommonCmd(code) || modeCommands().contains(code);
+}
+
+bool FscFsModeExecutor::execModeCmd(core::FrCmd &cmd)
+{
+    if (execCommonCmd(cmd))
+        return true;
+    switch (cmd.code()) {
+    case 0xA4: // read the fiscal storage
+    case 0xA7: // close the archive
+    case 0xA8: // registration report
+    case 0xAB: // document by number
+    case 0xB6: // document by number in tags
+    case 0xDC: // build the registration report
+        return answer(cmd, 0);
+    case 0xA6:
+        return activate(cmd);
+    case 0xE8:
+        return writeProperty(cmd);
+    case 0xE9:
+        return readProperty(cmd);
+    default:
+        return false;
+    }
+}
+
+bool FscFsModeExecutor::activate(core::FrCmd &cmd)
+{
+    qWarning() << logvariant(cmd.data());
+    return answer(cmd, 0);
+}
+
+bool FscFsModeExecutor::writeProperty(core::FrCmd &cmd)
+{
+    qWarning() << logvariant(cmd.data());
+    const fiscal::FiscalDocPropertyFragment fragment(cmd.data());
+    // An unreadable fragment keeps the refusal of the common dispatch.
+    if (!fragment.isValid())
+        return false;
+    FsModeValues &v = values();
+    QMutexLocker locker(&v.mutex);
+    const FscPropertyBuffer::AddResult added = v.properties.addInputFragment(fragment);
+    locker.unlock();
+    switch (added) {
+    case FscPropertyBuffer::AddResult::Added:
+        return answer(cmd, 0);
+    case FscPropertyBuffer::AddResult::Refused:
+        return answer(cmd, NOT_IN_THIS_MODE);
+    case FscPropertyBuffer::AddResult::Overflow:
+        return answer(cmd, TAG_BUFFER_FULL);
+    }
+    return false;
+}
+
+bool FscFsModeExecutor::readProperty(core::FrCmd &cmd)
+{
+    const QVariantMap data = cmd.data();
+    const quint16 tag = quint16(data.value(QStringLiteral("tag")).toUInt());
+    const quint8 number = quint8(data.value(QStringLiteral("num")).toUInt());
+    fiscal::FiscalDocPropertyFragment fragment;
+    FsModeValues &v = values();
+    QMutexLocker locker(&v.mutex);
+    const bool found = v.properties.getOutputFragment(tag, number, MAX_OUTPUT_FRAGMENT, fragment);
+    locker.unlock();
+    if (!found) {
+        // Nothing to read is an answer, not a failure of the command.
+        answer(cmd, NO_DATA);
+        return true;
+    }
+    return answer(cmd, 0,
+                  {{QStringLiteral("cnt"), int(fragment.count())},
+                   {QStringLiteral("data"), fragment.data()}});
+}
