@@ -56,7 +56,7 @@ QList<SaleStep> saleSteps(const QString &buyer)
             {"first position", position(QStringLiteral("Молоко 3,2%"), 8990, 2000)},
             // The position's own tags: what is sold and how it is paid for.
             {"subject tag", tag(1212, QByteArray(1, 1))},
-            {"method tag", tag(1214, QByteArray(1, 4))},
+            {"method tag", tag(1214, QByteArray(1, 1))},
             {"second position", position(QStringLiteral("Хлеб бородинский"), 5450, 1000)},
             {"buyer tag", tag(1008, RegisterClient::text(buyer))},
             {"payment",

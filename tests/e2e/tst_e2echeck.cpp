@@ -83,10 +83,17 @@ void TestE2eCheck::sellAndFollow(RegisterClient &client, const QString &buyer)
         return;
 
     // The close was answered at once; registration and printing follow.
-    QTRY_COMPARE_WITH_TIMEOUT(m_road.printService->documents().size(), receiptsBefore + 1, 30000);
+    QVariantMap check;
+    QVERIFY2(QTest::qWaitFor(
+                     [&] { return !(check = registeredCheckOf(m_road.server, buyer)).isEmpty(); },
+                     30000),
+             qPrintable(m_road.kovarLog()));
+    QVERIFY2(QTest::qWaitFor(
+                     [&] { return m_road.printService->documents().size() > receiptsBefore; },
+                     30000),
+             qPrintable(m_road.kovarLog()));
+    QCOMPARE(m_road.printService->documents().size(), receiptsBefore + 1);
     QCOMPARE(m_road.server.requestCount(FiscalServerStub::CHECK_PATH), postsBefore + 1);
-    const QVariantMap check = registeredCheckOf(m_road.server, buyer);
-    QVERIFY2(!check.isEmpty(), qPrintable(m_road.kovarLog()));
     const QVariantMap document = check.value(QStringLiteral("document")).toMap();
     const QVariantList positions = document.value(QStringLiteral("positions")).toList();
     QCOMPARE(positions.size(), 2);
@@ -99,7 +106,9 @@ void TestE2eCheck::sellAndFollow(RegisterClient &client, const QString &buyer)
          positions.at(0).toMap().value(QStringLiteral("properties")).toList())
         positionTags << property.toMap().value(QStringLiteral("tag")).toString();
     QVERIFY2(positionTags.contains(QStringLiteral("1212")), qPrintable(positionTags.join(',')));
-    QVERIFY2(positionTags.contains(QStringLiteral("1214")), qPrintable(positionTags.join(',')));
+    // Tag 1214 is the position's payment method: 1, paid in advance.
+    QCOMPARE(positions.at(0).toMap().value(QStringLiteral("method")).toUInt(), 1u);
+    QCOMPARE(positions.at(1).toMap().value(QStringLiteral("method")).toUInt(), 4u);
     qtkit::FixNumber total(100);
     total.setMap(document.value(QStringLiteral("total")).toMap());
     QCOMPARE(total.value(), qint64(2 * 8990 + 5450));
@@ -114,6 +123,7 @@ void TestE2eCheck::sellAndFollow(RegisterClient &client, const QString &buyer)
              qPrintable(receipt));
     QVERIFY2(receipt.contains(buyer), qPrintable(receipt));
     QVERIFY2(receipt.contains(QStringLiteral("Хлеб бородинский")), qPrintable(receipt));
+    QVERIFY2(receipt.contains(QStringLiteral("ПРЕДОПЛАТА 100%")), qPrintable(receipt));
     QVERIFY(QFile::exists(m_road.printService->receiptFiles().constLast()));
     QVERIFY(m_road.pendingChecks().isEmpty());
 }
