@@ -8,6 +8,7 @@
 #include "relayd/relaydobject.h"
 #include "slipprint/textprinterdocument.h"
 #include "taxpapers/regdata.h"
+#include "zunderclient/zunderbus.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -270,6 +271,7 @@ bool TelvoServerExecutor::checkFr(bool local)
     bus::RelaydObject object;
     object.setName(fiscal::RegData::BUS_OBJECT_NAME);
     object.setContent(state.regData().toMap());
+    object.setPublisher(QString::fromLatin1(core::zunderbus::BUS_NAME));
     object.setDateTime(QDateTime::currentDateTime());
     object.setStored(true);
     object.setPermanent(false);

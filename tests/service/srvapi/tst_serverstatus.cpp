@@ -92,6 +92,7 @@ void TestServerStatus::readsAndPublishesTheStatus()
     const auto object = published.constFirst().constFirst().value<bus::RelaydObject>();
     QCOMPARE(object.name(), fiscal::RegData::BUS_OBJECT_NAME);
     QCOMPARE(object.content(), expected.toMap());
+    QCOMPARE(object.publisher(), QStringLiteral("zunder"));
     QVERIFY(object.isStored());
     QVERIFY(!object.isPermanent());
     QVERIFY(!object.uid().isEmpty());
