@@ -317,26 +317,32 @@ void TestCheckRegistration::survivesARestart()
     {
         Client client;
         rig.server.close();
-        client.executor.registreCheck(ServerRig::sale());
-        QCOMPARE(client.executor.pendingChecks(), 1);
+        client.executor.registreCheck(ServerRig::sale(QStringLiteral("first")));
+        client.executor.registreCheck(ServerRig::sale(QStringLiteral("second")));
+        QCOMPARE(client.executor.pendingChecks(), 2);
     }
     const QStringList pending = files(spool.pendingFolder());
-    QCOMPARE(pending.size(), 1);
-    const QVariantMap kept = readJson(QDir(spool.pendingFolder()).filePath(pending.first()));
-    const QString sessionId = kept.value(QStringLiteral("sessionId")).toString();
-    QCOMPARE(sessionId.size(), SessionIdLength);
+    QCOMPARE(pending.size(), 2);
+    QStringList keptIds;
+    for (const QString &file : pending)
+        keptIds << readJson(QDir(spool.pendingFolder()).filePath(file))
+                           .value(QStringLiteral("sessionId"))
+                           .toString();
+    QCOMPARE(keptIds.first().size(), SessionIdLength);
 
     TelvoServerExecutor restarted;
     restarted.setTimingForTest(ServerRig::fastTiming());
     QSignalSpy printed(&restarted, &TelvoServerExecutor::print);
-    QCOMPARE(restarted.pendingChecks(), 1);
+    QCOMPARE(restarted.pendingChecks(), 2);
     QVERIFY(rig.server.listen(port));
     restarted.test();
 
-    QTRY_COMPARE(printed.count(), 1);
-    QCOMPARE(sessionIds(rig.server), QStringList {sessionId});
-    QCOMPARE(rig.server.registeredChecks().size(), 1);
-    QVERIFY(printedText(printed, 0).contains(QStringLiteral("Хлеб бородинский")));
+    // In the order they were closed, each under the session id it was first sent with.
+    QTRY_COMPARE(printed.count(), 2);
+    QCOMPARE(sessionIds(rig.server), keptIds);
+    QCOMPARE(rig.server.registeredChecks().size(), 2);
+    QVERIFY(printedText(printed, 0).contains(QStringLiteral("first")));
+    QVERIFY(printedText(printed, 1).contains(QStringLiteral("second")));
     QVERIFY(files(spool.pendingFolder()).isEmpty());
 }
 
