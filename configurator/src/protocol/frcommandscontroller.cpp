@@ -169,6 +169,11 @@ quint8 FrCommandsController::nextTaskId()
 {
     if (++m_tidCounter > LastId || m_tidCounter == 0)
         m_tidCounter = 1;
+    // A state request whose result came by a result request, or that a clear dropped,
+    // stays in the lists: its id, taken again now, must not send the new command's result
+    // the way of a state.
+    m_globalStateTids.removeAll(m_tidCounter);
+    m_autoAnswerTids.removeAll(m_tidCounter);
     return m_tidCounter;
 }
 
