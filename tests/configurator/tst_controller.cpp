@@ -178,6 +178,7 @@ private slots:
     void wrongPassword();
     void resultForAnotherTaskIsDropped();
     void clearAndForceStop();
+    void unansweredClearIsForgottenWhenItsFrameIdComesRound();
     void linkStateIsRelayed();
     void stopAndRestartKeepQueueAndIds();
     void receiverRunningTheEventLoop();
@@ -400,6 +401,22 @@ void TestController::clearAndForceStop()
     QTRY_COMPARE(log.entries, (QStringList {"cleared", "cleared"}));
     QTest::qWait(30);
     QCOMPARE(log.entries.size(), 2);
+}
+
+void TestController::unansweredClearIsForgottenWhenItsFrameIdComesRound()
+{
+    Rig rig;
+    auto &[controller, sent, log] = rig;
+
+    controller.sendClearBufferCommand();
+    const quint8 clearId = sent.at(0).id;
+    // The link lost the clear; 222 frames later its frame id is another frame's.
+    for (int i = 0; i < 222; ++i)
+        controller.sendReq(7);
+    QCOMPARE(sent.at(sent.count() - 1).id, clearId);
+    controller.host()->reply(clearId, hex("a35500"));
+    QTest::qWait(50);
+    QVERIFY(!log.entries.contains("cleared"));
 }
 
 void TestController::linkStateIsRelayed()

@@ -162,6 +162,10 @@ quint8 FrCommandsController::nextFrameId()
 {
     if (++m_frameIdCounter > LastId || m_frameIdCounter == 0)
         m_frameIdCounter = 1;
+    // A clear still unanswered when its frame id comes round again never will be: the
+    // answer to the new frame is not its.
+    if (m_frameIdCounter == m_clearBufferFrameId)
+        m_clearBufferFrameId = 0;
     return m_frameIdCounter;
 }
 
