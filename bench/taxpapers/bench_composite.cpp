@@ -6,29 +6,25 @@
 #include <QTextStream>
 #include <QtEndian>
 
-namespace {
-
-QByteArray block(quint16 tag, const QByteArray &value)
-{
-    QByteArray result(4, '\0');
-    qToLittleEndian<quint16>(tag, result.data());
-    qToLittleEndian<quint16>(quint16(value.size()), result.data() + 2);
-    return result + value;
-}
-
-} // namespace
+using fiscal::FiscalDocPropertyTemplateLoader;
+using fiscal::PropertyTag;
 
 int main()
 {
     QTextStream out(stdout);
-    fiscal::FiscalDocPropertyTemplateLoader::init();
-    // Nested tag 1212 with a one-byte value: five bytes each.
-    const QByteArray child = block(1212, QByteArray(1, '\x01'));
+    FiscalDocPropertyTemplateLoader::init();
+    // Tag 1212 with a one-byte value: five bytes each.
+    const QByteArray child
+            = FiscalDocPropertyTemplateLoader::create(PropertyTag::ItemSubject, 1)->tlv();
     for (const int children : {100, 1000, 4000, 13107}) {
-        const QByteArray position = block(1059, child.repeated(children));
+        const QByteArray value = child.repeated(children);
+        QByteArray position(4, '\0');
+        qToLittleEndian<quint16>(fiscal::tagNumber(PropertyTag::Item), position.data());
+        qToLittleEndian<quint16>(quint16(value.size()), position.data() + 2);
+        position += value;
         QElapsedTimer clock;
         clock.start();
-        const bool read = fiscal::FiscalDocPropertyTemplateLoader::fromTlv(position);
+        const bool read = FiscalDocPropertyTemplateLoader::fromTlv(position);
         out << children << " nested tags (" << position.size()
             << " bytes): " << (read ? "read" : "refused") << " in " << clock.elapsed() << " ms\n";
     }
