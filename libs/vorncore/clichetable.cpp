@@ -1,0 +1,9 @@
+#include "vorncore/clichetable.h"
+
+namespace core {
+
+ClicheTable::ClicheTable()
+    : ZunderSettingsTable(NUMBER)
+{ }
+
+} // namespace core

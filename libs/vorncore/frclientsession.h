@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+namespace core {
+
+// A frame of the register link: its id and its unescaped data.
+struct FrFrame
+{
+    quint8 id;
+    QByteArray data;
+
+    bool operator==(const FrFrame &other) const { return id == other.id && data == other.data; }
+};
+
+// The register's side of one client's link (a TCP connection or the serial line): it
+// answers the client's task-buffer requests and announces the client's finished tasks
+// on the asynchronous channel. Its tasks live in the process-wide task buffer and go
+// with the session.
+class FrClientSession
+{
+public:
+    // Requests of the task buffer, the first byte of a frame's data.
+    static constexpr quint8 AddTask = 0xC1;
+    static constexpr quint8 AcknowledgeTask = 0xC2;
+    static constexpr quint8 RequestResult = 0xC3;
+    static constexpr quint8 ClearBuffer = 0xC4;
+    static constexpr quint8 AcknowledgeAndAdd = 0xC5;
+    // First bytes of the frames on the asynchronous channel.
+    static constexpr quint8 AsyncResult = 0xA6;
+    static constexpr quint8 AsyncError = 0xA7;
+
+    FrClientSession();
+    ~FrClientSession();
+    FrClientSession(const FrClientSession &) = delete;
+    FrClientSession &operator=(const FrClientSession &) = delete;
+
+    // The answer to one frame from the client; none for a frame without data.
+    QList<FrFrame> handleFrame(const FrFrame &frame);
+    // The client's tasks that finished since the last call, as frames of the
+    // asynchronous channel, each task once.
+    QList<FrFrame> takeAsyncFrames();
+
+private:
+    QByteArray addTask(const QByteArray &request);
+
+    quint32 m_client;
+};
+
+} // namespace core

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "vornframe/frcmd.h"
+
+#include <QByteArray>
+#include <QVariantMap>
+
+namespace core {
+
+// Turns the parameter bytes of a device command into the named parameters that the
+// executors read, and a handled command into the answer bytes that the client reads.
+// One descriptor per command code drives both directions (see frcommandcodec.cpp).
+class FrCommandCodec
+{
+public:
+    // Result codes with which the register refuses a command it cannot take apart.
+    static constexpr FrCmd::Result UnknownCommand = 0x7A;
+    static constexpr FrCmd::Result WrongFormat = 0x13;
+    static constexpr FrCmd::Result WrongLength = 0x14;
+
+    static bool isKnown(quint8 code);
+
+    // 0 and the named parameters, or the result code that refuses the bytes.
+    static FrCmd::Result decode(quint8 code, const QByteArray &parameters, QVariantMap &data);
+
+    // The answer to a handled command: its own answer when the result is 0, else
+    // "U", the result code and 0x00.
+    static QByteArray answer(const FrCmd &cmd);
+    static QByteArray errorAnswer(FrCmd::Result result);
+};
+
+} // namespace core

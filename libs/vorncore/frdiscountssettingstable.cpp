@@ -1,0 +1,9 @@
+#include "vorncore/frdiscountssettingstable.h"
+
+namespace core {
+
+FrDiscountsSettingsTable::FrDiscountsSettingsTable()
+    : ZunderSettingsTable(NUMBER)
+{ }
+
+} // namespace core

@@ -1,0 +1,9 @@
+#include "vorncore/frmoneytypestable.h"
+
+namespace core {
+
+FrMoneyTypesTable::FrMoneyTypesTable()
+    : ZunderSettingsTable(NUMBER)
+{ }
+
+} // namespace core

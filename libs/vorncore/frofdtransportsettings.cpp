@@ -1,0 +1,9 @@
+#include "vorncore/frofdtransportsettings.h"
+
+namespace core {
+
+FrOfdTransportSettings::FrOfdTransportSettings()
+    : ZunderSettingsTable(NUMBER)
+{ }
+
+} // namespace core

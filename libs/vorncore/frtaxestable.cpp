@@ -1,0 +1,9 @@
+#include "vorncore/frtaxestable.h"
+
+namespace core {
+
+FrTaxesTable::FrTaxesTable()
+    : ZunderSettingsTable(NUMBER)
+{ }
+
+} // namespace core

@@ -1,0 +1,9 @@
+#include "vorncore/frwirelesssettingstable.h"
+
+namespace core {
+
+FrWirelessSettingsTable::FrWirelessSettingsTable()
+    : ZunderSettingsTable(NUMBER)
+{ }
+
+} // namespace core

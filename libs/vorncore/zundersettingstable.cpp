@@ -1,0 +1,290 @@
+#include "vorncore/zundersettingstable.h"
+
+#include "vorncore/tableschema.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+namespace core {
+
+namespace {
+
+QMutex pathMutex;
+QString tablesFolder;
+
+QJsonValue toJson(const TableField &field, const QVariant &value)
+{
+    switch (field.type) {
+    case TableCellType::Bcd:
+    case TableCellType::Binary:
+        return double(value.toUInt());
+    case TableCellType::Text:
+        return value.toString();
+    case TableCellType::Bytes:
+        return QString::fromLatin1(value.toByteArray().toHex());
+    }
+    return QJsonValue();
+}
+
+QVariant fromJson(const TableField &field, const QJsonValue &json)
+{
+    switch (field.type) {
+    case TableCellType::Bcd:
+    case TableCellType::Binary:
+        return json.isDouble() ? QVariant(json.toDouble()) : QVariant();
+    case TableCellType::Text:
+        return json.isString() ? QVariant(json.toString()) : QVariant();
+    case TableCellType::Bytes:
+        return json.isString() ? QVariant(QByteArray::fromHex(json.toString().toLatin1()))
+                               : QVariant();
+    }
+    return QVariant();
+}
+
+} // namespace
+
+ZunderSettingsTable::ZunderSettingsTable(int number)
+    : m_schema(TableSchema::byNumber(number))
+{
+    Q_ASSERT(m_schema);
+    m_cells = defaultCells();
+    load();
+}
+
+ZunderSettingsTable::~ZunderSettingsTable() = default;
+
+void ZunderSettingsTable::setTablesPath(const QString &path)
+{
+    QMutexLocker lock(&pathMutex);
+    tablesFolder = path;
+}
+
+QString ZunderSettingsTable::tablesPath()
+{
+    QMutexLocker lock(&pathMutex);
+    return tablesFolder;
+}
+
+int ZunderSettingsTable::tableNumber() const
+{
+    return m_schema->number;
+}
+
+int ZunderSettingsTable::rowCount() const
+{
+    return m_schema->rows;
+}
+
+QString ZunderSettingsTable::filePath() const
+{
+    const QString folder = tablesPath();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(m_schema->fileName);
+}
+
+bool ZunderSettingsTable::load()
+{
+    QMutexLocker lock(&fileLock(tableNumber()));
+    Cells stored;
+    if (!readStored(stored))
+        return false;
+    m_cells = stored;
+    m_changed.clear();
+    return true;
+}
+
+bool ZunderSettingsTable::save()
+{
+    const QString path = filePath();
+    if (path.isEmpty()) {
+        qWarning() << "Device table" << tableNumber() << "not saved: no tables folder set";
+        return false;
+    }
+
+    bool changed = false;
+    {
+        QMutexLocker lock(&fileLock(tableNumber()));
+        Cells stored;
+        if (!readStored(stored)) {
+            // Keep the unreadable file for a later look instead of losing it silently.
+            const QString kept = path + QStringLiteral(".broken");
+            QFile::remove(kept);
+            QFile::rename(path, kept);
+            qWarning() << "Device table file" << path << "was unreadable and is kept as" << kept;
+            stored = defaultCells();
+        }
+        const bool exists = QFile::exists(path);
+        for (quint32 cell : qAsConst(m_changed)) {
+            if (stored.value(cell) != m_cells.value(cell)) {
+                changed = true;
+                stored.insert(cell, m_cells.value(cell));
+            }
+        }
+        if ((changed || !exists) && !writeStored(stored))
+            return false;
+        m_cells = stored;
+        m_changed.clear();
+    }
+    contentSaved(changed);
+    return true;
+}
+
+bool ZunderSettingsTable::isValidCell(int row, int field) const
+{
+    return m_schema->isValidCell(row, field);
+}
+
+bool ZunderSettingsTable::readValue(int row, int field, QVariant &value) const
+{
+    if (!isValidCell(row, field))
+        return false;
+    value = m_cells.value(key(row, field));
+    return true;
+}
+
+bool ZunderSettingsTable::setValue(int row, int field, const QVariant &value)
+{
+    return storeNormalized(row, field, value, false);
+}
+
+QVariant ZunderSettingsTable::getValue(int row, int field) const
+{
+    QVariant value;
+    readValue(row, field, value);
+    return value;
+}
+
+uint ZunderSettingsTable::number(int row, int field) const
+{
+    return getValue(row, field).toUInt();
+}
+
+QString ZunderSettingsTable::text(int row, int field) const
+{
+    return getValue(row, field).toString();
+}
+
+bool ZunderSettingsTable::setValueCutting(int row, int field, const QVariant &value)
+{
+    return storeNormalized(row, field, value, true);
+}
+
+void ZunderSettingsTable::clearRow(int row)
+{
+    for (const TableField &field : m_schema->fields)
+        storeCell(row, field.number, field.defaultValue);
+}
+
+void ZunderSettingsTable::contentSaved(bool) { }
+
+quint32 ZunderSettingsTable::key(int row, int field)
+{
+    return quint32(row) << 16 | quint32(field & 0xFFFF);
+}
+
+QMutex &ZunderSettingsTable::fileLock(int table)
+{
+    static QMutex locks[32];
+    return locks[table & 31];
+}
+
+ZunderSettingsTable::Cells ZunderSettingsTable::defaultCells() const
+{
+    Cells cells;
+    for (int row = 1; row <= m_schema->rows; ++row) {
+        for (const TableField &field : m_schema->fields)
+            cells.insert(key(row, field.number), m_schema->defaultValue(row, field.number));
+    }
+    return cells;
+}
+
+bool ZunderSettingsTable::readStored(Cells &cells) const
+{
+    cells = defaultCells();
+    const QString path = filePath();
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    if (!file.exists())
+        return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Device table file" << path << "cannot be read:" << file.errorString();
+        return false;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (!document.isObject()) {
+        qWarning() << "Device table file" << path << "is damaged:" << error.errorString();
+        return false;
+    }
+    const QJsonObject rows = document.object().value(QStringLiteral("rows")).toObject();
+    for (auto row = rows.begin(); row != rows.end(); ++row) {
+        const int rowNumber = row.key().toInt();
+        const QJsonObject fields = row.value().toObject();
+        for (auto cell = fields.begin(); cell != fields.end(); ++cell) {
+            const int fieldNumber = cell.key().toInt();
+            if (!m_schema->isValidCell(rowNumber, fieldNumber))
+                continue;
+            const TableField &field = *m_schema->field(fieldNumber);
+            QVariant value;
+            if (field.normalize(fromJson(field, cell.value()), value))
+                cells.insert(key(rowNumber, fieldNumber), value);
+            else
+                qWarning() << "Device table" << tableNumber() << "row" << rowNumber << "field"
+                           << fieldNumber << "holds a value it cannot take; the default applies";
+        }
+    }
+    return true;
+}
+
+bool ZunderSettingsTable::writeStored(const Cells &cells) const
+{
+    QJsonObject rows;
+    for (int row = 1; row <= m_schema->rows; ++row) {
+        QJsonObject fields;
+        for (const TableField &field : m_schema->fields)
+            fields.insert(QString::number(field.number),
+                          toJson(field, cells.value(key(row, field.number))));
+        rows.insert(QString::number(row), fields);
+    }
+    QJsonObject root;
+    root.insert(QStringLiteral("table"), tableNumber());
+    root.insert(QStringLiteral("rows"), rows);
+
+    const QString path = filePath();
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        qWarning() << "Device table folder for" << path << "cannot be created";
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
+        qWarning() << "Device table file" << path << "cannot be written:" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool ZunderSettingsTable::storeNormalized(int row, int field, const QVariant &value, bool cutText)
+{
+    QVariant normalized;
+    const auto longText = cutText ? TableField::LongText::Cut : TableField::LongText::Refuse;
+    if (!isValidCell(row, field) || !m_schema->field(field)->normalize(value, normalized, longText))
+        return false;
+    storeCell(row, field, normalized);
+    return true;
+}
+
+void ZunderSettingsTable::storeCell(int row, int field, const QVariant &value)
+{
+    const quint32 cell = key(row, field);
+    m_cells.insert(cell, value);
+    m_changed.insert(cell);
+}
+
+} // namespace core

@@ -1,0 +1,501 @@
+#include "zunderclient/zunderexternalapi.h"
+
+#include "relayd/sharedobjectsstorage.h"
+#include "taxpapers/checkdiscount.h"
+#include "taxpapers/fiscaldocpropertybase.h"
+#include "taxpapers/mapreader.h"
+#include "taxpapers/regdata.h"
+#include "zunderclient/cashier.h"
+#include "zunderclient/frprintersettings.h"
+#include "zunderclient/localwait.h"
+#include "zunderclient/ofdsettings.h"
+#include "zunderclient/registrationproperties.h"
+#include "zunderclient/section.h"
+#include "zunderclient/zunderbus.h"
+#include "zunderclient/zunderfullstate.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QPointer>
+
+#include <type_traits>
+
+namespace core {
+
+namespace {
+
+namespace cmd = zunderbus::command;
+namespace answer = zunderbus::answer;
+namespace key = zunderbus::key;
+
+int g_answerWaitMs = ZunderExternalApi::ANSWER_WAIT_MS;
+int g_registrationWaitMs = ZunderExternalApi::REGISTRATION_WAIT_MS;
+
+// While an object load finds an older copy than the one just published, it is asked
+// again, at most this often.
+constexpr int RELOAD_INTERVAL_MS = 50;
+
+// Marks the API object busy for one call; leaves the flag alone when the object was
+// destroyed while the call waited.
+class BusyScope
+{
+public:
+    BusyScope(QObject *owner, bool &busy)
+        : m_owner(owner)
+        , m_busy(busy)
+    {
+        m_busy = true;
+    }
+    ~BusyScope()
+    {
+        if (m_owner)
+            m_busy = false;
+    }
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    QPointer<QObject> m_owner;
+    bool &m_busy;
+};
+
+// Reads a list answer entry by entry; one unreadable entry fails the whole list, so that
+// a later write never sends defaults in place of what the fiscal core holds.
+template<typename T>
+bool readList(const QVariant &value, const char *what, QList<T> &out)
+{
+    if (value.userType() != QMetaType::QVariantList) {
+        qWarning().noquote() << "The fiscal core's" << what << "answer holds no list";
+        return false;
+    }
+    QList<T> list;
+    for (const QVariant &entry : value.toList()) {
+        T item;
+        bool readable = entry.userType() == QMetaType::QVariantMap;
+        if constexpr (std::is_void_v<decltype(item.setMap(QVariantMap()))>) {
+            // Records that cannot tell log what they miss themselves.
+            if (readable)
+                item.setMap(entry.toMap());
+        } else {
+            readable = readable && item.setMap(entry.toMap());
+        }
+        if (!readable) {
+            qWarning().noquote() << "The fiscal core's" << what
+                                 << "answer holds an unreadable entry";
+            return false;
+        }
+        list.append(item);
+    }
+    out = list;
+    return true;
+}
+
+// Fills out from an answer only when the whole answer is readable.
+template<typename T>
+bool readRecord(bool answered, const QVariantMap &params, T &out)
+{
+    T read;
+    if (!answered || !read.setMap(params))
+        return false;
+    out = read;
+    return true;
+}
+
+template<typename T>
+QVariantList toMaps(const QList<T> &list)
+{
+    QVariantList maps;
+    for (const T &item : list)
+        maps.append(item.toMap());
+    return maps;
+}
+
+} // namespace
+
+ZunderExternalApi::ZunderExternalApi(const QString &clientName, QObject *parent)
+    : QObject(parent)
+    , m_clientName(clientName)
+    , m_answerWaitMs(g_answerWaitMs)
+    , m_registrationWaitMs(g_registrationWaitMs)
+{
+    connect(this, &ZunderExternalApi::objectLoaded, this, &ZunderExternalApi::takeLoadedObject);
+}
+
+void ZunderExternalApi::setWaitTimesForTests(int answerWaitMs, int registrationWaitMs)
+{
+    g_answerWaitMs = answerWaitMs;
+    g_registrationWaitMs = registrationWaitMs;
+}
+
+bool ZunderExternalApi::getCashiers(QList<Cashier> &cashiers)
+{
+    const Reply reply = call(cmd::GET_CASHIERS, {}, answer::CASHIERS);
+    return reply.ok && readList(reply.params.value(key::CASHIERS), "cashiers", cashiers);
+}
+
+bool ZunderExternalApi::setCashiers(const QList<Cashier> &cashiers)
+{
+    // Cashiers carry their passwords: the command stays out of the logs.
+    return call(cmd::SET_CASHIERS, {{key::CASHIERS, toMaps(cashiers)}}, answer::CASHIERS,
+                SecretCall)
+            .ok;
+}
+
+bool ZunderExternalApi::getSections(QList<Section> &sections)
+{
+    const Reply reply = call(cmd::GET_SECTIONS, {}, answer::SECTIONS);
+    return reply.ok && readList(reply.params.value(key::SECTIONS), "sections", sections);
+}
+
+bool ZunderExternalApi::setSections(const QList<Section> &sections)
+{
+    return call(cmd::SET_SECTIONS, {{key::SECTIONS, toMaps(sections)}}, answer::SECTIONS).ok;
+}
+
+bool ZunderExternalApi::getDiscounts(QList<fiscal::CheckDiscount> &discounts)
+{
+    const Reply reply = call(cmd::GET_DISCOUNTS, {}, answer::DISCOUNTS);
+    return reply.ok && readList(reply.params.value(key::DISCOUNTS), "discounts", discounts);
+}
+
+bool ZunderExternalApi::setDiscounts(const QList<fiscal::CheckDiscount> &discounts)
+{
+    return call(cmd::SET_DISCOUNTS, {{key::DISCOUNTS, toMaps(discounts)}}, answer::DISCOUNTS).ok;
+}
+
+std::optional<VornTaxMap> ZunderExternalApi::getTaxMap()
+{
+    bus::RelaydObject object;
+    switch (readObject(QLatin1String(VornTaxMap::OBJECT_NAME), object)) {
+    case ObjectState::Failed:
+        return std::nullopt;
+    case ObjectState::Absent:
+        return VornTaxMap();
+    case ObjectState::Found:
+        break;
+    }
+    VornTaxMap taxMap;
+    if (!taxMap.setMap(object.content()))
+        return std::nullopt;
+    return taxMap;
+}
+
+bool ZunderExternalApi::setTaxMap(const VornTaxMap &taxMap)
+{
+    return writeObject(QLatin1String(VornTaxMap::OBJECT_NAME), taxMap.toMap(), true);
+}
+
+bool ZunderExternalApi::getOfdSettings(OfdSettings &settings)
+{
+    const Reply reply = call(cmd::GET_OFD_SETTINGS, {}, answer::OFD_SETTINGS);
+    return readRecord(reply.ok, reply.params, settings);
+}
+
+bool ZunderExternalApi::setOfdSettings(const OfdSettings &settings)
+{
+    return call(cmd::SET_OFD_SETTINGS, settings.toMap(), answer::OFD_SETTINGS).ok;
+}
+
+bool ZunderExternalApi::getPrinterSettings(FrPrinterSettings &settings)
+{
+    const Reply reply = call(cmd::GET_PRINTER_SETTINGS, {}, answer::PRINTER_SETTINGS);
+    return readRecord(reply.ok, reply.params, settings);
+}
+
+bool ZunderExternalApi::setPrinterSettings(const FrPrinterSettings &settings)
+{
+    return call(cmd::SET_PRINTER_SETTINGS, settings.toMap(), answer::PRINTER_SETTINGS).ok;
+}
+
+bool ZunderExternalApi::getFullZunderState(ZunderFullState &state)
+{
+    const Reply reply = call(cmd::GET_FULL_STATE, {{key::BEAUTY, false}}, answer::FULL_STATE);
+    return readRecord(reply.ok, reply.params, state);
+}
+
+bool ZunderExternalApi::getRegistrationInfo(
+        const Cashier &cashier, QList<QSharedPointer<fiscal::FiscalDocPropertyBase>> &properties,
+        int &code, QString &text)
+{
+    QVariantMap registration;
+    if (!registrationCall(cmd::GET_REGISTRATION_INFO, {{key::CASHIER, cashier.toMap()}},
+                          &registration, code, text)) {
+        return false;
+    }
+    fiscal::RegData regData;
+    regData.setMap(registration);
+    properties = RegistrationProperties::fromRegData(regData);
+    return true;
+}
+
+bool ZunderExternalApi::activate(
+        const Cashier &cashier, bool preview,
+        const QList<QSharedPointer<fiscal::FiscalDocPropertyBase>> &properties, int &code,
+        QString &text)
+{
+    QVariantList maps;
+    for (const auto &property : properties) {
+        if (property)
+            maps.append(property->toMap());
+    }
+    const QVariantMap params {
+            {key::CASHIER, cashier.toMap()}, {key::PREVIEW, preview}, {key::PROPERTIES, maps}};
+    return registrationCall(cmd::ACTIVATE, params, nullptr, code, text);
+}
+
+std::optional<QVariantMap> ZunderExternalApi::getZunderSettings()
+{
+    bus::RelaydObject object;
+    switch (readObject(QLatin1String(zunderbus::SETTINGS_OBJECT_NAME), object)) {
+    case ObjectState::Failed:
+        return std::nullopt;
+    case ObjectState::Absent:
+        qInfo() << "The bus holds no fiscal core settings yet";
+        return QVariantMap();
+    case ObjectState::Found:
+        break;
+    }
+    return object.content();
+}
+
+bool ZunderExternalApi::setZunderSettings(const QVariantMap &settings)
+{
+    // The settings hold the remote cashier's password.
+    return writeObject(QLatin1String(zunderbus::SETTINGS_OBJECT_NAME), settings, false);
+}
+
+std::optional<quint16> ZunderExternalApi::getVornPort()
+{
+    return portCall(cmd::GET_VORN_PORT, {});
+}
+
+std::optional<quint16> ZunderExternalApi::setVornPort(quint16 port)
+{
+    return portCall(cmd::SET_VORN_PORT, {{key::PORT, uint(port)}});
+}
+
+std::optional<QVariantMap> ZunderExternalApi::getVornModelData()
+{
+    return modelDataCall(cmd::GET_VORN_MODEL_DATA, {});
+}
+
+std::optional<QVariantMap> ZunderExternalApi::setVornModelData(const QVariantMap &data)
+{
+    return modelDataCall(cmd::SET_VORN_MODEL_DATA, data);
+}
+
+std::optional<quint16> ZunderExternalApi::portCall(const char *command, const QVariantMap &params)
+{
+    const Reply reply = call(command, params, answer::VORN_PORT);
+    if (!reply.ok)
+        return std::nullopt;
+    fiscal::MapReader reader(reply.params, "TCP port answer");
+    const quint16 port = quint16(reader.number(QLatin1String(key::PORT), 0xFFFF));
+    reader.report();
+    if (reader.hasProblems())
+        return std::nullopt;
+    return port;
+}
+
+std::optional<QVariantMap> ZunderExternalApi::modelDataCall(const char *command,
+                                                            const QVariantMap &params)
+{
+    const Reply reply = call(command, params, answer::MODEL_DATA);
+    if (!reply.ok)
+        return std::nullopt;
+    for (const char *name : {key::MODEL, key::VERSION, key::NAME}) {
+        if (!reply.params.contains(QLatin1String(name))) {
+            qWarning().noquote() << "The fiscal core's model data answer lacks" << name;
+            return std::nullopt;
+        }
+    }
+    return reply.params;
+}
+
+bool ZunderExternalApi::registrationCall(const char *command, const QVariantMap &params,
+                                         QVariantMap *answer, int &code, QString &text)
+{
+    // The cashier travels with the password.
+    const Reply reply = call(command, params, answer::COMMAND_ANSWER, RegistrationCall);
+    code = reply.code;
+    text = reply.text;
+    if (reply.ok && answer)
+        *answer = reply.params;
+    return reply.ok;
+}
+
+bool ZunderExternalApi::acceptCall(const char *what)
+{
+    if (!m_busy)
+        return true;
+    qWarning().noquote() << m_clientName << "refused" << what
+                         << "while another request to the fiscal core waits";
+    return false;
+}
+
+ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVariantMap &params,
+                                                 const char *answerName, CallKind kind)
+{
+    Reply reply;
+    if (!acceptCall(command)) {
+        reply.text = tr("Another request to the fiscal core is still waiting");
+        return reply;
+    }
+    const BusyScope busy(this, m_busy);
+
+    bus::RelaydCommand request;
+    request.setName(QLatin1String(command));
+    request.setParams(params);
+    request.setSender(m_clientName);
+    request.setReciever(QLatin1String(zunderbus::BUS_NAME));
+    request.setDateTime(QDateTime::currentDateTime());
+    request.setIsLogged(kind == PlainCall);
+    request.setNeedAnswer(true);
+    const QString uid = request.genUid();
+    const bool registration = kind == RegistrationCall;
+    const int waitMs = registration ? m_registrationWaitMs : m_answerWaitMs;
+
+    std::function<void(int)> progress;
+    if (registration) {
+        emit progressRange(0, 100);
+        progress = [this](int share) { emit progressValue(share); };
+    }
+    emit sendCommand(request);
+
+    bus::SharedObjectsStorage storage;
+    LocalWait wait(this, waitMs);
+    const bool answered = wait.until([&] { return storage.containsAnswer(uid); }, progress);
+    if (wait.ownerGone())
+        return reply;
+    if (registration)
+        emit progressValue(100);
+    if (!answered) {
+        qWarning().noquote() << "The fiscal core did not answer" << command << "within" << waitMs
+                             << "ms";
+        reply.text = tr("The fiscal core did not answer in time. Check that its service runs.");
+        return reply;
+    }
+
+    return readAnswer(command, storage.takeCmd(uid), answerName);
+}
+
+ZunderExternalApi::Reply ZunderExternalApi::readAnswer(const char *command,
+                                                       const bus::RelaydCommand &answer,
+                                                       const char *answerName)
+{
+    Reply reply;
+    const QVariant message = answer.params().value(QLatin1String(key::MESSAGE));
+    if (message.userType() == QMetaType::QVariantMap) {
+        const QVariantMap result = message.toMap();
+        fiscal::MapReader reader(result, "fiscal core result");
+        const qint64 code = reader.signedNumber(QLatin1String(key::RESULT));
+        reader.report();
+        reply.text = result.value(QLatin1String(key::RESULT_DESCRIPTION)).toString();
+        if (reader.hasProblems() || code != 0) {
+            reply.code = reader.hasProblems() ? NO_ANSWER_CODE : int(code);
+            qWarning().noquote() << "The fiscal core refused" << command << "with result"
+                                 << reply.code << reply.text;
+            if (reply.text.isEmpty())
+                reply.text = tr("The fiscal core refused the request (result %1)").arg(reply.code);
+            return reply;
+        }
+    }
+    if (answer.name() != QLatin1String(answerName)) {
+        qWarning().noquote() << "The fiscal core answered" << command << "with" << answer.name()
+                             << "instead of" << answerName;
+        reply.text = tr("The fiscal core gave an unexpected answer");
+        return reply;
+    }
+    reply.ok = true;
+    reply.code = 0;
+    reply.params = answer.params();
+    return reply;
+}
+
+ZunderExternalApi::ObjectState ZunderExternalApi::readObject(const QString &name,
+                                                             bus::RelaydObject &object)
+{
+    if (!acceptCall("an object load"))
+        return ObjectState::Failed;
+    const BusyScope busy(this, m_busy);
+
+    m_loadName = name;
+    m_loaded.reset();
+    emit loadObject(name);
+    LocalWait wait(this, m_answerWaitMs);
+    const bool loaded = wait.until([this] { return m_loaded.has_value(); });
+    if (wait.ownerGone())
+        return ObjectState::Failed;
+    m_loadName.clear();
+    if (!loaded) {
+        qWarning().noquote() << "The bus did not hand over" << name << "within" << m_answerWaitMs
+                             << "ms";
+        return ObjectState::Failed;
+    }
+    if (!m_loaded->uid().isEmpty()) {
+        object = *m_loaded;
+        return ObjectState::Found;
+    }
+    // The bus client answers a failed load like a load that found nothing. When this
+    // process follows the object and holds a copy, the object is there and the load failed.
+    bus::RelaydObject held;
+    if (bus::SharedObjectsStorage().get(name, held)) {
+        qWarning().noquote() << "Loading" << name << "failed although the bus holds it";
+        return ObjectState::Failed;
+    }
+    return ObjectState::Absent;
+}
+
+bool ZunderExternalApi::writeObject(const QString &name, const QVariantMap &content, bool logged)
+{
+    if (!acceptCall("an object write"))
+        return false;
+    const BusyScope busy(this, m_busy);
+
+    bus::RelaydObject object;
+    object.setName(name);
+    object.setContent(content);
+    object.setPublisher(m_clientName);
+    object.setDateTime(QDateTime::currentDateTime());
+    object.setStored(true);
+    object.setPermanent(true);
+    object.setIsLogged(logged);
+    const QString uid = object.genUid();
+    emit publish(object);
+
+    // Publishing reports nothing back: the write counts once a load finds this very copy.
+    QElapsedTimer sinceLoad;
+    const auto requestLoad = [&] {
+        m_loadName = name;
+        m_loaded.reset();
+        sinceLoad.start();
+        emit loadObject(name);
+    };
+    requestLoad();
+    LocalWait wait(this, m_answerWaitMs);
+    const bool stored = wait.until([&] {
+        if (!m_loaded)
+            return false;
+        if (m_loaded->uid() == uid)
+            return true;
+        if (sinceLoad.elapsed() >= RELOAD_INTERVAL_MS)
+            requestLoad();
+        return false;
+    });
+    if (wait.ownerGone())
+        return false;
+    m_loadName.clear();
+    if (!stored)
+        qWarning().noquote() << "The bus did not take" << name << "within" << m_answerWaitMs
+                             << "ms";
+    return stored;
+}
+
+void ZunderExternalApi::takeLoadedObject(const bus::RelaydObject &object)
+{
+    if (!m_loadName.isEmpty() && object.name() == m_loadName)
+        m_loaded = object;
+}
+
+} // namespace core

@@ -1,0 +1,211 @@
+#include "kovarbusqueryworker.h"
+
+#include "fscbussettings.h"
+
+#include "relayd/relaydqueryhandler.h"
+#include "slipprint/printservicesettings.h"
+#include "slipprint/textprinterdocument.h"
+#include "slipprint/txtprintererror.h"
+#include "vorncore/frdevicessettingstable.h"
+#include "vorncore/frpasswords.h"
+#include "vorncore/frtypeandmodes.h"
+#include "zunderclient/cashier.h"
+#include "zunderclient/vorntaxmap.h"
+#include "zunderclient/zunderbus.h"
+
+#include <QDebug>
+#include <QTimer>
+
+namespace zb = core::zunderbus;
+
+namespace {
+
+QString latin(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
+KovarBusQueryWorker::KovarBusQueryWorker()
+    : bus::RelaydQueryWorker(latin(zb::BUS_NAME), {latin(zb::SETTINGS_OBJECT_NAME),
+                                                   frprint::TxtPrinterError::OBJECT_NAME,
+                                                   latin(core::VornTaxMap::OBJECT_NAME)})
+{ }
+
+bool KovarBusQueryWorker::doStart()
+{
+    if (!bus::RelaydQueryWorker::doStart())
+        return false;
+    const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
+    if (handler && handler->isOpen())
+        loadSharedObjects();
+    else if (handler)
+        waitForBus();
+    return true;
+}
+
+bool KovarBusQueryWorker::doStop()
+{
+    delete m_busPoll;
+    m_busPoll = nullptr;
+    return bus::RelaydQueryWorker::doStop();
+}
+
+// Without the bus the service would never learn its settings; so the worker keeps
+// looking and starts the service's work as soon as the bus is there.
+void KovarBusQueryWorker::waitForBus()
+{
+    qWarning() << "The bus is not reachable: the service waits for it to load its settings";
+    m_lastWaitReport.start();
+    m_busPoll = new QTimer(this);
+    m_busPoll->setInterval(BUS_POLL_MS);
+    connect(m_busPoll, &QTimer::timeout, this, &KovarBusQueryWorker::pollBus);
+    m_busPoll->start();
+}
+
+void KovarBusQueryWorker::pollBus()
+{
+    const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
+    if (handler && handler->isOpen()) {
+        m_busPoll->deleteLater();
+        m_busPoll = nullptr;
+        qInfo() << "The bus is reachable now";
+        loadSharedObjects();
+        return;
+    }
+    if (m_lastWaitReport.elapsed() >= BUS_WAIT_REPORT_MS) {
+        qWarning() << "The bus is still not reachable: the service still waits for its settings";
+        m_lastWaitReport.restart();
+    }
+}
+
+bool KovarBusQueryWorker::fetch(const QString &name)
+{
+    const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
+    bus::RelaydObject object;
+    if (!handler || !handler->loadObject(name, object))
+        return false;
+    storage().store(object);
+    return true;
+}
+
+void KovarBusQueryWorker::loadSharedObjects()
+{
+    if (fetch(latin(zb::SETTINGS_OBJECT_NAME))) {
+        FscBusSettings settings;
+        settings.load();
+        qInfo().noquote() << "Bus settings:" << settings.logText();
+    } else {
+        qWarning() << "START WITH DEFAULT SETTINGS";
+    }
+    fetch(frprint::TxtPrinterError::OBJECT_NAME);
+    fetch(latin(core::VornTaxMap::OBJECT_NAME));
+    cashiersChanged();
+    emit settingsLoaded();
+    emit settingsReady();
+}
+
+void KovarBusQueryWorker::downloadSettings()
+{
+    const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
+    if (handler && handler->isOpen() && fetch(latin(zb::SETTINGS_OBJECT_NAME)))
+        emit settingsLoaded();
+}
+
+bool KovarBusQueryWorker::openHandler()
+{
+    const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
+    return handler && (handler->isOpen() || handler->open());
+}
+
+void KovarBusQueryWorker::cashiersChanged()
+{
+    core::FrPasswords passwords;
+    passwords.load();
+    if (!openHandler())
+        return;
+    bus::RelaydObject object;
+    object.setContent({{latin(zb::key::CASHIERS), passwords.cashiersList()}});
+    object.setStored(true);
+    object.setPermanent(true);
+    object.setPublisher(queryHandler()->clientName());
+    // Cashiers carry their passwords.
+    object.setIsLogged(false);
+    object.setDateTime(QDateTime::currentDateTime());
+    object.setName(latin(core::Cashier::CASHIERS_OBJECT_NAME));
+    object.genUid();
+    queryHandler()->publish(object);
+}
+
+void KovarBusQueryWorker::checkPrinterSettings()
+{
+    frprint::PrintServiceSettings settings;
+    const QString settingsName = frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME;
+    const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
+    bus::RelaydObject loaded;
+    if (handler && handler->isOpen() && handler->loadObject(settingsName, loaded))
+        settings.parseBusObject(loaded);
+
+    core::FrDevicesSettingsTable devices;
+    devices.load();
+    frprint::Rs232PrinterSettings printer = settings.rs232Printer();
+    bool changed = false;
+    if (settings.printerType() != frprint::PrintServiceSettings::SerialPrinter) {
+        settings.setPrinterType(frprint::PrintServiceSettings::SerialPrinter);
+        changed = true;
+    }
+    if (printer.model() != devices.printerModel()) {
+        printer.setModel(devices.printerModel());
+        changed = true;
+    }
+    qtkit::Rs232PortSettings port = printer.portSettings();
+    if (devices.printerBaudrate() != uint(port.baudRate())) {
+        port.setBaudRate(qint32(devices.printerBaudrate()));
+        changed = true;
+    }
+    const QString tablePort = devices.printerPort().trimmed();
+    const QString printerPort = port.portName().trimmed();
+    qWarning().noquote() << "Receipt printer port: devices table" << tablePort << "print service"
+                         << printerPort;
+    if (printerPort != tablePort) {
+        port.setPortName(devices.printerPort());
+        changed = true;
+    }
+    printer.setPortSettings(port);
+    core::FrTypeAndModes typeAndModes;
+    typeAndModes.refresh();
+    if (printer.emptyStringsAtEnd() != typeAndModes.emptyStringsAtEnd()) {
+        printer.setEmptyStringsAtEnd(typeAndModes.emptyStringsAtEnd());
+        changed = true;
+    }
+    settings.setRs232Printer(printer);
+
+    if (!changed || !openHandler())
+        return;
+    queryHandler()->publish(settings.toBusObject(queryHandler()->clientName()));
+}
+
+void KovarBusQueryWorker::print(const frprint::TextPrinterDocument &doc)
+{
+    sendToPrintService(QStringLiteral("print"), doc.toMap());
+}
+
+void KovarBusQueryWorker::testPrinter()
+{
+    sendToPrintService(QStringLiteral("test"), QVariantMap());
+}
+
+void KovarBusQueryWorker::sendToPrintService(const QString &name, const QVariantMap &params)
+{
+    if (!openHandler())
+        return;
+    bus::RelaydCommand command;
+    command.setDateTime(QDateTime::currentDateTime());
+    command.setName(name);
+    command.setParams(params);
+    command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+    command.setSender(latin(zb::BUS_NAME));
+    command.genUid();
+    queryHandler()->sendCommand(command);
+}

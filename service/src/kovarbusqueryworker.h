@@ -1,0 +1,54 @@
+#pragma once
+
+#include "relayd/relaydqueryworker.h"
+
+#include <QElapsedTimer>
+
+class QTimer;
+
+namespace frprint {
+class TextPrinterDocument;
+}
+
+// The service's active side on the bus. Once the bus is reachable it loads the shared
+// objects the service works from, publishes the cashiers and announces the settings;
+// afterwards it sends documents and printer tests to the print service, keeps the
+// print service's printer in line with the device tables, republishes the cashiers
+// and sends the message worker's answers.
+class KovarBusQueryWorker : public bus::RelaydQueryWorker
+{
+    Q_OBJECT
+public:
+    // How often the worker looks whether an unreachable bus has come up, and how often
+    // it says in the log that it still waits.
+    static constexpr int BUS_POLL_MS = 250;
+    static constexpr int BUS_WAIT_REPORT_MS = 60000;
+
+    KovarBusQueryWorker();
+
+signals:
+    void settingsReady();
+    void settingsLoaded();
+
+public slots:
+    bool doStart() override;
+    bool doStop() override;
+    void downloadSettings();
+    void checkPrinterSettings();
+    void cashiersChanged();
+    void print(const frprint::TextPrinterDocument &doc);
+    void testPrinter();
+
+private:
+    // Loads the shared objects, publishes the cashiers and emits both signals.
+    void loadSharedObjects();
+    void waitForBus();
+    void pollBus();
+    // Loads name from the bus into the storage; false when the bus holds none.
+    bool fetch(const QString &name);
+    bool openHandler();
+    void sendToPrintService(const QString &name, const QVariantMap &params);
+
+    QTimer *m_busPoll = nullptr;
+    QElapsedTimer m_lastWaitReport;
+};

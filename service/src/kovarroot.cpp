@@ -1,0 +1,93 @@
+#include "kovarroot.h"
+
+#include "kovarbuscontroller.h"
+#include "kovarconfig.h"
+#include "kovarcoreworkerscontroller.h"
+#include "kovarsignalwatcher.h"
+#include "kovarversion.h"
+
+#include "qtsolutions/qtsinglecoreapplication.h"
+#include "taxpapers/fiscaldocpropertytemplateloader.h"
+#include "vorncore/zundersettingstable.h"
+
+#include <QDebug>
+
+namespace {
+const char ORGANIZATION_NAME[] = "Holvek";
+const char ORGANIZATION_DOMAIN[] = "holvek.ru";
+} // namespace
+
+KovarRoot::KovarRoot(int &argc, char **argv)
+    : qtkit::BaseDaemonRoot(argc, argv, QString::fromLatin1(KovarConfig::PATH))
+{ }
+
+KovarRoot::~KovarRoot() = default;
+
+bool KovarRoot::createApplication()
+{
+    auto *app = new QtSingleCoreApplication(QString::fromLatin1(KovarVersion::PROGRAM), argc(),
+                                            argv());
+    setApplication(app, true);
+    QCoreApplication::setApplicationName(QString::fromLatin1(KovarVersion::PROGRAM));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(ORGANIZATION_NAME));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(ORGANIZATION_DOMAIN));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(KovarVersion::NUMBER));
+    if (app->isRunning()) {
+        qCritical().noquote() << tr("The service is already running!");
+        return false;
+    }
+    fiscal::FiscalDocPropertyTemplateLoader::init();
+    return true;
+}
+
+bool KovarRoot::init()
+{
+    if (!qtkit::BaseDaemonRoot::init())
+        return false;
+
+    m_signalWatcher = new KovarSignalWatcher(this);
+    connect(m_signalWatcher, &KovarSignalWatcher::terminationRequested, this,
+            &KovarRoot::onTerminationRequested);
+
+    const KovarConfig config;
+    core::ZunderSettingsTable::setTablesPath(config.tablesPath());
+
+    m_busController = new KovarBusController(this);
+    m_busController->start();
+    // Made after the start: the controller emits only through queued connections from
+    // its worker threads, so nothing is emitted before this connection exists.
+    connect(m_busController, &KovarBusController::settingsLoaded, this, &KovarRoot::settingsReady);
+    return true;
+}
+
+void KovarRoot::settingsReady()
+{
+    // Later settings take effect after a restart.
+    if (m_workersController)
+        return;
+    qInfo() << "Bus settings are loaded: starting the workers";
+    m_workersController = new KovarCoreWorkersController(this);
+    m_workersController->start();
+}
+
+void KovarRoot::stop()
+{
+    if (m_busController) {
+        m_busController->stop();
+        delete m_busController;
+        m_busController = nullptr;
+    }
+    if (m_workersController) {
+        m_workersController->stop();
+        delete m_workersController;
+        m_workersController = nullptr;
+    }
+    qtkit::BaseDaemonRoot::stop();
+    qInfo() << "Service stopped";
+}
+
+void KovarRoot::onTerminationRequested(int signalNumber)
+{
+    qInfo() << "Signal" << signalNumber << "received: stopping the service";
+    QCoreApplication::quit();
+}

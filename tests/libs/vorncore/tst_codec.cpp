@@ -1,0 +1,539 @@
+#include "vorncore/frcommandcodec.h"
+#include "vorncore/ivornvalueformatterimpl.h"
+#include "vorncore/vorntext.h"
+#include "vorncore/vornvalueformatter.h"
+
+#include "protocol/frdataanswer.h"
+#include "protocol/frsimpleanswer.h"
+#include "protocol/frstate.h"
+#include "protocol/frtypeanswer.h"
+#include "protocol/frversionanswer.h"
+
+#include "taxpapers/checkdiscount.h"
+#include "taxpapers/checkoperation.h"
+#include "taxpapers/checkpayment.h"
+#include "taxpapers/fiscaldocpropertyfragment.h"
+
+#include "qtkit/bcd.h"
+#include "qtkit/fixnumber.h"
+
+#include <QtTest>
+
+using namespace core;
+
+namespace {
+
+QVariantMap money(qint64 hundredths)
+{
+    return qtkit::FixNumber(100, hundredths).toMap();
+}
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// The 103 parameter bytes of a position as the configurator lays them out.
+QByteArray positionBytes()
+{
+    QByteArray bytes;
+    bytes += '\0';
+    bytes += VornText::toDevice(QStringLiteral("Хлеб")).leftJustified(64, '\0');
+    bytes += hex("000000001550"); // price 15.50
+    bytes += hex("0000002000"); // quantity 2.000
+    bytes += '\1'; // a sum, not a percentage
+    bytes += '\0'; // a discount, not a surcharge
+    bytes += hex("000000000100"); // 1.00
+    bytes += '\3'; // tax
+    bytes += '\2'; // section
+    bytes += QByteArray("4600000000001").leftJustified(16, '\0');
+    bytes += '\0';
+    return bytes;
+}
+
+class StubFormatterImpl : public IVornValueFormatterImpl
+{
+public:
+    QByteArray stateData() override { return QByteArray(29, '\x11'); }
+    void refresh() override { ++refreshes; }
+    int refreshes = 0;
+};
+
+} // namespace
+
+class CodecTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void decodesTheConfiguratorsLayouts_data();
+    void decodesTheConfiguratorsLayouts();
+    void checkModelReadsTheParameters();
+    void refusesBadParameters_data();
+    void refusesBadParameters();
+    void badDatesAndTimesReachTheExecutorInvalid();
+    void answersCarryTheResultMap_data();
+    void answersCarryTheResultMap();
+    void errorAnswerIsUCodeZero();
+    void coreBuiltAnswers();
+    void answersAsTheConfiguratorReadsThem();
+    void valueToVornKeepsItsWidth_data();
+    void valueToVornKeepsItsWidth();
+    void versionBytesFromTheVersionText_data();
+    void versionBytesFromTheVersionText();
+};
+
+void CodecTest::decodesTheConfiguratorsLayouts_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("parameters");
+    QTest::addColumn<QVariantMap>("expected");
+
+    QTest::newRow("enter mode") << 0x56 << hex("0100000058")
+                                << QVariantMap {{"mode", 1u}, {"password", 58u}};
+    QTest::newRow("exit mode") << 0x48 << QByteArray() << QVariantMap();
+    QTest::newRow("state") << 0x3F << QByteArray() << QVariantMap();
+    QTest::newRow("close check 150.00")
+            << 0x4A << hex("00010000015000")
+            << QVariantMap {{"flags", 0u}, {"type", 1u}, {"sum", money(15000)}};
+    QTest::newRow("payment") << 0x99 << hex("00020000000250")
+                             << QVariantMap {{"flags", 0u}, {"type", 2u}, {"sum", money(250)}};
+    QTest::newRow("cash in 0.01") << 0x49 << hex("000000000001")
+                                  << QVariantMap {{"flags", 0u}, {"sum", money(1)}};
+    QTest::newRow("cash out") << 0x4F << hex("000000010000")
+                              << QVariantMap {{"flags", 0u}, {"sum", money(10000)}};
+    QTest::newRow("set date") << 0x64 << hex("250318")
+                              << QVariantMap {{"date", QDate(2018, 3, 25)}};
+    QTest::newRow("set time") << 0x4B << hex("090507") << QVariantMap {{"time", QTime(9, 5, 7)}};
+    QTest::newRow("time zone") << 0xD1 << hex("0003") << QVariantMap {{"sign", 0u}, {"h", 3u}};
+    QTest::newRow("read time zone") << 0xD2 << QByteArray() << QVariantMap();
+    QTest::newRow("registration report 258")
+            << 0xDC << hex("00000102") << QVariantMap {{"number", 258u}};
+    QTest::newRow("read tag 1008")
+            << 0xE9 << hex("F00300") << QVariantMap {{"tag", 1008u}, {"num", 0u}};
+    QTest::newRow("tag block") << 0xE8 << hex("0001001F04010001")
+                               << QVariantMap {{"flags", 0u},
+                                               {"cnt", 1u},
+                                               {"num", 0u},
+                                               {"data", hex("1F04010001")}};
+    QTest::newRow("read cell") << 0x46 << hex("0200015B")
+                               << QVariantMap {{"table", 2u}, {"row", 1u}, {"col", 91u}};
+    QTest::newRow("write port, two BCD bytes")
+            << 0x50 << hex("0200015B3333")
+            << QVariantMap {{"table", 2u}, {"row", 1u}, {"col", 91u}, {"val", 3333ull}};
+    QTest::newRow("write ip") << 0x50 << hex("02000158C0A80001")
+                              << QVariantMap {{"table", 2u},
+                                              {"row", 1u},
+                                              {"col", 88u},
+                                              {"val", 0xC0A80001ull}};
+    QTest::newRow("write interface text")
+            << 0x50 << hex("0200016F67736D")
+            << QVariantMap {
+                       {"table", 2u}, {"row", 1u}, {"col", 111u}, {"val", QStringLiteral("gsm")}};
+    QTest::newRow("write empty user name as a zero byte")
+            << 0x50 << hex("1100020100")
+            << QVariantMap {{"table", 17u}, {"row", 2u}, {"col", 1u}, {"val", QString()}};
+    QTest::newRow("write empty access point")
+            << 0x50 << hex("11000101")
+            << QVariantMap {{"table", 17u}, {"row", 1u}, {"col", 1u}, {"val", QString()}};
+    QTest::newRow("read register 49") << 0x91 << hex("31") << QVariantMap {{"r", 49u}};
+    QTest::newRow("read register with parameters")
+            << 0x91 << hex("130102") << QVariantMap {{"r", 19u}, {"p1", 1u}, {"p2", 2u}};
+    QTest::newRow("version") << 0x9D << hex("01") << QVariantMap {{"type", 1u}};
+    QTest::newRow("device type") << 0xA5 << QByteArray() << QVariantMap();
+    QTest::newRow("open check") << 0x92 << hex("0001") << QVariantMap {{"flags", 0u}, {"type", 1u}};
+    QTest::newRow("open shift") << 0x9A << (hex("00") + VornText::toDevice(QStringLiteral("Смена")))
+                                << QVariantMap {{"flags", 0u}, {"text", QStringLiteral("Смена")}};
+    QTest::newRow("print line") << 0x4C << VornText::toDevice(QStringLiteral("Итог"))
+                                << QVariantMap {{"text", QStringLiteral("Итог")}};
+    QTest::newRow("x report") << 0x67 << hex("02") << QVariantMap {{"type", 2u}};
+    QTest::newRow("fs read") << 0xA4 << hex("41")
+                             << QVariantMap {{"sub", 0x41u}, {"data", QByteArray()}};
+    QTest::newRow("document by number")
+            << 0xAB << hex("00000123") << QVariantMap {{"number", 123u}};
+    QTest::newRow("document tlv") << 0xB6 << hex("00000007") << QVariantMap {{"number", 7u}};
+    QTest::newRow("factory number")
+            << 0x61 << hex("12345678") << QVariantMap {{"number", 12345678u}};
+    QTest::newRow("activation") << 0xA6 << hex("01") << QVariantMap {{"preview", 1u}};
+    QTest::newRow("finish ticket") << 0x75 << QByteArray() << QVariantMap();
+    QTest::newRow("position") << 0xE6 << positionBytes()
+                              << QVariantMap {
+                                         {"flags", 0u},
+                                         {"name", QStringLiteral("Хлеб")},
+                                         {"price", money(1550)},
+                                         {"quantity", qtkit::FixNumber(1000, qint64(2000)).toMap()},
+                                         {"discount", QVariantMap {{"percent", false},
+                                                                   {"isDiscount", true},
+                                                                   {"value", money(100)}}},
+                                         {"tax", 3u},
+                                         {"section", 2u},
+                                         {"barcode", QStringLiteral("4600000000001")}};
+    QTest::newRow("check discount, percent") << 0x43
+                                             << hex("00000000"
+                                                    "0000009998")
+                                             << QVariantMap {{"flags", 0u},
+                                                             {"type", 0u},
+                                                             {"percent", true},
+                                                             {"isDiscount", true},
+                                                             {"value", money(9998)}};
+    QTest::newRow("position surcharge, sum") << 0xBA
+                                             << hex("00010101"
+                                                    "0000000150")
+                                             << QVariantMap {{"flags", 0u},
+                                                             {"type", 1u},
+                                                             {"percent", false},
+                                                             {"isDiscount", false},
+                                                             {"value", money(150)}};
+    QTest::newRow("print document")
+            << 0xDE << QByteArray(R"({"data":{"lines":["A",{"tag":1008,"value":"x"}]}})")
+            << QVariantMap {
+                       {"document",
+                        QVariantMap {{"data",
+                                      QVariantMap {{"lines",
+                                                    QVariantList {"A", QVariantMap {{"tag", 1008},
+                                                                                    {"value",
+                                                                                     "x"}}}}}}}}};
+    QTest::newRow("print document without one") << 0xDE << QByteArray() << QVariantMap();
+}
+
+void CodecTest::decodesTheConfiguratorsLayouts()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, parameters);
+    QFETCH(QVariantMap, expected);
+
+    QVariantMap data;
+    QCOMPARE(int(FrCommandCodec::decode(quint8(code), parameters, data)), 0);
+    QCOMPARE(data.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        // Compare the way the executors read them: numbers as numbers, maps as maps.
+        const QVariant actual = data.value(it.key());
+        if (it.value().type() == QVariant::Map || it.value().type() == QVariant::ByteArray
+            || it.value().type() == QVariant::Bool || it.value().type() == QVariant::String
+            || it.value().type() == QVariant::Date || it.value().type() == QVariant::Time)
+            QCOMPARE(actual, it.value());
+        else
+            QCOMPARE(actual.toULongLong(), it.value().toULongLong());
+    }
+}
+
+void CodecTest::checkModelReadsTheParameters()
+{
+    // The executors hand the whole parameter map to the check model.
+    QVariantMap data;
+    QCOMPARE(int(FrCommandCodec::decode(0xE6, positionBytes(), data)), 0);
+    fiscal::CheckOperation position;
+    position.setMap(data);
+    QCOMPARE(position.itemName(), QStringLiteral("Хлеб"));
+    QCOMPARE(position.price(), qtkit::FixNumber(100, qint64(1550)));
+    QCOMPARE(position.quantity(), qtkit::FixNumber(1000, qint64(2000)));
+    QCOMPARE(position.section(), 2);
+    QCOMPARE(position.taxNumber(), 3);
+    QCOMPARE(position.barcode(), QStringLiteral("4600000000001"));
+    QVERIFY(position.hasDiscount());
+    QVERIFY(!position.discount().percent());
+    QVERIFY(position.discount().isDiscount());
+    QCOMPARE(position.discount().value(), qtkit::FixNumber(100, qint64(100)));
+
+    QCOMPARE(int(FrCommandCodec::decode(0x43,
+                                        hex("00000000"
+                                            "0000009998"),
+                                        data)),
+             0);
+    fiscal::CheckDiscount discount;
+    discount.setMap(data);
+    QVERIFY(discount.percent());
+    QCOMPARE(discount.value().toDouble(), 99.98);
+
+    QCOMPARE(int(FrCommandCodec::decode(0x99, hex("00020000000250"), data)), 0);
+    fiscal::CheckPayment payment;
+    payment.setMap(data);
+    QCOMPARE(payment.moneyType(), fiscal::MoneyTypeElectronic);
+    QCOMPARE(payment.sum(), qtkit::FixNumber(100, qint64(250)));
+
+    QCOMPARE(int(FrCommandCodec::decode(0xE8, hex("0001001F04010001"), data)), 0);
+    const fiscal::FiscalDocPropertyFragment fragment(data);
+    QVERIFY(fragment.isValid());
+    QCOMPARE(fragment.count(), quint8(1));
+    QCOMPARE(fragment.data(), hex("1F04010001"));
+}
+
+void CodecTest::refusesBadParameters_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("parameters");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("unknown command") << 0x01 << QByteArray() << 0x7A;
+    QTest::newRow("password cut short") << 0x56 << hex("01000058") << 0x14;
+    QTest::newRow("password too long") << 0x56 << hex("010000005800") << 0x14;
+    QTest::newRow("password not BCD") << 0x56 << hex("010000005A") << 0x13;
+    QTest::newRow("state with a byte") << 0x3F << hex("00") << 0x14;
+    QTest::newRow("position of 102 bytes") << 0xE6 << positionBytes().left(102) << 0x14;
+    QTest::newRow("position of 104 bytes") << 0xE6 << positionBytes() + '\0' << 0x14;
+    QTest::newRow("sum not BCD") << 0x4A << hex("000100000150F0") << 0x13;
+    QTest::newRow("register with three parameters") << 0x91 << hex("13010203") << 0x14;
+    QTest::newRow("register without number") << 0x91 << QByteArray() << 0x14;
+    QTest::newRow("document not json") << 0xDE << QByteArray("{lines") << 0x13;
+    QTest::newRow("document a list") << 0xDE << QByteArray("[1,2]") << 0x13;
+    QTest::newRow("table command cut short") << 0x46 << hex("0200") << 0x14;
+}
+
+void CodecTest::refusesBadParameters()
+{
+    QFETCH(int, code);
+    QFETCH(QByteArray, parameters);
+    QFETCH(int, result);
+
+    QVariantMap data;
+    QCOMPARE(int(FrCommandCodec::decode(quint8(code), parameters, data)), result);
+}
+
+void CodecTest::badDatesAndTimesReachTheExecutorInvalid()
+{
+    // The executors answer an invalid date or time with their own result codes.
+    QVariantMap data;
+    QCOMPARE(int(FrCommandCodec::decode(0x64, hex("300218"), data)), 0);
+    QVERIFY(!data.value("date").toDate().isValid());
+    QCOMPARE(int(FrCommandCodec::decode(0x64, hex("2A0318"), data)), 0);
+    QVERIFY(!data.value("date").toDate().isValid());
+    QCOMPARE(int(FrCommandCodec::decode(0x4B, hex("246000"), data)), 0);
+    QVERIFY(!data.value("time").toTime().isValid());
+    // A cell value that does not fit its cell reaches the table as nothing.
+    QCOMPARE(int(FrCommandCodec::decode(0x50, hex("0200015B12345678"), data)), 0);
+    QVERIFY(!data.value("val").isValid());
+}
+
+void CodecTest::answersCarryTheResultMap_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QVariantMap>("parameters");
+    QTest::addColumn<QVariantMap>("result");
+    QTest::addColumn<QByteArray>("answer");
+
+    QTest::newRow("bare success") << 0x48 << QVariantMap() << QVariantMap() << hex("5500");
+    QTest::newRow("cash in drawer 1234.56")
+            << 0x4D << QVariantMap() << money(123456) << hex("4D00000000123456");
+    QTest::newRow("shift totals, none kept")
+            << 0x58 << QVariantMap() << QVariantMap() << (hex("5500") + QByteArray(14, '\0'));
+    QTest::newRow("shift totals") << 0x58 << QVariantMap()
+                                  << QVariantMap {{"sales", money(1000)}, {"purchases", money(250)}}
+                                  << hex("5500"
+                                         "00000000001000"
+                                         "00000000000250");
+    QTest::newRow("payment balance and change")
+            << 0x99 << QVariantMap()
+            << QVariantMap {{"balance", money(1000)}, {"change", money(50)}}
+            << hex("55000000001000"
+                   "0000000050");
+    QTest::newRow("negative balance is written as zero")
+            << 0x99 << QVariantMap()
+            << QVariantMap {{"balance", money(-500)}, {"change", money(500)}}
+            << hex("55000000000000"
+                   "0000000500");
+    QTest::newRow("state code") << 0x45 << QVariantMap()
+                                << QVariantMap {{"mode", 0x41}, {"flags", 3}} << hex("554103");
+    QTest::newRow("time zone minus three")
+            << 0xD2 << QVariantMap() << QVariantMap {{"h", -3}} << hex("55000103");
+    QTest::newRow("fiscal tag") << 0xE9 << QVariantMap()
+                                << QVariantMap {{"cnt", 2}, {"data", hex("F0030100")}}
+                                << hex("550002F0030100");
+    QTest::newRow("port cell") << 0x46 << QVariantMap {{"table", 2}, {"col", 91}}
+                               << QVariantMap {{"val", 3333u}} << hex("5500003333");
+    QTest::newRow("interface cell, not padded")
+            << 0x46 << QVariantMap {{"table", 2}, {"col", 111}}
+            << QVariantMap {{"val", QStringLiteral("eth0")}} << hex("550065746830");
+    QTest::newRow("address cell") << 0x46 << QVariantMap {{"table", 2}, {"col", 88}}
+                                  << QVariantMap {{"val", 0xC0A80001u}} << hex("5500C0A80001");
+    QTest::newRow("mac cell") << 0x46 << QVariantMap {{"table", 2}, {"col", 87}}
+                              << QVariantMap {{"val", hex("001A2B3C4D5E")}}
+                              << hex("5500001A2B3C4D5E");
+    QTest::newRow("register of addresses")
+            << 0x91 << QVariantMap() << QVariantMap {{"r", 49}, {"val", QStringLiteral("10.0.0.7")}}
+            << (hex("5500") + QByteArray("10.0.0.7"));
+    QTest::newRow("money register")
+            << 0x91 << QVariantMap() << QVariantMap {{"r", 10}, {"val", money(99)}}
+            << hex("5500"
+                   "00000000000099");
+    QTest::newRow("serial number register")
+            << 0x91 << QVariantMap() << QVariantMap {{"r", 22}, {"val", qlonglong(1234567890)}}
+            << hex("55000000001234567890");
+    QTest::newRow("counter register")
+            << 0x91 << QVariantMap() << QVariantMap {{"r", 25}, {"val", 4096}}
+            << hex("55000000004096");
+    QTest::newRow("mode register") << 0x91 << QVariantMap()
+                                   << QVariantMap {{"r", 19},
+                                                   {"val", QVariantMap {{"mode", 1u},
+                                                                        {"submode", 4u},
+                                                                        {"state", 1u},
+                                                                        {"num", 42},
+                                                                        {"docNum", 7u}}}}
+                                   << hex("5500010401000042"
+                                          "0000000007");
+    QTest::newRow("empty map register")
+            << 0x91 << QVariantMap() << QVariantMap {{"r", 28}, {"val", QVariantMap()}}
+            << hex("5500");
+}
+
+void CodecTest::answersCarryTheResultMap()
+{
+    QFETCH(int, code);
+    QFETCH(QVariantMap, parameters);
+    QFETCH(QVariantMap, result);
+    QFETCH(QByteArray, answer);
+
+    FrCmd cmd(quint8(code), parameters);
+    cmd.setReady(true);
+    cmd.setResultData(result);
+    QCOMPARE(FrCommandCodec::answer(cmd).toHex(), answer.toHex());
+}
+
+void CodecTest::errorAnswerIsUCodeZero()
+{
+    FrCmd cmd(0x56);
+    cmd.setResult(0x8C);
+    cmd.setResultData({{"balance", money(1)}});
+    QCOMPARE(FrCommandCodec::answer(cmd), hex("558C00"));
+}
+
+void CodecTest::coreBuiltAnswers()
+{
+    const auto impl = QSharedPointer<StubFormatterImpl>::create();
+    VornValueFormatter::setImpl(impl);
+    VornValueFormatter::setKktModel(200);
+    VornValueFormatter::setKktName(QStringLiteral("КЕССА-01-ФА"));
+    VornValueFormatter::setKktVersion(QStringLiteral("0001000001"));
+
+    FrCmd state(0x3F);
+    QCOMPARE(FrCommandCodec::answer(state), QByteArray(1, 'D') + QByteArray(29, '\x11'));
+
+    // The configurator reads BCD bytes 2, 3, 4 and 5-6 as the four version parts.
+    FrCmd version(0x9D, {{"type", 1u}});
+    QCOMPARE(FrCommandCodec::answer(version), hex("55000001000001"));
+
+    // The device name follows eleven bytes of type data.
+    const QByteArray type = FrCommandCodec::answer(FrCmd(0xA5));
+    QCOMPARE(type.left(11), hex("000301C8000000010000") + '\x01');
+    QCOMPARE(VornText::fromDevice(type.mid(11)), QStringLiteral("КЕССА-01-ФА"));
+    QVERIFY(impl->refreshes >= 2);
+
+    VornValueFormatter::setImpl({});
+    QCOMPARE(FrCommandCodec::answer(state), QByteArray(1, 'D') + QByteArray(29, '\0'));
+}
+
+void CodecTest::answersAsTheConfiguratorReadsThem()
+{
+    // A state record as the service builds it: mode 1, sub-mode 2 at offset 16.
+    class ServiceLikeImpl : public IVornValueFormatterImpl
+    {
+    public:
+        QByteArray stateData() override
+        {
+            return hex("0101180325143000"
+                       "03"
+                       "00001234"
+                       "C8"
+                       "3031"
+                       "21"
+                       "0001"
+                       "0000"
+                       "00"
+                       "0000000000"
+                       "02"
+                       "01");
+        }
+        void refresh() override { }
+    };
+    VornValueFormatter::setImpl(QSharedPointer<ServiceLikeImpl>::create());
+    VornValueFormatter::setKktModel(200);
+    VornValueFormatter::setKktName(QStringLiteral("КЕССА-01-ФА"));
+    VornValueFormatter::setKktVersion(QStringLiteral("0001000001"));
+
+    const FrState state(FrCommandCodec::answer(FrCmd(0x3F)));
+    QCOMPARE(state.cashier(), 1);
+    QCOMPARE(state.dateTime(), QDateTime(QDate(2018, 3, 25), QTime(14, 30)));
+    QCOMPARE(state.serialNumber(), 1234);
+    QCOMPARE(state.modeByte(), quint8(0x21));
+
+    const FrVersionAnswer version(FrCommandCodec::answer(FrCmd(0x9D, {{"type", 1u}})));
+    QCOMPARE(version.result(), quint8(0));
+    QCOMPARE(version.part2(), 1);
+    QCOMPARE(version.part4(), 1);
+
+    const FrTypeAnswer type(FrCommandCodec::answer(FrCmd(0xA5)));
+    QCOMPARE(type.error(), quint8(0));
+    QCOMPARE(type.model(), quint8(200));
+    QCOMPARE(VornText::fromDevice(type.name()), QStringLiteral("КЕССА-01-ФА"));
+
+    FrCmd port(0x46, {{"table", 2u}, {"row", 1u}, {"col", 91u}});
+    port.setResultData({{"val", 3333u}});
+    const FrDataAnswer cell(FrCommandCodec::answer(port));
+    QCOMPARE(cell.code(), quint8(0));
+    QCOMPARE(qtkit::BCD::bcd2int(cell.data()), quint64(3333));
+
+    FrCmd refused(0x56);
+    refused.setResult(0x8C);
+    QCOMPARE(FrSimpleAnswer(FrCommandCodec::answer(refused), 3).code(), quint8(0x8C));
+
+    VornValueFormatter::setImpl({});
+}
+
+void CodecTest::valueToVornKeepsItsWidth_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("bcd day") << QVariant(25) << 0 << 1 << hex("25");
+    QTest::newRow("bcd padded") << QVariant(1234u) << 0 << 4 << hex("00001234");
+    QTest::newRow("bcd counter turns over") << QVariant(10000) << 0 << 2 << hex("0000");
+    QTest::newRow("bcd as long as needed") << QVariant(123456) << 0 << 0 << hex("123456");
+    QTest::newRow("bcd of a negative") << QVariant(-5) << 0 << 2 << hex("0000");
+    QTest::newRow("binary") << QVariant(0xC0A80001u) << 1 << 4 << hex("C0A80001");
+    QTest::newRow("binary padded") << QVariant(1) << 1 << 2 << hex("0001");
+    QTest::newRow("text padded") << QVariant("ab") << 2 << 4 << hex("61620000");
+    QTest::newRow("text cut") << QVariant("abcdef") << 2 << 3 << hex("616263");
+    QTest::newRow("cp866 text") << QVariant(QStringLiteral("Я")) << 2 << 0 << hex("9F");
+}
+
+void CodecTest::valueToVornKeepsItsWidth()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, type);
+    QFETCH(int, width);
+    QFETCH(QByteArray, bytes);
+
+    if (type == VornValueFormatter::Bcd && width > 0 && value.toLongLong() >= 10000)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("turns over"));
+    if (value.toLongLong() < 0)
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No unsigned number"));
+    QCOMPARE(VornValueFormatter::valueToVorn(value, VornValueFormatter::ValueType(type),
+                                             static_cast<signed char>(width))
+                     .toHex(),
+             bytes.toHex());
+}
+
+void CodecTest::versionBytesFromTheVersionText_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QByteArray>("bytes");
+
+    QTest::newRow("default") << "0001000001" << hex("0001000001");
+    QTest::newRow("other") << "1203000001" << hex("1203000001");
+    QTest::newRow("short") << "101" << hex("0000000101");
+    QTest::newRow("empty") << "" << hex("0000000000");
+    QTest::newRow("not hex") << "00010x0001" << hex("0001000001");
+}
+
+void CodecTest::versionBytesFromTheVersionText()
+{
+    QFETCH(QString, version);
+    QFETCH(QByteArray, bytes);
+
+    VornValueFormatter::setKktVersion(version);
+    QCOMPARE(VornValueFormatter::kktVersionBytes().toHex(), bytes.toHex());
+}
+
+QTEST_GUILESS_MAIN(CodecTest)
+#include "tst_codec.moc"

@@ -1,0 +1,395 @@
+#include "registerframes.h"
+
+#include "protocol/frcommandscontroller.h"
+#include "protocol/frtypeanswer.h"
+#include "settings/frportsettings.h"
+#include "support/logcapture.h"
+
+#include "vorncore/frcmdbuffer.h"
+#include "vorncore/frtypeandmodes.h"
+#include "vorncore/hosttcpworker.h"
+#include "vorncore/ivornvalueformatterimpl.h"
+#include "vorncore/vornvalueformatter.h"
+
+#include "vornframe/frtask.h"
+#include "vornframe/pvorn31.h"
+
+#include "qtkit/abstractworkercontroller.h"
+
+#include <QNetworkInterface>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtTest>
+
+#include <atomic>
+
+using namespace core;
+
+namespace {
+
+quint16 freePort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+class StateImpl : public IVornValueFormatterImpl
+{
+public:
+    QByteArray stateData() override { return QByteArray(29, '\x07'); }
+    void refresh() override { }
+};
+
+// Runs the worker in a thread of its own, as the service does.
+class HostController : public qtkit::AbstractWorkerController
+{
+public:
+    HostTcpWorker *worker = nullptr;
+
+protected:
+    bool doStart() override
+    {
+        worker = new HostTcpWorker;
+        addWorkerToThread(worker)->start();
+        return true;
+    }
+};
+
+// Stands in for the task worker: executes the waiting tasks the way the emulated
+// register answers them and tells the host worker.
+class StubExecutor : public QObject
+{
+    Q_OBJECT
+public:
+    StubExecutor()
+    {
+        connect(&m_timer, &QTimer::timeout, this, &StubExecutor::run);
+        m_timer.start(5);
+    }
+    void pause() { m_timer.stop(); }
+    void resume() { m_timer.start(5); }
+    // Without the announcement the client has to ask for the result itself.
+    void setAnnouncing(bool announcing) { m_announcing = announcing; }
+
+signals:
+    void taskProcessed(quint8 taskId);
+
+private slots:
+    void run()
+    {
+        FrTask task;
+        while (m_buffer.getHeadTask(task)) {
+            FrCmd cmd = task.cmd();
+            cmd.setReady(true);
+            if (cmd.code() == 0x56 && cmd.data().value("password").toUInt() != 58)
+                cmd.setResult(0x8C);
+            task.setCmd(cmd);
+            task.setState(cmd.result() == 0 ? FrTask::Done : FrTask::Failed);
+            m_buffer.setResult(task);
+            if (m_announcing)
+                emit taskProcessed(task.id());
+        }
+    }
+
+private:
+    FrCmdBuffer m_buffer;
+    QTimer m_timer;
+    bool m_announcing = true;
+};
+
+// A client that talks like the configurator: it frames requests and collects the
+// register's frames, answers and asynchronous ones alike.
+class Client
+{
+public:
+    bool connectTo(quint16 port, const QHostAddress &address = QHostAddress::LocalHost)
+    {
+        socket.abort();
+        socket.connectToHost(address, port);
+        return socket.waitForConnected(2000);
+    }
+
+    void send(quint8 id, const QByteArray &data) { PVorn31(&socket).sendCommand(id, data); }
+
+    // The data of the next frame with that id, or "timeout".
+    QByteArray expect(quint8 id, int msecs = 3000)
+    {
+        return inbox.expect(
+                id, [this] { return socket.readAll(); }, msecs);
+    }
+
+    QTcpSocket socket;
+    FrameInbox inbox;
+};
+
+} // namespace
+
+class HostTcpTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void configuratorDrivesTheRegister();
+    void addResultAcknowledgeClear();
+    void wrongPasswordArrivesOnTheAsyncChannel();
+    void stateAnswerIsBuiltByTheCore();
+    void refusedCommandIsAnsweredWithoutTheExecutor();
+    void clientLeavingMidFrameLosesNothingOfOthers();
+    void busyPortIsTriedAgainAndReportedOnce();
+    void networkClientsOnlyWhenAllowed();
+
+private:
+    void startWorker();
+    bool waitListening();
+
+    QScopedPointer<QTemporaryDir> m_dir;
+    QScopedPointer<StubExecutor> m_executor;
+    QScopedPointer<HostController> m_controller;
+    quint16 m_port = 0;
+};
+
+void HostTcpTest::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    ZunderSettingsTable::setTablesPath(m_dir->path());
+    m_port = freePort();
+    FrTypeAndModes table;
+    QVERIFY(table.setValue(1, FrTypeAndModes::TcpPort, m_port));
+    QVERIFY(table.save());
+    VornValueFormatter::setImpl(QSharedPointer<StateImpl>::create());
+    m_executor.reset(new StubExecutor);
+}
+
+void HostTcpTest::cleanup()
+{
+    m_controller.reset();
+    m_executor.reset();
+    VornValueFormatter::setImpl({});
+    HostTcpWorker::setRetryIntervalMs(HostTcpWorker::DefaultRetryIntervalMs);
+}
+
+void HostTcpTest::startWorker()
+{
+    m_controller.reset(new HostController);
+    QVERIFY(m_controller->start());
+    connect(m_executor.data(), &StubExecutor::taskProcessed, m_controller->worker,
+            &HostTcpWorker::taskProcessed, Qt::QueuedConnection);
+}
+
+bool HostTcpTest::waitListening()
+{
+    // The worker listens once its thread runs.
+    QTcpSocket probe;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        probe.connectToHost(QHostAddress::LocalHost, m_port);
+        if (probe.waitForConnected(1000))
+            return true;
+        probe.abort();
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void HostTcpTest::configuratorDrivesTheRegister()
+{
+    FrPortSettings().setTcpPort(m_port);
+    FrPortSettings().setConnPassword(QStringLiteral("58"));
+    startWorker();
+    QVERIFY(waitListening());
+
+    FrCommandsController configurator;
+    configurator.setTimingForTest(300, 300);
+    QSignalSpy link(&configurator, &FrCommandsController::connectState);
+    QSignalSpy answers(&configurator, &FrCommandsController::assyncAnswer);
+    QSignalSpy errors(&configurator, &FrCommandsController::assyncError);
+    QSignalSpy cleared(&configurator, &FrCommandsController::clearBufferComplete);
+    QSignalSpy wrongPassword(&configurator, &FrCommandsController::connectionPasswordError);
+    QVERIFY(configurator.start());
+    QTRY_COMPARE(link.count(), 1);
+    QVERIFY(link.first().first().toBool());
+
+    configurator.sendClearBufferCommand();
+    QTRY_COMPARE(cleared.count(), 1);
+
+    // Queued at once, answered one after another on the asynchronous channel.
+    const quint8 enter = configurator.sendSetModeCommand(1);
+    const quint8 state = configurator.sendGetFrStateCommand(false);
+    const quint8 type = configurator.sendGetFrDeviceTypeCommand().tid();
+    QTRY_COMPARE(answers.count(), 3);
+    QCOMPARE(answers.at(0), (QVariantList {enter, hex("5500")}));
+    QCOMPARE(answers.at(1).at(0).value<quint8>(), state);
+    QCOMPARE(answers.at(1).at(1).toByteArray(), QByteArray(1, 'D') + QByteArray(29, '\x07'));
+    QCOMPARE(answers.at(2).at(0).value<quint8>(), type);
+    QCOMPARE(FrTypeAnswer(answers.at(2).at(1).toByteArray()).error(), quint8(0));
+    QVERIFY(errors.isEmpty());
+
+    // The wrong password is known from the asynchronous error alone.
+    FrPortSettings().setConnPassword(QStringLiteral("1234"));
+    const quint8 refused = configurator.sendSetModeCommand(2);
+    QTRY_COMPARE(wrongPassword.count(), 1);
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(errors.first(), (QVariantList {refused, hex("558C00")}));
+    QTRY_COMPARE(cleared.count(), 2);
+
+    // Unannounced, the result is fetched with result requests and then acknowledged.
+    m_executor->setAnnouncing(false);
+    const quint8 exit = configurator.sendModeExitCommand();
+    const quint8 after = configurator.sendModeExitCommand();
+    QTRY_COMPARE(answers.count(), 5);
+    QCOMPARE(answers.at(3), (QVariantList {exit, hex("5500")}));
+    QCOMPARE(answers.at(4), (QVariantList {after, hex("5500")}));
+    configurator.stop();
+}
+
+void HostTcpTest::addResultAcknowledgeClear()
+{
+    startWorker();
+    QVERIFY(waitListening());
+    Client client;
+    QVERIFY(client.connectTo(m_port));
+
+    client.send(2, hex("C4"));
+    QCOMPARE(client.expect(2), hex("A5"));
+
+    client.send(3, addRequest(2, 0x56, hex("0100000058")));
+    QCOMPARE(client.expect(3), hex("A1"));
+    QCOMPARE(client.expect(0xF0), hex("A6025500"));
+    client.send(4, taskRequest(0xC3, 2));
+    QCOMPARE(client.expect(4), hex("A35500"));
+    client.send(5, taskRequest(0xC2, 2));
+    QCOMPARE(client.expect(5), hex("A3"));
+    client.send(6, taskRequest(0xC3, 2));
+    QCOMPARE(client.expect(6), hex("B3"));
+
+    // A task cleared before it ran is never executed nor announced.
+    m_executor->pause();
+    client.send(7, addRequest(3, 0x48));
+    QCOMPARE(client.expect(7), hex("A1"));
+    client.send(8, hex("C4"));
+    QCOMPARE(client.expect(8), hex("A5"));
+    m_executor->resume();
+    client.send(9, taskRequest(0xC3, 3));
+    QCOMPARE(client.expect(9), hex("B3"));
+    QCOMPARE(client.expect(0xF0, 200), QByteArray("timeout"));
+}
+
+void HostTcpTest::wrongPasswordArrivesOnTheAsyncChannel()
+{
+    startWorker();
+    QVERIFY(waitListening());
+    Client client;
+    QVERIFY(client.connectTo(m_port));
+    client.send(2, addRequest(5, 0x56, hex("0100001234")));
+    QCOMPARE(client.expect(0xF0), hex("A705558C00"));
+    client.send(3, taskRequest(0xC3, 5));
+    QCOMPARE(client.expect(3), hex("A4558C00"));
+}
+
+void HostTcpTest::stateAnswerIsBuiltByTheCore()
+{
+    startWorker();
+    QVERIFY(waitListening());
+    Client client;
+    QVERIFY(client.connectTo(m_port));
+    client.send(2, addRequest(6, 0x3F));
+    QCOMPARE(client.expect(0xF0), hex("A606") + 'D' + QByteArray(29, '\x07'));
+}
+
+void HostTcpTest::refusedCommandIsAnsweredWithoutTheExecutor()
+{
+    m_executor->pause();
+    startWorker();
+    QVERIFY(waitListening());
+    Client client;
+    QVERIFY(client.connectTo(m_port));
+    client.send(2, addRequest(7, 0x01));
+    QCOMPARE(client.expect(2), hex("A4"));
+    QCOMPARE(client.expect(0xF0), hex("A707557A00"));
+    client.send(3, addRequest(8, 0x56, hex("01000000")));
+    QCOMPARE(client.expect(0xF0), hex("A708551400"));
+}
+
+void HostTcpTest::clientLeavingMidFrameLosesNothingOfOthers()
+{
+    m_executor->pause();
+    startWorker();
+    QVERIFY(waitListening());
+    Client staying;
+    QVERIFY(staying.connectTo(m_port));
+    staying.send(2, addRequest(2, 0x3F));
+    QCOMPARE(staying.expect(2), hex("A1"));
+
+    {
+        Client leaving;
+        QVERIFY(leaving.connectTo(m_port));
+        leaving.send(2, addRequest(2, 0x48));
+        QCOMPARE(leaving.expect(2), hex("A1"));
+        // Half a frame, then gone.
+        leaving.socket.write(hex("FE0600"));
+        leaving.socket.waitForBytesWritten(1000);
+        leaving.socket.disconnectFromHost();
+    }
+    QTest::qWait(100);
+    m_executor->resume();
+
+    QCOMPARE(staying.expect(0xF0).left(2), hex("A602"));
+    staying.send(3, taskRequest(0xC3, 2));
+    QCOMPARE(staying.expect(3).left(2), hex("A344"));
+}
+
+void HostTcpTest::busyPortIsTriedAgainAndReportedOnce()
+{
+    HostTcpWorker::setRetryIntervalMs(30);
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::LocalHost, m_port));
+
+    LogCapture log;
+    startWorker();
+    QTest::qWait(200);
+    squatter.close();
+
+    Client client;
+    QTRY_VERIFY_WITH_TIMEOUT(
+            client.connectTo(m_port)
+                    && (client.send(2, hex("C4")), client.expect(2, 500) == hex("A5")),
+            3000);
+    QCOMPARE(log.count("cannot be served"), 1);
+}
+
+void HostTcpTest::networkClientsOnlyWhenAllowed()
+{
+    QHostAddress lan;
+    for (const QHostAddress &address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
+            lan = address;
+    }
+    if (lan.isNull())
+        QSKIP("This computer has no network address besides loopback");
+
+    startWorker();
+    QVERIFY(waitListening());
+    Client outsider;
+    QVERIFY(!outsider.connectTo(m_port, lan));
+    m_controller.reset();
+
+    FrTypeAndModes table;
+    QVERIFY(table.setValue(1, FrTypeAndModes::TcpFromNetwork, 1));
+    QVERIFY(table.save());
+    startWorker();
+    QVERIFY(waitListening());
+    Client neighbour;
+    QVERIFY(neighbour.connectTo(m_port, lan));
+    neighbour.send(2, hex("C4"));
+    QCOMPARE(neighbour.expect(2), hex("A5"));
+}
+
+QTEST_GUILESS_MAIN(HostTcpTest)
+#include "tst_hosttcp.moc"

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The real kovar binary as a child process, with its log (standard error) collected.
+// It finds the bus through RELAYD_ADDRESS as the test process has it, keeps its files
+// in the given profile folder and takes an instance id of the test's own, so that
+// tests running side by side never meet.
+class KovarProcess
+{
+public:
+    explicit KovarProcess(const QString &profileFolder);
+    ~KovarProcess();
+
+    bool start();
+    // Waits until the log holds text; false when it did not come within msecs or the
+    // process ended first.
+    bool waitForLog(const QString &text, int msecs = 20000);
+    // Waits for the process to end; false when it is still running after msecs.
+    bool waitForFinished(int msecs = 20000);
+    void sendSignal(int signalNumber);
+
+    QString log();
+    int logCount(const QString &text);
+    // Position of text in the log, -1 when absent.
+    int logIndex(const QString &text);
+    QProcess &process() { return m_process; }
+
+    // The log line that tells the service has reached its workers.
+    static const char WORKERS_STARTED[];
+
+private:
+    void collect();
+
+    QProcess m_process;
+    QString m_profile;
+    QString m_log;
+};

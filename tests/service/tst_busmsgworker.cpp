@@ -1,0 +1,339 @@
+#include "kovarbusmsgworker.h"
+
+#include "frtasks/fscdevicestate.h"
+
+#include "relayd/relaydobject.h"
+#include "relayd/sharedobjectsstorage.h"
+#include "support/logcapture.h"
+#include "support/mosquittobroker.h"
+#include "vorncore/frtypeandmodes.h"
+#include "vorncore/vornvalueformatter.h"
+#include "vorncore/zundersettingstable.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+bus::RelaydCommand request(const QString &name, const QVariantMap &params = QVariantMap())
+{
+    bus::RelaydCommand command;
+    command.setName(name);
+    command.setParams(params);
+    command.setSender(QStringLiteral("ventrix"));
+    command.setReciever(QStringLiteral("zunder"));
+    command.setDateTime(QDateTime::currentDateTime());
+    command.setNeedAnswer(true);
+    command.genUid();
+    return command;
+}
+
+bus::RelaydObject object(const QString &name, const QVariantMap &content)
+{
+    bus::RelaydObject o;
+    o.setName(name);
+    o.setContent(content);
+    o.setDateTime(QDateTime::currentDateTime());
+    o.genUid();
+    return o;
+}
+
+FscFullState fullStateWith(const QString &regNumber, const QString &fsNumber)
+{
+    fiscal::RegData regData;
+    regData.setRegNumeber(regNumber);
+    fiscal::FsStatus fsStatus;
+    fsStatus.setFsNumber(fsNumber);
+    QVariantMap map = regData.toBeutyMap();
+    map.insert("fsStatus", fsStatus.toBeautyMap());
+    map.insert("cycleNumber", 12);
+    FscFullState state;
+    state.setMap(map, false);
+    return state;
+}
+
+} // namespace
+
+// The message worker's handlers, called as the bus library calls them, in the worker's
+// thread, with a bus to answer on.
+class TestBusMsgWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void answerForm();
+    void fullState_data();
+    void fullState();
+    void registrationInfo();
+    void noRecieverNoAnswer();
+    void settingsObjectAnnouncesSettings();
+    void signalsComeBeforeTheAnswer_data();
+    void signalsComeBeforeTheAnswer();
+    void modelDataReachesFormatterAndBus();
+    void refusedRequestsChangeNothing_data();
+    void refusedRequestsChangeNothing();
+    void passwordsStayOutOfTheLog();
+
+private:
+    // Every signal of the worker in the order it came: name and argument.
+    QList<QPair<QString, QVariant>> m_events;
+    QScopedPointer<KovarBusMsgWorker> m_worker;
+    QScopedPointer<MosquittoBroker> m_broker;
+    QTemporaryDir m_tables;
+};
+
+void TestBusMsgWorker::initTestCase()
+{
+    m_broker.reset(new MosquittoBroker);
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+    QVERIFY(m_tables.isValid());
+    core::ZunderSettingsTable::setTablesPath(m_tables.path());
+}
+
+void TestBusMsgWorker::init()
+{
+    FscDeviceState::setCurrent(FscDeviceState());
+    m_events.clear();
+    m_worker.reset(new KovarBusMsgWorker);
+    KovarBusMsgWorker *w = m_worker.data();
+    connect(w, &KovarBusMsgWorker::sendCommand, this, [this](const bus::RelaydCommand &c) {
+        m_events.append({QStringLiteral("answer"), QVariant::fromValue(c)});
+    });
+    connect(w, &KovarBusMsgWorker::publishObject, this, [this](const bus::RelaydObject &o) {
+        m_events.append({QStringLiteral("publish"), QVariant::fromValue(o)});
+    });
+    connect(w, &KovarBusMsgWorker::cashiersChanged, this, [this] {
+        m_events.append({QStringLiteral("cashiersChanged"), {}});
+    });
+    connect(w, &KovarBusMsgWorker::printerSettingsChanged, this, [this] {
+        m_events.append({QStringLiteral("printerSettingsChanged"), {}});
+    });
+    connect(w, &KovarBusMsgWorker::settingsLoaded, this, [this] {
+        m_events.append({QStringLiteral("settingsLoaded"), {}});
+    });
+    QVERIFY(m_worker->doStart());
+}
+
+void TestBusMsgWorker::cleanup()
+{
+    m_worker->doStop();
+    m_worker.reset();
+    bus::SharedObjectsStorage().remove(QStringLiteral("settings.zunder"));
+}
+
+void TestBusMsgWorker::answerForm()
+{
+    const bus::RelaydCommand req = request(QStringLiteral("getvornport"));
+    m_worker->doProcessCommand(req);
+    QCOMPARE(m_events.size(), 1);
+    const auto answer = m_events.first().second.value<bus::RelaydCommand>();
+    QCOMPARE(answer.name(), QStringLiteral("vornPort"));
+    QCOMPARE(answer.parentUid(), req.uid());
+    QVERIFY(!answer.uid().isEmpty());
+    QVERIFY(answer.uid() != req.uid());
+    QCOMPARE(answer.receiver(), QStringLiteral("ventrix"));
+    QCOMPARE(answer.sender(), QStringLiteral("zunder"));
+    QVERIFY(!answer.needAnswer());
+    QVERIFY(answer.isLogged());
+    QVERIFY(qAbs(answer.dateTime().secsTo(QDateTime::currentDateTime())) < 60);
+}
+
+void TestBusMsgWorker::fullState_data()
+{
+    QTest::addColumn<QString>("regNumber");
+    QTest::addColumn<QVariantMap>("params");
+    QTest::addColumn<bool>("beauty");
+    QTest::addColumn<QVariant>("answeredRegNumber");
+    QTest::newRow("plain status") << "0001234567" << QVariantMap() << false
+                                  << QVariant("0001234567");
+    QTest::newRow("beuty true") << "0001234567" << QVariantMap {{"beuty", true}} << true
+                                << QVariant("0001234567");
+    QTest::newRow("beuty as text")
+            << "1" << QVariantMap {{"beuty", "true"}} << true << QVariant("1");
+    QTest::newRow("beuty false") << "1" << QVariantMap {{"beuty", false}} << false << QVariant("1");
+    QTest::newRow("number trimmed") << "  77  " << QVariantMap() << false << QVariant("77");
+    // The registration data's own key stays as it is.
+    QTest::newRow("blank number is not replaced")
+            << "   " << QVariantMap() << false << QVariant("   ");
+}
+
+void TestBusMsgWorker::fullState()
+{
+    QFETCH(QString, regNumber);
+    QFETCH(QVariantMap, params);
+    QFETCH(bool, beauty);
+    QFETCH(QVariant, answeredRegNumber);
+    const FscFullState state = fullStateWith(regNumber, QStringLiteral("9999078900001234"));
+    FscDeviceState::snapshot().setFullState(state);
+
+    m_worker->doProcessCommand(request(QStringLiteral("getfullstate"), params));
+    QCOMPARE(m_events.size(), 1);
+    const auto answer = m_events.first().second.value<bus::RelaydCommand>();
+    QCOMPARE(answer.name(), QStringLiteral("zunderFullState"));
+    const QVariantMap answered = answer.params();
+    QCOMPARE(answered.value("fsStatus").toMap(),
+             beauty ? state.fsStatus().toBeautyMap() : state.fsStatus().toMap());
+    QCOMPARE(answered.value("regNumber"), answeredRegNumber);
+    QCOMPARE(answered.value("cycleNumber").toInt(), 12);
+}
+
+void TestBusMsgWorker::registrationInfo()
+{
+    const FscFullState state = fullStateWith(QStringLiteral("0001234567"), QString());
+    FscDeviceState::snapshot().setFullState(state);
+    m_worker->doProcessCommand(request(QStringLiteral("GetRegistrationInfo")));
+    QCOMPARE(m_events.size(), 1);
+    const auto answer = m_events.first().second.value<bus::RelaydCommand>();
+    QCOMPARE(answer.name(), QStringLiteral("zunderCmdAnswer"));
+    QCOMPARE(answer.params(), state.regData().toMap());
+}
+
+void TestBusMsgWorker::noRecieverNoAnswer()
+{
+    m_worker->doStop();
+    for (const char *name :
+         {"getfullstate", "getregistrationinfo", "xreport", "getvornport", "getprintersettings"})
+        m_worker->doProcessCommand(request(QString::fromLatin1(name)));
+    QVERIFY(m_events.isEmpty());
+}
+
+void TestBusMsgWorker::settingsObjectAnnouncesSettings()
+{
+    m_worker->doProcessObject(object(QStringLiteral("settings.zunder"), {}));
+    m_worker->doProcessObject(object(QStringLiteral("settings.zunder"), {{"a", 1}}));
+    m_worker->doProcessObject(object(QStringLiteral("settings.other"), {}));
+    QCOMPARE(m_events.size(), 2);
+    QCOMPARE(m_events.at(0).first, QStringLiteral("settingsLoaded"));
+    QCOMPARE(m_events.at(1).first, QStringLiteral("settingsLoaded"));
+}
+
+void TestBusMsgWorker::signalsComeBeforeTheAnswer_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantMap>("params");
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<bool>("logged");
+    const QVariantMap cashier {{"number", 1}, {"name", "Иванов"}, {"inn", ""}, {"password", 30}};
+    QTest::newRow("setcashiers") << "setcashiers"
+                                 << QVariantMap {{"cashiers", QVariantList {cashier}}}
+                                 << "cashiersChanged" << false;
+    QTest::newRow("setcashiers empty")
+            << "setcashiers" << QVariantMap {{"cashiers", QVariantList()}} << "cashiersChanged"
+            << false;
+    QTest::newRow("setcashier") << "setcashier" << cashier << "cashiersChanged" << false;
+    QTest::newRow("setprintersettings") << "setprintersettings"
+                                        << QVariantMap {{"type", 2},
+                                                        {"portName", "/dev/ttyS0"},
+                                                        {"baudrate", 9600},
+                                                        {"symbolsPerLine", 42},
+                                                        {"emptyStringsEtEnd", 0}}
+                                        << "printerSettingsChanged" << true;
+}
+
+void TestBusMsgWorker::signalsComeBeforeTheAnswer()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariantMap, params);
+    QFETCH(QString, signal);
+    QFETCH(bool, logged);
+    m_worker->doProcessCommand(request(name, params));
+    QCOMPARE(m_events.size(), 2);
+    QCOMPARE(m_events.at(0).first, signal);
+    QCOMPARE(m_events.at(1).first, QStringLiteral("answer"));
+    QCOMPARE(m_events.at(1).second.value<bus::RelaydCommand>().isLogged(), logged);
+}
+
+void TestBusMsgWorker::modelDataReachesFormatterAndBus()
+{
+    bus::SharedObjectsStorage().store(object(QStringLiteral("settings.zunder"),
+                                             {{"remoteCashierPsw", "pw"}, {"fsClientId", "c1"}}));
+    const QVariantMap params {{"model", 300}, {"name", "Касса"}, {"ver", "0102030405"}};
+    m_worker->doProcessCommand(request(QStringLiteral("SetVornModelData"), params));
+
+    QCOMPARE(core::VornValueFormatter::kktModel(), uchar(44));
+    QCOMPARE(core::VornValueFormatter::kktName(), QStringLiteral("Касса"));
+    QCOMPARE(core::VornValueFormatter::kktVersion(), QStringLiteral("0102030405"));
+
+    QCOMPARE(m_events.size(), 2);
+    QCOMPARE(m_events.at(0).first, QStringLiteral("publish"));
+    const auto published = m_events.at(0).second.value<bus::RelaydObject>();
+    QCOMPARE(published.name(), QStringLiteral("settings.zunder"));
+    QCOMPARE(published.publisher(), QStringLiteral("zunder"));
+    QVERIFY(published.isStored());
+    QVERIFY(published.isPermanent());
+    QVERIFY(!published.isLogged());
+    QCOMPARE(published.content().value("vornKktModel").toInt(), 300);
+    QCOMPARE(published.content().value("vornKKtName").toString(), QStringLiteral("Касса"));
+    QCOMPARE(published.content().value("vornKKtVersion").toString(), QStringLiteral("0102030405"));
+    QCOMPARE(published.content().value("fsClientId").toString(), QStringLiteral("c1"));
+    QCOMPARE(published.content().value("remoteCashierPsw").toString(), QStringLiteral("pw"));
+
+    const auto answer = m_events.at(1).second.value<bus::RelaydCommand>();
+    QCOMPARE(answer.name(), QStringLiteral("modelData"));
+    QCOMPARE(answer.params(), params);
+}
+
+void TestBusMsgWorker::refusedRequestsChangeNothing_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantMap>("params");
+    QTest::addColumn<QString>("answerName");
+    QTest::newRow("port missing") << "setvornport" << QVariantMap() << "vornPort";
+    QTest::newRow("port 0") << "setvornport" << QVariantMap {{"port", 0}} << "vornPort";
+    QTest::newRow("port 65536") << "setvornport" << QVariantMap {{"port", 65536}} << "vornPort";
+    QTest::newRow("port negative") << "setvornport" << QVariantMap {{"port", -1}} << "vornPort";
+    QTest::newRow("model data missing") << "setvornmodeldata" << QVariantMap() << "modelData";
+    QTest::newRow("model data without name")
+            << "setvornmodeldata" << QVariantMap {{"model", 1}, {"ver", "0001000001"}}
+            << "modelData";
+}
+
+void TestBusMsgWorker::refusedRequestsChangeNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariantMap, params);
+    QFETCH(QString, answerName);
+    core::FrTypeAndModes table;
+    table.refresh();
+    QVERIFY(table.setValue(1, core::FrTypeAndModes::TcpPort, 3333u));
+    QVERIFY(table.save());
+    core::VornValueFormatter::setKktModel(7);
+
+    m_worker->doProcessCommand(request(name, params));
+    QCOMPARE(m_events.size(), 1);
+    const auto answer = m_events.first().second.value<bus::RelaydCommand>();
+    QCOMPARE(answer.name(), answerName);
+    const QVariantMap message = answer.params().value("message").toMap();
+    QCOMPARE(message.value("result").toInt(), int(KovarBusMsgWorker::BAD_PARAMETERS));
+    QVERIFY(!message.value("resultDescription").toString().isEmpty());
+
+    core::FrTypeAndModes after;
+    after.refresh();
+    QCOMPARE(after.tcpPort(), quint16(3333));
+    QCOMPARE(core::VornValueFormatter::kktModel(), uchar(7));
+}
+
+void TestBusMsgWorker::passwordsStayOutOfTheLog()
+{
+    LogCapture log;
+    bus::SharedObjectsStorage().store(
+            object(QStringLiteral("settings.zunder"), {{"remoteCashierPsw", "Pa55word-1"}}));
+    m_worker->doProcessCommand(request(
+            QStringLiteral("setcashiers"),
+            {{"cashiers",
+              QVariantList {QVariantMap {{"number", 2}, {"name", "B"}, {"password", 918273}}}}}));
+    m_worker->doProcessCommand(request(QStringLiteral("setvornmodeldata"),
+                                       {{"model", 1}, {"name", "n"}, {"ver", "0001000001"}}));
+    m_worker->doProcessCommand(request(QStringLiteral("setvornmodeldata"), {}));
+    QVERIFY(!m_events.isEmpty());
+    const QString all = log.messages().join('\n');
+    QVERIFY2(!all.contains("Pa55word-1"), qPrintable(all));
+    QVERIFY2(!all.contains("918273"), qPrintable(all));
+}
+
+QTEST_GUILESS_MAIN(TestBusMsgWorker)
+#include "tst_busmsgworker.moc"

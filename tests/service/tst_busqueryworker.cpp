@@ -1,0 +1,320 @@
+#include "kovarbusqueryworker.h"
+
+#include "relayd/relaydmessage.h"
+#include "relayd/relaydmessagereciever.h"
+#include "relayd/relaydqueryhandler.h"
+#include "relayd/sharedobjectsstorage.h"
+#include "slipprint/documentblock.h"
+#include "slipprint/printservicesettings.h"
+#include "slipprint/textprinterdocument.h"
+#include "support/logcapture.h"
+#include "support/mosquittobroker.h"
+#include "vorncore/frdevicessettingstable.h"
+#include "vorncore/frtypeandmodes.h"
+#include "vorncore/zundersettingstable.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString SETTINGS_NAME = QStringLiteral("settings.zunder");
+
+struct PrinterTables
+{
+    QString model;
+    uint baudrate;
+    QString port;
+    int emptyLines;
+};
+
+struct PrintService
+{
+    bool present;
+    quint8 type;
+    QString model;
+    int baudrate;
+    QString port;
+    int emptyLines;
+};
+
+void writeTables(const PrinterTables &t)
+{
+    core::FrDevicesSettingsTable devices;
+    devices.load();
+    QVERIFY(devices.setValue(1, core::FrDevicesSettingsTable::PrinterModel, t.model));
+    QVERIFY(devices.setPrinterBaudrate(t.baudrate));
+    QVERIFY(devices.setPrinterPort(t.port));
+    QVERIFY(devices.save());
+    core::FrTypeAndModes typeAndModes;
+    typeAndModes.refresh();
+    QVERIFY(typeAndModes.setValue(1, core::FrTypeAndModes::EmptyStringsAtEnd, t.emptyLines));
+    QVERIFY(typeAndModes.save());
+}
+
+frprint::PrintServiceSettings printServiceSettings(const PrintService &p)
+{
+    frprint::PrintServiceSettings settings;
+    settings.setPrinterType(p.type);
+    frprint::Rs232PrinterSettings printer;
+    printer.setModel(p.model);
+    qtkit::Rs232PortSettings port;
+    port.setBaudRate(p.baudrate);
+    port.setPortName(p.port);
+    printer.setPortSettings(port);
+    printer.setEmptyStringsAtEnd(quint8(p.emptyLines));
+    settings.setRs232Printer(printer);
+    return settings;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(PrinterTables)
+Q_DECLARE_METATYPE(PrintService)
+
+// The query worker against a real bus, observed by a peer that plays the print
+// service and the configurator.
+class TestBusQueryWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void startLoadsAndAnnounces_data();
+    void startLoadsAndAnnounces();
+    void downloadSettings();
+    void printerReconciliation_data();
+    void printerReconciliation();
+    void commandsToThePrintService();
+
+private:
+    bus::RelaydObject loadFromBus(const QString &name);
+    bool publish(const bus::RelaydObject &object);
+
+    QScopedPointer<MosquittoBroker> m_broker;
+    QScopedPointer<KovarBusQueryWorker> m_worker;
+    QTemporaryDir m_tables;
+};
+
+void TestBusQueryWorker::initTestCase()
+{
+    QVERIFY(m_tables.isValid());
+    core::ZunderSettingsTable::setTablesPath(m_tables.path());
+}
+
+// A broker of its own for every case: each starts with an empty bus.
+void TestBusQueryWorker::init()
+{
+    m_broker.reset(new MosquittoBroker);
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->errorString()));
+    m_worker.reset(new KovarBusQueryWorker);
+}
+
+void TestBusQueryWorker::cleanup()
+{
+    m_worker->doStop();
+    m_worker.reset();
+    m_broker.reset();
+    bus::SharedObjectsStorage().remove(SETTINGS_NAME);
+}
+
+bus::RelaydObject TestBusQueryWorker::loadFromBus(const QString &name)
+{
+    bus::RelaydQueryHandler handler(QStringLiteral("ventrix"));
+    bus::RelaydObject object;
+    if (!handler.open() || !handler.loadObject(name, object))
+        return bus::RelaydObject();
+    return object;
+}
+
+bool TestBusQueryWorker::publish(const bus::RelaydObject &object)
+{
+    bus::RelaydQueryHandler handler(QStringLiteral("ventrix"));
+    return handler.open() && handler.publish(object);
+}
+
+void TestBusQueryWorker::startLoadsAndAnnounces_data()
+{
+    QTest::addColumn<bool>("settingsOnBus");
+    QTest::newRow("settings on the bus") << true;
+    QTest::newRow("no settings") << false;
+}
+
+void TestBusQueryWorker::startLoadsAndAnnounces()
+{
+    QFETCH(bool, settingsOnBus);
+    if (settingsOnBus) {
+        bus::RelaydObject settings;
+        settings.setName(SETTINGS_NAME);
+        settings.setContent({{"fsClientId", "client-1"}, {"remoteCashierPsw", "Secret-77"}});
+        settings.setStored(true);
+        settings.setDateTime(QDateTime::currentDateTime());
+        settings.genUid();
+        QVERIFY(publish(settings));
+    }
+    QStringList order;
+    connect(m_worker.data(), &KovarBusQueryWorker::settingsLoaded, this,
+            [&order] { order << QStringLiteral("settingsLoaded"); });
+    connect(m_worker.data(), &KovarBusQueryWorker::settingsReady, this,
+            [&order] { order << QStringLiteral("settingsReady"); });
+    LogCapture log;
+    QVERIFY(m_worker->doStart());
+
+    QCOMPARE(order, QStringList({"settingsLoaded", "settingsReady"}));
+    QCOMPARE(log.contains("START WITH DEFAULT SETTINGS"), !settingsOnBus);
+    QVERIFY(!log.contains("Secret-77"));
+    bus::RelaydObject stored;
+    QCOMPARE(bus::SharedObjectsStorage().get(SETTINGS_NAME, stored), settingsOnBus);
+    if (settingsOnBus)
+        QCOMPARE(stored.content().value("fsClientId").toString(), QStringLiteral("client-1"));
+
+    const bus::RelaydObject cashiers = loadFromBus(QStringLiteral("zunder.cashiers"));
+    QVERIFY(cashiers.content().contains("cashiers"));
+    QVERIFY(cashiers.isStored());
+    QVERIFY(cashiers.isPermanent());
+    QVERIFY(!cashiers.isLogged());
+    QCOMPARE(cashiers.publisher(), QStringLiteral("zunder"));
+}
+
+void TestBusQueryWorker::downloadSettings()
+{
+    QVERIFY(m_worker->doStart());
+    QSignalSpy loaded(m_worker.data(), &KovarBusQueryWorker::settingsLoaded);
+    m_worker->downloadSettings();
+    QCOMPARE(loaded.count(), 0);
+
+    bus::RelaydObject settings;
+    settings.setName(SETTINGS_NAME);
+    settings.setContent({{"vornKktModel", 5}});
+    settings.setStored(true);
+    settings.setDateTime(QDateTime::currentDateTime());
+    settings.genUid();
+    QVERIFY(publish(settings));
+    m_worker->downloadSettings();
+    QCOMPARE(loaded.count(), 1);
+    bus::RelaydObject stored;
+    QVERIFY(bus::SharedObjectsStorage().get(SETTINGS_NAME, stored));
+    QCOMPARE(stored.content().value("vornKktModel").toInt(), 5);
+}
+
+void TestBusQueryWorker::printerReconciliation_data()
+{
+    QTest::addColumn<PrinterTables>("tables");
+    QTest::addColumn<PrintService>("service");
+    QTest::addColumn<bool>("published");
+    QTest::addColumn<QString>("port");
+
+    const PrinterTables tables {"TM-T20", 19200, "/dev/ttyS1", 3};
+    const PrintService same {true, 1, "TM-T20", 19200, "/dev/ttyS1", 3};
+    QTest::newRow("in line") << tables << same << false << "/dev/ttyS1";
+    PrintService blanks = same;
+    blanks.port = "  /dev/ttyS1 ";
+    QTest::newRow("port differs by blanks only") << tables << blanks << false << "  /dev/ttyS1 ";
+    PrinterTables blankTable = tables;
+    blankTable.port = " /dev/ttyS2 ";
+    QTest::newRow("other port: the table's, blanks and all")
+            << blankTable << same << true << " /dev/ttyS2 ";
+    PrintService lines = same;
+    lines.emptyLines = 5;
+    QTest::newRow("empty lines alone") << tables << lines << true << "/dev/ttyS1";
+    PrintService type = same;
+    type.type = 0;
+    QTest::newRow("printer type") << tables << type << true << "/dev/ttyS1";
+    PrintService model = same;
+    model.model = "TM-T88";
+    QTest::newRow("model") << tables << model << true << "/dev/ttyS1";
+    PrintService rate = same;
+    rate.baudrate = 9600;
+    QTest::newRow("baud rate") << tables << rate << true << "/dev/ttyS1";
+    QTest::newRow("no print-service object")
+            << tables << PrintService {false, 0, {}, 0, {}, 0} << true << "/dev/ttyS1";
+}
+
+void TestBusQueryWorker::printerReconciliation()
+{
+    QFETCH(PrinterTables, tables);
+    QFETCH(PrintService, service);
+    QFETCH(bool, published);
+    QFETCH(QString, port);
+    writeTables(tables);
+    if (service.present) {
+        bus::RelaydObject object = printServiceSettings(service).toBusObject("printsrv");
+        object.setDateTime(QDateTime::currentDateTime());
+        QVERIFY(publish(object));
+    }
+    QVERIFY(m_worker->doStart());
+    const QString before = loadFromBus(frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME).uid();
+
+    m_worker->checkPrinterSettings();
+    const bus::RelaydObject after
+            = loadFromBus(frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME);
+    QCOMPARE(after.uid() != before, published);
+    if (!service.present && !published)
+        return;
+    frprint::PrintServiceSettings settings;
+    QVERIFY(settings.parseBusObject(after));
+    const frprint::Rs232PrinterSettings printer = settings.rs232Printer();
+    QCOMPARE(int(settings.printerType()), 1);
+    QCOMPARE(printer.model(), tables.model);
+    QCOMPARE(printer.portSettings().baudRate(), qint32(tables.baudrate));
+    QCOMPARE(printer.portSettings().portName(), port);
+    QCOMPARE(int(printer.emptyStringsAtEnd()), tables.emptyLines);
+    if (published)
+        QCOMPARE(after.publisher(), QStringLiteral("zunder"));
+}
+
+void TestBusQueryWorker::commandsToThePrintService()
+{
+    bus::RelaydMessageReciever printService(frprint::PrintServiceSettings::SERVICE_BUSNAME, true,
+                                            {});
+    QList<bus::RelaydCommand> received;
+    connect(&printService, &bus::RelaydMessageReciever::messageArrived, this,
+            [&received](const bus::RelaydMessage &message) {
+                bus::RelaydCommand command;
+                if (message.readCommand(command))
+                    received << command;
+            });
+    QVERIFY(printService.open());
+    // Its subscription is in place once a probe sent to it arrives.
+    bus::RelaydQueryHandler prober(QStringLiteral("prober"));
+    QVERIFY(prober.open());
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                bus::RelaydCommand probe;
+                probe.setName(QStringLiteral("probe"));
+                probe.setSender(QStringLiteral("prober"));
+                probe.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+                probe.setDateTime(QDateTime::currentDateTime());
+                probe.genUid();
+                prober.sendCommand(probe);
+                QTest::qWait(50);
+                return !received.isEmpty();
+            },
+            5000));
+    received.clear();
+    QVERIFY(m_worker->doStart());
+
+    frprint::TextPrinterDocument doc;
+    frprint::DocumentBlock block;
+    block.setText({QStringLiteral("Строка чека")});
+    doc.addBlock(block);
+    m_worker->print(doc);
+    m_worker->testPrinter();
+    QVERIFY(QTest::qWaitFor([&received] { return received.size() == 2; }, 5000));
+
+    QCOMPARE(received.at(0).name(), QStringLiteral("print"));
+    QCOMPARE(received.at(0).params(), doc.toMap());
+    QCOMPARE(received.at(1).name(), QStringLiteral("test"));
+    QVERIFY(received.at(1).params().isEmpty());
+    for (const bus::RelaydCommand &command : received) {
+        QCOMPARE(command.sender(), QStringLiteral("zunder"));
+        QCOMPARE(command.receiver(), frprint::PrintServiceSettings::SERVICE_BUSNAME);
+        QVERIFY(!command.uid().isEmpty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestBusQueryWorker)
+#include "tst_busqueryworker.moc"

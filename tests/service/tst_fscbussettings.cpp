@@ -1,0 +1,269 @@
+#include "fscbussettings.h"
+
+#include "relayd/relaydobject.h"
+#include "relayd/sharedobjectsstorage.h"
+#include "vorncore/frdevicessettingstable.h"
+#include "vorncore/hostrs232interfacesettings.h"
+#include "vorncore/zundersettingstable.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString OBJECT_NAME = QStringLiteral("settings.zunder");
+
+bus::RelaydObject settingsObject(const QVariantMap &content, const QString &name = OBJECT_NAME)
+{
+    bus::RelaydObject object;
+    object.setName(name);
+    object.setContent(content);
+    object.setDateTime(QDateTime::currentDateTime());
+    object.genUid();
+    return object;
+}
+
+FscBusSettings settingsWith(const QVariantMap &content)
+{
+    FscBusSettings settings;
+    settings.setFromObject(settingsObject(content));
+    return settings;
+}
+
+QVariant read(const FscBusSettings &s, const QString &getter)
+{
+    const QHash<QString, std::function<QVariant()>> getters {
+            {"fsClientId", [&] { return QVariant(s.fsClientId()); }},
+            {"remoteCashier", [&] { return QVariant(s.remoteCashier()); }},
+            {"remoteCashierPassword", [&] { return QVariant(s.remoteCashierPassword()); }},
+            {"remoteInn", [&] { return QVariant(s.remoteInn()); }},
+            {"vornKktName", [&] { return QVariant(s.vornKktName()); }},
+            {"vornKktVersion", [&] { return QVariant(s.vornKktVersion()); }},
+            {"vornKktModel", [&] { return QVariant(uint(s.vornKktModel())); }},
+            {"localHttps", [&] { return QVariant(s.localHttps()); }},
+            {"localIp", [&] { return QVariant(s.localIp()); }},
+            {"localPort", [&] { return QVariant(uint(s.localPort())); }},
+            {"globalHttps", [&] { return QVariant(s.globalHttps()); }},
+            {"globalIp", [&] { return QVariant(s.globalIp()); }},
+            {"globalPort", [&] { return QVariant(uint(s.globalPort())); }},
+            {"frRegNumber", [&] { return QVariant(s.frRegNumber()); }},
+    };
+    return getters.value(getter)();
+}
+
+void writeDevicesTable(int connectionType, uint baudrate)
+{
+    core::FrDevicesSettingsTable devices;
+    devices.load();
+    QVERIFY(devices.setValue(1, core::FrDevicesSettingsTable::HostConnectionType, connectionType));
+    QVERIFY(devices.setValue(1, core::FrDevicesSettingsTable::HostConnectionBaudrate, baudrate));
+    QVERIFY(devices.save());
+}
+
+} // namespace
+
+class TestFscBusSettings : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void getters_data();
+    void getters();
+    void loadsWhatTheStorageHolds();
+    void refusesObjectsOfOtherNames();
+    void settersWriteTheIdentityKeys();
+    void logTextHidesThePassword();
+    void hostSerialPort_data();
+    void hostSerialPort();
+    void tablesByNumber_data();
+    void tablesByNumber();
+    void unreadableTableIsNull();
+
+private:
+    QTemporaryDir m_tables;
+};
+
+void TestFscBusSettings::initTestCase()
+{
+    QVERIFY(m_tables.isValid());
+    core::ZunderSettingsTable::setTablesPath(m_tables.path());
+}
+
+void TestFscBusSettings::cleanup()
+{
+    bus::SharedObjectsStorage().remove(OBJECT_NAME);
+    QDir(m_tables.path()).removeRecursively();
+    QDir().mkpath(m_tables.path());
+}
+
+void TestFscBusSettings::getters_data()
+{
+    QTest::addColumn<QVariantMap>("content");
+    QTest::addColumn<QString>("getter");
+    QTest::addColumn<QVariant>("expected");
+
+    const QVariantMap none;
+    QTest::newRow("model default") << none << "vornKktModel" << QVariant(200u);
+    QTest::newRow("model 0 is kept")
+            << QVariantMap {{"vornKktModel", 0}} << "vornKktModel" << QVariant(0u);
+    QTest::newRow("model as text")
+            << QVariantMap {{"vornKktModel", "310"}} << "vornKktModel" << QVariant(310u);
+    QTest::newRow("model spelled otherwise is absent")
+            << QVariantMap {{"vornKKtModel", 5}} << "vornKktModel" << QVariant(200u);
+    QTest::newRow("name default") << none << "vornKktName" << QVariant("КЕССА-01-ФА");
+    QTest::newRow("empty name is a name")
+            << QVariantMap {{"vornKKtName", ""}} << "vornKktName" << QVariant("");
+    QTest::newRow("version default") << none << "vornKktVersion" << QVariant("0001000001");
+    QTest::newRow("version") << QVariantMap {{"vornKKtVersion", "1203000001"}} << "vornKktVersion"
+                             << QVariant("1203000001");
+    QTest::newRow("inn trimmed") << QVariantMap {{"remoteInn", "  7701234567 \t"}} << "remoteInn"
+                                 << QVariant("7701234567");
+    QTest::newRow("client id") << QVariantMap {{"fsClientId", "c-1"}} << "fsClientId"
+                               << QVariant("c-1");
+    QTest::newRow("cashier") << QVariantMap {{"remoteCashier", "ivan"}} << "remoteCashier"
+                             << QVariant("ivan");
+    QTest::newRow("password") << QVariantMap {{"remoteCashierPsw", "pw"}} << "remoteCashierPassword"
+                              << QVariant("pw");
+    QTest::newRow("no registration number")
+            << QVariantMap {{"regNumber", "123"}} << "frRegNumber" << QVariant(QString());
+
+    const QVariantMap local {
+            {"fsSettings",
+             QVariantMap {{"localHttps", "https"}, {"localIP", "10.0.0.5"}, {"localPort", 8443}}}};
+    QTest::newRow("local scheme upper-cased") << local << "localHttps" << QVariant("HTTPS");
+    QTest::newRow("local host") << local << "localIp" << QVariant("10.0.0.5");
+    QTest::newRow("local port") << local << "localPort" << QVariant(8443u);
+    QTest::newRow("global scheme absent") << local << "globalHttps" << QVariant("");
+    QTest::newRow("global host absent") << local << "globalIp" << QVariant("");
+    QTest::newRow("global port absent") << local << "globalPort" << QVariant(0u);
+    QTest::newRow("global port") << QVariantMap {{"fsSettings",
+                                                  QVariantMap {{"globalPort", "443"}}}}
+                                 << "globalPort" << QVariant(443u);
+    QTest::newRow("endpoints absent") << none << "localPort" << QVariant(0u);
+}
+
+void TestFscBusSettings::getters()
+{
+    QFETCH(QVariantMap, content);
+    QFETCH(QString, getter);
+    QFETCH(QVariant, expected);
+    QCOMPARE(read(settingsWith(content), getter), expected);
+}
+
+void TestFscBusSettings::loadsWhatTheStorageHolds()
+{
+    FscBusSettings settings;
+    settings.load();
+    QVERIFY(settings.content().isEmpty());
+    QCOMPARE(settings.vornKktModel(), quint16(200));
+
+    bus::SharedObjectsStorage().store(settingsObject({{"vornKktModel", 7}}));
+    settings.load();
+    QCOMPARE(settings.vornKktModel(), quint16(7));
+
+    bus::SharedObjectsStorage().remove(OBJECT_NAME);
+    FscBusSettings fresh;
+    fresh.load();
+    QVERIFY(fresh.content().isEmpty());
+}
+
+void TestFscBusSettings::refusesObjectsOfOtherNames()
+{
+    FscBusSettings settings = settingsWith({{"fsClientId", "kept"}});
+    QVERIFY(!settings.setFromObject(settingsObject({{"fsClientId", "other"}}, "settings.other")));
+    QCOMPARE(settings.fsClientId(), QStringLiteral("kept"));
+}
+
+void TestFscBusSettings::settersWriteTheIdentityKeys()
+{
+    FscBusSettings settings = settingsWith({{"remoteCashierPsw", "pw"}});
+    settings.setVornKktModel(300);
+    settings.setVornKktName(QStringLiteral("Имя"));
+    settings.setVornKktVersion(QStringLiteral("0002000003"));
+    const QVariantMap content = settings.content();
+    QCOMPARE(content.value("vornKktModel").userType(), int(QMetaType::Int));
+    QCOMPARE(content.value("vornKktModel").toInt(), 300);
+    QCOMPARE(content.value("vornKKtName"), QVariant(QStringLiteral("Имя")));
+    QCOMPARE(content.value("vornKKtVersion"), QVariant(QStringLiteral("0002000003")));
+    QCOMPARE(content.value("remoteCashierPsw"), QVariant(QStringLiteral("pw")));
+}
+
+void TestFscBusSettings::logTextHidesThePassword()
+{
+    const QString text
+            = settingsWith({{"remoteCashierPsw", "Sup3rSecret"}, {"remoteCashier", "ivan"}})
+                      .logText();
+    QVERIFY(text.contains("ivan"));
+    QVERIFY2(!text.contains("Sup3rSecret"), qPrintable(text));
+}
+
+void TestFscBusSettings::hostSerialPort_data()
+{
+    QTest::addColumn<QVariantMap>("content");
+    QTest::addColumn<int>("connectionType");
+    QTest::addColumn<uint>("tableBaudrate");
+    QTest::addColumn<QString>("portName");
+    QTest::addColumn<int>("baudrate");
+
+    const qtkit::Rs232PortSettings defaults = core::HostRs232InterfaceSettings().portSettings();
+    QTest::newRow("hostRs wins whatever the type")
+            << QVariantMap {{"hostRs", "/dev/pts/7"}} << 0 << 115200u << "/dev/pts/7" << 115200;
+    QTest::newRow("hostRs with serial type")
+            << QVariantMap {{"hostRs", "COM12"}} << 1 << 9600u << "COM12" << 9600;
+    QTest::newRow("table type 1 sets only the rate")
+            << QVariantMap() << 1 << 57600u << defaults.portName() << 57600;
+    QTest::newRow("table type 0 keeps the defaults")
+            << QVariantMap() << 0 << 57600u << defaults.portName() << defaults.baudRate();
+    QTest::newRow("empty hostRs counts as absent") << QVariantMap {{"hostRs", ""}} << 0 << 57600u
+                                                   << defaults.portName() << defaults.baudRate();
+    QTest::newRow("blank hostRs with serial type")
+            << QVariantMap {{"hostRs", "  "}} << 1 << 19200u << defaults.portName() << 19200;
+}
+
+void TestFscBusSettings::hostSerialPort()
+{
+    QFETCH(QVariantMap, content);
+    QFETCH(int, connectionType);
+    QFETCH(uint, tableBaudrate);
+    QFETCH(QString, portName);
+    QFETCH(int, baudrate);
+    writeDevicesTable(connectionType, tableBaudrate);
+    const qtkit::Rs232PortSettings port = settingsWith(content).hostRsSettings().portSettings();
+    QCOMPARE(port.portName(), portName);
+    QCOMPARE(port.baudRate(), baudrate);
+}
+
+void TestFscBusSettings::tablesByNumber_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("exists");
+    for (int number = 0; number <= 20; ++number) {
+        const bool exists = QList<int> {2, 3, 4, 6, 7, 9, 12, 13, 14, 17, 19}.contains(number);
+        QTest::addRow("table %d", number) << number << exists;
+    }
+}
+
+void TestFscBusSettings::tablesByNumber()
+{
+    QFETCH(int, number);
+    QFETCH(bool, exists);
+    const QSharedPointer<core::ZunderSettingsTable> table = FscBusSettings::table(number);
+    QCOMPARE(!table.isNull(), exists);
+    if (table)
+        QCOMPARE(table->tableNumber(), number);
+}
+
+void TestFscBusSettings::unreadableTableIsNull()
+{
+    core::FrDevicesSettingsTable devices;
+    QFile file(devices.filePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("\x01\x02 not a table \xff");
+    file.close();
+    QVERIFY(FscBusSettings::table(core::FrDevicesSettingsTable::NUMBER).isNull());
+}
+
+QTEST_GUILESS_MAIN(TestFscBusSettings)
+#include "tst_fscbussettings.moc"
