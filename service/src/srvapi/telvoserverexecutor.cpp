@@ -9,13 +9,12 @@ TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
     : QObject(parent)
 { }
 
-bool TelvoServerExecutor::test()
+void TelvoServerExecutor::test()
 {
     qWarning() << "The remote fiscal server is not asked yet: the register reports an empty state";
-    return false;
 }
 
-void TelvoServerExecutor::registreCheck(const fiscal::PBaseCheck &check)
+void TelvoServerExecutor::registreCheck(fiscal::PBaseCheck check)
 {
     if (check)
         qCritical() << "A closed check cannot be registered yet: it is not sent to the server";

@@ -21,11 +21,10 @@ class TelvoServerExecutor : public QObject
 public:
     explicit TelvoServerExecutor(QObject *parent = nullptr);
 
-    // The first read of the cashbox status, before the register takes any command.
-    bool test();
-
 public slots:
-    void registreCheck(const fiscal::PBaseCheck &check);
+    void registreCheck(fiscal::PBaseCheck check);
+    // Reads the cashbox status; the first read comes before the register takes any command.
+    void test();
 
 signals:
     void print(const frprint::TextPrinterDocument &doc);
