@@ -1,11 +1,15 @@
 // The emulated register as its clients see it: the workers controller runs the task
-// worker and both host workers; the configurator's command controller talks to it over
-// TCP, and a point-of-sale client over a serial line (a pseudo-terminal pair made by socat).
+// worker and both host workers, wired to the bus controller as the service's root wires
+// them; the configurator's command controller talks to the register over TCP, a
+// point-of-sale client over a serial line (a pseudo-terminal pair made by socat), and an
+// observer on a private bus sees what the service publishes.
 
 #include "emulationfixture.h"
+#include "scriptedbusclient.h"
 #include "taskbufferclient.h"
 
 #include "frtasks/fscdevicestate.h"
+#include "kovarbuscontroller.h"
 #include "kovarcoreworkerscontroller.h"
 #include "kovarvornvalueformatterimpl.h"
 
@@ -15,11 +19,14 @@
 
 #include "qtkit/bcd.h"
 #include "relayd/relaydobject.h"
-#include "relayd/sharedobjectsstorage.h"
+#include "slipprint/printservicesettings.h"
+#include "support/mosquittobroker.h"
 #include "taxpapers/regdata.h"
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/vornvalueformatter.h"
 #include "vorncore/zundersettingstable.h"
+#include "zunderclient/cashier.h"
+#include "zunderclient/zunderbus.h"
 
 #include <QDir>
 #include <QProcess>
@@ -30,6 +37,7 @@
 #include <QTest>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -45,6 +53,13 @@ quint16 freePort()
 QByteArray cp866(const QString &text)
 {
     return QTextCodec::codecForName("CP866")->fromUnicode(text);
+}
+
+int countObjects(const QList<bus::RelaydObject> &objects, const QString &name)
+{
+    return int(std::count_if(
+            objects.cbegin(), objects.cend(),
+            [&name](const bus::RelaydObject &object) { return object.name() == name; }));
 }
 
 int bcdField(const QByteArray &record, int offset)
@@ -141,9 +156,15 @@ private slots:
     void serialLineServesTheSame();
 
 private:
+    // The cashiers as the service last published them, by name.
+    QStringList publishedCashiers() const;
+
     QTemporaryDir m_dir;
     QProcess m_socat;
     quint16 m_port = 0;
+    MosquittoBroker m_broker;
+    std::unique_ptr<ScriptedBusClient> m_observer;
+    std::unique_ptr<KovarBusController> m_bus;
     std::unique_ptr<KovarCoreWorkersController> m_controller;
     std::unique_ptr<Configurator> m_configurator;
 };
@@ -168,23 +189,68 @@ void TestRegisterLinks::initTestCase()
                                             QStringLiteral("pty,raw,echo=0,link=") + clientEnd});
     QVERIFY2(m_socat.waitForStarted(), qPrintable(m_socat.errorString()));
     QTRY_VERIFY(QFile::exists(hostEnd) && QFile::exists(clientEnd));
+
+    // The configurator has put the serial port into the bus settings.
+    QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
+    m_observer = std::make_unique<ScriptedBusClient>(
+            QStringLiteral("observer"), ScriptedBusClient::Script(),
+            QStringList {QString::fromLatin1(core::Cashier::CASHIERS_OBJECT_NAME),
+                         frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME});
+    QVERIFY(m_observer->start());
+    QTRY_VERIFY_WITH_TIMEOUT(m_observer->isOpen(), 10000);
     bus::RelaydObject settings;
-    settings.setName(QStringLiteral("settings.zunder"));
+    settings.setName(QString::fromLatin1(core::zunderbus::SETTINGS_OBJECT_NAME));
     settings.setContent({{QStringLiteral("hostRs"), hostEnd}});
+    settings.setPublisher(QStringLiteral("observer"));
+    settings.setStored(true);
+    settings.setPermanent(true);
     settings.setDateTime(QDateTime::currentDateTime());
     settings.genUid();
-    bus::SharedObjectsStorage().store(settings);
+    emit m_observer->publish(settings);
 
     core::VornValueFormatter::setImpl(QSharedPointer<KovarVornValueFormatterImpl>::create());
     FscDeviceState::setCurrent(FscDeviceState());
 
+    // As the service starts: the bus first, the workers once the settings are loaded.
+    m_bus = std::make_unique<KovarBusController>();
+    QSignalSpy loaded(m_bus.get(), &KovarBusController::settingsLoaded);
+    QVERIFY(m_bus->start());
+    QVERIFY(loaded.wait(10000));
     m_controller = std::make_unique<KovarCoreWorkersController>();
+    KovarBusController *bus = m_bus.get();
+    connect(m_controller.get(), &KovarCoreWorkersController::checkPrinterSettings, bus,
+            &KovarBusController::checkPrinterSettings);
+    connect(m_controller.get(), &KovarCoreWorkersController::sendDoc, bus,
+            &KovarBusController::print);
+    connect(m_controller.get(), &KovarCoreWorkersController::testPrinter, bus,
+            &KovarBusController::testPrinter);
+    connect(m_controller.get(), &KovarCoreWorkersController::cashiersChanged, bus,
+            &KovarBusController::cashiersChanged);
+    connect(m_controller.get(), &KovarCoreWorkersController::publisObject, bus,
+            &bus::RelaydController::publish);
+    connect(m_controller.get(), &KovarCoreWorkersController::sendBusCommand, bus,
+            &bus::RelaydController::sendCommand);
     QVERIFY(m_controller->start());
+}
+
+QStringList TestRegisterLinks::publishedCashiers() const
+{
+    QStringList names;
+    for (const bus::RelaydObject &object : m_observer->objects) {
+        if (object.name() != QLatin1String(core::Cashier::CASHIERS_OBJECT_NAME))
+            continue;
+        names.clear();
+        for (const QVariant &cashier : object.content().value(QStringLiteral("cashiers")).toList())
+            names << cashier.toMap().value(QStringLiteral("name")).toString();
+    }
+    return names;
 }
 
 void TestRegisterLinks::cleanupTestCase()
 {
     m_controller.reset();
+    m_bus.reset();
+    m_observer.reset();
     m_socat.terminate();
     m_socat.waitForFinished();
 }
@@ -285,6 +351,10 @@ void TestRegisterLinks::registers()
 void TestRegisterLinks::tableCellsInProgrammingMode()
 {
     Configurator &configurator = *m_configurator;
+    // Published when the service joined the bus.
+    QTRY_COMPARE(publishedCashiers(), QStringList {QStringLiteral("Кассир")});
+    const int printServiceSettings = countObjects(
+            m_observer->objects, frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME);
     QCOMPARE(configurator.code(configurator->sendFrReadTableCell(3, 1, 2)), 0x66);
 
     QCOMPARE(configurator.code(configurator->sendSetModeCommand(4)), 0);
@@ -297,7 +367,16 @@ void TestRegisterLinks::tableCellsInProgrammingMode()
     QCOMPARE(configurator.code(
                      configurator->sendFrSaveTableCell(3, 2, 2, cp866(QStringLiteral("Петрова")))),
              0);
+    QVERIFY(publishedCashiers().size() == 1);
     QCOMPARE(configurator.code(configurator->sendModeExitCommand()), 0);
+
+    // Leaving the mode publishes the changed cashiers and brings the print service's
+    // settings in line with the devices table.
+    QTRY_COMPARE(publishedCashiers(),
+                 (QStringList {QStringLiteral("Кассир"), QStringLiteral("Петрова")}));
+    QTRY_VERIFY(
+            countObjects(m_observer->objects, frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME)
+            > printServiceSettings);
 
     // The new cashier's password opens a mode at once.
     FrPortSettings().setConnPassword(QStringLiteral("2468"));
