@@ -9,8 +9,7 @@ namespace qtkit {
 
 AbstractWorkerController::AbstractWorkerController(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 AbstractWorkerController::~AbstractWorkerController()
 {
@@ -50,10 +49,9 @@ void AbstractWorkerController::doKillThreads()
         QThread *thread = entry.thread;
         if (worker && thread->isRunning()) {
             // doStop runs in the worker's thread; the call returns once it has.
-            QMetaObject::invokeMethod(worker, &AbstractWorker::doStop, Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(worker, &AbstractWorker::doStop,
+                                      Qt::BlockingQueuedConnection);
             processStoppedWorker(worker);
-            // The finishing thread deletes it, so that its timers and sockets die where they live.
-            worker->deleteLater();
         } else if (worker) {
             processStoppedWorker(worker);
             delete worker;
@@ -69,14 +67,16 @@ QThread *AbstractWorkerController::addWorkerToThread(AbstractWorker *worker)
     auto *thread = new QThread;
     worker->setParent(nullptr);
     worker->moveToThread(thread);
-    // Queued into the thread's event loop, so doStart runs there once the caller starts it.
+    // Emitted in the new thread, so doStart runs there once the caller starts it.
     connect(thread, &QThread::started, worker, [worker] { worker->doStart(); });
+    // Deleted by its thread as that ends, so that its timers and sockets die where they
+    // live. A deleteLater from here could instead be carried out by a nested event loop
+    // of the worker's own (a serial read runs one), under the feet of the running slot.
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
     m_entries.append({worker, thread});
     return thread;
 }
 
-void AbstractWorkerController::processStoppedWorker(AbstractWorker *)
-{
-}
+void AbstractWorkerController::processStoppedWorker(AbstractWorker *) { }
 
 } // namespace qtkit

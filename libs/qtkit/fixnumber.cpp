@@ -30,28 +30,73 @@ int decimalsOf(unsigned scale)
     return decimals;
 }
 
+// Parsed digit by digit so that "0.29" is exactly 29 minor units, which a detour through
+// double does not promise for every input. False, leaving minorUnits alone, for anything
+// but a decimal number whose minor units fit in 64 bits.
+bool parseMinorUnits(const QString &text, unsigned scale, qint64 &minorUnits)
+{
+    constexpr qint64 Max = std::numeric_limits<qint64>::max();
+    QString t = text.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool negative = false;
+    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
+        negative = t.startsWith(QLatin1Char('-'));
+        t.remove(0, 1);
+    }
+    const int dot = t.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? t : t.left(dot);
+    const QString fraction = dot < 0 ? QString() : t.mid(dot + 1);
+    if (t.isEmpty() || (whole.isEmpty() && fraction.isEmpty()))
+        return false;
+    qint64 value = 0;
+    for (const QChar c : whole) {
+        if (!c.isDigit() || value > (Max - c.digitValue()) / 10)
+            return false;
+        value = value * 10 + c.digitValue();
+    }
+    if (value > Max / scale)
+        return false;
+    value *= scale;
+    const int decimals = decimalsOf(scale);
+    qint64 minor = 0;
+    int roundDigit = 0;
+    for (int i = 0; i < fraction.size(); ++i) {
+        const QChar c = fraction.at(i);
+        if (!c.isDigit())
+            return false;
+        if (i < decimals)
+            minor = minor * 10 + c.digitValue();
+        else if (i == decimals)
+            roundDigit = c.digitValue();
+    }
+    for (int i = fraction.size(); i < decimals; ++i)
+        minor *= 10;
+    minor += roundDigit >= 5 ? 1 : 0;
+    if (value > Max - minor)
+        return false;
+    value += minor;
+    minorUnits = negative ? -value : value;
+    return true;
+}
+
 } // namespace
 
 FixNumber::FixNumber(unsigned scale)
     : m_scale(scale ? scale : 1)
-{
-}
+{ }
 
 FixNumber::FixNumber(unsigned scale, qint64 minorUnits)
     : m_scale(scale ? scale : 1)
     , m_value(minorUnits)
-{
-}
+{ }
 
 FixNumber::FixNumber(unsigned scale, int minorUnits)
     : FixNumber(scale, qint64(minorUnits))
-{
-}
+{ }
 
 FixNumber::FixNumber(unsigned scale, uint minorUnits)
     : FixNumber(scale, qint64(minorUnits))
-{
-}
+{ }
 
 FixNumber::FixNumber(unsigned scale, double value)
     : FixNumber(scale)
@@ -68,49 +113,7 @@ FixNumber::FixNumber(unsigned scale, double value)
 FixNumber::FixNumber(unsigned scale, const QString &text)
     : m_scale(scale ? scale : 1)
 {
-    // Parsed digit by digit so that "0.29" is exactly 29 minor units, which a detour
-    // through double does not promise for every input.
-    QString t = text.trimmed();
-    t.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool negative = false;
-    if (t.startsWith(QLatin1Char('-')) || t.startsWith(QLatin1Char('+'))) {
-        negative = t.startsWith(QLatin1Char('-'));
-        t.remove(0, 1);
-    }
-    const int dot = t.indexOf(QLatin1Char('.'));
-    const QString whole = dot < 0 ? t : t.left(dot);
-    const QString fraction = dot < 0 ? QString() : t.mid(dot + 1);
-    if (t.isEmpty() || (whole.isEmpty() && fraction.isEmpty())) {
-        m_valid = false;
-        return;
-    }
-    const int decimals = decimalsOf(m_scale);
-    qint64 value = 0;
-    for (const QChar c : whole) {
-        if (!c.isDigit() || value > (std::numeric_limits<qint64>::max() - 9) / 10 / m_scale) {
-            m_valid = false;
-            return;
-        }
-        value = value * 10 + c.digitValue();
-    }
-    value *= m_scale;
-    qint64 minor = 0;
-    int roundDigit = 0;
-    for (int i = 0; i < fraction.size(); ++i) {
-        const QChar c = fraction.at(i);
-        if (!c.isDigit()) {
-            m_valid = false;
-            return;
-        }
-        if (i < decimals)
-            minor = minor * 10 + c.digitValue();
-        else if (i == decimals)
-            roundDigit = c.digitValue();
-    }
-    for (int i = fraction.size(); i < decimals; ++i)
-        minor *= 10;
-    value += minor + (roundDigit >= 5 ? 1 : 0);
-    m_value = negative ? -value : value;
+    m_valid = parseMinorUnits(text, m_scale, m_value);
 }
 
 double FixNumber::toDouble() const

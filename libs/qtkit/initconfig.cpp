@@ -2,11 +2,7 @@
 
 #include "qtkit/dircreator.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QSettings>
-#include <QTemporaryDir>
 
 namespace qtkit {
 
@@ -21,8 +17,8 @@ QString &workDirName()
 QString expandProfile(const QString &path)
 {
     QString expanded = path.contains(QLatin1String("%1"))
-            ? path.arg(FileConfigHelper::allUsersProfile())
-            : path;
+                               ? path.arg(FileConfigHelper::allUsersProfile())
+                               : path;
     expanded.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return expanded;
 }
@@ -36,15 +32,14 @@ QString settingsKey(const QString &group, const QString &key)
 
 InitConfig::InitConfig(const QString &path, bool ownFile)
     : FileConfigHelper(expandProfile(path))
-    , m_ownFile(ownFile)
 {
-    if (m_ownFile)
+    if (ownFile)
         DirCreator::checkAndCreate(settingsPath());
 }
 
-QVariant InitConfig::value(const QString &group, const QString &key, const QVariant &defaultValue) const
+QVariant InitConfig::value(const QString &group, const QString &key,
+                           const QVariant &defaultValue) const
 {
-    QMutexLocker locker(&m_mutex);
     QSettings settings(filePath(), QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     return settings.value(settingsKey(group, key), defaultValue);
@@ -52,33 +47,17 @@ QVariant InitConfig::value(const QString &group, const QString &key, const QVari
 
 bool InitConfig::setValue(const QString &group, const QString &key, const QVariant &value)
 {
-    QMutexLocker locker(&m_mutex);
     if (!DirCreator::checkAndCreate(settingsPath()))
         return false;
-    // QSettings writes in place; going through a scratch copy and QSaveFile means a
-    // crash in the middle leaves the previous file whole.
-    QTemporaryDir scratch;
-    if (!scratch.isValid())
-        return false;
-    const QString scratchPath = scratch.filePath(QStringLiteral("config.ini"));
-    if (QFileInfo::exists(filePath()) && !QFile::copy(filePath(), scratchPath))
-        return false;
-    {
-        QSettings settings(scratchPath, QSettings::IniFormat);
-        settings.setIniCodec("UTF-8");
-        settings.setValue(settingsKey(group, key), value);
-        settings.sync();
-        if (settings.status() != QSettings::NoError)
-            return false;
-    }
-    QFile source(scratchPath);
-    if (!source.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile target(filePath());
-    if (!target.open(QIODevice::WriteOnly))
-        return false;
-    target.write(source.readAll());
-    return target.commit();
+    // QSettings reads the file again under a lock file before it writes, so that a key
+    // written meanwhile by another object, thread or process is kept, and it replaces the
+    // file through a temporary one, so that a crash never leaves half a file behind.
+    QSettings settings(filePath(), QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    settings.setAtomicSyncRequired(true);
+    settings.setValue(settingsKey(group, key), value);
+    settings.sync();
+    return settings.status() == QSettings::NoError;
 }
 
 QString InitConfig::workDir() const
@@ -103,7 +82,8 @@ QString InitConfig::translationsPath() const
 
 QString InitConfig::locale() const
 {
-    return value(QStringLiteral("MAIN"), QStringLiteral("locale"), QStringLiteral("ru_RU")).toString();
+    return value(QStringLiteral("MAIN"), QStringLiteral("locale"), QStringLiteral("ru_RU"))
+            .toString();
 }
 
 void InitConfig::setAppWorkDir(const QString &name)

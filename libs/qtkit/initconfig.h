@@ -2,7 +2,6 @@
 
 #include "qtkit/fileconfighelper.h"
 
-#include <QMutex>
 #include <QVariant>
 
 namespace qtkit {
@@ -29,10 +28,6 @@ public:
 
     static void setAppWorkDir(const QString &name);
     static QString appWorkDir();
-
-private:
-    mutable QMutex m_mutex;
-    bool m_ownFile;
 };
 
 } // namespace qtkit

@@ -65,7 +65,7 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
         if (!message.readObject(object))
             return;
         qDebug() << "Object" << object;
-        SharedObjectsStorage().store(object);
+        SharedObjectsStorage().storeDelivered(object);
         doProcessObject(object);
         return;
     }

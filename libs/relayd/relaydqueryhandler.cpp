@@ -17,12 +17,17 @@ RelaydQueryHandler::RelaydQueryHandler(const QString &clientName, QObject *paren
 
 bool RelaydQueryHandler::loadObject(const QString &name, RelaydObject &out)
 {
+    return load(name, out) == LoadStatus::Found;
+}
+
+RelaydQueryHandler::LoadStatus RelaydQueryHandler::load(const QString &name, RelaydObject &out)
+{
     if (!RelaydTopic::isValidName(name)) {
         qWarning().noquote() << "Not an object name:" << name;
-        return false;
+        return LoadStatus::Failed;
     }
     if (!isOpen())
-        return false;
+        return LoadStatus::Failed;
     m_load = Load();
     m_load.topic = RelaydTopic::object(name);
     m_load.marker = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
@@ -30,17 +35,17 @@ bool RelaydQueryHandler::loadObject(const QString &name, RelaydObject &out)
                        && publishPayload(RelaydTopic::sync(clientId()), m_load.marker, false);
     const bool answered = asked && waitFor([this] { return m_load.markerSeen; }, LoadWaitMs);
     unsubscribe(m_load.topic);
-    const Load load = m_load;
+    const Load done = m_load;
     m_load = Load();
     if (!answered) {
         qWarning().noquote() << clientId() << "got no answer from the bus while loading" << name;
-        return false;
+        return LoadStatus::Failed;
     }
-    if (load.found) {
-        qDebug() << "Loaded" << load.object;
-        out = load.object;
-    }
-    return load.found;
+    if (!done.found)
+        return LoadStatus::Absent;
+    qDebug() << "Loaded" << done.object;
+    out = done.object;
+    return LoadStatus::Found;
 }
 
 bool RelaydQueryHandler::publish(const RelaydObject &object)

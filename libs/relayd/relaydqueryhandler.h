@@ -15,9 +15,14 @@ class RelaydQueryHandler : public RelaydConnection
 public:
     explicit RelaydQueryHandler(const QString &clientName, QObject *parent = nullptr);
 
-    // Blocks the calling thread, at most LoadWaitMs. True and out filled with the
-    // newest copy when the bus holds the object; false at once when it does not,
-    // and false when the bus is closed or does not answer in time.
+    enum class LoadStatus { Found, Absent, Failed };
+
+    // Blocks the calling thread, at most LoadWaitMs. Found and out filled with the
+    // newest copy when the bus holds the object; Absent at once when it does not;
+    // Failed when the bus is closed or does not answer in time, so that a caller never
+    // mistakes a read that failed for an object that is not there.
+    LoadStatus load(const QString &name, RelaydObject &out);
+    // True when load() found the object.
     bool loadObject(const QString &name, RelaydObject &out);
     // Retained on the bus when stored or permanent.
     bool publish(const RelaydObject &object);

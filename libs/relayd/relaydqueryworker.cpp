@@ -48,7 +48,14 @@ void RelaydQueryWorker::publish(const RelaydObject &object)
 void RelaydQueryWorker::loadObject(const QString &name)
 {
     RelaydObject object;
-    if (!ensureOpen() || !m_handler->loadObject(name, object))
+    const RelaydQueryHandler::LoadStatus status = ensureOpen()
+            ? m_handler->load(name, object)
+            : RelaydQueryHandler::LoadStatus::Failed;
+    if (status == RelaydQueryHandler::LoadStatus::Failed) {
+        qWarning().noquote() << "Could not load" << name << "from the bus";
+        return;
+    }
+    if (status == RelaydQueryHandler::LoadStatus::Absent)
         object.setName(name);
     emit objectLoaded(object);
 }

@@ -32,7 +32,7 @@ public:
 
 signals:
     // Answers loadObject: the object, or, when the bus holds none, an object that
-    // carries nothing but the name.
+    // carries nothing but the name. A load that failed is logged and not answered.
     void objectLoaded(const bus::RelaydObject &object);
 
 public slots:

@@ -48,6 +48,15 @@ void SharedObjectsStorage::store(const RelaydObject &object)
     s.objects.insert(object.name(), object);
 }
 
+void SharedObjectsStorage::storeDelivered(const RelaydObject &object)
+{
+    if (object.name().isEmpty())
+        return;
+    Store &s = theStore();
+    QMutexLocker locker(&s.mutex);
+    s.objects.insert(object.name(), object);
+}
+
 void SharedObjectsStorage::store(const RelaydCommand &answer)
 {
     if (!answer.isAnswer())

@@ -16,6 +16,10 @@ public:
     // Keeps object under its name. A copy whose time is older than the one held is
     // ignored, so a late load never replaces a newer delivery.
     void store(const RelaydObject &object);
+    // Keeps object under its name whatever the time of the copy held: for the copies a
+    // follower receives, which the bus hands over in the order they were published. Their
+    // times may run backwards, as the computer's clock can be set back.
+    void storeDelivered(const RelaydObject &object);
     // Keeps answer under its parentUid until takeCmd, or until it has waited
     // longer than the answer lifetime without being taken.
     void store(const RelaydCommand &answer);

@@ -36,11 +36,19 @@ PFiscalDocProperty FiscalDocPropertyComposite::child(PropertyTag tag) const
 
 bool FiscalDocPropertyComposite::addChild(const PFiscalDocProperty &child)
 {
+    int size = valueBytes().size();
+    return appendChild(child, size);
+}
+
+bool FiscalDocPropertyComposite::appendChild(const PFiscalDocProperty &child, int &size)
+{
     if (!child || !child->hasValue() || !propertyTemplate().children.contains(child->tag()))
         return false;
-    if (valueBytes().size() + child->tlv().size() > MaxValueSize)
+    const int childSize = child->tlv().size();
+    if (size + childSize > MaxValueSize)
         return false;
     m_children << child;
+    size += childSize;
     return true;
 }
 
@@ -59,9 +67,10 @@ bool FiscalDocPropertyComposite::setValue(const QVariant &value)
     if (value.type() != QVariant::List || value.toList().isEmpty())
         return false;
     FiscalDocPropertyComposite parsed(templatePointer());
+    int size = 0;
     for (const QVariant &item : value.toList()) {
         if (item.type() != QVariant::Map
-            || !parsed.addChild(FiscalDocPropertyTemplateLoader::fromMap(item.toMap())))
+            || !parsed.appendChild(FiscalDocPropertyTemplateLoader::fromMap(item.toMap()), size))
             return false;
     }
     m_children = parsed.m_children;
@@ -99,8 +108,9 @@ bool FiscalDocPropertyComposite::setValueBytes(const QByteArray &bytes)
     if (!ok || blocks.isEmpty())
         return false;
     FiscalDocPropertyComposite parsed(templatePointer());
+    int size = 0;
     for (const QByteArray &block : blocks) {
-        if (!parsed.addChild(FiscalDocPropertyTemplateLoader::fromTlv(block)))
+        if (!parsed.appendChild(FiscalDocPropertyTemplateLoader::fromTlv(block), size))
             return false;
     }
     m_children = parsed.m_children;

@@ -31,6 +31,11 @@ public:
     PFiscalDocProperty clone() const override;
 
 private:
+    // addChild for a composite being read, whose value size so far the caller keeps in
+    // size: working it out again for every child would take time growing with the square
+    // of their number.
+    bool appendChild(const PFiscalDocProperty &child, int &size);
+
     QList<PFiscalDocProperty> m_children;
 };
 

@@ -24,7 +24,6 @@ public:
 
     // A start byte has been taken and its frame is not finished.
     bool inFrame() const { return m_stage != Stage::Hunt; }
-    bool inBody() const { return m_stage == Stage::Body; }
     // The id of the frame being read, or of the last one finished or dropped; 0 before any.
     quint8 frameId() const { return m_id; }
     // Valid after FrameReady: the unescaped data.

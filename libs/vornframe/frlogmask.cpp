@@ -7,24 +7,49 @@ namespace FrLogMask {
 namespace {
 
 constexpr quint8 ModeEntryCode = 0x56;
+constexpr quint8 TableWriteCode = 0x50;
 constexpr quint8 TaskAddCode = 0xC1;
-// Behind the code: the mode byte, then the password in BCD. Everything behind the mode
-// byte is masked, so a longer password than the usual four bytes stays hidden too.
-constexpr int PasswordOffset = 2;
+// Mode entry: behind the code the mode byte, then the password in BCD. Everything behind
+// the mode byte is masked, so a longer password than the usual four bytes stays hidden too.
+constexpr int ModeEntryPasswordOffset = 2;
+// Table write: behind the code the table, the row (two bytes) and the field, then the value.
+// The cashiers' passwords, which mode entries are checked against, are field 1 of table 3.
+constexpr int TableOffset = 1;
+constexpr int FieldOffset = 4;
+constexpr int CellValueOffset = 5;
+constexpr quint8 PasswordTable = 3;
+constexpr quint8 PasswordField = 1;
 // An add request: C1, flags, task id, two zero bytes, then the command.
 constexpr int AddedCommandOffset = 5;
 constexpr char Mask = '*';
 
+quint8 byteAt(const QByteArray &data, int pos)
+{
+    return pos < data.size() ? quint8(data.at(pos)) : 0;
+}
+
+// Index of the first password byte of the command that starts at command, or -1.
+int passwordStartOf(const QByteArray &data, int command)
+{
+    switch (byteAt(data, command)) {
+    case ModeEntryCode:
+        return command + ModeEntryPasswordOffset;
+    case TableWriteCode:
+        return byteAt(data, command + TableOffset) == PasswordTable
+                               && byteAt(data, command + FieldOffset) == PasswordField
+                       ? command + CellValueOffset
+                       : -1;
+    default:
+        return -1;
+    }
+}
+
 // Index of the first password byte in unescaped data, or -1.
 int passwordStart(const QByteArray &data)
 {
-    int command = -1;
-    if (!data.isEmpty() && quint8(data.at(0)) == ModeEntryCode)
-        command = 0;
-    else if (data.size() > AddedCommandOffset && quint8(data.at(0)) == TaskAddCode
-             && quint8(data.at(AddedCommandOffset)) == ModeEntryCode)
-        command = AddedCommandOffset;
-    return command < 0 ? -1 : command + PasswordOffset;
+    if (byteAt(data, 0) == TaskAddCode && data.size() > AddedCommandOffset)
+        return passwordStartOf(data, AddedCommandOffset);
+    return data.isEmpty() ? -1 : passwordStartOf(data, 0);
 }
 
 } // namespace

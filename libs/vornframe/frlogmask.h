@@ -2,8 +2,9 @@
 
 #include <QByteArray>
 
-// Frames are logged whole, and the mode-entry command carries the connection password:
-// these helpers return copies in which the password bytes read '*'.
+// Frames are logged whole, and two commands carry a password: the mode entry (the
+// connection password) and a write into a cashier's password cell. These helpers return
+// copies in which the password bytes read '*'.
 namespace FrLogMask {
 
 // Unescaped frame data (without frame id), a direct command or a task-buffer add request.

@@ -433,18 +433,10 @@ ZunderExternalApi::ObjectState ZunderExternalApi::readObject(const QString &name
                              << "ms";
         return ObjectState::Failed;
     }
-    if (!m_loaded->uid().isEmpty()) {
-        object = *m_loaded;
-        return ObjectState::Found;
-    }
-    // The bus client answers a failed load like a load that found nothing. When this
-    // process follows the object and holds a copy, the object is there and the load failed.
-    bus::RelaydObject held;
-    if (bus::SharedObjectsStorage().get(name, held)) {
-        qWarning().noquote() << "Loading" << name << "failed although the bus holds it";
-        return ObjectState::Failed;
-    }
-    return ObjectState::Absent;
+    if (m_loaded->uid().isEmpty())
+        return ObjectState::Absent;
+    object = *m_loaded;
+    return ObjectState::Found;
 }
 
 bool ZunderExternalApi::writeObject(const QString &name, const QVariantMap &content, bool logged)

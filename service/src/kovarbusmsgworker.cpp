@@ -4,6 +4,7 @@
 #include "fscbussettings.h"
 
 #include "relayd/relaydmessagereciever.h"
+#include "slipprint/printerinfo.h"
 #include "vorncore/frdevicessettingstable.h"
 #include "vorncore/frdiscountstable.h"
 #include "vorncore/frpasswords.h"
@@ -181,7 +182,7 @@ void KovarBusMsgWorker::setPrinterSettings(const bus::RelaydCommand &command)
     devices.load();
     core::FrTypeAndModes typeAndModes;
     typeAndModes.refresh();
-    if (settings.type() >= core::EscPosPrinter && settings.type() <= core::XprinterPrinter) {
+    if (frprint::PrinterInfo::byKind(settings.type()).isValid()) {
         devices.setPrinterType(settings.type());
         devices.setPrinterPort(settings.portName());
         devices.setPrinterBaudrate(uint(settings.baudrate()));

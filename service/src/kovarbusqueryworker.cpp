@@ -80,24 +80,33 @@ void KovarBusQueryWorker::pollBus()
     }
 }
 
-bool KovarBusQueryWorker::fetch(const QString &name)
+bus::RelaydQueryHandler::LoadStatus KovarBusQueryWorker::fetch(const QString &name)
 {
     const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
     bus::RelaydObject object;
-    if (!handler || !handler->loadObject(name, object))
-        return false;
-    storage().store(object);
-    return true;
+    const auto status = handler ? handler->load(name, object)
+                                : bus::RelaydQueryHandler::LoadStatus::Failed;
+    if (status == bus::RelaydQueryHandler::LoadStatus::Found)
+        storage().store(object);
+    return status;
 }
 
 void KovarBusQueryWorker::loadSharedObjects()
 {
-    if (fetch(latin(zb::SETTINGS_OBJECT_NAME))) {
+    switch (fetch(latin(zb::SETTINGS_OBJECT_NAME))) {
+    case bus::RelaydQueryHandler::LoadStatus::Found: {
         FscBusSettings settings;
         settings.load();
         qInfo().noquote() << "Bus settings:" << settings.logText();
-    } else {
+        break;
+    }
+    case bus::RelaydQueryHandler::LoadStatus::Absent:
         qWarning() << "START WITH DEFAULT SETTINGS";
+        break;
+    case bus::RelaydQueryHandler::LoadStatus::Failed:
+        // The bus went away during the read: defaults would hide the real settings.
+        waitForBus();
+        return;
     }
     fetch(frprint::TxtPrinterError::OBJECT_NAME);
     fetch(latin(core::VornTaxMap::OBJECT_NAME));
@@ -109,7 +118,8 @@ void KovarBusQueryWorker::loadSharedObjects()
 void KovarBusQueryWorker::downloadSettings()
 {
     const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
-    if (handler && handler->isOpen() && fetch(latin(zb::SETTINGS_OBJECT_NAME)))
+    if (handler && handler->isOpen()
+        && fetch(latin(zb::SETTINGS_OBJECT_NAME)) == bus::RelaydQueryHandler::LoadStatus::Found)
         emit settingsLoaded();
 }
 
@@ -144,7 +154,15 @@ void KovarBusQueryWorker::checkPrinterSettings()
     const QString settingsName = frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME;
     const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
     bus::RelaydObject loaded;
-    if (handler && handler->isOpen() && handler->loadObject(settingsName, loaded))
+    const auto status = handler ? handler->load(settingsName, loaded)
+                                : bus::RelaydQueryHandler::LoadStatus::Failed;
+    if (status == bus::RelaydQueryHandler::LoadStatus::Failed) {
+        // Reconciling against settings that could not be read would overwrite the print
+        // service's real ones.
+        qWarning() << "Printer settings not checked: the print service's settings could not be read";
+        return;
+    }
+    if (status == bus::RelaydQueryHandler::LoadStatus::Found)
         settings.parseBusObject(loaded);
 
     core::FrDevicesSettingsTable devices;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "relayd/relaydqueryhandler.h"
 #include "relayd/relaydqueryworker.h"
 
 #include <QElapsedTimer>
@@ -44,8 +45,8 @@ private:
     void loadSharedObjects();
     void waitForBus();
     void pollBus();
-    // Loads name from the bus into the storage; false when the bus holds none.
-    bool fetch(const QString &name);
+    // Loads name from the bus into the storage when the bus holds it.
+    bus::RelaydQueryHandler::LoadStatus fetch(const QString &name);
     bool openHandler();
     void sendToPrintService(const QString &name, const QVariantMap &params);
 

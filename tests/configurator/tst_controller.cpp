@@ -173,9 +173,12 @@ private slots:
     void resultRequested();
     void stateResults_data();
     void stateResults();
+    void taskIdComingRoundAgain_data();
+    void taskIdComingRoundAgain();
     void wrongPassword();
     void resultForAnotherTaskIsDropped();
     void clearAndForceStop();
+    void unansweredClearIsForgottenWhenItsFrameIdComesRound();
     void linkStateIsRelayed();
     void stopAndRestartKeepQueueAndIds();
     void receiverRunningTheEventLoop();
@@ -308,6 +311,42 @@ void TestController::stateResults()
     QTRY_COMPARE(sent.countOf(hex("c202")), 1);
 }
 
+void TestController::taskIdComingRoundAgain_data()
+{
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("state request dropped by a clear") << false;
+    QTest::newRow("state result fetched by request") << true;
+}
+
+void TestController::taskIdComingRoundAgain()
+{
+    QFETCH(bool, fetched);
+
+    Rig rig(60000, 300);
+    auto &[controller, sent, log] = rig;
+
+    QCOMPARE(int(controller.sendGetFrStateCommand(true)), 2);
+    if (fetched) {
+        controller.host()->reply(2, hex("00"));
+        QTRY_COMPARE(sent.count(), 2);
+        controller.host()->reply(sent.at(1).id, hex("a3") + StateAnswer);
+        QTRY_COMPARE(log.entries.size(), 1);
+        log.entries.clear();
+    }
+    controller.sendClearBufferCommand();
+    // 222 task ids later the id of that state request comes round again for another
+    // command, whose result belongs to the page that sent it.
+    for (int i = 0; i < 221; ++i)
+        controller.sendGetFrMoneyCommand();
+    controller.sendClearBufferCommand();
+    QCOMPARE(int(controller.sendModeExitCommand()), 2);
+    const Frame add = sent.at(sent.count() - 1);
+    QCOMPARE(add.data.toHex(), QByteArray("c10202000048"));
+    controller.host()->reply(add.id, hex("00"));
+    controller.host()->reply(0xF0, hex("a6025500"));
+    QTRY_COMPARE(log.entries, QStringList {"answer 2 5500"});
+}
+
 void TestController::wrongPassword()
 {
     Rig rig;
@@ -362,6 +401,22 @@ void TestController::clearAndForceStop()
     QTRY_COMPARE(log.entries, (QStringList {"cleared", "cleared"}));
     QTest::qWait(30);
     QCOMPARE(log.entries.size(), 2);
+}
+
+void TestController::unansweredClearIsForgottenWhenItsFrameIdComesRound()
+{
+    Rig rig;
+    auto &[controller, sent, log] = rig;
+
+    controller.sendClearBufferCommand();
+    const quint8 clearId = sent.at(0).id;
+    // The link lost the clear; 222 frames later its frame id is another frame's.
+    for (int i = 0; i < 222; ++i)
+        controller.sendReq(7);
+    QCOMPARE(sent.at(sent.count() - 1).id, clearId);
+    controller.host()->reply(clearId, hex("a35500"));
+    QTest::qWait(50);
+    QVERIFY(!log.entries.contains("cleared"));
 }
 
 void TestController::linkStateIsRelayed()

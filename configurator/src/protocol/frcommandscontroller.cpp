@@ -162,6 +162,10 @@ quint8 FrCommandsController::nextFrameId()
 {
     if (++m_frameIdCounter > LastId || m_frameIdCounter == 0)
         m_frameIdCounter = 1;
+    // A clear still unanswered when its frame id comes round again never will be: the
+    // answer to the new frame is not its.
+    if (m_frameIdCounter == m_clearBufferFrameId)
+        m_clearBufferFrameId = 0;
     return m_frameIdCounter;
 }
 
@@ -169,6 +173,11 @@ quint8 FrCommandsController::nextTaskId()
 {
     if (++m_tidCounter > LastId || m_tidCounter == 0)
         m_tidCounter = 1;
+    // A state request whose result came by a result request, or that a clear dropped,
+    // stays in the lists: its id, taken again now, must not send the new command's result
+    // the way of a state.
+    m_globalStateTids.removeAll(m_tidCounter);
+    m_autoAnswerTids.removeAll(m_tidCounter);
     return m_tidCounter;
 }
 

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 using qtkit::InitConfig;
 
 class TestConfig : public QObject
@@ -19,6 +21,7 @@ private slots:
     void profileFolderRule();
     void valuesRoundTripThroughTheFile();
     void writeLeavesNoScratchFilesBehind();
+    void objectsOnOneFileKeepEachOthersKeys();
     void unwritableFolderReportsFailure();
     void workFolders();
     void versionsAndLocalisations();
@@ -88,6 +91,29 @@ void TestConfig::writeLeavesNoScratchFilesBehind()
         QVERIFY(config.setValue("MAIN", QStringLiteral("k%1").arg(i), i));
     const QStringList files = QDir(config.settingsPath()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(files, QStringList {"atomic.conf"});
+}
+
+void TestConfig::objectsOnOneFileKeepEachOthersKeys()
+{
+    // Every user makes its own short-lived object, in its own thread: two of them writing
+    // the same file at once must not drop each other's keys.
+    const QString path = m_dir.filePath(QStringLiteral("shared/shared.conf"));
+    constexpr int Keys = 40;
+    const auto writer = [&path](const QString &group) {
+        for (int i = 0; i < Keys; ++i)
+            InitConfig(path, true).setValue(group, QStringLiteral("k%1").arg(i), i);
+    };
+    const std::unique_ptr<QThread> other(QThread::create(writer, QStringLiteral("OTHER")));
+    other->start();
+    writer(QStringLiteral("MAIN"));
+    other->wait();
+
+    const InitConfig config(path, false);
+    for (const char *group : {"MAIN", "OTHER"}) {
+        for (int i = 0; i < Keys; ++i)
+            QCOMPARE(config.value(QLatin1String(group), QStringLiteral("k%1").arg(i), -1).toInt(),
+                     i);
+    }
 }
 
 void TestConfig::unwritableFolderReportsFailure()

@@ -67,6 +67,12 @@ void TestNumbers::fromText_data()
     QTest::newRow("empty") << "" << false << qint64(0);
     QTest::newRow("sign only") << "-" << false << qint64(0);
     QTest::newRow("overflow") << "99999999999999999999" << false << qint64(0);
+    QTest::newRow("largest") << "92233720368547758.07" << true << qint64(9223372036854775807LL);
+    QTest::newRow("largest negative")
+            << "-92233720368547758.07" << true << qint64(-9223372036854775807LL);
+    QTest::newRow("one minor unit beyond") << "92233720368547758.08" << false << qint64(0);
+    QTest::newRow("beyond by the last whole digit") << "92233720368547759" << false << qint64(0);
+    QTest::newRow("beyond by rounding") << "92233720368547758.075" << false << qint64(0);
 }
 
 void TestNumbers::fromText()

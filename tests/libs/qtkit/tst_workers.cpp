@@ -1,9 +1,12 @@
 #include "qtkit/abstractworker.h"
 #include "qtkit/abstractworkercontroller.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QThread>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -51,6 +54,67 @@ private:
     QTimer *m_timer = nullptr;
 };
 
+struct ReadLog
+{
+    std::atomic<bool> reading {false};
+    std::atomic<bool> stopped {false};
+    std::atomic<bool> destroyed {false};
+    std::atomic<bool> destroyedWhileReading {false};
+};
+
+// Reads the way the serial transport does: in short passes that run the thread's queued
+// calls, so that its doStop runs in the middle of a read.
+class ReadingWorker : public qtkit::AbstractWorker
+{
+public:
+    explicit ReadingWorker(ReadLog *log)
+        : m_log(log)
+    { }
+    ~ReadingWorker() override { m_log->destroyed = true; }
+
+    bool doStart() override
+    {
+        QTimer::singleShot(0, this, [this] { read(); });
+        return true;
+    }
+
+    bool doStop() override
+    {
+        m_log->stopped = true;
+        return true;
+    }
+
+private:
+    void read()
+    {
+        ReadLog *log = m_log;
+        log->reading = true;
+        QElapsedTimer sinceStop;
+        while (!log->stopped || !sinceStop.isValid() || sinceStop.elapsed() < 100) {
+            if (log->stopped && !sinceStop.isValid())
+                sinceStop.start();
+            QThread::msleep(1);
+            QCoreApplication::processEvents();
+        }
+        log->destroyedWhileReading = log->destroyed.load();
+    }
+
+    ReadLog *m_log;
+};
+
+class ReadingController : public qtkit::AbstractWorkerController
+{
+public:
+    ReadLog log;
+
+protected:
+    bool doStart() override
+    {
+        addWorkerToThread(new ReadingWorker(&log))->start();
+        return true;
+    }
+};
+
 class ProbeController : public qtkit::AbstractWorkerController
 {
 public:
@@ -96,6 +160,7 @@ private slots:
     void stopTwiceDoesNothing();
     void restartMakesFreshWorkers();
     void failedStartLeavesNothingRunning();
+    void workerStoppedInTheMiddleOfAReadOutlivesIt();
 };
 
 static bool waitForStarts(ProbeController &controller)
@@ -189,6 +254,16 @@ void TestWorkers::failedStartLeavesNothingRunning()
     // Workers whose threads had started were stopped in their threads, the rest deleted.
     QCOMPARE(controller.stoppedWorkers, 2);
     qDeleteAll(controller.logs);
+}
+
+void TestWorkers::workerStoppedInTheMiddleOfAReadOutlivesIt()
+{
+    ReadingController controller;
+    QVERIFY(controller.start());
+    QTRY_VERIFY(controller.log.reading);
+    controller.stop();
+    QVERIFY(controller.log.destroyed);
+    QVERIFY(!controller.log.destroyedWhileReading);
 }
 
 QTEST_GUILESS_MAIN(TestWorkers)

@@ -32,6 +32,7 @@ private slots:
     void unknownCommandGoesToTheBase();
     void secretsNeverReachTheLog();
     void retainedObjectReachesALateFollower();
+    void objectPublishedAfterTheClockWentBackIsTaken();
     void loadObjectFindsTheNewestCopy();
     void loadObjectReportsAbsenceWithoutWaiting();
     void transientObjectIsNotKept();
@@ -161,6 +162,25 @@ void TestRelaydBus::retainedObjectReachesALateFollower()
     QCOMPARE(late.objects.first(), settings);
     QVERIFY(late.objectsStoredFirst.first());
     QCOMPARE(SharedObjectsStorage().get(settings.name()), settings);
+}
+
+void TestRelaydBus::objectPublishedAfterTheClockWentBackIsTaken()
+{
+    // The service sets the computer's clock when a register client asks it to: an object
+    // published after the clock went back carries an older time, and is still the newest.
+    const QString name = QStringLiteral("relaydtest.followed");
+    const RelaydObject before = makeObject(name, {{QStringLiteral("version"), 1}});
+    RelaydObject after = makeObject(name, {{QStringLiteral("version"), 2}});
+    after.setDateTime(before.dateTime().addSecs(-3600));
+    m_beta->objects.clear();
+    m_beta->objectsStoredFirst.clear();
+    QVERIFY(m_alpha->publishNow(before));
+    QVERIFY(m_alpha->publishNow(after));
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_beta->objects.size(), 2, BusWaitMs);
+    QCOMPARE(m_beta->objects.last(), after);
+    QVERIFY(m_beta->objectsStoredFirst.last());
+    QCOMPARE(SharedObjectsStorage().get(name), after);
 }
 
 void TestRelaydBus::loadObjectFindsTheNewestCopy()

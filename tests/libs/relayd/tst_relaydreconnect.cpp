@@ -91,10 +91,13 @@ void TestRelaydReconnect::clientStartedBeforeTheBrokerJoinsLater()
     QVERIFY(early.start());
     QVERIFY(!early.isOpen());
 
-    // Closed: a load answers "none" at once and a command is dropped, not queued.
-    emit early.loadObject(settings.name());
-    QTRY_COMPARE(early.loaded.size(), 1);
-    QVERIFY(early.loaded.first().uid().isEmpty());
+    // Closed: a load fails without claiming the object is absent.
+    {
+        LogCapture log;
+        emit early.loadObject(settings.name());
+        QTRY_VERIFY(log.contains(QStringLiteral("Could not load relaydtest.settings")));
+        QVERIFY(early.loaded.isEmpty());
+    }
 
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     QTRY_VERIFY_WITH_TIMEOUT(early.isOpen(), BusWaitMs);

@@ -27,6 +27,7 @@ private slots:
     void printText_data();
     void printText();
     void compositeNestsOnlyItsTags();
+    void compositeOfTheLargestSize();
     void blocksSplit();
 };
 
@@ -296,6 +297,23 @@ void TestProperties::compositeNestsOnlyItsTags()
                      ->value()
                      .toString(),
              QString("12"));
+}
+
+void TestProperties::compositeOfTheLargestSize()
+{
+    // Tag 1212, length 1, value 1, five bytes: 13107 of them fill the largest value a tag
+    // block can carry.
+    const QByteArray child = QByteArray::fromHex("bc04010001");
+    const QByteArray value = child.repeated(13107);
+    const PFiscalDocProperty item
+            = FiscalDocPropertyTemplateLoader::fromTlv(QByteArray::fromHex("2304ffff") + value);
+    QVERIFY(item);
+    auto *composite = static_cast<FiscalDocPropertyComposite *>(item.data());
+    QCOMPARE(composite->children().size(), 13107);
+    QCOMPARE(item->valueBytes(), value);
+    QVERIFY(!composite->addChild(
+            FiscalDocPropertyTemplateLoader::create(PropertyTag::ItemSubject, 1)));
+    QCOMPARE(composite->children().size(), 13107);
 }
 
 void TestProperties::blocksSplit()

@@ -69,6 +69,9 @@ QByteArray sent(quint8 id, const QByteArray &data, bool *ok = nullptr)
 
 // A mode-entry request (mode 1) carrying the password 97531864.
 const QByteArray ModeEntry = QByteArray::fromHex("c102050000560197531864");
+// The same password written into the password cell (field 1) of cashier 1 in the
+// cashiers table (table 3).
+const QByteArray PasswordCellWrite = QByteArray::fromHex("c102050000500300010197531864");
 const char *const PasswordPairs[] = {"97 53", "53 18", "18 64"};
 
 } // namespace
@@ -287,32 +290,39 @@ void TestCodec::missingOrClosedDevice()
 
 void TestCodec::passwordMasked_data()
 {
-    QTest::addColumn<QByteArray>("wire");
+    QTest::addColumn<QByteArray>("request");
     // Empty wire: the request is sent instead of read.
+    QTest::addColumn<QByteArray>("wire");
     QTest::addColumn<bool>("registerSide");
 
     const QByteArray frame = FrWire::encodeFrame(7, ModeEntry);
     QByteArray badCrc = frame;
     badCrc[badCrc.size() - 1] = char(quint8(badCrc.at(badCrc.size() - 1)) ^ 0x01);
 
-    QTest::newRow("sent") << QByteArray() << false;
-    QTest::newRow("read with a wrong CRC") << badCrc << false;
+    QTest::newRow("sent") << ModeEntry << QByteArray() << false;
+    QTest::newRow("read with a wrong CRC") << ModeEntry << badCrc << false;
     QTest::newRow("read, broken by a start byte")
-            << frame.left(frame.size() - 2) + hex("fe") << false;
-    QTest::newRow("read, device gone") << frame.left(frame.size() - 2) << false;
-    QTest::newRow("register side") << frame << true;
+            << ModeEntry << frame.left(frame.size() - 2) + hex("fe") << false;
+    QTest::newRow("read, device gone") << ModeEntry << frame.left(frame.size() - 2) << false;
+    QTest::newRow("register side") << ModeEntry << frame << true;
     QTest::newRow("register side, direct command")
-            << FrWire::encodeFrame(7, ModeEntry.mid(5)) << true;
+            << ModeEntry << FrWire::encodeFrame(7, ModeEntry.mid(5)) << true;
+    QTest::newRow("password cell, sent") << PasswordCellWrite << QByteArray() << false;
+    QTest::newRow("password cell, register side")
+            << PasswordCellWrite << FrWire::encodeFrame(7, PasswordCellWrite) << true;
+    QTest::newRow("password cell, register side, direct command")
+            << PasswordCellWrite << FrWire::encodeFrame(7, PasswordCellWrite.mid(5)) << true;
 }
 
 void TestCodec::passwordMasked()
 {
+    QFETCH(QByteArray, request);
     QFETCH(QByteArray, wire);
     QFETCH(bool, registerSide);
 
     LogCapture catcher;
     if (wire.isEmpty()) {
-        sent(7, ModeEntry);
+        sent(7, request);
     } else {
         ClosingBuffer buffer;
         buffer.setData(wire);
