@@ -22,8 +22,8 @@ struct SaleStep
 };
 
 // A sale as a point-of-sale program makes it in the registration mode: a check with two
-// positions (the first with tags of its own: goods, paid in advance), a tag of the check naming the buyer, a cash
-// payment of 300.00 and the close.
+// positions (the first with tags of its own: goods, paid in advance), a tag of the check
+// naming the buyer, a cash payment of 300.00 and the close.
 QList<SaleStep> saleSteps(const QString &buyer);
 
 // The registration mode, the sale and back to the select mode. Fails the running test at
