@@ -10,6 +10,7 @@
 #include "taxpapers/regdata.h"
 #include "zunderclient/zunderbus.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
@@ -126,6 +127,10 @@ TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
 TelvoServerExecutor::~TelvoServerExecutor()
 {
     m_testTimer->stop();
+    // Checks closed just before the service stopped may still be on their way here: they
+    // go to disk now, and to the server after the next start.
+    m_stopping = true;
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 QString TelvoServerExecutor::regNumber() const
@@ -154,7 +159,8 @@ void TelvoServerExecutor::registreCheck(fiscal::PBaseCheck check)
         qCritical() << "The closed check is not kept on disk; it is lost if the service stops"
                        " before the server registers it";
     m_queue.append(pending);
-    sendPending();
+    if (!m_stopping)
+        sendPending();
 }
 
 void TelvoServerExecutor::test()

@@ -136,6 +136,7 @@ private:
     CheckSpool m_spool;
     QList<PendingCheck> m_queue;
     bool m_busy = false;
+    bool m_stopping = false;
     bool m_testDue = false;
     bool m_sendDue = false;
     QSet<QString> m_clearCredentialHosts;

@@ -94,6 +94,7 @@ private slots:
     void noEndpointKeepsTheCheck();
     void lostAnswerRegistersOnce();
     void survivesARestart();
+    void checkOnItsWayAtTheStopIsKept();
     void unreadableFileIsMovedAside();
     void sameSaleTwiceIsTwoChecks();
     void receipts_data();
@@ -344,6 +345,21 @@ void TestCheckRegistration::survivesARestart()
     QVERIFY(printedText(printed, 0).contains(QStringLiteral("first")));
     QVERIFY(printedText(printed, 1).contains(QStringLiteral("second")));
     QVERIFY(files(spool.pendingFolder()).isEmpty());
+}
+
+void TestCheckRegistration::checkOnItsWayAtTheStopIsKept()
+{
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    CheckSpool spool;
+    {
+        TelvoServerExecutor executor;
+        // Closed by the register and queued to the client, which stops before it gets it.
+        QVERIFY(QMetaObject::invokeMethod(&executor, "registreCheck", Qt::QueuedConnection,
+                                          Q_ARG(fiscal::PBaseCheck, ServerRig::sale())));
+    }
+    QCOMPARE(files(spool.pendingFolder()).size(), 1);
+    QCOMPARE(rig.server.requests().size(), 0);
 }
 
 void TestCheckRegistration::unreadableFileIsMovedAside()
