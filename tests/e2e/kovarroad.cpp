@@ -6,6 +6,7 @@
 #include "support/remoteserversettings.h"
 
 #include "relayd/relaydobject.h"
+#include "vorncore/frdevicessettingstable.h"
 #include "vorncore/frtypeandmodes.h"
 
 #include <QDateTime>
@@ -103,9 +104,14 @@ bool KovarRoad::startKovar(int msecs)
         m_kovarPort = freePort();
         core::ZunderSettingsTable::setTablesPath(profile() + QStringLiteral("/TELVO/tables"));
         QDir().mkpath(core::ZunderSettingsTable::tablesPath());
-        core::FrTypeAndModes table;
-        if (!table.setValue(1, core::FrTypeAndModes::TcpPort, m_kovarPort) || !table.save()) {
-            m_error = QStringLiteral("cannot set kovar's TCP port");
+        core::FrTypeAndModes typeAndModes;
+        // A receipt printer of the print service's catalogue rather than receipt images:
+        // the register then asks the print service whether it can print.
+        core::FrDevicesSettingsTable devices;
+        if (!typeAndModes.setValue(1, core::FrTypeAndModes::TcpPort, m_kovarPort)
+            || !typeAndModes.save() || !devices.setPrinterType(core::PrinterDeviceType(1))
+            || !devices.save()) {
+            m_error = QStringLiteral("cannot write kovar's device tables");
             return false;
         }
     }

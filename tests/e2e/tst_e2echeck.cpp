@@ -23,6 +23,7 @@ private slots:
 
     void checkOverTcp();
     void checkOverASerialLine();
+    void printerOutOfPaperRefusesTheCheck();
 
 private:
     void sellAndFollow(RegisterClient &client, const QString &buyer);
@@ -73,10 +74,27 @@ void TestE2eCheck::checkOverASerialLine()
     sellAndFollow(client, QStringLiteral("serial@example.com"));
 }
 
+void TestE2eCheck::printerOutOfPaperRefusesTheCheck()
+{
+    // The register asks the print service before it opens a check.
+    m_road.printService->setPrinterError(frprint::TxtPrinterError(frprint::TxtPrinterError::NoPaper,
+                                                                  QStringLiteral("no paper")));
+    RegisterClient client;
+    QVERIFY(client.connect());
+    const int postsBefore = m_road.server.requestCount(FiscalServerStub::CHECK_PATH);
+    QCOMPARE(client.code(client.controller().sendSetModeCommand(REGISTRATION_MODE)), 0);
+    const int paperOut = 0x67;
+    QCOMPARE(client.code(client.controller().sendCheckOpenCommand(1)), paperOut);
+    m_road.printService->setPrinterError(frprint::TxtPrinterError());
+    QCOMPARE(client.code(client.controller().sendModeExitCommand()), 0);
+    QCOMPARE(m_road.server.requestCount(FiscalServerStub::CHECK_PATH), postsBefore);
+}
+
 void TestE2eCheck::sellAndFollow(RegisterClient &client, const QString &buyer)
 {
     const int postsBefore = m_road.server.requestCount(FiscalServerStub::CHECK_PATH);
     const int receiptsBefore = m_road.printService->documents().size();
+    const int printerChecksBefore = m_road.printService->printerChecks();
 
     sellOverTheRegister(client, buyer);
     if (QTest::currentTestFailed())
@@ -125,6 +143,8 @@ void TestE2eCheck::sellAndFollow(RegisterClient &client, const QString &buyer)
     QVERIFY2(receipt.contains(QStringLiteral("Хлеб бородинский")), qPrintable(receipt));
     QVERIFY2(receipt.contains(QStringLiteral("ПРЕДОПЛАТА 100%")), qPrintable(receipt));
     QVERIFY(QFile::exists(m_road.printService->receiptFiles().constLast()));
+    // Opening and closing the check each asked the print service whether it can print.
+    QVERIFY(m_road.printService->printerChecks() >= printerChecksBefore + 2);
     QVERIFY(m_road.pendingChecks().isEmpty());
 }
 
