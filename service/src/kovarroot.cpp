@@ -67,6 +67,18 @@ void KovarRoot::settingsReady()
         return;
     qInfo() << "Bus settings are loaded: starting the workers";
     m_workersController = new KovarCoreWorkersController(this);
+    // The workers reach the bus only through the bus controller.
+    KovarCoreWorkersController *workers = m_workersController;
+    KovarBusController *bus = m_busController;
+    connect(workers, &KovarCoreWorkersController::checkPrinterSettings, bus,
+            &KovarBusController::checkPrinterSettings);
+    connect(workers, &KovarCoreWorkersController::sendDoc, bus, &KovarBusController::print);
+    connect(workers, &KovarCoreWorkersController::testPrinter, bus, &KovarBusController::testPrinter);
+    connect(workers, &KovarCoreWorkersController::cashiersChanged, bus,
+            &KovarBusController::cashiersChanged);
+    connect(workers, &KovarCoreWorkersController::publisObject, bus, &KovarBusController::publish);
+    connect(workers, &KovarCoreWorkersController::sendBusCommand, bus,
+            &KovarBusController::sendCommand);
     m_workersController->start();
 }
 
