@@ -88,6 +88,9 @@ void HostTcpWorker::acceptClients()
 {
     while (m_server && m_server->hasPendingConnections()) {
         QTcpSocket *socket = m_server->nextPendingConnection();
+        // Each answer is one small frame the client waits for: Nagle's delay would
+        // add tens of milliseconds to every command.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         qInfo() << "Register client connected from" << socket->peerAddress().toString()
                 << socket->peerPort();
         connect(socket, &QTcpSocket::disconnected, socket, [socket] {

@@ -43,6 +43,8 @@ bool HostTcpWorker::createPort()
 
 void HostTcpWorker::sockeConnected()
 {
+    // Requests are small frames, each waited for: no Nagle delay.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     emit connectState(true);
 }
 
