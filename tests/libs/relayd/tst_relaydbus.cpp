@@ -190,6 +190,10 @@ void TestRelaydBus::loadObjectFindsTheNewestCopy()
     const RelaydObject second = makeObject(name, {{QStringLiteral("version"), 2}});
     QVERIFY(m_alpha->publishNow(first));
     QVERIFY(m_alpha->publishNow(second));
+    // The broker orders one connection's traffic, not two connections' traffic: the
+    // publisher's own load returns once the broker holds its copy.
+    RelaydObject held;
+    QVERIFY(m_alpha->loadNow(name, held));
 
     // From the other client, which does not follow the name.
     RelaydObject loaded;
@@ -224,6 +228,8 @@ void TestRelaydBus::loadObjectThroughTheController()
     const RelaydObject present
             = makeObject(QStringLiteral("relaydtest.present"), {{QStringLiteral("a"), 1}});
     QVERIFY(m_alpha->publishNow(present));
+    RelaydObject held;
+    QVERIFY(m_alpha->loadNow(present.name(), held));
     m_beta->loaded.clear();
     emit m_beta->loadObject(present.name());
     emit m_beta->loadObject(QStringLiteral("relaydtest.missing"));
