@@ -1,10 +1,9 @@
 #include "support/printservicestub.h"
 
+#include "support/busworkersopen.h"
 #include "support/printservicemsgworker.h"
 #include "support/receipttext.h"
 
-#include "relayd/relaydmessagereciever.h"
-#include "relayd/relaydqueryhandler.h"
 #include "relayd/relaydqueryworker.h"
 #include "slipprint/printservicesettings.h"
 
@@ -34,24 +33,7 @@ PrintServiceStub::~PrintServiceStub()
 
 bool PrintServiceStub::isOpen() const
 {
-    if (!m_queryWorker || !m_msgWorker)
-        return false;
-    bool open = false;
-    QMetaObject::invokeMethod(
-            m_queryWorker,
-            [&] {
-                open = m_queryWorker->queryHandler() && m_queryWorker->queryHandler()->isOpen();
-            },
-            Qt::BlockingQueuedConnection);
-    bool msgOpen = false;
-    QMetaObject::invokeMethod(
-            m_msgWorker,
-            [&] {
-                msgOpen = m_msgWorker->messageReciever()
-                          && m_msgWorker->messageReciever()->isOpen();
-            },
-            Qt::BlockingQueuedConnection);
-    return open && msgOpen;
+    return busWorkersOpen(m_queryWorker, m_msgWorker);
 }
 
 void PrintServiceStub::setPrinterError(const frprint::TxtPrinterError &error)

@@ -1,5 +1,7 @@
 #include "testbusclient.h"
 
+#include "support/busworkersopen.h"
+
 #include "relayd/relaydmessagereciever.h"
 #include "relayd/relaydqueryhandler.h"
 #include "relayd/relaydqueryworker.h"
@@ -58,25 +60,7 @@ TestBusClient::~TestBusClient()
 
 bool TestBusClient::isOpen() const
 {
-    bool open = false;
-    if (m_queryWorker && m_msgWorker) {
-        QMetaObject::invokeMethod(
-                m_queryWorker,
-                [&] {
-                    open = m_queryWorker->queryHandler() && m_queryWorker->queryHandler()->isOpen();
-                },
-                Qt::BlockingQueuedConnection);
-        bool msgOpen = false;
-        QMetaObject::invokeMethod(
-                m_msgWorker,
-                [&] {
-                    msgOpen = m_msgWorker->messageReciever()
-                              && m_msgWorker->messageReciever()->isOpen();
-                },
-                Qt::BlockingQueuedConnection);
-        open = open && msgOpen;
-    }
-    return open;
+    return busWorkersOpen(m_queryWorker, m_msgWorker);
 }
 
 bool TestBusClient::loadNow(const QString &name, bus::RelaydObject &out)
