@@ -1,7 +1,7 @@
 #include "fakezunder.h"
 
-#include "relayd/relaydmessagereciever.h"
-#include "relayd/relaydqueryhandler.h"
+#include "support/busworkersopen.h"
+
 #include "relayd/relaydqueryworker.h"
 #include "zunderclient/zunderbus.h"
 
@@ -134,36 +134,11 @@ void FakeZunder::connectQueryWorker(bus::RelaydQueryWorker *worker)
     }
 }
 
-namespace {
-
-bool busWorkersOpen(bus::RelaydMsgWorker *msgWorker, bus::RelaydQueryWorker *queryWorker)
-{
-    if (!msgWorker || !queryWorker)
-        return false;
-    bool queryOpen = false;
-    QMetaObject::invokeMethod(
-            queryWorker,
-            [&] {
-                queryOpen = queryWorker->queryHandler() && queryWorker->queryHandler()->isOpen();
-            },
-            Qt::BlockingQueuedConnection);
-    bool msgOpen = false;
-    QMetaObject::invokeMethod(
-            msgWorker,
-            [&] {
-                msgOpen = msgWorker->messageReciever() && msgWorker->messageReciever()->isOpen();
-            },
-            Qt::BlockingQueuedConnection);
-    return queryOpen && msgOpen;
-}
-
-} // namespace
-
 bool waitForBusWorkers(bus::RelaydMsgWorker *msgWorker, bus::RelaydQueryWorker *queryWorker,
                        int msecs)
 {
     const QDeadlineTimer deadline(msecs);
-    while (!busWorkersOpen(msgWorker, queryWorker)) {
+    while (!busWorkersOpen(queryWorker, msgWorker)) {
         if (deadline.hasExpired())
             return false;
         QThread::msleep(20);
