@@ -1,5 +1,8 @@
 #include "testbusclient.h"
 
+#include "relayd/relaydmessage.h"
+#include "relayd/relaydmessagereciever.h"
+#include "relayd/relaydqueryhandler.h"
 #include "relayd/sharedobjectsstorage.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
@@ -14,6 +17,26 @@ namespace {
 
 constexpr int BusWaitMs = 20000;
 
+RelaydCommand commandFor(const QString &receiver)
+{
+    RelaydCommand command;
+    command.setName(QStringLiteral("print"));
+    command.setSender(QStringLiteral("relaydtest-sender"));
+    command.setReciever(receiver);
+    command.setDateTime(QDateTime::currentDateTime());
+    command.genUid();
+    return command;
+}
+
+// A receiver of commands, as the print service keeps it.
+std::unique_ptr<bus::RelaydMessageReciever> receiver(const QString &name, bool persistent)
+{
+    auto connection = std::make_unique<bus::RelaydMessageReciever>(name, true, QStringList());
+    if (persistent)
+        connection->setPersistentSession();
+    return connection;
+}
+
 } // namespace
 
 // Clients outliving their broker, and clients that start before it.
@@ -24,6 +47,9 @@ class TestRelaydReconnect : public QObject
 private slots:
     void brokerRestartIsSurvived();
     void clientStartedBeforeTheBrokerJoinsLater();
+    void deliveredOnlyWhenTheBrokerHasIt();
+    void persistentReceiverGetsWhatCameWhileItWasAway_data();
+    void persistentReceiverGetsWhatCameWhileItWasAway();
 };
 
 void TestRelaydReconnect::brokerRestartIsSurvived()
@@ -104,6 +130,70 @@ void TestRelaydReconnect::clientStartedBeforeTheBrokerJoinsLater()
     QTRY_COMPARE_WITH_TIMEOUT(early.objects.size(), 1, BusWaitMs);
     QCOMPARE(early.objects.first(), settings);
     QCOMPARE(SharedObjectsStorage().get(settings.name()), settings);
+}
+
+void TestRelaydReconnect::deliveredOnlyWhenTheBrokerHasIt()
+{
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    bus::RelaydQueryHandler sender(QStringLiteral("relaydtest-sender"));
+    QVERIFY(sender.open());
+    // Taken by the broker, whether anybody listens or not.
+    QVERIFY(sender.deliverCommand(commandFor(QStringLiteral("relaydtest-nobody"))));
+
+    broker.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!sender.isOpen(), BusWaitMs);
+    QVERIFY(!sender.deliverCommand(commandFor(QStringLiteral("relaydtest-nobody"))));
+}
+
+void TestRelaydReconnect::persistentReceiverGetsWhatCameWhileItWasAway_data()
+{
+    QTest::addColumn<bool>("persistent");
+    QTest::addColumn<bool>("brokerRestarts");
+    QTest::newRow("persistent, receiver away") << true << false;
+    QTest::newRow("persistent, broker restarted meanwhile") << true << true;
+    QTest::newRow("clean session, receiver away") << false << false;
+}
+
+void TestRelaydReconnect::persistentReceiverGetsWhatCameWhileItWasAway()
+{
+    QFETCH(bool, persistent);
+    QFETCH(bool, brokerRestarts);
+    const QString name = QStringLiteral("relaydtest-printer");
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    {
+        const auto first = receiver(name, persistent);
+        QVERIFY(first->open());
+        // Stable, so that the broker finds the session again after a restart of the program.
+        if (persistent)
+            QCOMPARE(first->clientId(), name + QStringLiteral(".msg"));
+    }
+    if (brokerRestarts) {
+        broker.stop();
+        QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    }
+    bus::RelaydQueryHandler sender(QStringLiteral("relaydtest-sender"));
+    QVERIFY(sender.open());
+    const RelaydCommand sent = commandFor(name);
+    QVERIFY(sender.deliverCommand(sent));
+
+    const auto back = receiver(name, persistent);
+    QList<RelaydCommand> arrived;
+    QObject::connect(back.get(), &bus::RelaydMessageReciever::messageArrived, back.get(),
+                     [&arrived](const bus::RelaydMessage &message) {
+                         RelaydCommand command;
+                         if (message.readCommand(command))
+                             arrived << command;
+                     });
+    QVERIFY(back->open());
+    if (!persistent) {
+        QTest::qWait(500);
+        QCOMPARE(arrived.size(), 0);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, BusWaitMs);
+    QCOMPARE(arrived.first().uid(), sent.uid());
 }
 
 QTEST_GUILESS_MAIN(TestRelaydReconnect)
