@@ -10,7 +10,6 @@
 #include "taxpapers/regdata.h"
 #include "zunderclient/zunderbus.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDebug>
 #include <QEventLoop>
@@ -231,22 +230,20 @@ void TelvoServerExecutor::registreCheck(const fiscal::PBaseCheck &check,
 
 void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bool delivered)
 {
-    for (int i = 0; i < m_receipts.size(); ++i) {
-        Receipt &receipt = m_receipts[i];
-        if (receipt.pending.entry.sessionId != receiptId || !receipt.inFlight)
-            continue;
-        if (delivered) {
-            m_spool.remove(receipt.pending.entry);
-            m_receipts.removeAt(i);
-            return;
-        }
-        receipt.inFlight = false;
+    if (m_receipts.isEmpty() || !m_receipts.first().inFlight
+        || m_receipts.first().pending.entry.sessionId != receiptId)
+        return;
+    if (!delivered) {
+        m_receipts.first().inFlight = false;
         qWarning().noquote() << "The receipt of the registered check" << receiptId
                              << "did not reach the bus; it is sent again later";
         if (!m_stopping && !m_receiptTimer->isActive())
             m_receiptTimer->start(m_timing.receiptRetryMs);
         return;
     }
+    m_spool.remove(m_receipts.first().pending.entry);
+    m_receipts.removeFirst();
+    sendReceipts();
 }
 
 void TelvoServerExecutor::test()
@@ -496,29 +493,24 @@ bool TelvoServerExecutor::registerPending(PendingCheck &pending)
 
 void TelvoServerExecutor::sendReceipts()
 {
-    if (m_stopping)
-        return;
-    for (int i = 0; i < m_receipts.size();) {
-        Receipt &receipt = m_receipts[i];
-        if (receipt.inFlight) {
-            ++i;
-            continue;
-        }
+    // One at a time, in the order of registration: the bus waits for the broker's
+    // acknowledgement of each, and a stop never has more than one to wait for.
+    while (!m_stopping && !m_receipts.isEmpty() && !m_receipts.first().inFlight) {
+        Receipt &receipt = m_receipts.first();
         const PendingCheck &pending = receipt.pending;
         if (!pending.check) {
             qCritical().noquote() << "The check" << pending.entry.sessionId
                                   << "is registered, but its receipt cannot be made";
             m_spool.remove(pending.entry);
-            m_receipts.removeAt(i);
+            m_receipts.removeFirst();
             continue;
         }
         receipt.inFlight = true;
-        // A crash after the bus took the receipt and before its report is handled here
+        // A crash after the broker took the receipt and before its report is handled here
         // sends it once more after the restart: the bus cannot tell us otherwise.
         emit print(registeredCheckReceipt(*pending.check, pending.entry.answer,
                                           m_fullState.regData(), pending.entry.bso),
                    pending.entry.sessionId);
-        ++i;
     }
 }
 

@@ -75,7 +75,7 @@ public:
     FscFullState fullState() const { return m_fullState; }
     // Closed checks still waiting for the server's final answer.
     int pendingChecks() const { return m_queue.size(); }
-    // Registered checks whose receipts the bus has not delivered yet.
+    // Registered checks whose receipts the bus has not delivered yet, oldest first.
     int undeliveredReceipts() const { return m_receipts.size(); }
 
     // The service is stopping: nothing new goes to the server or to the printer. What
@@ -134,7 +134,7 @@ private:
     void sendPending();
     // False when the check is to be sent again later.
     bool registerPending(PendingCheck &pending);
-    // Hands the receipts that are not on their way yet to the bus.
+    // Hands the oldest receipt to the bus, unless it is on its way already.
     void sendReceipts();
 
     // True when the reply finished within msecs; false at the limit or when the

@@ -584,14 +584,22 @@ void TestCheckRegistration::receiptIsKeptUntilTheBusHasIt()
     QCOMPARE(printedText(client.printed, 1), printedText(client.printed, 0));
     client.executor.receiptDelivered(client.receiptIds.first(), false);
     QTRY_COMPARE(client.printed.count(), 3);
+    // The next check's receipt waits its turn behind the first.
+    client.close(ServerRig::sale(QStringLiteral("next")));
+    QCOMPARE(rig.server.registeredChecks().size(), 2);
+    QCOMPARE(client.printed.count(), 3);
     client.executor.receiptDelivered(client.receiptIds.first(), true);
+    QCOMPARE(client.printed.count(), 4);
+    QVERIFY(printedText(client.printed, 3).contains(QStringLiteral("next")));
+    QCOMPARE(files(spool.pendingFolder()).size(), 1);
+    client.executor.receiptDelivered(client.receiptIds.constLast(), true);
     QVERIFY(files(spool.pendingFolder()).isEmpty());
     QCOMPARE(client.executor.undeliveredReceipts(), 0);
-    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 1);
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 2);
     // A report nobody waits for changes nothing.
     client.executor.receiptDelivered(client.receiptIds.first(), false);
     QTest::qWait(150);
-    QCOMPARE(client.printed.count(), 3);
+    QCOMPARE(client.printed.count(), 4);
 }
 
 void TestCheckRegistration::registeredCheckIsNotSentAgainAfterARestart()
