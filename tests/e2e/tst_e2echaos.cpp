@@ -64,6 +64,8 @@ private slots:
 private:
     // Bus, server and kovar up, the client pointed at kovar.
     bool startRoad(KovarRoad &road);
+    // Sells to that buyer and takes the broker away while the server registers the check.
+    void registeredWhileTheBrokerIsAway(KovarRoad &road, const QString &buyer);
     // The check of that buyer is registered once and its receipt printed once, and
     // nothing is left on disk.
     void registeredAndPrintedOnce(KovarRoad &road, const QString &buyer);
@@ -127,13 +129,9 @@ void TestE2eChaos::killedDuringThePost()
     // The server registers the check but its answer never leaves.
     road.server.script(CheckPath, StubHttpReply::usual().withKind(StubHttpReply::Hang));
     const QString buyer = QStringLiteral("posted@example.com");
-    {
-        RegisterClient client;
-        QVERIFY(client.connect());
-        sellOverTheRegister(client, buyer);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    sellOnce(buyer);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE_WITH_TIMEOUT(road.server.registeredChecks().size(), 1, RoadWaitMs);
     QVERIFY(road.killKovar());
     QVERIFY(road.printService->documents().isEmpty());
@@ -144,24 +142,28 @@ void TestE2eChaos::killedDuringThePost()
     QCOMPARE(road.server.requestCount(CheckPath), 2);
 }
 
-void TestE2eChaos::killedBetweenRegistrationAndReceipt()
+void TestE2eChaos::registeredWhileTheBrokerIsAway(KovarRoad &road, const QString &buyer)
 {
-    KovarRoad road;
-    QVERIFY2(startRoad(road), qPrintable(road.errorString()));
     // The answer comes late enough for the broker to be gone by then.
     road.server.script(CheckPath, StubHttpReply::usual().after(1500));
-    const QString buyer = QStringLiteral("unlucky@example.com");
-    {
-        RegisterClient client;
-        QVERIFY(client.connect());
-        sellOverTheRegister(client, buyer);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    sellOnce(buyer);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE_WITH_TIMEOUT(road.server.requestCount(CheckPath), 1, RoadWaitMs);
     road.broker.stop();
     // Registered, its receipt kept for a bus that is not there.
     QTRY_COMPARE_WITH_TIMEOUT(road.registeredPendingChecks(), 1, RoadWaitMs);
+    QVERIFY(road.printService->documents().isEmpty());
+}
+
+void TestE2eChaos::killedBetweenRegistrationAndReceipt()
+{
+    KovarRoad road;
+    QVERIFY2(startRoad(road), qPrintable(road.errorString()));
+    const QString buyer = QStringLiteral("unlucky@example.com");
+    registeredWhileTheBrokerIsAway(road, buyer);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(road.killKovar());
 
     QVERIFY2(road.broker.start(), qPrintable(road.broker.errorString()));
@@ -175,19 +177,10 @@ void TestE2eChaos::brokerRestartsBetweenRegistrationAndReceipt()
 {
     KovarRoad road;
     QVERIFY2(startRoad(road), qPrintable(road.errorString()));
-    road.server.script(CheckPath, StubHttpReply::usual().after(1500));
     const QString buyer = QStringLiteral("patient@example.com");
-    {
-        RegisterClient client;
-        QVERIFY(client.connect());
-        sellOverTheRegister(client, buyer);
-        if (QTest::currentTestFailed())
-            return;
-    }
-    QTRY_COMPARE_WITH_TIMEOUT(road.server.requestCount(CheckPath), 1, RoadWaitMs);
-    road.broker.stop();
-    QTRY_COMPARE_WITH_TIMEOUT(road.registeredPendingChecks(), 1, RoadWaitMs);
-    QVERIFY(road.printService->documents().isEmpty());
+    registeredWhileTheBrokerIsAway(road, buyer);
+    if (QTest::currentTestFailed())
+        return;
 
     // Back again; kovar and the print service each come back in their own time.
     QVERIFY2(road.broker.start(), qPrintable(road.broker.errorString()));
