@@ -94,6 +94,7 @@ QString resultText(int result, int savedErrno)
 RelaydConnection::RelaydConnection(const QString &clientName, const QString &role, QObject *parent)
     : QObject(parent)
     , m_clientName(clientName)
+    , m_role(role)
     , m_clientId(clientIds().claim(QStringLiteral("%1.%2.%3")
                                            .arg(clientName, role)
                                            .arg(QCoreApplication::applicationPid())))
@@ -139,7 +140,7 @@ void RelaydConnection::setPersistentSession()
         return;
     m_persistent = true;
     clientIds().release(m_clientId);
-    m_clientId = clientIds().claim(m_clientId.left(m_clientId.lastIndexOf(QLatin1Char('.'))));
+    m_clientId = clientIds().claim(QStringLiteral("%1.%2").arg(m_clientName, m_role));
 }
 
 void RelaydConnection::follow(const QString &topic)

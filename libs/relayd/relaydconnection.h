@@ -87,6 +87,7 @@ private:
     bool settle(int result, const char *action, const QString &topic);
 
     QString m_clientName;
+    QString m_role;
     QString m_clientId;
     QString m_host;
     int m_port = 0;
