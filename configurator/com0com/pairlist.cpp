@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -25,7 +26,9 @@ bool readPair(const QJsonValue &value, NullModemPair *pair)
     pair->number = object.value(NumberKey).toInt(-1);
     pair->portA = object.value(PortAKey).toString();
     pair->portB = object.value(PortBKey).toString();
-    pair->relay = qint64(object.value(RelayKey).toDouble(-1));
+    // A process id, which the relay's arguments must confirm before anything is sent to it.
+    const double relay = object.value(RelayKey).toDouble(-1);
+    pair->relay = relay >= 0 && relay <= std::numeric_limits<int>::max() ? qint64(relay) : -1;
     return pair->number >= 0 && pair->number < PairList::MaxPairs && pair->relay >= 0
            && qtkit::VirtualSerialPorts::isPortName(pair->portA)
            && qtkit::VirtualSerialPorts::isPortName(pair->portB);

@@ -83,6 +83,7 @@ private slots:
     void pairOutlivesTheController();
     void goneRelayIsStartedAgain();
     void onePairAtMost();
+    void damagedPairListIsLeftAlone_data();
     void damagedPairListIsLeftAlone();
     void relayThatCannotStartMakesNoPair();
     void badPortsAreRefused_data();
@@ -202,11 +203,25 @@ void TestCom0ComPairs::onePairAtMost()
     QVERIFY(QFileInfo(link(QStringLiteral("COM1"))).isSymLink());
 }
 
+void TestCom0ComPairs::damagedPairListIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::newRow("cut short") << QByteArrayLiteral("{\"pairs\":[{\"number\":0,\"portA\":\"COM1\"");
+    QTest::newRow("a path for a port")
+            << QByteArrayLiteral("{\"pairs\":[{\"number\":0,\"portA\":\"../../COM1\","
+                                 "\"portB\":\"COM21\",\"relay\":1}]}");
+    QTest::newRow("a relay id out of range")
+            << QByteArrayLiteral("{\"pairs\":[{\"number\":0,\"portA\":\"COM1\","
+                                 "\"portB\":\"COM21\",\"relay\":1e300}]}");
+    QTest::newRow("no list") << QByteArrayLiteral("[]");
+}
+
+// The file is never saved over, so the relays it names are not lost.
 void TestCom0ComPairs::damagedPairListIsLeftAlone()
 {
+    QFETCH(QByteArray, damaged);
     QVERIFY(QDir().mkpath(folder()));
     QFile list(folder() + QStringLiteral("/pairs.json"));
-    const QByteArray damaged = QByteArrayLiteral("{\"pairs\":[{\"number\":0,\"portA\":\"COM1\"");
     QVERIFY(list.open(QIODevice::WriteOnly));
     QCOMPARE(list.write(damaged), qint64(damaged.size()));
     list.close();
