@@ -2,6 +2,8 @@
 
 #include "qtkit/rs232portsettings.h"
 
+#include "support/logcapture.h"
+
 #include <QtTest>
 
 namespace {
@@ -21,6 +23,7 @@ private slots:
     void writtenTexts();
     void tcpAlwaysToThisComputer();
     void serialSettingsRoundTrip();
+    void passwordNeverLogged();
 };
 
 void TestPortSettings::init()
@@ -132,6 +135,18 @@ void TestPortSettings::serialSettingsRoundTrip()
     QCOMPARE(read.parity(), QSerialPort::EvenParity);
     QCOMPARE(read.dataBits(), QSerialPort::Data7);
     QCOMPARE(read.stopBits(), QSerialPort::TwoStop);
+}
+
+void TestPortSettings::passwordNeverLogged()
+{
+    LogCapture log;
+    const QString password = QStringLiteral("73519");
+    FrPortSettings().setConnPassword(password);
+    FrPortSettings().setTcpPort(3334);
+    QCOMPARE(FrPortSettings().connPassword(), password);
+    FrPortSettings().rs232Settings();
+    QVERIFY(!log.messages().isEmpty());
+    QVERIFY(!log.contains(password));
 }
 
 QTEST_GUILESS_MAIN(TestPortSettings)
