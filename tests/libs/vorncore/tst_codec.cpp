@@ -542,13 +542,9 @@ void CodecTest::answersCarryTheResultMap_data()
     QTest::newRow("bare success") << 0x48 << QVariantMap() << QVariantMap() << hex("5500");
     QTest::newRow("cash in drawer 1234.56")
             << 0x4D << QVariantMap() << money(123456) << hex("4D00000000123456");
-    QTest::newRow("shift totals, none kept")
-            << 0x58 << QVariantMap() << QVariantMap() << (hex("5500") + QByteArray(14, '\0'));
-    QTest::newRow("shift totals") << 0x58 << QVariantMap()
-                                  << QVariantMap {{"sales", money(1000)}, {"purchases", money(250)}}
-                                  << hex("5500"
-                                         "00000000001000"
-                                         "00000000000250");
+    // The register keeps no shift totals: a bare success, never two sums a page would show.
+    QTest::newRow("shift totals acknowledged")
+            << 0x58 << QVariantMap() << QVariantMap() << hex("5500");
     QTest::newRow("payment balance and change")
             << 0x99 << QVariantMap()
             << QVariantMap {{"balance", money(1000)}, {"change", money(50)}}
