@@ -262,7 +262,7 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
         QTest::newRow(name) << operation << code << expected;
     };
     const QVariantMap none;
-    const QVariantMap bread {
+    const QVariantMap breadWithDiscount {
             {"flags", 0u},
             {"name", QStringLiteral("Хлеб")},
             {"price", money(1550)},
@@ -272,7 +272,7 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
             {"tax", 3u},
             {"section", 2u},
             {"barcode", QStringLiteral("4600000000001")}};
-    QVariantMap breadWithSurcharge = bread;
+    QVariantMap breadWithSurcharge = breadWithDiscount;
     breadWithSurcharge.insert(
             "discount",
             QVariantMap {{"percent", false}, {"isDiscount", false}, {"value", money(120)}});
@@ -361,24 +361,19 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
         {{"tag", 1008u}, {"num", 0u}});
     row("settlement report", [](FrCommandsController &c) { c.sendReportWithoutGashCommand(9); },
         0x67, {{"type", 9u}});
-    row(
-            "position with a percent discount",
-            [](FrCommandsController &c) {
-                c.sendRegPostionCommand(
-                        cp866(QStringLiteral("Хлеб")), qtkit::FixNumber(100, qint64(1550)),
-                        qtkit::FixNumber(1000, qint64(2000)), 0, qtkit::FixNumber(100, qint64(500)),
-                        0, 3, 2, "4600000000001", false);
-            },
-            0xE6, bread);
-    row(
-            "position storno with a surcharge sum",
-            [](FrCommandsController &c) {
-                c.sendRegPostionCommand(
-                        cp866(QStringLiteral("Хлеб")), qtkit::FixNumber(100, qint64(1550)),
-                        qtkit::FixNumber(1000, qint64(2000)), 1, qtkit::FixNumber(100, qint64(120)),
-                        1, 3, 2, "4600000000001", true);
-            },
-            0xE7, breadWithSurcharge);
+    // The cash page's position: discount type 0 a discount, 1 a surcharge; discount sum type
+    // 0 a percentage, 1 a sum.
+    auto bread = [](quint8 discountType, qint64 discount, quint8 discountSummType, bool cancel) {
+        return [=](FrCommandsController &c) {
+            c.sendRegPostionCommand(cp866(QStringLiteral("Хлеб")),
+                                    qtkit::FixNumber(100, qint64(1550)),
+                                    qtkit::FixNumber(1000, qint64(2000)), discountType,
+                                    qtkit::FixNumber(100, discount), discountSummType, 3, 2,
+                                    "4600000000001", cancel);
+        };
+    };
+    row("position with a percent discount", bread(0, 500, 0, false), 0xE6, breadWithDiscount);
+    row("position storno with a surcharge sum", bread(1, 120, 1, true), 0xE7, breadWithSurcharge);
     row("payment",
         [](FrCommandsController &c) {
             c.sendCheckPaymentCommand(qtkit::FixNumber(100, qint64(1000)), 2);
