@@ -5,13 +5,13 @@ function(kovar_strict_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
-# The stricter checks the tree is moving to: text never changes type behind one's back, and
-# the warnings that catch hidden names and overrides.
-function(kovar_strict_qt target)
-    target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
-        QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
-    target_compile_options(${target} PRIVATE -Wshadow -Wsuggest-override -Woverloaded-virtual
-        -Wnon-virtual-dtor)
+# No implicit conversion between text and bytes, and the stricter class warnings.
+function(kovar_strict_casts)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS
+        QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+        QT_NO_URL_CAST_FROM_STRING)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS
+        -Wshadow -Wsuggest-override -Woverloaded-virtual -Wnon-virtual-dtor)
 endfunction()
 
 # Adds the listed folders that already hold a CMakeLists.txt.
