@@ -5,22 +5,13 @@ function(kovar_strict_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
-# The stricter rules the tree is moving to: no implicit conversions between text and
-# bytes or URLs, and the warnings that catch hidden names and overrides.
-set(KOVAR_CLEAN_DEFINITIONS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
-    QT_NO_URL_CAST_FROM_STRING)
-set(KOVAR_CLEAN_OPTIONS -Wshadow -Wsuggest-override -Woverloaded-virtual -Wnon-virtual-dtor)
-
-# A whole target that already follows the stricter rules.
-function(kovar_clean_target target)
-    target_compile_definitions(${target} PRIVATE ${KOVAR_CLEAN_DEFINITIONS})
-    target_compile_options(${target} PRIVATE ${KOVAR_CLEAN_OPTIONS})
-endfunction()
-
-# Single sources of a target that already follow them.
-function(kovar_clean_sources)
-    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS ${KOVAR_CLEAN_DEFINITIONS})
-    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${KOVAR_CLEAN_OPTIONS})
+# No implicit conversion between text and bytes, and the stricter class warnings.
+function(kovar_strict_casts)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS
+        QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+        QT_NO_URL_CAST_FROM_STRING)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS
+        -Wshadow -Wsuggest-override -Woverloaded-virtual -Wnon-virtual-dtor)
 endfunction()
 
 # Adds the listed folders that already hold a CMakeLists.txt.
