@@ -5,6 +5,16 @@ function(kovar_strict_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
+# The rules the whole tree moves to: no silent conversion between text, bytes and URLs,
+# and warnings for shadowed names and for overrides and destructors left implicit.
+function(kovar_stricter_code target)
+    target_compile_definitions(${target} PRIVATE
+        QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+        QT_NO_URL_CAST_FROM_STRING)
+    target_compile_options(${target} PRIVATE
+        -Wshadow -Wsuggest-override -Woverloaded-virtual -Wnon-virtual-dtor)
+endfunction()
+
 # Adds the listed folders that already hold a CMakeLists.txt.
 macro(kovar_add_optional_subdirectories)
     foreach(dir ${ARGN})
