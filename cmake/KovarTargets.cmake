@@ -5,13 +5,12 @@ function(kovar_strict_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
-# The rules the whole tree moves to: no silent conversion between text, bytes and URLs,
-# and warnings for shadowed names and for overrides and destructors left implicit.
-function(kovar_stricter_code target)
-    target_compile_definitions(${target} PRIVATE
+# No implicit conversion between text and bytes, and the stricter class warnings.
+function(kovar_strict_casts)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS
         QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
         QT_NO_URL_CAST_FROM_STRING)
-    target_compile_options(${target} PRIVATE
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS
         -Wshadow -Wsuggest-override -Woverloaded-virtual -Wnon-virtual-dtor)
 endfunction()
 
