@@ -5,6 +5,15 @@ function(kovar_strict_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
 endfunction()
 
+# No implicit conversion between text and bytes, and the stricter class warnings.
+function(kovar_strict_casts)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS
+        QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII QT_NO_CAST_FROM_BYTEARRAY
+        QT_NO_URL_CAST_FROM_STRING)
+    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS
+        -Wshadow -Wsuggest-override -Woverloaded-virtual -Wnon-virtual-dtor)
+endfunction()
+
 # Adds the listed folders that already hold a CMakeLists.txt.
 macro(kovar_add_optional_subdirectories)
     foreach(dir ${ARGN})

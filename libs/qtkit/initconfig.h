@@ -4,6 +4,8 @@
 
 #include <QVariant>
 
+class QLocale;
+
 namespace qtkit {
 
 // One UTF-8 INI file read and written in groups and keys. Every setValue is written
@@ -24,10 +26,24 @@ public:
     QString loggerPath() const;
     QString runPath() const;
     QString translationsPath() const;
+    // Name of the locale the program's texts follow.
     QString locale() const;
+    bool setlocale(const QLocale &locale);
 
     static void setAppWorkDir(const QString &name);
     static QString appWorkDir();
+
+protected:
+    // For files that hold a secret or personal data: from now on the file is readable and
+    // writable by its owner only. A file found with wider rights is tightened at once, a new
+    // one never exists with wider rights, and a write is refused when that cannot be ensured.
+    void keepOwnerOnly();
+
+private:
+    bool createOwnerOnly() const;
+    bool tightenToOwner() const;
+
+    bool m_ownerOnly = false;
 };
 
 } // namespace qtkit

@@ -33,6 +33,8 @@ const QString DefaultPassword = QStringLiteral("58");
 FrPortSettings::FrPortSettings()
     : qtkit::InitConfig(QString::fromLatin1(FilePath), true)
 {
+    // Holds the connection password.
+    keepOwnerOnly();
     qWarning().noquote() << settingsPath() << filePath();
 }
 

@@ -10,6 +10,7 @@ class Rs232PortSettings;
 
 // The configurator's link to the register: "vemocfgports.conf", group "FRPORTSETTINGS".
 // Holds nothing itself: every getter reads the file and every setter writes it at once.
+// The file is readable by its owner only.
 class FrPortSettings : public qtkit::InitConfig
 {
 public:

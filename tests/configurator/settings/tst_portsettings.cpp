@@ -2,6 +2,8 @@
 
 #include "qtkit/rs232portsettings.h"
 
+#include "support/logcapture.h"
+
 #include <QtTest>
 
 namespace {
@@ -21,6 +23,7 @@ private slots:
     void writtenTexts();
     void tcpAlwaysToThisComputer();
     void serialSettingsRoundTrip();
+    void passwordNeverLogged();
 };
 
 void TestPortSettings::init()
@@ -47,13 +50,14 @@ void TestPortSettings::storedTexts_data()
     QTest::addColumn<QString>("key");
     QTest::addColumn<QVariant>("stored");
     QTest::addColumn<int>("read");
-    QTest::newRow("xon/xoff in lower case") << "frPortFlowControl" << QVariant("xon/xoff") << 2;
-    QTest::newRow("xonxoff") << "frPortFlowControl" << QVariant("XONXOFF") << 2;
-    QTest::newRow("dtr/str") << "frPortFlowControl" << QVariant("dtr/str") << 1;
-    QTest::newRow("flow NONE") << "frPortFlowControl" << QVariant("NONE") << 0;
-    QTest::newRow("odd") << "frPortParity" << QVariant("odd") << 3;
-    QTest::newRow("space") << "frPortParity" << QVariant("SPACE") << 4;
-    QTest::newRow("mark") << "frPortParity" << QVariant("MARK") << 0;
+    QTest::newRow("xon/xoff in lower case")
+            << "frPortFlowControl" << QVariant(QStringLiteral("xon/xoff")) << 2;
+    QTest::newRow("xonxoff") << "frPortFlowControl" << QVariant(QStringLiteral("XONXOFF")) << 2;
+    QTest::newRow("dtr/str") << "frPortFlowControl" << QVariant(QStringLiteral("dtr/str")) << 1;
+    QTest::newRow("flow NONE") << "frPortFlowControl" << QVariant(QStringLiteral("NONE")) << 0;
+    QTest::newRow("odd") << "frPortParity" << QVariant(QStringLiteral("odd")) << 3;
+    QTest::newRow("space") << "frPortParity" << QVariant(QStringLiteral("SPACE")) << 4;
+    QTest::newRow("mark") << "frPortParity" << QVariant(QStringLiteral("MARK")) << 0;
     QTest::newRow("stop bits 5") << "frPortStopbits" << QVariant(5) << 1;
     QTest::newRow("stop bits 3") << "frPortStopbits" << QVariant(3) << 3;
 }
@@ -131,6 +135,18 @@ void TestPortSettings::serialSettingsRoundTrip()
     QCOMPARE(read.parity(), QSerialPort::EvenParity);
     QCOMPARE(read.dataBits(), QSerialPort::Data7);
     QCOMPARE(read.stopBits(), QSerialPort::TwoStop);
+}
+
+void TestPortSettings::passwordNeverLogged()
+{
+    LogCapture log;
+    const QString password = QStringLiteral("73519");
+    FrPortSettings().setConnPassword(password);
+    FrPortSettings().setTcpPort(3334);
+    QCOMPARE(FrPortSettings().connPassword(), password);
+    FrPortSettings().rs232Settings();
+    QVERIFY(!log.messages().isEmpty());
+    QVERIFY(!log.contains(password));
 }
 
 QTEST_GUILESS_MAIN(TestPortSettings)

@@ -1,0 +1,22 @@
+#include "settings/webgateconfig.h"
+
+namespace {
+const char *const FilePath = "%1/TELVO/.config/portico.conf";
+const QString Group = QStringLiteral("LISTENER");
+const QString PortKey = QStringLiteral("port");
+constexpr uint DefaultPort = 8088;
+} // namespace
+
+WebgateConfig::WebgateConfig()
+    : qtkit::InitConfig(QString::fromLatin1(FilePath), false)
+{ }
+
+quint16 WebgateConfig::port() const
+{
+    return quint16(value(Group, PortKey, DefaultPort).toUInt());
+}
+
+void WebgateConfig::setPort(quint16 port)
+{
+    setValue(Group, PortKey, uint(port));
+}

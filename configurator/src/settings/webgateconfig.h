@@ -1,0 +1,14 @@
+#pragma once
+
+#include "qtkit/initconfig.h"
+
+// The listener file "portico.conf" of the HTTP access service.
+class WebgateConfig : public qtkit::InitConfig
+{
+public:
+    WebgateConfig();
+
+    // 8088 when the file does not say.
+    quint16 port() const;
+    void setPort(quint16 port);
+};
