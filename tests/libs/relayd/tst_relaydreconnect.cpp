@@ -9,6 +9,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 using bus::RelaydCommand;
 using bus::RelaydObject;
 using bus::SharedObjectsStorage;
@@ -26,6 +28,16 @@ RelaydCommand commandFor(const QString &receiver)
     command.setDateTime(QDateTime::currentDateTime());
     command.genUid();
     return command;
+}
+
+void collectCommands(bus::RelaydMessageReciever &receiver, QList<RelaydCommand> &commands)
+{
+    QObject::connect(&receiver, &bus::RelaydMessageReciever::messageArrived, &receiver,
+                     [&commands](const bus::RelaydMessage &message) {
+                         RelaydCommand command;
+                         if (message.readCommand(command))
+                             commands << command;
+                     });
 }
 
 // A receiver of commands, as the print service keeps it.
@@ -164,10 +176,17 @@ void TestRelaydReconnect::persistentReceiverGetsWhatCameWhileItWasAway()
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     {
         const auto first = receiver(name, persistent);
+        QList<RelaydCommand> arrived;
+        collectCommands(*first, arrived);
         QVERIFY(first->open());
         // Stable, so that the broker finds the session again after a restart of the program.
         if (persistent)
             QCOMPARE(first->clientId(), name + QStringLiteral(".msg"));
+        // Once a command has come, the broker holds the subscription.
+        bus::RelaydQueryHandler sender(QStringLiteral("relaydtest-sender"));
+        QVERIFY(sender.open());
+        QTRY_VERIFY_WITH_TIMEOUT(
+                (sender.deliverCommand(commandFor(name)), !arrived.isEmpty()), BusWaitMs);
     }
     if (brokerRestarts) {
         broker.stop();
@@ -180,20 +199,18 @@ void TestRelaydReconnect::persistentReceiverGetsWhatCameWhileItWasAway()
 
     const auto back = receiver(name, persistent);
     QList<RelaydCommand> arrived;
-    QObject::connect(back.get(), &bus::RelaydMessageReciever::messageArrived, back.get(),
-                     [&arrived](const bus::RelaydMessage &message) {
-                         RelaydCommand command;
-                         if (message.readCommand(command))
-                             arrived << command;
-                     });
+    collectCommands(*back, arrived);
     QVERIFY(back->open());
+    const auto got = [&arrived, &sent] {
+        return std::any_of(arrived.cbegin(), arrived.cend(),
+                           [&sent](const RelaydCommand &c) { return c.uid() == sent.uid(); });
+    };
     if (!persistent) {
         QTest::qWait(500);
-        QCOMPARE(arrived.size(), 0);
+        QVERIFY(!got());
         return;
     }
-    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, BusWaitMs);
-    QCOMPARE(arrived.first().uid(), sent.uid());
+    QTRY_VERIFY_WITH_TIMEOUT(got(), BusWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestRelaydReconnect)
