@@ -17,10 +17,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QRegularExpression>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
@@ -437,8 +437,9 @@ quint32 TelvoServerExecutor::sendCheck(QVariantMap check, QVariantMap &answer,
     quint32 result = 0;
     if (!readResult(answerDocument.value(ResultKey), result)) {
         // Read as a number, a text or a null would count as registered.
-        qWarning() << "The remote fiscal server's result is not a whole number:"
-                   << answerDocument.value(ResultKey);
+        qWarning().noquote() << "The remote fiscal server's result is not a whole number:"
+                             << logExcerpt(compactJson({{ResultKey, answerDocument.value(ResultKey)}}),
+                                           {});
         return NoResult;
     }
     return result;

@@ -476,8 +476,11 @@ void HostTcpTest::stopWithClientsConnected()
     QCOMPARE(first.expect(2), hex("A5"));
     second.send(2, hex("C4"));
     QCOMPARE(second.expect(2), hex("A5"));
-    // The worker's sockets go with its server, telling of their end as they go.
+    // The worker's sockets go with its server, and each tells of its end from its own
+    // destructor, when it is no QTcpSocket any more.
+    LogCapture log;
     m_controller->stop();
+    QCOMPARE(log.count("Register client disconnected"), 2);
     QTRY_COMPARE(first.socket.state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(second.socket.state(), QAbstractSocket::UnconnectedState);
 }
