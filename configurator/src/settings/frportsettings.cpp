@@ -35,7 +35,6 @@ FrPortSettings::FrPortSettings()
 {
     // Holds the connection password.
     keepOwnerOnly();
-    qWarning().noquote() << settingsPath() << filePath();
 }
 
 QString FrPortSettings::portName() const
