@@ -2,11 +2,11 @@
 // through the real command controller against the scripted register.
 
 #include "support/promptrecorder.h"
+#include "support/recordingpage.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
 
 #include "frcfgroot.h"
-#include "ui/waitcommandwidget.h"
 
 #include "vornframe/frerrortext.h"
 
@@ -27,58 +27,7 @@ constexpr int QuickRestartMs = 300;
 constexpr int QuickRereadMs = 20;
 
 using Codes = QList<quint8>;
-
-struct ModeChange
-{
-    quint8 mode;
-    bool error;
-    quint8 code;
-    bool operator==(const ModeChange &other) const
-    {
-        return mode == other.mode && error == other.error && code == other.code;
-    }
-};
-
-char *toString(const ModeChange &change)
-{
-    return qstrdup(QStringLiteral("(mode %1, error %2, code %3)")
-                           .arg(change.mode)
-                           .arg(change.error)
-                           .arg(change.code)
-                           .toLatin1()
-                           .constData());
-}
-
-// A page that records what the base hands it.
-class RecordingPage : public WaitCommandWidget
-{
-public:
-    using WaitCommandWidget::addWaitTid;
-    using WaitCommandWidget::changeFrMode;
-
-    QList<ModeChange> modeChanges;
-    QStringList events;
-    // Run inside the answer handler, once.
-    std::function<void()> onAnswer;
-
-protected:
-    void frCommandAnswerHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override
-    {
-        events << QStringLiteral("answer %1 %2 %3").arg(cmdCode, 0, 16).arg(tid).arg(QString::fromLatin1(ba.toHex()));
-        if (onAnswer)
-            std::exchange(onAnswer, nullptr)();
-    }
-    void frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override
-    {
-        events << QStringLiteral("error %1 %2 %3").arg(cmdCode, 0, 16).arg(tid).arg(QString::fromLatin1(ba.toHex()));
-    }
-    void frModeChanged(quint8 mode, bool error, quint8 code) override
-    {
-        WaitCommandWidget::frModeChanged(mode, error, code);
-        modeChanges.append({mode, error, code});
-    }
-    void frForceStopAllHandler() override { events << QStringLiteral("force stop"); }
-};
+using ModeChange = RecordingPage::ModeChange;
 
 ScriptedRegisterController &reg()
 {
