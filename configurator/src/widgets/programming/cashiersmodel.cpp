@@ -10,13 +10,8 @@ const QString PASSWORD_MASK(6, QChar(0x2022));
 } // namespace
 
 CashiersModel::CashiersModel(QObject *parent)
-    : ProgrammingListModel(parent)
+    : ProgrammingListModel(ColumnCount, parent)
 { }
-
-int CashiersModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
 
 bool CashiersModel::fetchList()
 {

@@ -16,8 +16,6 @@ public:
 
     explicit CashiersModel(QObject *parent = nullptr);
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-
 protected:
     bool fetchList() override;
     bool storeList() override;

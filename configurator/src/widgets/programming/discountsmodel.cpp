@@ -3,13 +3,8 @@
 #include "zunderclient/zunderexternalapi.h"
 
 DiscountsModel::DiscountsModel(QObject *parent)
-    : ProgrammingListModel(parent)
+    : ProgrammingListModel(ColumnCount, parent)
 { }
-
-int DiscountsModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
 
 bool DiscountsModel::fetchList()
 {

@@ -13,8 +13,6 @@ public:
 
     explicit DiscountsModel(QObject *parent = nullptr);
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-
 protected:
     bool fetchList() override;
     bool storeList() override;

@@ -5,8 +5,9 @@
 
 #include <QDebug>
 
-ProgrammingDataModel::ProgrammingDataModel(QObject *parent)
+ProgrammingDataModel::ProgrammingDataModel(int columns, QObject *parent)
     : QAbstractTableModel(parent)
+    , m_columnCount(columns)
     , m_api(RootSingleton<FrCfgRoot>::instance()->busController()->createZunderApi(this))
 { }
 
@@ -42,6 +43,11 @@ bool ProgrammingDataModel::save()
 int ProgrammingDataModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : itemCount();
+}
+
+int ProgrammingDataModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_columnCount;
 }
 
 bool ProgrammingDataModel::isCell(const QModelIndex &index) const

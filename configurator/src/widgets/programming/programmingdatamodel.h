@@ -30,6 +30,7 @@ public:
     core::ZunderExternalApi *api() const { return m_api; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
     QVariant headerData(int section, Qt::Orientation orientation,
@@ -40,7 +41,7 @@ signals:
     void dataChanged();
 
 protected:
-    explicit ProgrammingDataModel(QObject *parent);
+    ProgrammingDataModel(int columns, QObject *parent);
 
     virtual int itemCount() const = 0;
     // The fiscal-core calls on the whole list.
@@ -55,6 +56,7 @@ protected:
 private:
     bool isCell(const QModelIndex &index) const;
 
+    const int m_columnCount;
     core::ZunderExternalApi *m_api;
     bool m_modified = false;
     bool m_loaded = false;

@@ -3,13 +3,8 @@
 #include "zunderclient/zunderexternalapi.h"
 
 SectionsModel::SectionsModel(QObject *parent)
-    : ProgrammingListModel(parent)
+    : ProgrammingListModel(ColumnCount, parent)
 { }
-
-int SectionsModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : ColumnCount;
-}
 
 QString SectionsModel::rateText(uint rate)
 {

@@ -15,8 +15,6 @@ public:
 
     explicit SectionsModel(QObject *parent = nullptr);
 
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
-
     // What the tables and the tax combos show for a rate.
     static QString rateText(uint rate);
 
