@@ -1,5 +1,6 @@
 #include "relayd/relaydcommand.h"
 
+#include "relayd/loglinetext.h"
 #include "relayd/relaydjson.h"
 #include "relayd/secretmask.h"
 
@@ -62,16 +63,18 @@ bool RelaydCommand::operator==(const RelaydCommand &other) const
 
 QDebug operator<<(QDebug dbg, const RelaydCommand &command)
 {
-    QDebugStateSaver saver(dbg);
-    dbg.nospace().noquote() << "RelaydCommand(" << command.name() << ", " << command.sender()
-                            << " -> " << command.receiver() << ", uid " << command.uid();
+    QString text = QStringLiteral("RelaydCommand(") + command.name() + QStringLiteral(", ")
+                   + command.sender() + QStringLiteral(" -> ") + command.receiver()
+                   + QStringLiteral(", uid ") + command.uid();
     if (command.isAnswer())
-        dbg << ", answers " << command.parentUid();
+        text += QStringLiteral(", answers ") + command.parentUid();
     if (command.needAnswer())
-        dbg << ", needs answer";
-    dbg << ", params "
-        << (command.isLogged() ? maskedText(command.params()) : QStringLiteral("not logged"))
-        << ')';
+        text += QStringLiteral(", needs answer");
+    text += QStringLiteral(", params ")
+            + (command.isLogged() ? maskedText(command.params()) : QStringLiteral("not logged"))
+            + QLatin1Char(')');
+    QDebugStateSaver saver(dbg);
+    dbg.nospace().noquote() << logLineText(text);
     return dbg;
 }
 

@@ -66,7 +66,8 @@ private:
     bool m_needAnswer = false;
 };
 
-// Secrets in the parameters are masked; a command that is not logged shows none of them.
+// One line of bounded length (logLineText). Secrets in the parameters are masked; a command
+// that is not logged shows none of them.
 QDebug operator<<(QDebug dbg, const RelaydCommand &command);
 
 } // namespace bus

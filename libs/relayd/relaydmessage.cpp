@@ -1,5 +1,6 @@
 #include "relayd/relaydmessage.h"
 
+#include "relayd/loglinetext.h"
 #include "relayd/relaydcommand.h"
 #include "relayd/relaydobject.h"
 #include "relayd/relaydtopic.h"
@@ -36,7 +37,7 @@ bool RelaydMessage::readObject(RelaydObject &out) const
 void RelaydMessage::reportMalformed(const QString &reason) const
 {
     // Never the payload itself: it may hold secrets.
-    qWarning().noquote() << "Dropped a malformed message on" << m_topic
+    qWarning().noquote() << "Dropped a malformed message on" << logLineText(m_topic)
                          << QStringLiteral("(%1 bytes):").arg(m_payload.size()) << reason;
 }
 

@@ -1,5 +1,6 @@
 #include "relayd/relaydmsgworker.h"
 
+#include "relayd/loglinetext.h"
 #include "relayd/relaydcommand.h"
 #include "relayd/relaydmessage.h"
 #include "relayd/relaydmessagereciever.h"
@@ -57,7 +58,7 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
     }
     case RelaydTopic::Object: {
         if (message.payload().isEmpty()) {
-            qDebug().noquote() << "The object" << name << "was removed from the bus";
+            qDebug().noquote() << "The object" << logLineText(name) << "was removed from the bus";
             SharedObjectsStorage().remove(name);
             return;
         }
@@ -71,7 +72,7 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
     }
     case RelaydTopic::Sync:
     case RelaydTopic::Other:
-        qDebug().noquote() << "Ignored a message on" << message.topic();
+        qDebug().noquote() << "Ignored a message on" << logLineText(message.topic());
         return;
     }
 }
@@ -88,7 +89,8 @@ void RelaydMsgWorker::doProcessObject(RelaydObject object)
 
 void RelaydMsgWorker::unprocessedObject(const RelaydObject &object)
 {
-    qDebug().noquote() << m_clientName << "leaves the object" << object.name() << "alone";
+    qDebug().noquote() << m_clientName << "leaves the object" << logLineText(object.name())
+                       << "alone";
 }
 
 void RelaydMsgWorker::queueMessage(const RelaydMessage &message)

@@ -1,5 +1,6 @@
 #include "relayd/relaydobject.h"
 
+#include "relayd/loglinetext.h"
 #include "relayd/relaydjson.h"
 #include "relayd/secretmask.h"
 
@@ -60,15 +61,17 @@ bool RelaydObject::operator==(const RelaydObject &other) const
 
 QDebug operator<<(QDebug dbg, const RelaydObject &object)
 {
-    QDebugStateSaver saver(dbg);
-    dbg.nospace().noquote() << "RelaydObject(" << object.name() << ", from " << object.publisher()
-                            << ", uid " << object.uid();
+    QString text = QStringLiteral("RelaydObject(") + object.name() + QStringLiteral(", from ")
+                   + object.publisher() + QStringLiteral(", uid ") + object.uid();
     if (object.isStored())
-        dbg << ", stored";
+        text += QStringLiteral(", stored");
     if (object.isPermanent())
-        dbg << ", permanent";
-    dbg << ", content "
-        << (object.isLogged() ? maskedText(object.content()) : QStringLiteral("not logged")) << ')';
+        text += QStringLiteral(", permanent");
+    text += QStringLiteral(", content ")
+            + (object.isLogged() ? maskedText(object.content()) : QStringLiteral("not logged"))
+            + QLatin1Char(')');
+    QDebugStateSaver saver(dbg);
+    dbg.nospace().noquote() << logLineText(text);
     return dbg;
 }
 

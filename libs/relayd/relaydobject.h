@@ -61,7 +61,8 @@ private:
     bool m_logged = true;
 };
 
-// Secrets in the content are masked; an object that is not logged shows none of it.
+// One line of bounded length (logLineText). Secrets in the content are masked; an object
+// that is not logged shows none of it.
 QDebug operator<<(QDebug dbg, const RelaydObject &object);
 
 } // namespace bus

@@ -24,6 +24,7 @@ enum class Form {
     Byte, // one unsigned byte
     ZeroFlag, // one byte: true when it is 0
     Bcd, // packed BCD of `size` bytes: an unsigned number
+    BcdRest, // packed BCD in all the remaining bytes, at least `size`: an unsigned 32-bit number
     Money, // packed BCD of `size` bytes in hundredths: a qtkit::FixNumber map, scale 100
     Quantity, // packed BCD of `size` bytes in thousandths: a FixNumber map, scale 1000
     Date, // BCD day, month, year - 2000: a QDate (an invalid one when the bytes are no date)
@@ -140,11 +141,10 @@ const Descriptor Descriptors[] = {
                                                                                      AllRequired, Answer::Result, {} },
     { 0x56, "enter mode",                 { { "mode", Form::Byte, 1 }, { "password", Form::Bcd, 4 } },
                                                                                      AllRequired, Answer::Result, {} },
-    { 0x58, "shift totals",               {},                                        AllRequired, Answer::Result,
-                                                                                     { { "sales", Form::Money, 7 }, { "purchases", Form::Money, 7 } } },
+    { 0x58, "shift totals",               {},                                        AllRequired, Answer::Result, {} },
     { 0x59, "cancel check",               {},                                        AllRequired, Answer::Result, {} },
     { 0x5A, "report with clearing",       {},                                        AllRequired, Answer::Result, {} },
-    { 0x61, "factory number",             { { "number", Form::Bcd, 4 } },            AllRequired, Answer::Result, {} },
+    { 0x61, "factory number",             { { "number", Form::Bcd, 2 } },            AllRequired, Answer::Result, {} },
     { 0x64, "set date",                   { { "date", Form::Date, 3 } },             AllRequired, Answer::Result, {} },
     { 0x67, "report without clearing",    { { "type", Form::Bcd, 1 } },              AllRequired, Answer::Result, {} },
     { 0x75, "finish ticket",              { { "type", Form::Byte, 1 } },             0,           Answer::Result, {} },
@@ -166,8 +166,8 @@ const Descriptor Descriptors[] = {
     { 0xA6, "activation",                 { { "preview", Form::Byte, 1 } },          AllRequired, Answer::Result, {} },
     { 0xA7, "close archive",              {},                                        AllRequired, Answer::Result, {} },
     { 0xA8, "registration report",        {},                                        AllRequired, Answer::Result, {} },
-    { 0xAB, "document by number",         { { "number", Form::Bcd, 4 } },            AllRequired, Answer::Result, {} },
-    { 0xB6, "document by number in tags", { { "number", Form::Bcd, 4 } },            AllRequired, Answer::Result, {} },
+    { 0xAB, "document by number",         { { "number", Form::BcdRest, 2 } },        AllRequired, Answer::Result, {} },
+    { 0xB6, "document by number in tags", { { "number", Form::BcdRest, 2 } },        AllRequired, Answer::Result, {} },
     { 0xBA, "position discount",          DiscountParameters,                        AllRequired, Answer::Result, {} },
     { 0xBF, "reserved",                   { { "data", Form::BytesRest, 0 } },        AllRequired, Answer::Result, {} },
     { 0xD1, "set time zone",              { { "sign", Form::Byte, 1 }, { "h", Form::Bcd, 1 } },
@@ -233,8 +233,8 @@ const RegisterLayout *registerLayout(int number)
 
 bool isRest(Form form)
 {
-    return form == Form::TextRest || form == Form::BytesRest || form == Form::JsonRest
-           || form == Form::CellRest;
+    return form == Form::BcdRest || form == Form::TextRest || form == Form::BytesRest
+           || form == Form::JsonRest || form == Form::CellRest;
 }
 
 bool readBcd(const QByteArray &bytes, quint64 &value)
@@ -371,6 +371,13 @@ bool decodeField(const Field &field, const QByteArray &bytes, int &pos, QVariant
         }
         insertValue(data, key, number <= 0xFFFFFFFFu ? QVariant(uint(number)) : QVariant(number));
         return true;
+    case Form::BcdRest:
+        if (!readBcd(raw, number) || number > 0xFFFFFFFFu) {
+            error = FrCommandCodec::WrongFormat;
+            return false;
+        }
+        insertValue(data, key, uint(number));
+        return true;
     case Form::Money:
     case Form::Quantity:
         if (!readBcd(raw, number)) {
@@ -464,6 +471,7 @@ QByteArray encodeField(const Field &field, const QVariant &value)
         return QByteArray(1, hours < 0 ? '\1' : '\0') + bcdByte(qAbs(hours));
     }
     case Form::ZeroFlag:
+    case Form::BcdRest:
     case Form::JsonRest:
     case Form::CellRest:
     case Form::Uint16Le:
@@ -548,7 +556,8 @@ FrCmd::Result FrCommandCodec::decode(quint8 code, const QByteArray &parameters, 
         const Field &field = d->parameters.at(i);
         if (pos == parameters.size() && i >= required && !isRest(field.form))
             break;
-        if (!isRest(field.form) && pos + field.size > parameters.size())
+        // A field that takes the remaining bytes still needs its first `size` of them.
+        if (pos + field.size > parameters.size())
             return WrongLength;
         FrCmd::Result error = 0;
         if (!decodeField(field, parameters, pos, data, error))

@@ -231,6 +231,13 @@ void TestCommands::layouts_data()
             "document by number as tags",
             [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(56); }, hex("b60056"));
     row(
+            "document number of five digits",
+            [](FrCommandsController &c) { c.sendFdByNumberReportCommand(10000); }, hex("ab010000"));
+    row(
+            "largest document number the report page takes",
+            [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(10000000); },
+            hex("b610000000"));
+    row(
             "fiscal storage read", [](FrCommandsController &c) { c.sendFnReadCommand(0x41); },
             hex("a441"));
     row(
@@ -320,8 +327,11 @@ void TestCommands::refused_data()
             "report type", [](FrCommandsController &c) { c.sendReportWithoutGashCommand(100); },
             0xA3);
     row(
-            "document number",
-            [](FrCommandsController &c) { c.sendFdByNumberReportCommand(10000); }, 0x13);
+            "negative document number",
+            [](FrCommandsController &c) { c.sendFdByNumberReportCommand(-1); }, 0x13);
+    row(
+            "negative document number as tags",
+            [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(-1); }, 0x13);
     row(
             "negative password",
             [](FrCommandsController &c) {

@@ -40,6 +40,7 @@ private slots:
     void leavingProgrammingModeRepublishes();
     void leavingProgrammingModeWithEntryToSelectMode();
     void exitInSelectModeSignalsNothing();
+    void shiftTotalsAreOnlyAcknowledged();
 
 private:
     std::unique_ptr<EmulationFixture> m_fixture;
@@ -139,6 +140,20 @@ void TestTaskWorker::exitInSelectModeSignalsNothing()
     QCOMPARE(client.exitMode(), 0);
     QVERIFY(printerSettings.isEmpty());
     QVERIFY(cashiers.isEmpty());
+}
+
+void TestTaskWorker::shiftTotalsAreOnlyAcknowledged()
+{
+    // The cash comes from the server's state; shift totals the register does not keep, and a
+    // cash page must not show two zero sums as if they were real.
+    EmulationFixture::setFullState({{QStringLiteral("cash"), 123456}});
+    TaskBufferClient client;
+    const TaskBufferClient::Result cash = client.call(0x4D);
+    QVERIFY(cash.received && !cash.error);
+    QCOMPARE(cash.answer.toHex(), QByteArray("4d00000000123456"));
+    const TaskBufferClient::Result totals = client.call(0x58);
+    QVERIFY(totals.received && !totals.error);
+    QCOMPARE(totals.answer.toHex(), QByteArray("5500"));
 }
 
 QTEST_GUILESS_MAIN(TestTaskWorker)

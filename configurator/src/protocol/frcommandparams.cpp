@@ -20,7 +20,14 @@ FrCommandParams &FrCommandParams::bcd(qint64 value, int digits, quint8 errorCode
     qint64 limit = 1;
     for (int i = 0; i < (digits + 1) / 2; ++i)
         limit *= 100;
-    if (value < 0 || value >= limit)
+    if (value >= limit)
+        return refuse(errorCode);
+    return bcdAtLeast(value, digits, errorCode);
+}
+
+FrCommandParams &FrCommandParams::bcdAtLeast(qint64 value, int digits, quint8 errorCode)
+{
+    if (value < 0)
         return refuse(errorCode);
     m_data.append(qtkit::BCD::int2bcd(quint64(value), uchar(digits)));
     return *this;

@@ -13,6 +13,9 @@ public:
     // Packed BCD in (digits + 1) / 2 bytes; refused with errorCode when the value is negative
     // or does not fit in those bytes.
     FrCommandParams &bcd(qint64 value, int digits, quint8 errorCode);
+    // Packed BCD in at least (digits + 1) / 2 bytes and in more when the value needs them,
+    // for a number that ends the parameters; refused with errorCode when it is negative.
+    FrCommandParams &bcdAtLeast(qint64 value, int digits, quint8 errorCode);
     // Text or code padded with zero bytes, or cut, to exactly size bytes.
     FrCommandParams &padded(const QByteArray &value, int size);
     // Refuses the parameters with errorCode (a check the caller makes itself).

@@ -662,14 +662,16 @@ CommandSendInfo FrCommandsController::sendFnCloseArchiveCommand()
     return queueInfo(FnCloseArchive, FrCommandParams());
 }
 
+// Fiscal document numbers grow past four digits; the register reads the number from all
+// the bytes that follow the code.
 CommandSendInfo FrCommandsController::sendFdByNumberReportCommand(int number)
 {
-    return queueInfo(FdByNumberReport, FrCommandParams().bcd(number, 4, WrongFormat));
+    return queueInfo(FdByNumberReport, FrCommandParams().bcdAtLeast(number, 4, WrongFormat));
 }
 
 CommandSendInfo FrCommandsController::sendFdByNumberTLVReportCommand(int number)
 {
-    return queueInfo(FdByNumberTlvReport, FrCommandParams().bcd(number, 4, WrongFormat));
+    return queueInfo(FdByNumberTlvReport, FrCommandParams().bcdAtLeast(number, 4, WrongFormat));
 }
 
 CommandSendInfo FrCommandsController::sendFnReadCommand(quint8 subCode, QByteArray ba)

@@ -1,3 +1,4 @@
+#include "relayd/loglinetext.h"
 #include "relayd/relaydcommand.h"
 #include "relayd/relaydmetatypes.h"
 #include "relayd/relaydobject.h"
@@ -86,6 +87,9 @@ private slots:
     void secretsAreMaskedAtAnyDepth();
     void logLinesMaskSecrets();
     void unloggedDataStaysOutOfTheLog();
+    void logLineText_data();
+    void logLineText();
+    void logLinesAreOneBoundedLine();
     void topicNames_data();
     void topicNames();
 };
@@ -342,6 +346,73 @@ void TestRelaydValues::unloggedDataStaysOutOfTheLog()
     QCOMPARE(log.count(command.name()), 1);
     QCOMPARE(log.count(object.name()), 1);
     QVERIFY(!log.contains(QStringLiteral("7701234567")));
+}
+
+void TestRelaydValues::logLineText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("short") << "abc" << 10 << "abc";
+    QTest::newRow("just the limit") << "abcde" << 5 << "abcde";
+    QTest::newRow("one beyond") << "abcdef" << 5 << "abcde ... (1 of 6 characters left out)";
+    QTest::newRow("line breaks") << "a\nb\r\nc\td" << 100 << "a\\nb\\r\\nc\\td";
+    QTest::newRow("control and separator characters")
+            << QStringLiteral("a\u0001b\u2028c\u0085") << 100 << "a\\u0001b\\u2028c\\u0085";
+    QTest::newRow("escapes count toward the limit")
+            << "\n\n\n"
+            << 4 << "\\n\\n ... (2 of 6 characters left out)";
+    QTest::newRow("never half a character")
+            << (QStringLiteral("ab") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("cd")) << 3
+            << "ab ... (4 of 6 characters left out)";
+    QTest::newRow("cyrillic is kept")
+            << QStringLiteral("Кассир №1") << 100 << QStringLiteral("Кассир №1");
+}
+
+void TestRelaydValues::logLineText()
+{
+    QFETCH(QString, text);
+    QFETCH(int, limit);
+    QFETCH(QString, line);
+    QCOMPARE(bus::logLineText(text, limit), line);
+}
+
+void TestRelaydValues::logLinesAreOneBoundedLine()
+{
+    bus::registerMetaTypes();
+    // A receipt for the print service: far longer than a log line, with line breaks in its
+    // texts, and a secret that sorts before it.
+    QVariantList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << QStringLiteral("Строка %1\nпродолжение\r").arg(i);
+    const QVariantMap receipt {
+            {QStringLiteral("adminPassword"), QStringLiteral("s3cret")},
+            {QStringLiteral("document"), QVariantMap {{QStringLiteral("lines"), lines}}}};
+    RelaydCommand command = sampleCommand();
+    command.setName(QStringLiteral("print\nforged line"));
+    command.setParams(receipt);
+    RelaydObject object = sampleObject();
+    object.setName(QStringLiteral("receipt\r\nforged line"));
+    object.setContent(receipt);
+
+    LogCapture log;
+    qDebug() << "Sending" << command;
+    qDebug() << QVariant::fromValue(command);
+    qDebug() << "Object" << object;
+
+    const QStringList messages = log.messages();
+    QCOMPARE(messages.size(), 3);
+    for (const QString &message : messages) {
+        QVERIFY2(!message.contains(QLatin1Char('\n')) && !message.contains(QLatin1Char('\r')),
+                 qPrintable(message.left(200)));
+        QVERIFY(message.contains(QStringLiteral("forged line")));
+        QVERIFY(message.size() < bus::MaxLogLineText + 100);
+        QVERIFY(message.contains(
+                QRegularExpression(" \\.\\.\\. \\(\\d+ of \\d+ characters left out\\)")));
+        QVERIFY(message.contains(QStringLiteral("***")));
+        QVERIFY(!message.contains(QStringLiteral("s3cret")));
+    }
 }
 
 void TestRelaydValues::topicNames_data()

@@ -3,11 +3,14 @@
 #include "vorncore/vorntext.h"
 #include "vorncore/vornvalueformatter.h"
 
+#include "protocol/frcommandscontroller.h"
 #include "protocol/frdataanswer.h"
 #include "protocol/frsimpleanswer.h"
 #include "protocol/frstate.h"
+#include "protocol/frtlv.h"
 #include "protocol/frtypeanswer.h"
 #include "protocol/frversionanswer.h"
+#include "settings/frportsettings.h"
 
 #include "taxpapers/checkdiscount.h"
 #include "taxpapers/checkoperation.h"
@@ -17,9 +20,15 @@
 #include "qtkit/bcd.h"
 #include "qtkit/fixnumber.h"
 
+#include <QSignalSpy>
+#include <QTextCodec>
 #include <QtTest>
 
+#include <functional>
+
 using namespace core;
+using Operation = std::function<void(FrCommandsController &)>;
+Q_DECLARE_METATYPE(Operation)
 
 namespace {
 
@@ -51,6 +60,37 @@ QByteArray positionBytes()
     return bytes;
 }
 
+// Text as the configurator's pages encode it for the register.
+QByteArray cp866(const QString &text)
+{
+    return QTextCodec::codecForName("IBM 866")->fromUnicode(text);
+}
+
+// The command code and parameters that the configurator's command controller sends for
+// one operation, without the task-buffer prefix of the add request (C1 02 tid 00 00).
+QByteArray sentCommand(const Operation &operation)
+{
+    FrCommandsController controller;
+    QSignalSpy sent(&controller, &FrCommandsController::needSendCommand);
+    operation(controller);
+    return sent.count() == 1 ? sent.at(0).at(1).toByteArray().mid(5) : QByteArray();
+}
+
+// Compares the way the executors read the parameters: numbers as numbers, the rest as values.
+void verifyDecoded(const QVariantMap &data, const QVariantMap &expected)
+{
+    QCOMPARE(data.keys(), expected.keys());
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QVariant actual = data.value(it.key());
+        if (it.value().type() == QVariant::Map || it.value().type() == QVariant::ByteArray
+            || it.value().type() == QVariant::Bool || it.value().type() == QVariant::String
+            || it.value().type() == QVariant::Date || it.value().type() == QVariant::Time)
+            QCOMPARE(actual, it.value());
+        else
+            QCOMPARE(actual.toULongLong(), it.value().toULongLong());
+    }
+}
+
 class StubFormatterImpl : public IVornValueFormatterImpl
 {
 public:
@@ -68,6 +108,8 @@ class CodecTest : public QObject
 private slots:
     void decodesTheConfiguratorsLayouts_data();
     void decodesTheConfiguratorsLayouts();
+    void decodesWhatTheConfiguratorSends_data();
+    void decodesWhatTheConfiguratorSends();
     void checkModelReadsTheParameters();
     void refusesBadParameters_data();
     void refusesBadParameters();
@@ -149,11 +191,13 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
     QTest::newRow("x report") << 0x67 << hex("02") << QVariantMap {{"type", 2u}};
     QTest::newRow("fs read") << 0xA4 << hex("41")
                              << QVariantMap {{"sub", 0x41u}, {"data", QByteArray()}};
-    QTest::newRow("document by number")
-            << 0xAB << hex("00000123") << QVariantMap {{"number", 123u}};
-    QTest::newRow("document tlv") << 0xB6 << hex("00000007") << QVariantMap {{"number", 7u}};
-    QTest::newRow("factory number")
-            << 0x61 << hex("12345678") << QVariantMap {{"number", 12345678u}};
+    QTest::newRow("document by number") << 0xAB << hex("0123") << QVariantMap {{"number", 123u}};
+    QTest::newRow("document tlv") << 0xB6 << hex("0007") << QVariantMap {{"number", 7u}};
+    QTest::newRow("document number in more bytes, leading zeros")
+            << 0xAB << hex("0000000000000123") << QVariantMap {{"number", 123u}};
+    QTest::newRow("largest document number")
+            << 0xB6 << hex("4294967295") << QVariantMap {{"number", 4294967295u}};
+    QTest::newRow("factory number") << 0x61 << hex("1234") << QVariantMap {{"number", 1234u}};
     QTest::newRow("activation") << 0xA6 << hex("01") << QVariantMap {{"preview", 1u}};
     QTest::newRow("finish ticket") << 0x75 << QByteArray() << QVariantMap();
     QTest::newRow("position") << 0xE6 << positionBytes()
@@ -204,17 +248,190 @@ void CodecTest::decodesTheConfiguratorsLayouts()
 
     QVariantMap data;
     QCOMPARE(int(FrCommandCodec::decode(quint8(code), parameters, data)), 0);
-    QCOMPARE(data.keys(), expected.keys());
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-        // Compare the way the executors read them: numbers as numbers, maps as maps.
-        const QVariant actual = data.value(it.key());
-        if (it.value().type() == QVariant::Map || it.value().type() == QVariant::ByteArray
-            || it.value().type() == QVariant::Bool || it.value().type() == QVariant::String
-            || it.value().type() == QVariant::Date || it.value().type() == QVariant::Time)
-            QCOMPARE(actual, it.value());
-        else
-            QCOMPARE(actual.toULongLong(), it.value().toULongLong());
-    }
+    verifyDecoded(data, expected);
+}
+
+void CodecTest::decodesWhatTheConfiguratorSends_data()
+{
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("code");
+    // The parameters as the page that calls the operation means them.
+    QTest::addColumn<QVariantMap>("expected");
+
+    auto row = [](const char *name, Operation operation, int code, const QVariantMap &expected) {
+        QTest::newRow(name) << operation << code << expected;
+    };
+    const QVariantMap none;
+    const QVariantMap breadWithDiscount {
+            {"flags", 0u},
+            {"name", QStringLiteral("Хлеб")},
+            {"price", money(1550)},
+            {"quantity", qtkit::FixNumber(1000, qint64(2000)).toMap()},
+            {"discount",
+             QVariantMap {{"percent", true}, {"isDiscount", true}, {"value", money(500)}}},
+            {"tax", 3u},
+            {"section", 2u},
+            {"barcode", QStringLiteral("4600000000001")}};
+    QVariantMap breadWithSurcharge = breadWithDiscount;
+    breadWithSurcharge.insert(
+            "discount",
+            QVariantMap {{"percent", false}, {"isDiscount", false}, {"value", money(120)}});
+
+    row(
+            "device state", [](FrCommandsController &c) { c.sendGetFrStateCommand(false); }, 0x3F,
+            none);
+    row(
+            "cash in drawer", [](FrCommandsController &c) { c.sendGetFrMoneyCommand(); }, 0x4D,
+            none);
+    row(
+            "shift totals", [](FrCommandsController &c) { c.sendGetFrCycleMoneyCommand(); }, 0x58,
+            none);
+    row("version", [](FrCommandsController &c) { c.sendGetFrVersionCommand(); }, 0x9D,
+        {{"type", 1u}});
+    row(
+            "device type", [](FrCommandsController &c) { c.sendGetFrDeviceTypeCommand(); }, 0xA5,
+            none);
+    row(
+            "print last check", [](FrCommandsController &c) { c.sendPrintLastCheckCommand(); },
+            0x95, none);
+    row("mode entry, default password", [](FrCommandsController &c) { c.sendSetModeCommand(4); },
+        0x56, {{"mode", 4u}, {"password", 58u}});
+    row("mode entry, stored password",
+        [](FrCommandsController &c) {
+            FrPortSettings().setConnPassword(QStringLiteral("12345678"));
+            c.sendSetModeCommand(1);
+        },
+        0x56, {{"mode", 1u}, {"password", 12345678u}});
+    row(
+            "mode exit", [](FrCommandsController &c) { c.sendModeExitCommand(); }, 0x48, none);
+    row("read table cell", [](FrCommandsController &c) { c.sendFrReadTableCell(2, 1, 91); }, 0x46,
+        {{"table", 2u}, {"row", 1u}, {"col", 91u}});
+    row("write the port cell",
+        [](FrCommandsController &c) {
+            c.sendFrSaveTableCell(2, 1, 91, qtkit::BCD::int2bcd(3333, 4));
+        },
+        0x50, {{"table", 2u}, {"row", 1u}, {"col", 91u}, {"val", 3333u}});
+    row("write an empty text cell as a zero byte",
+        [](FrCommandsController &c) { c.sendFrSaveTableCell(17, 2, 1, {}, true); }, 0x50,
+        {{"table", 17u}, {"row", 2u}, {"col", 1u}, {"val", QString()}});
+    row("set date", [](FrCommandsController &c) { c.sendFrSetDateCommand(QDate(2018, 3, 25)); },
+        0x64, {{"date", QDate(2018, 3, 25)}});
+    row("set time", [](FrCommandsController &c) { c.sendFrSetTimeCommand(QTime(9, 5, 7)); }, 0x4B,
+        {{"time", QTime(9, 5, 7)}});
+    row("set time zone", [](FrCommandsController &c) { c.sendFrTimezoneOffset(3); }, 0xD1,
+        {{"sign", 0u}, {"h", 3u}});
+    row(
+            "read time zone", [](FrCommandsController &c) { c.sendFrGetTimezoneOffset(); }, 0xD2,
+            none);
+    row("fiscal tag",
+        [](FrCommandsController &c) {
+            c.sendFrSetRekvCommand(FrTlv::build(1055, hex("01"), false));
+        },
+        0xE8, {{"flags", 0u}, {"cnt", 1u}, {"num", 0u}, {"data", hex("1F04010001")}});
+    row("activation", [](FrCommandsController &c) { c.sendFrActivationCommand(1); }, 0xA6,
+        {{"preview", 1u}});
+    row("open check", [](FrCommandsController &c) { c.sendCheckOpenCommand(2); }, 0x92,
+        {{"flags", 0u}, {"type", 2u}});
+    row("close check",
+        [](FrCommandsController &c) {
+            c.sendCheckCloseCommand(qtkit::FixNumber(100, qint64(15000)), 4);
+        },
+        0x4A, {{"flags", 0u}, {"type", 4u}, {"sum", money(15000)}});
+    row("close check in cash",
+        [](FrCommandsController &c) { c.sendCheckCloseCommand(qtkit::FixNumber(100, qint64(99))); },
+        0x4A, {{"flags", 0u}, {"type", 1u}, {"sum", money(99)}});
+    row(
+            "cancel check", [](FrCommandsController &c) { c.sendCheckCancelCommand(); }, 0x59,
+            none);
+    row("open shift",
+        [](FrCommandsController &c) { c.sendOpenCycleCommand(cp866(QStringLiteral("Смена 1"))); },
+        0x9A, {{"flags", 0u}, {"text", QStringLiteral("Смена 1")}});
+    row(
+            "close shift", [](FrCommandsController &c) { c.sendCloseCycleCommand(); }, 0x5A, none);
+    row(
+            "common clearing", [](FrCommandsController &c) { c.sendCommonGashCommand(); }, 0x77,
+            none);
+    row(
+            "registration report",
+            [](FrCommandsController &c) { c.sendRegistrationReportCommand(); }, 0xA8, none);
+    row("registration report by number",
+        [](FrCommandsController &c) { c.sendBuildRegReportCommand(258); }, 0xDC,
+        {{"number", 258u}});
+    row("read fiscal tag", [](FrCommandsController &c) { c.sendReadTagCommand(1008); }, 0xE9,
+        {{"tag", 1008u}, {"num", 0u}});
+    row("settlement report", [](FrCommandsController &c) { c.sendReportWithoutGashCommand(9); },
+        0x67, {{"type", 9u}});
+    // The cash page's position: discount type 0 a discount, 1 a surcharge; discount sum type
+    // 0 a percentage, 1 a sum.
+    auto bread = [](quint8 discountType, qint64 discount, quint8 discountSummType, bool cancel) {
+        return [=](FrCommandsController &c) {
+            c.sendRegPostionCommand(cp866(QStringLiteral("Хлеб")),
+                                    qtkit::FixNumber(100, qint64(1550)),
+                                    qtkit::FixNumber(1000, qint64(2000)), discountType,
+                                    qtkit::FixNumber(100, discount), discountSummType, 3, 2,
+                                    "4600000000001", cancel);
+        };
+    };
+    row("position with a percent discount", bread(0, 500, 0, false), 0xE6, breadWithDiscount);
+    row("position storno with a surcharge sum", bread(1, 120, 1, true), 0xE7, breadWithSurcharge);
+    row("payment",
+        [](FrCommandsController &c) {
+            c.sendCheckPaymentCommand(qtkit::FixNumber(100, qint64(1000)), 2);
+        },
+        0x99, {{"flags", 0u}, {"type", 2u}, {"sum", money(1000)}});
+    row("cash in",
+        [](FrCommandsController &c) {
+            c.sendIntroductionCommand(qtkit::FixNumber(100, qint64(1)));
+        },
+        0x49, {{"flags", 0u}, {"sum", money(1)}});
+    row("cash out",
+        [](FrCommandsController &c) {
+            c.sendEncashmentCommand(qtkit::FixNumber(100, qint64(123456)));
+        },
+        0x4F, {{"flags", 0u}, {"sum", money(123456)}});
+    row(
+            "close archive", [](FrCommandsController &c) { c.sendFnCloseArchiveCommand(); }, 0xA7,
+            none);
+    row("document by number", [](FrCommandsController &c) { c.sendFdByNumberReportCommand(1234); },
+        0xAB, {{"number", 1234u}});
+    row("document by number of eight digits",
+        [](FrCommandsController &c) { c.sendFdByNumberReportCommand(10000000); }, 0xAB,
+        {{"number", 10000000u}});
+    row("document in tags", [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(0); },
+        0xB6, {{"number", 0u}});
+    row("document in tags of five digits",
+        [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(12345); }, 0xB6,
+        {{"number", 12345u}});
+    row("document number of ten digits",
+        [](FrCommandsController &c) { c.sendFdByNumberReportCommand(2147483647); }, 0xAB,
+        {{"number", 2147483647u}});
+    row("receipt ticket of a document",
+        [](FrCommandsController &c) { c.sendFnReadCommand(0x41, hex("02010000")); }, 0xA4,
+        {{"sub", 0x41u}, {"data", hex("02010000")}});
+    row("documents without a ticket", [](FrCommandsController &c) { c.sendFnReadCommand(0x42); },
+        0xA4, {{"sub", 0x42u}, {"data", QByteArray()}});
+    row("register of addresses", [](FrCommandsController &c) { c.sendRegisterReadCommand(0x31); },
+        0x91, {{"r", 49u}});
+    row("register with parameters",
+        [](FrCommandsController &c) { c.sendRegisterReadCommand(19, hex("0102")); }, 0x91,
+        {{"r", 19u}, {"p1", 1u}, {"p2", 2u}});
+    row("factory number", [](FrCommandsController &c) { c.sendSetFactoryNumberCommand("9876"); },
+        0x61, {{"number", 9876u}});
+}
+
+void CodecTest::decodesWhatTheConfiguratorSends()
+{
+    QFETCH(Operation, operation);
+    QFETCH(int, code);
+    QFETCH(QVariantMap, expected);
+    QFile::remove(FrPortSettings().filePath());
+
+    const QByteArray command = sentCommand(operation);
+    QVERIFY(!command.isEmpty());
+    QCOMPARE(int(uchar(command.at(0))), code);
+    QVariantMap data;
+    QCOMPARE(int(FrCommandCodec::decode(quint8(code), command.mid(1), data)), 0);
+    verifyDecoded(data, expected);
 }
 
 void CodecTest::checkModelReadsTheParameters()
@@ -277,6 +494,12 @@ void CodecTest::refusesBadParameters_data()
     QTest::newRow("document not json") << 0xDE << QByteArray("{lines") << 0x13;
     QTest::newRow("document a list") << 0xDE << QByteArray("[1,2]") << 0x13;
     QTest::newRow("table command cut short") << 0x46 << hex("0200") << 0x14;
+    QTest::newRow("document number of one byte") << 0xAB << hex("12") << 0x14;
+    QTest::newRow("document number not BCD") << 0xB6 << hex("01A3") << 0x13;
+    QTest::newRow("document number beyond 32 bits") << 0xAB << hex("4294967296") << 0x13;
+    QTest::newRow("document number beyond 64 bits")
+            << 0xB6 << hex("99999999999999999999999999") << 0x13;
+    QTest::newRow("factory number of four bytes") << 0x61 << hex("00001234") << 0x14;
 }
 
 void CodecTest::refusesBadParameters()
@@ -314,13 +537,9 @@ void CodecTest::answersCarryTheResultMap_data()
     QTest::newRow("bare success") << 0x48 << QVariantMap() << QVariantMap() << hex("5500");
     QTest::newRow("cash in drawer 1234.56")
             << 0x4D << QVariantMap() << money(123456) << hex("4D00000000123456");
-    QTest::newRow("shift totals, none kept")
-            << 0x58 << QVariantMap() << QVariantMap() << (hex("5500") + QByteArray(14, '\0'));
-    QTest::newRow("shift totals") << 0x58 << QVariantMap()
-                                  << QVariantMap {{"sales", money(1000)}, {"purchases", money(250)}}
-                                  << hex("5500"
-                                         "00000000001000"
-                                         "00000000000250");
+    // The register keeps no shift totals: a bare success, never two sums a page would show.
+    QTest::newRow("shift totals acknowledged")
+            << 0x58 << QVariantMap() << QVariantMap() << hex("5500");
     QTest::newRow("payment balance and change")
             << 0x99 << QVariantMap()
             << QVariantMap {{"balance", money(1000)}, {"change", money(50)}}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "qtkit/exeinstance.h"
+
+#include <QList>
+#include <QString>
+
+namespace qtkit {
+
+// The services manager's queue file: a JSON object whose array "services" holds one object
+// per program the manager runs, each with its "name". A queue file that exists is read as
+// it stands; a missing one is first written from the template (a file or a resource), as
+// the template gives it. Failures are logged and leave the manifest invalid.
+class SrvManifest
+{
+public:
+    // workDir and runPath are the installation's folders. A queue is written byte for byte
+    // as its template holds it, so they add nothing to it.
+    SrvManifest(const QString &templatePath, const QString &filePath, const QString &workDir,
+                const QString &runPath);
+
+    // The queue file was read and holds a list of services.
+    bool isValid() const { return m_valid; }
+    QList<ExeInstance> instances() const { return m_instances; }
+
+private:
+    bool writeFromTemplate(const QString &templatePath, const QString &filePath);
+    bool read(const QString &filePath);
+
+    bool m_valid = false;
+    QList<ExeInstance> m_instances;
+};
+
+} // namespace qtkit

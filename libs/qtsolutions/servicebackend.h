@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What a services manager of the system is asked about one service and told to do with it.
+class ServiceBackend
+{
+public:
+    enum class State { Stopped, Running, Unknown };
+
+    virtual ~ServiceBackend() = default;
+
+    virtual bool isInstalled(const QString &name) = 0;
+    // Running is anything but stopped: starting and stopping count as running. Unknown
+    // when the manager could not be asked.
+    virtual State state(const QString &name) = 0;
+    virtual bool uninstall(const QString &name) = 0;
+    virtual bool start(const QString &name) = 0;
+    // Asks the service to stop and returns without waiting for it.
+    virtual bool requestStop(const QString &name) = 0;
+};

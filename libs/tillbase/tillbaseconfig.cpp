@@ -1,0 +1,107 @@
+#include "tillbase/tillbaseconfig.h"
+
+#include "tillbase/appsession.h"
+
+#include "qtkit/dircreator.h"
+
+#include <QDebug>
+#include <QFile>
+
+namespace till {
+
+namespace {
+
+const QString ServerGroup = QStringLiteral("SERVER");
+const QString HostKey = QStringLiteral("host");
+const QString PortKey = QStringLiteral("port");
+const QString SchemeKey = QStringLiteral("scheme");
+
+const QString SessionGroup = QStringLiteral("SESSION");
+const QString LoginKey = QStringLiteral("login");
+const QString OwnSerialKey = QStringLiteral("ownSerial");
+
+constexpr quint16 HttpsPort = 443;
+constexpr quint16 HttpPort = 80;
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
+const char TillbaseConfig::PATH[] = "%1/TELVO/.config/tillbase.conf";
+const char TillbaseConfig::DEFAULT_SCHEME[] = "https";
+
+TillbaseConfig::TillbaseConfig()
+    : qtkit::InitConfig(QString::fromLatin1(PATH), false)
+{ }
+
+TillbaseConfig::~TillbaseConfig() = default;
+
+QString TillbaseConfig::serverHost() const
+{
+    return value(ServerGroup, HostKey).toString().trimmed();
+}
+
+void TillbaseConfig::setServerHost(const QString &host)
+{
+    setValue(ServerGroup, HostKey, host);
+}
+
+quint16 TillbaseConfig::serverPort() const
+{
+    bool ok = false;
+    const uint port = value(ServerGroup, PortKey).toUInt(&ok);
+    if (ok && port > 0 && port <= 0xFFFF)
+        return quint16(port);
+    return serverHttpScheme() == QLatin1String("http") ? HttpPort : HttpsPort;
+}
+
+void TillbaseConfig::setServerPort(quint16 port)
+{
+    setValue(ServerGroup, PortKey, port);
+}
+
+QString TillbaseConfig::serverHttpScheme() const
+{
+    const QString scheme = value(ServerGroup, SchemeKey).toString().trimmed().toLower();
+    return scheme.isEmpty() ? QString::fromLatin1(DEFAULT_SCHEME) : scheme;
+}
+
+void TillbaseConfig::setServerHttpScheme(const QString &scheme)
+{
+    setValue(ServerGroup, SchemeKey, scheme);
+}
+
+AppSession TillbaseConfig::session() const
+{
+    AppSession session;
+    session.setLogin(value(SessionGroup, LoginKey).toString());
+    session.setOwnSerial(value(SessionGroup, OwnSerialKey).toString());
+    return session;
+}
+
+bool TillbaseConfig::setSession(const AppSession &session)
+{
+    // Owner-only before the account goes in: a rewrite keeps the permissions of the file
+    // it replaces.
+    return makeOwnerOnly() && setValue(SessionGroup, LoginKey, session.login())
+           && setValue(SessionGroup, OwnSerialKey, session.ownSerial()) && makeOwnerOnly();
+}
+
+bool TillbaseConfig::makeOwnerOnly()
+{
+    if (!qtkit::DirCreator::checkAndCreate(settingsPath()))
+        return false;
+    QFile file(filePath());
+    if (!file.exists() && !file.open(QIODevice::WriteOnly)) {
+        qWarning().noquote() << "Cannot create" << filePath() << ":" << file.errorString();
+        return false;
+    }
+    file.close();
+    if (!file.setPermissions(OwnerOnly)) {
+        qWarning().noquote() << "Cannot make" << filePath() << "owner-only:" << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace till

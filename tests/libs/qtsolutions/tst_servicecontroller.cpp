@@ -1,0 +1,363 @@
+#include "qtsolutions/qtservicecontroller.h"
+
+#include "support/commandstandin.h"
+#include "support/logcapture.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using Answer = CommandStandIn::Answer;
+Q_DECLARE_METATYPE(Answer)
+
+namespace {
+
+const QString SERVICE = QStringLiteral("svcwarden");
+const QString UNIT = QStringLiteral("svcwarden.service");
+
+const QStringList IS_ENABLED {QStringLiteral("is-enabled"), QStringLiteral("--quiet"), UNIT};
+const QStringList SHOW_STATE {QStringLiteral("show"), QStringLiteral("--property=ActiveState"),
+                              QStringLiteral("--value"), UNIT};
+const QStringList START {QStringLiteral("start"), UNIT};
+const QStringList STOP {QStringLiteral("stop"), QStringLiteral("--no-block"), UNIT};
+const QStringList DISABLE {QStringLiteral("disable"), UNIT};
+
+QList<QStringList> repeated(const QStringList &call, int times)
+{
+    QList<QStringList> calls;
+    for (int i = 0; i < times; ++i)
+        calls << call;
+    return calls;
+}
+
+} // namespace
+
+class TestServiceController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void systemdActions_data();
+    void systemdActions();
+    void systemdIsTheDefault();
+    void stateIsAskedEveryTime();
+    void stopWaitsUntilStopped_data();
+    void stopWaitsUntilStopped();
+    void unknownBackendTouchesNothing();
+
+    void fakeLifecycle();
+    void fakeStopThatNeverEnds();
+    void fakeRefusals_data();
+    void fakeRefusals();
+    void fakeWithoutStateFile();
+
+    void install_data();
+    void install();
+
+private:
+    void useFake(const QVariantMap &values);
+    QVariant fakeValue(const QString &key) const;
+
+    std::unique_ptr<CommandStandIn> m_systemctl;
+    std::unique_ptr<CommandStandIn> m_installer;
+    QTemporaryDir m_dir;
+};
+
+void TestServiceController::initTestCase()
+{
+    m_systemctl = std::make_unique<CommandStandIn>(QStringLiteral("systemctl"));
+    QVERIFY2(m_systemctl->isReady(), qPrintable(m_systemctl->errorString()));
+    // The real systemctl must never be reached, whatever a test selects.
+    m_systemctl->putFirstOnPath();
+    m_installer = std::make_unique<CommandStandIn>(QStringLiteral("svcwarden.exe"));
+    QVERIFY2(m_installer->isReady(), qPrintable(m_installer->errorString()));
+    QtServiceController::setStopPollIntervalForTests(5);
+}
+
+void TestServiceController::init()
+{
+    m_systemctl->reset();
+    m_installer->reset();
+    qputenv("QTSOLUTIONS_SERVICE_BACKEND", "systemd");
+    qputenv("QTSOLUTIONS_SERVICE_STATE",
+            QFile::encodeName(m_dir.filePath(QStringLiteral("state"))));
+    QFile::remove(m_dir.filePath(QStringLiteral("state")));
+}
+
+void TestServiceController::cleanup()
+{
+    QtServiceController::setInstallTimeoutForTests(QtServiceController::INSTALL_TIMEOUT_MS);
+}
+
+void TestServiceController::systemdActions_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("call");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<bool>("expected");
+
+    QTest::newRow("enabled") << "isInstalled" << IS_ENABLED << QString() << 0 << true;
+    QTest::newRow("not enabled") << "isInstalled" << IS_ENABLED << QString() << 1 << false;
+    QTest::newRow("active") << "isRunning" << SHOW_STATE << "active\n" << 0 << true;
+    QTest::newRow("activating") << "isRunning" << SHOW_STATE << "activating\n" << 0 << true;
+    QTest::newRow("deactivating") << "isRunning" << SHOW_STATE << "deactivating\n" << 0 << true;
+    QTest::newRow("inactive") << "isRunning" << SHOW_STATE << "inactive\n" << 0 << false;
+    QTest::newRow("failed") << "isRunning" << SHOW_STATE << "failed\n" << 0 << false;
+    QTest::newRow("state unknown") << "isRunning" << SHOW_STATE << "active\n" << 1 << false;
+    QTest::newRow("no state") << "isRunning" << SHOW_STATE << QString() << 0 << false;
+    QTest::newRow("started") << "start" << START << QString() << 0 << true;
+    QTest::newRow("start failed") << "start" << START << QString() << 1 << false;
+    QTest::newRow("uninstalled") << "uninstall" << DISABLE << QString() << 0 << true;
+    QTest::newRow("uninstall failed") << "uninstall" << DISABLE << QString() << 1 << false;
+}
+
+void TestServiceController::systemdActions()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, call);
+    QFETCH(QString, output);
+    QFETCH(int, exitCode);
+    QFETCH(bool, expected);
+    m_systemctl->script(call, {{output, exitCode}});
+
+    QtServiceController controller(SERVICE);
+    bool result = !expected;
+    if (action == QLatin1String("isInstalled"))
+        result = controller.isInstalled();
+    else if (action == QLatin1String("isRunning"))
+        result = controller.isRunning();
+    else if (action == QLatin1String("start"))
+        result = controller.start();
+    else if (action == QLatin1String("uninstall"))
+        result = controller.uninstall();
+    QCOMPARE(result, expected);
+    QCOMPARE(m_systemctl->calls(), QList<QStringList> {call});
+}
+
+void TestServiceController::systemdIsTheDefault()
+{
+    qunsetenv("QTSOLUTIONS_SERVICE_BACKEND");
+    m_systemctl->script(SHOW_STATE, {{QStringLiteral("active\n")}});
+    QVERIFY(QtServiceController(SERVICE).isRunning());
+    QCOMPARE(m_systemctl->calls(), QList<QStringList> {SHOW_STATE});
+}
+
+void TestServiceController::stateIsAskedEveryTime()
+{
+    m_systemctl->script(SHOW_STATE, {{QStringLiteral("inactive\n")}, {QStringLiteral("active\n")}});
+    QtServiceController controller(SERVICE);
+    QVERIFY(!controller.isRunning());
+    QVERIFY(controller.start());
+    QVERIFY(controller.isRunning());
+    QCOMPARE(m_systemctl->calls(), (QList<QStringList> {SHOW_STATE, START, SHOW_STATE}));
+}
+
+void TestServiceController::stopWaitsUntilStopped_data()
+{
+    QTest::addColumn<int>("stopExitCode");
+    QTest::addColumn<QList<Answer>>("states");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<int>("polls");
+    QTest::addColumn<QString>("logLine");
+
+    const Answer active {QStringLiteral("active\n")};
+    const Answer deactivating {QStringLiteral("deactivating\n")};
+    const Answer inactive {QStringLiteral("inactive\n")};
+    const Answer unknown {QString(), 1};
+    QList<Answer> lastChance;
+    for (int i = 1; i < QtServiceController::STOP_POLLS; ++i)
+        lastChance << active;
+    lastChance << inactive;
+
+    QTest::newRow("at once") << 0 << QList<Answer> {inactive} << true << 1 << QString();
+    QTest::newRow("after three polls")
+            << 0 << QList<Answer> {active, deactivating, inactive} << true << 3 << QString();
+    QTest::newRow("on the last poll") << 0 << lastChance << true << 10 << QString();
+    QTest::newRow("never") << 0 << QList<Answer> {active} << false << 10
+                           << "svcwarden did not stop within 50 ms";
+    // Not knowing the state is no proof of a stop.
+    QTest::newRow("state unknown")
+            << 0 << QList<Answer> {unknown} << false << 10 << "svcwarden did not stop within 50 ms";
+    QTest::newRow("stop refused") << 5 << QList<Answer> {inactive} << false << 0
+                                  << "svcwarden was not asked to stop";
+}
+
+void TestServiceController::stopWaitsUntilStopped()
+{
+    QFETCH(int, stopExitCode);
+    QFETCH(QList<Answer>, states);
+    QFETCH(bool, stopped);
+    QFETCH(int, polls);
+    QFETCH(QString, logLine);
+    m_systemctl->script(STOP, {{QString(), stopExitCode}});
+    m_systemctl->script(SHOW_STATE, states);
+
+    LogCapture log;
+    QCOMPARE(QtServiceController(SERVICE).stop(), stopped);
+    QCOMPARE(m_systemctl->calls(), QList<QStringList> {STOP} + repeated(SHOW_STATE, polls));
+    if (!logLine.isEmpty())
+        QVERIFY2(log.contains(logLine), qPrintable(log.messages().join(QLatin1Char('\n'))));
+}
+
+void TestServiceController::unknownBackendTouchesNothing()
+{
+    qputenv("QTSOLUTIONS_SERVICE_BACKEND", "fkae");
+    LogCapture log;
+    QtServiceController controller(SERVICE);
+    QVERIFY(log.contains(QStringLiteral("Unknown service backend")));
+    QVERIFY(!controller.isInstalled());
+    QVERIFY(!controller.isRunning());
+    QVERIFY(!controller.start());
+    QVERIFY(!controller.stop());
+    QVERIFY(!controller.uninstall());
+    QVERIFY(m_systemctl->calls().isEmpty());
+}
+
+void TestServiceController::useFake(const QVariantMap &values)
+{
+    qputenv("QTSOLUTIONS_SERVICE_BACKEND", "fake");
+    QSettings state(m_dir.filePath(QStringLiteral("state")), QSettings::IniFormat);
+    state.beginGroup(SERVICE);
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        state.setValue(it.key(), it.value());
+}
+
+QVariant TestServiceController::fakeValue(const QString &key) const
+{
+    QSettings state(m_dir.filePath(QStringLiteral("state")), QSettings::IniFormat);
+    return state.value(SERVICE + QLatin1Char('/') + key);
+}
+
+void TestServiceController::fakeLifecycle()
+{
+    useFake({{QStringLiteral("installed"), true}, {QStringLiteral("stopPolls"), 3}});
+    QtServiceController controller(SERVICE);
+    QVERIFY(controller.isInstalled());
+    QVERIFY(!controller.isRunning());
+    QVERIFY(controller.start());
+    QVERIFY(controller.isRunning());
+    QVERIFY(controller.stop());
+    QVERIFY(!controller.isRunning());
+    QVERIFY(controller.uninstall());
+    QVERIFY(!controller.isInstalled());
+    QCOMPARE(fakeValue(QStringLiteral("calls")).toStringList(),
+             (QStringList {QStringLiteral("start"), QStringLiteral("stop"),
+                           QStringLiteral("uninstall")}));
+    QVERIFY(m_systemctl->calls().isEmpty());
+}
+
+void TestServiceController::fakeStopThatNeverEnds()
+{
+    useFake({{QStringLiteral("installed"), true},
+             {QStringLiteral("running"), true},
+             {QStringLiteral("stopPolls"), -1}});
+    QtServiceController controller(SERVICE);
+    LogCapture log;
+    QVERIFY(!controller.stop());
+    QVERIFY(log.contains(QStringLiteral("svcwarden did not stop within")));
+    QVERIFY(controller.isRunning());
+    // Started again, a service that was stopping runs on.
+    QVERIFY(controller.start());
+    QVERIFY(controller.isRunning());
+}
+
+void TestServiceController::fakeRefusals_data()
+{
+    QTest::addColumn<QVariantMap>("state");
+    QTest::addColumn<QString>("action");
+
+    const QVariantMap stopped {{QStringLiteral("installed"), true}};
+    const QVariantMap running {{QStringLiteral("installed"), true},
+                               {QStringLiteral("running"), true}};
+    const QStringList all {QStringLiteral("uninstall"), QStringLiteral("start"),
+                           QStringLiteral("stop")};
+    for (const QString &action : all) {
+        QVariantMap refusing = action == QLatin1String("stop") ? running : stopped;
+        refusing.insert(QStringLiteral("refuse"), QStringList {action});
+        QTest::addRow("%s refused", qPrintable(action)) << refusing << action;
+        QTest::addRow("%s not installed", qPrintable(action)) << QVariantMap() << action;
+    }
+}
+
+void TestServiceController::fakeRefusals()
+{
+    QFETCH(QVariantMap, state);
+    QFETCH(QString, action);
+    useFake(state);
+    QtServiceController controller(SERVICE);
+    const bool wasInstalled = controller.isInstalled();
+    const bool wasRunning = controller.isRunning();
+    if (action == QLatin1String("uninstall"))
+        QVERIFY(!controller.uninstall());
+    else if (action == QLatin1String("start"))
+        QVERIFY(!controller.start());
+    else
+        QVERIFY(!controller.stop());
+    QCOMPARE(controller.isInstalled(), wasInstalled);
+    QCOMPARE(controller.isRunning(), wasRunning);
+}
+
+void TestServiceController::fakeWithoutStateFile()
+{
+    qputenv("QTSOLUTIONS_SERVICE_BACKEND", "fake");
+    qunsetenv("QTSOLUTIONS_SERVICE_STATE");
+    LogCapture log;
+    QtServiceController controller(SERVICE);
+    QVERIFY(log.contains(QStringLiteral("QTSOLUTIONS_SERVICE_STATE")));
+    QVERIFY(!controller.isInstalled());
+    QVERIFY(!controller.start());
+    QVERIFY(m_systemctl->calls().isEmpty());
+}
+
+void TestServiceController::install_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<QString>("logLine");
+    QTest::addColumn<int>("timeoutMs");
+
+    const int usual = QtServiceController::INSTALL_TIMEOUT_MS;
+    QTest::newRow("exit 0") << "svcwarden.exe" << Answer() << true << QString() << usual;
+    QTest::newRow("exit 1") << "svcwarden.exe" << Answer {QString(), 1} << false << "exit code 1"
+                            << usual;
+    QTest::newRow("missing program")
+            << "missing.exe" << Answer() << false << "missing.exe" << usual;
+    // A program that never ends must not hang the configurator.
+    QTest::newRow("hangs") << "svcwarden.exe" << Answer {QString(), 0, 60000} << false << "killed"
+                           << 500;
+}
+
+void TestServiceController::install()
+{
+    QFETCH(QString, program);
+    QFETCH(Answer, answer);
+    QFETCH(bool, installed);
+    QFETCH(QString, logLine);
+    QFETCH(int, timeoutMs);
+    const QString account = QStringLiteral("svc");
+    const QString password = QStringLiteral("pa55word");
+    const QStringList arguments {QStringLiteral("-i"), account, password};
+    m_installer->script(arguments, {answer});
+    QtServiceController::setInstallTimeoutForTests(timeoutMs);
+
+    const QString path
+            = QFileInfo(m_installer->programPath()).absolutePath() + QLatin1Char('/') + program;
+    LogCapture log;
+    QCOMPARE(QtServiceController::install(path, account, password), installed);
+    if (program == QLatin1String("svcwarden.exe"))
+        QCOMPARE(m_installer->calls(), QList<QStringList> {arguments});
+    if (!logLine.isEmpty())
+        QVERIFY2(log.contains(logLine), qPrintable(log.messages().join(QLatin1Char('\n'))));
+    QVERIFY(!log.contains(password));
+}
+
+QTEST_GUILESS_MAIN(TestServiceController)
+#include "tst_servicecontroller.moc"

@@ -1,0 +1,77 @@
+#include "support/commandstandin.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+CommandStandIn::CommandStandIn(const QString &name)
+    : m_name(name)
+{
+    const QString original = qEnvironmentVariable("KOVAR_BINARY_DIR")
+                             + QStringLiteral("/tests/support/commandstandin");
+    if (!m_dir.isValid())
+        m_error = QStringLiteral("no temporary folder");
+    else if (!QFile::copy(original, programPath()))
+        m_error = QStringLiteral("cannot copy %1").arg(original);
+}
+
+CommandStandIn::~CommandStandIn()
+{
+    if (m_onPath)
+        qputenv("PATH", m_oldPath);
+}
+
+QString CommandStandIn::programPath() const
+{
+    return m_dir.filePath(m_name);
+}
+
+void CommandStandIn::putFirstOnPath()
+{
+    if (m_onPath)
+        return;
+    m_oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_oldPath);
+    m_onPath = true;
+}
+
+void CommandStandIn::script(const QStringList &arguments, const QList<Answer> &answers)
+{
+    QFile file(programPath() + QStringLiteral(".script"));
+    QJsonObject script;
+    if (file.open(QIODevice::ReadOnly))
+        script = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    QJsonArray list;
+    for (const Answer &answer : answers) {
+        list.append(QJsonObject {{QStringLiteral("output"), answer.output},
+                                 {QStringLiteral("exitCode"), answer.exitCode},
+                                 {QStringLiteral("delayMs"), answer.delayMs}});
+    }
+    script.insert(arguments.join(QLatin1Char(' ')), list);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(QJsonDocument(script).toJson());
+}
+
+QList<QStringList> CommandStandIn::calls() const
+{
+    QList<QStringList> runs;
+    QFile file(programPath() + QStringLiteral(".calls"));
+    if (!file.open(QIODevice::ReadOnly))
+        return runs;
+    while (!file.atEnd()) {
+        QStringList arguments;
+        const QJsonArray list = QJsonDocument::fromJson(file.readLine()).array();
+        for (const QJsonValue &argument : list)
+            arguments << argument.toString();
+        runs << arguments;
+    }
+    return runs;
+}
+
+void CommandStandIn::reset()
+{
+    QFile::remove(programPath() + QStringLiteral(".calls"));
+    QFile::remove(programPath() + QStringLiteral(".script"));
+}
