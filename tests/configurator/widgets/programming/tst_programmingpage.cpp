@@ -121,17 +121,23 @@ core::VornTaxMap taxMap(const QList<uint> &rates)
 // The fiscal core's tax table before each test: rate 0 for tax number 6.
 const QList<uint> StoredRates = {5, 2, 1, 6, 4, 0};
 
-bool publishTaxMap(const core::VornTaxMap &map)
+// The fiscal core's tax table object, as it keeps it on the bus.
+bus::RelaydObject taxMapObject(const QVariantMap &content)
 {
     bus::RelaydObject object;
     object.setName(QLatin1String(core::VornTaxMap::OBJECT_NAME));
-    object.setContent(map.toMap());
+    object.setContent(content);
     object.setPublisher(QStringLiteral("zunder"));
     object.setDateTime(QDateTime::currentDateTime());
     object.setStored(true);
     object.setPermanent(true);
     object.genUid();
-    return publishBusObject(object, TestClient);
+    return object;
+}
+
+bool publishTaxMap(const core::VornTaxMap &map)
+{
+    return publishBusObject(taxMapObject(map.toMap()), TestClient);
 }
 
 core::VornTaxMap storedTaxMap()
@@ -742,16 +748,9 @@ void TestProgrammingPage::fillButtonsChangeOnlyTheCombos()
 void TestProgrammingPage::taxTableIsWrittenOnlyWhenItWasRead()
 {
     QVERIFY(tableuser::showTab(tabs(), 1));
-    // The bus holds no tax table that the page could read: another client's copy that
-    // the table cannot take.
-    bus::RelaydObject unreadable;
-    unreadable.setName(QLatin1String(core::VornTaxMap::OBJECT_NAME));
-    unreadable.setContent({{QStringLiteral("1"), QStringLiteral("many")}});
-    unreadable.setPublisher(QStringLiteral("zunder"));
-    unreadable.setDateTime(QDateTime::currentDateTime());
-    unreadable.setStored(true);
-    unreadable.setPermanent(true);
-    unreadable.genUid();
+    // The bus holds a tax table the page cannot read.
+    const bus::RelaydObject unreadable
+            = taxMapObject({{QStringLiteral("1"), QStringLiteral("many")}});
     QVERIFY(publishBusObject(unreadable, TestClient));
 
     click("pbRefresh");
