@@ -151,7 +151,7 @@ void TestCheckStorage::closedCheckIsOnDiskBeforeTheAnswer()
     QCOMPARE(entry.file, QDir(pending).filePath(files.first()));
     QCOMPARE(kept.value(QStringLiteral("sessionId")).toString(), entry.sessionId);
     QCOMPARE(kept.value(QStringLiteral("body")).toMap(), entry.body);
-    const fiscal::PBaseCheck restored = fiscal::BaseCheck::fromMap(kept.value("check").toMap());
+    const fiscal::PBaseCheck restored = fiscal::BaseCheck::fromMap(kept.value(QStringLiteral("check")).toMap());
     QVERIFY(restored);
     QCOMPARE(restored->payments().size(), 2);
     QCOMPARE(restored->balance().value(), qint64(0));

@@ -5,7 +5,9 @@
 #include "relayd/relaydqueryhandler.h"
 #include "relayd/relaydqueryworker.h"
 
+#include <QDeadlineTimer>
 #include <QMetaObject>
+#include <QThread>
 
 bool busWorkersOpen(bus::RelaydQueryWorker *queryWorker, bus::RelaydMsgWorker *msgWorker)
 {
@@ -24,4 +26,16 @@ bool busWorkersOpen(bus::RelaydQueryWorker *queryWorker, bus::RelaydMsgWorker *m
             },
             Qt::BlockingQueuedConnection);
     return queryOpen && msgOpen;
+}
+
+bool waitForBusWorkers(bus::RelaydMsgWorker *msgWorker, bus::RelaydQueryWorker *queryWorker,
+                       int msecs)
+{
+    const QDeadlineTimer deadline(msecs);
+    while (!busWorkersOpen(queryWorker, msgWorker)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
 }

@@ -1,6 +1,6 @@
 #include "apiclientbus.h"
 
-#include "fakezunder.h"
+#include "support/busworkersopen.h"
 
 #include "relayd/relaydmsgworker.h"
 #include "relayd/relaydqueryworker.h"

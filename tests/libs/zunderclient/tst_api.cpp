@@ -1,5 +1,5 @@
 #include "apiclientbus.h"
-#include "fakezunder.h"
+#include "support/fakezunder.h"
 
 #include "relayd/sharedobjectsstorage.h"
 #include "support/logcapture.h"

@@ -1,4 +1,4 @@
-#include "fakezunder.h"
+#include "support/fakezunder.h"
 
 #include "support/busworkersopen.h"
 
@@ -6,8 +6,6 @@
 #include "zunderclient/zunderbus.h"
 
 #include <QDateTime>
-#include <QDeadlineTimer>
-#include <QThread>
 #include <QTimer>
 
 void FakeZunderScript::set(const QString &command, const Reply &reply)
@@ -132,16 +130,4 @@ void FakeZunder::connectQueryWorker(bus::RelaydQueryWorker *worker)
         connect(this, &FakeZunder::sendCommand, worker, &bus::RelaydQueryWorker::sendCommand,
                 Qt::QueuedConnection);
     }
-}
-
-bool waitForBusWorkers(bus::RelaydMsgWorker *msgWorker, bus::RelaydQueryWorker *queryWorker,
-                       int msecs)
-{
-    const QDeadlineTimer deadline(msecs);
-    while (!busWorkersOpen(queryWorker, msgWorker)) {
-        if (deadline.hasExpired())
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
 }

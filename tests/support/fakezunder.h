@@ -56,7 +56,12 @@ private:
     std::shared_ptr<FakeZunderScript> m_script;
 };
 
-// A scripted stand-in for the fiscal core on the bus, under its bus name "zunder".
+// A scripted stand-in for the fiscal core on the bus, under its bus name "zunder": it
+// answers every command it has a script for, by the name the client sends (the names of
+// core::zunderbus::command, also those kovar refuses, such as "activate" and the OFD
+// settings), with the answer name and parameter map of the script, after the script's
+// delay; an unscripted command gets no answer, so the client's call runs into its wait.
+// It records every command it receives.
 //
 //     FakeZunder zunder;
 //     zunder.answer("getvornport", "vornPort", {{"port", 5555}});
@@ -90,8 +95,3 @@ private:
     QPointer<FakeZunderMsgWorker> m_msgWorker;
     QPointer<bus::RelaydQueryWorker> m_queryWorker;
 };
-
-// Waits until both connections of a client's workers are open; asks each worker in its
-// own thread.
-bool waitForBusWorkers(bus::RelaydMsgWorker *msgWorker, bus::RelaydQueryWorker *queryWorker,
-                       int msecs);

@@ -1,0 +1,201 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>ConnectStatusWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>connected to COM2</source>
+        <translation>подключено к COM2</translation>
+    </message>
+    <message>
+        <source>connected to %1</source>
+        <translation>подключено к %1</translation>
+    </message>
+    <message>
+        <source>disconnected</source>
+        <translation>отключено</translation>
+    </message>
+</context>
+<context>
+    <name>FrCfgRoot</name>
+    <message>
+        <source>Warning</source>
+        <translation>Внимание</translation>
+    </message>
+    <message>
+        <source>The application is already running!</source>
+        <translation>Приложение уже запущено!</translation>
+    </message>
+</context>
+<context>
+    <name>FrRs232SettingsWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Info</source>
+        <translation>Инфо</translation>
+    </message>
+    <message>
+        <source>Port settings saved</source>
+        <translation>Настройки порта сохранены</translation>
+    </message>
+    <message>
+        <source>Information</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>KKT set to SELECT MODE</source>
+        <translation>ККТ переведена в режим выбора</translation>
+    </message>
+    <message>
+        <source>Warning</source>
+        <translation>Внимание</translation>
+    </message>
+    <message>
+        <source>KKT set to SELECT MODE error %1</source>
+        <translation>Ошибка перевода ККТ в режим выбора: %1</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Universal configurator KESSA</source>
+        <translation>Универсальный конфигуратор КЕССА</translation>
+    </message>
+    <message>
+        <source>Режим программирования</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Сервисный режим</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Режим отчетов</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фискализация ККТ</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Кассовый режим</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Последний чек</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Управление сервисом</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Cashier password&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;Пароль кассира&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
+    </message>
+    <message>
+        <source>Пароль кассира</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Установить соединение</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Разорвать соединение</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Доступ к ОФД</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройки драйвера</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Состояние</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Записать</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Подключено</translation>
+    </message>
+    <message>
+        <source>Экспорт настроек</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Импорт настроек</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RS232SettingsWidget</name>
+    <message>
+        <source>Form</source>
+        <translation>Форма</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Порт</translation>
+    </message>
+    <message>
+        <source>Baudrate</source>
+        <translation>Скорость</translation>
+    </message>
+    <message>
+        <source>Parity</source>
+        <translation>Чётность</translation>
+    </message>
+    <message>
+        <source>Flow control</source>
+        <translation>Управление потоком</translation>
+    </message>
+    <message>
+        <source>Data bits</source>
+        <translation>Биты данных</translation>
+    </message>
+    <message>
+        <source>Stop bits</source>
+        <translation>Стоп-биты</translation>
+    </message>
+</context>
+<context>
+    <name>TextEditDialog</name>
+    <message>
+        <source>Information</source>
+        <translation>Информация</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+</context>
+<context>
+    <name>WaitMessageWidget</name>
+    <message>
+        <source>Message widget</source>
+        <translation>Сообщение</translation>
+    </message>
+    <message>
+        <source>TextLabel</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+</TS>

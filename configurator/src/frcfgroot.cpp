@@ -1,0 +1,136 @@
+#include "frcfgroot.h"
+
+#include "bus/cashboxbuscontroller.h"
+#include "mainwindow.h"
+#include "protocol/frcommandscontroller.h"
+#include "sessionmanager.h"
+#include "settings/frcfgsettings.h"
+#include "ui/uiprompts.h"
+#include "ventrixnames.h"
+
+#include "qtkit/appversionmanager.h"
+#include "qtkit/loggermanager.h"
+#include "qtsolutions/qtsingleapplication.h"
+
+#include <QLoggingCategory>
+#include <QTextCodec>
+#include <QTranslator>
+
+namespace {
+
+// How many old log files are kept beside the current one.
+constexpr unsigned KeptLogFiles = 10;
+
+} // namespace
+
+FrCfgRoot::FrCfgRoot(int &argc, char **argv)
+    : FrCfgRoot(argc, argv, new FrCommandsController)
+{ }
+
+FrCfgRoot::FrCfgRoot(int &argc, char **argv, FrCommandsController *commandsController)
+    : QObject(nullptr)
+    , RootSingleton<FrCfgRoot>(this)
+    , m_commandsController(commandsController)
+    , m_sessionManager(new SessionManager(this))
+    , m_busController(new CashboxBusController(this))
+    , m_prompts(std::make_unique<UiPrompts>())
+{
+    // Lives as long as the process: the single-instance lock is held until it ends.
+    new QtSingleApplication(argc, argv, true);
+    QCoreApplication::setApplicationName(QString::fromLatin1(ventrix::APP_NAME));
+    QCoreApplication::setOrganizationDomain(QString::fromLatin1(ventrix::ORGANISATION_DOMAIN));
+    QCoreApplication::setOrganizationName(QString::fromLatin1(ventrix::ORGANISATION_NAME));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(ventrix::VERSION));
+    Q_INIT_RESOURCE(ventrix);
+
+    LoggerManager::setDebugOuts(LoggerManager::ConsoleOut);
+    LoggerManager::initLog(FrCfgSettings().loggerPath(), KeptLogFiles, QtDebugMsg);
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+    qtkit::AppVersionManager::addLocalisation(QStringLiteral("deskpilot"));
+}
+
+FrCfgRoot::~FrCfgRoot()
+{
+    m_commandsController->stop();
+    delete m_commandsController;
+    m_commandsController = nullptr;
+    delete m_sessionManager;
+}
+
+void FrCfgRoot::setPrompts(std::unique_ptr<UiPrompts> prompts)
+{
+    m_prompts = std::move(prompts);
+}
+
+bool FrCfgRoot::init()
+{
+    // The system's own codec; Qt knows it by this name only on Windows, and elsewhere the
+    // null codec puts the system's codec back all the same.
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("System"));
+    auto *application = qobject_cast<QtSingleApplication *>(QCoreApplication::instance());
+    if (application && application->isRunning()) {
+        prompts().information(nullptr, tr("Warning"), tr("The application is already running!"));
+        QCoreApplication::quit();
+        return false;
+    }
+    setUpLocale();
+    m_busController->start();
+    return true;
+}
+
+int FrCfgRoot::exec()
+{
+    int code = 0;
+    {
+        MainWindow window(m_sessionManager);
+        m_mainWindow = &window;
+        window.showMaximized();
+        code = QApplication::exec();
+        stopCommandsController();
+        m_busController->stop();
+        m_mainWindow = nullptr;
+        LoggerManager::releaseLog();
+    }
+    return code;
+}
+
+WaitMessageWidget *FrCfgRoot::showWaitWidget(const QString &text, bool modal)
+{
+    return m_mainWindow ? m_mainWindow->showWaitWidget(text, modal) : nullptr;
+}
+
+void FrCfgRoot::closeWaitWidget()
+{
+    if (m_mainWindow)
+        m_mainWindow->closeWaitWidget();
+}
+
+void FrCfgRoot::startCommandsController()
+{
+    m_commandsController->start();
+}
+
+void FrCfgRoot::stopCommandsController()
+{
+    m_commandsController->stop();
+}
+
+void FrCfgRoot::setUpLocale(const QLocale &locale)
+{
+    QStringList names = qtkit::AppVersionManager::localisations();
+    names.prepend(QStringLiteral("qtbase"));
+    names.prepend(QStringLiteral("qt"));
+    QLocale::setDefault(locale);
+    const QString folder = FrCfgSettings().translationsPath();
+    for (const QString &name : qAsConst(names)) {
+        auto *translator = new QTranslator(this);
+        if (translator->load(locale, name, QStringLiteral("_"), folder, QStringLiteral(".qm")))
+            QCoreApplication::installTranslator(translator);
+    }
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+void FrCfgRoot::setUpLocale()
+{
+    setUpLocale(QLocale(FrCfgSettings().locale()));
+}

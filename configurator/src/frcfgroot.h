@@ -1,0 +1,65 @@
+#pragma once
+
+#include "rootsingleton.h"
+
+#include <QLocale>
+#include <QObject>
+
+#include <memory>
+
+class CashboxBusController;
+class FrCommandsController;
+class MainWindow;
+class SessionManager;
+class UiPrompts;
+class WaitMessageWidget;
+
+// The configurator's one process-wide object: it owns the register's command controller,
+// the bus client and the prompts, creates the application, the log and the translators,
+// and runs the main window. Every page reaches its collaborators through it
+// (RootSingleton<FrCfgRoot>::instance()).
+class FrCfgRoot : public QObject, public RootSingleton<FrCfgRoot>
+{
+    Q_OBJECT
+public:
+    FrCfgRoot(int &argc, char **argv);
+    // Tests hand the root a command controller of their own; the root owns it.
+    FrCfgRoot(int &argc, char **argv, FrCommandsController *commandsController);
+    ~FrCfgRoot() override;
+
+    // False when another instance runs: the user has been told, and nothing was started.
+    bool init();
+    // Shows the main window and runs the event loop; returns its exit code.
+    int exec();
+
+    FrCommandsController *commandsController() const { return m_commandsController; }
+    CashboxBusController *busController() const { return m_busController; }
+    UiPrompts &prompts() const { return *m_prompts; }
+    // Tests put a recorder in place of the real prompts.
+    void setPrompts(std::unique_ptr<UiPrompts> prompts);
+
+    // The window that shows the wait boxes: exec sets it while the event loop runs; tests
+    // that drive pages without exec set it themselves.
+    void setMainWindow(MainWindow *window) { m_mainWindow = window; }
+    // Null, showing nothing, while there is no main window.
+    WaitMessageWidget *showWaitWidget(const QString &text, bool modal);
+    void closeWaitWidget();
+
+    void startCommandsController();
+    void stopCommandsController();
+
+signals:
+    void needShowFrRs232Settings();
+
+public slots:
+    void setUpLocale(const QLocale &locale);
+    // With the locale of the configurator's settings.
+    void setUpLocale();
+
+private:
+    MainWindow *m_mainWindow = nullptr;
+    FrCommandsController *m_commandsController;
+    SessionManager *m_sessionManager;
+    CashboxBusController *m_busController;
+    std::unique_ptr<UiPrompts> m_prompts;
+};

@@ -1,0 +1,38 @@
+#include "frcfgroot.h"
+#include "ventrixnames.h"
+
+#include "qtkit/appversion.h"
+#include "qtkit/appversionmanager.h"
+#include "qtkit/initconfig.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+namespace {
+
+// The compiler's build date ("Mar  7 2026") and time ("14:05:09") as ISO 8601.
+QString buildTime()
+{
+    const QString text = QStringLiteral("%1 %2")
+                                 .arg(QLatin1String(__DATE__), QLatin1String(__TIME__))
+                                 .simplified();
+    return QLocale(QStringLiteral("en"))
+            .toDateTime(text, QStringLiteral("MMM d yyyy hh:mm:ss"))
+            .toString(Qt::ISODate);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qtkit::AppVersionManager::addVersion(
+            QString::fromLatin1(ventrix::APP_NAME),
+            qtkit::AppVersion(QString::fromLatin1(ventrix::VERSION), buildTime()));
+    qtkit::AppVersionManager::addLocalisation(QStringLiteral("cashbox"));
+    qtkit::InitConfig::setAppWorkDir(QString::fromLatin1(ventrix::WORK_DIR));
+
+    auto *root = new FrCfgRoot(argc, argv);
+    const int result = root->init() ? root->exec() : -1;
+    delete root;
+    return result;
+}

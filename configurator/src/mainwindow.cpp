@@ -1,0 +1,196 @@
+#include "mainwindow.h"
+#include "ui_mainwindow.h"
+
+#include "frcfgroot.h"
+#include "protocol/frcommandscontroller.h"
+#include "protocol/frmodenames.h"
+#include "settings/frportsettings.h"
+#include "ui/connectstatuswidget.h"
+#include "ui/waitmessagewidget.h"
+
+#include <QButtonGroup>
+#include <QDebug>
+
+namespace {
+
+// Page indexes of the stack; a mode button's id is the index of its page.
+enum Page { CashPage = 0, ProgrammingPage = 1, ReportsPage = 2, ServicePage = 3, FiscalPage = 4,
+            CheckPage = 5 };
+
+FrCfgRoot *root()
+{
+    return RootSingleton<FrCfgRoot>::instance();
+}
+
+} // namespace
+
+MainWindow::MainWindow(SessionManager *sessionManager, QWidget *parent)
+    : QMainWindow(parent)
+    , ui(new Ui::MainWindow)
+    , m_sessionManager(sessionManager)
+    , m_modeButtons(new QButtonGroup(this))
+{
+    ui->setupUi(this);
+    ui->mainTabs->setCurrentIndex(CashPage);
+    ui->serviceModTabs->setCurrentWidget(ui->tabServiceModeCommon);
+
+    m_statusWidget = new ConnectStatusWidget(ui->statusBar);
+    m_modeLabel = new QLabel(ui->statusBar);
+    m_modeLabel->setObjectName(QStringLiteral("lbFrMode"));
+    ui->statusBar->addWidget(m_statusWidget);
+    ui->statusBar->addWidget(m_modeLabel);
+
+    connect(root(), &FrCfgRoot::needShowFrRs232Settings, this,
+            &MainWindow::needShowFrRs232SettingsHandler);
+    connectControllerSignals();
+    updateWindowTitle();
+
+    m_modeButtons->addButton(ui->pbProgMode, ProgrammingPage);
+    m_modeButtons->addButton(ui->pbServiceMode, ServicePage);
+    m_modeButtons->addButton(ui->pbFiscMode, FiscalPage);
+    m_modeButtons->addButton(ui->pbRegs, CashPage);
+    m_modeButtons->addButton(ui->pbReports, ReportsPage);
+    m_modeButtons->addButton(ui->tbCheck, CheckPage);
+    m_modeButtons->setExclusive(true);
+
+    connect(ui->pageCheck, &CheckWidget::checkRecieved, this, &MainWindow::checkRecieved);
+    ui->pbServiceMode->setChecked(true);
+    connect(m_modeButtons, &QButtonGroup::idReleased, ui->mainTabs,
+            &QStackedWidget::setCurrentIndex);
+    ui->mainTabs->setCurrentIndex(ServicePage);
+
+    connect(ui->tbConnect, &QToolButton::released, this, &MainWindow::connectFr);
+    connect(ui->tbDisconnect, &QToolButton::released, this, &MainWindow::disconnectFr);
+}
+
+MainWindow::~MainWindow()
+{
+    disconnectFr();
+    delete ui;
+}
+
+void MainWindow::connectControllerSignals()
+{
+    FrCommandsController *controller = root()->commandsController();
+    connect(controller, &FrCommandsController::frStateReceivedGlobal, this,
+            &MainWindow::frStateGlobalReceiveHandler);
+    connect(controller, &FrCommandsController::connectionPasswordError, this,
+            &MainWindow::frConnectionPasswordErrorHandler);
+    connect(controller, &FrCommandsController::connectState, this,
+            &MainWindow::connectStatHandlere);
+}
+
+void MainWindow::updateWindowTitle()
+{
+    setWindowTitle(QStringLiteral("Универсальный конфигуратор \"КЕССА Лайт\""));
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        updateWindowTitle();
+    }
+}
+
+WaitMessageWidget *MainWindow::showWaitWidget(const QString &text, bool modal)
+{
+    closeWaitWidget();
+    auto *box = new WaitMessageWidget(this);
+    box->setText(text);
+    box->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+    box->show();
+    qDebug() << "WAIT_WIDGET_MODALITY" << box->windowModality();
+    m_waitWidget = box;
+    return box;
+}
+
+void MainWindow::closeWaitWidget()
+{
+    if (!m_waitWidget)
+        return;
+    m_waitWidget->close();
+    m_waitWidget = nullptr;
+}
+
+void MainWindow::connectFr()
+{
+    disconnectFr();
+    root()->startCommandsController();
+}
+
+void MainWindow::disconnectFr()
+{
+    root()->stopCommandsController();
+    m_statusWidget->setConnected(false);
+}
+
+void MainWindow::connectStatHandlere(bool connected)
+{
+    m_statusWidget->setConnected(connected);
+    if (connected)
+        root()->commandsController()->sendClearBufferCommand();
+}
+
+void MainWindow::frStateGlobalReceiveHandler(FrStateCommandAnswer state)
+{
+    m_modeLabel->setText(QStringLiteral("ККТ: %1").arg(frModeName(state.state().mode())));
+}
+
+void MainWindow::frConnectionPasswordErrorHandler()
+{
+    m_modeLabel->setText(QStringLiteral("ККТ: Неверный пароль!!!"));
+}
+
+void MainWindow::needShowFrRs232SettingsHandler()
+{
+    ui->mainTabs->setCurrentWidget(ui->pageServiceMode);
+}
+
+void MainWindow::checkRecieved()
+{
+    ui->tbCheck->setChecked(true);
+    ui->mainTabs->setCurrentIndex(CheckPage);
+}
+
+void MainWindow::on_mainTabs_currentChanged(int)
+{
+    if (ui->mainTabs->currentWidget() == ui->pageFiscal
+        && root()->commandsController()->isConnected())
+        ui->pageFiscal->reload();
+}
+
+void MainWindow::on_serviceModTabs_currentChanged(int)
+{
+    const QWidget *tab = ui->serviceModTabs->currentWidget();
+    const bool stateTab = tab == ui->tabServiceFrState;
+    ui->pbServiceModeReload->setVisible(!stateTab);
+    ui->pbServiceModSave->setVisible(!stateTab);
+    if (tab == ui->tabServiceNetwork)
+        ui->tabServiceNetwork->reload();
+    showConnectionPassword();
+}
+
+void MainWindow::showConnectionPassword()
+{
+    ui->lePassword->setText(FrPortSettings().connPassword());
+}
+
+void MainWindow::on_pbServiceModeReload_clicked()
+{
+    const QWidget *tab = ui->serviceModTabs->currentWidget();
+    if (tab == ui->tabServiceModeCommon)
+        ui->wgtServiceCommon->load();
+    else if (tab == ui->tabServiceNetwork)
+        ui->tabServiceNetwork->reload();
+}
+
+void MainWindow::on_pbServiceModSave_clicked()
+{
+    const QWidget *tab = ui->serviceModTabs->currentWidget();
+    if (tab == ui->tabServiceModeCommon)
+        ui->wgtServiceCommon->save();
+    else if (tab == ui->tabServiceNetwork)
+        ui->tabServiceNetwork->save();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "protocol/frstatecommandanswer.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class ConnectStatusWidget;
+class QButtonGroup;
+class QLabel;
+class SessionManager;
+class WaitMessageWidget;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The configurator's only window: the mode buttons on the left switch the page stack on
+// the right (cash, programming, reports, service, fiscalisation, last receipt); the status
+// bar shows the register link and the register's mode; the window opens and closes the
+// link on the user's demand and shows the wait box of every page.
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MainWindow(SessionManager *sessionManager, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // Hides the box shown before (it stays a child of the window) and shows a new one.
+    WaitMessageWidget *showWaitWidget(const QString &text, bool modal);
+    void closeWaitWidget();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void on_serviceModTabs_currentChanged(int index);
+    void on_pbServiceModSave_clicked();
+    void on_pbServiceModeReload_clicked();
+    void frStateGlobalReceiveHandler(FrStateCommandAnswer state);
+    void frConnectionPasswordErrorHandler();
+    void connectStatHandlere(bool connected);
+    void on_mainTabs_currentChanged(int index);
+    void needShowFrRs232SettingsHandler();
+    void connectFr();
+    void disconnectFr();
+    void checkRecieved();
+
+private:
+    void connectControllerSignals();
+    void updateWindowTitle();
+    void showConnectionPassword();
+
+    Ui::MainWindow *ui;
+    SessionManager *m_sessionManager;
+    ConnectStatusWidget *m_statusWidget = nullptr;
+    QLabel *m_modeLabel = nullptr;
+    QPointer<WaitMessageWidget> m_waitWidget;
+    QButtonGroup *m_modeButtons;
+};

@@ -1,0 +1,70 @@
+#include "ui/frrs232settingswidget.h"
+#include "ui_frrs232settingswidget.h"
+
+#include "frcfgroot.h"
+#include "protocol/frcommandscontroller.h"
+#include "protocol/frsimpleanswer.h"
+#include "settings/frportsettings.h"
+#include "ui/uiprompts.h"
+
+namespace {
+
+constexpr quint8 ModeExit = 0x48;
+constexpr int ResultAnswerSize = 3;
+
+} // namespace
+
+FrRs232SettingsWidget::FrRs232SettingsWidget(QWidget *parent)
+    : WaitCommandWidget(parent)
+    , ui(new Ui::FrRs232SettingsWidget)
+{
+    ui->setupUi(this);
+}
+
+FrRs232SettingsWidget::~FrRs232SettingsWidget()
+{
+    delete ui;
+}
+
+void FrRs232SettingsWidget::save(bool showMessage)
+{
+    FrPortSettings().setRs232Settings(ui->wgtPortSettings->settings());
+    if (showMessage)
+        root()->prompts().information(this, tr("Info"), tr("Port settings saved"));
+}
+
+void FrRs232SettingsWidget::load()
+{
+    ui->wgtPortSettings->setSettings(FrPortSettings().rs232Settings());
+}
+
+void FrRs232SettingsWidget::on_pbRs232ConnectionTest_clicked()
+{
+    emit needTestConnection();
+}
+
+void FrRs232SettingsWidget::on_pbClearFrBuffer_clicked()
+{
+    commandsController()->sendClearBufferCommand();
+}
+
+void FrRs232SettingsWidget::on_pbGetState_clicked()
+{
+    commandsController()->sendGetFrStateCommand(true);
+}
+
+void FrRs232SettingsWidget::on_pbSetSelectMode_clicked()
+{
+    addWaitTid(commandsController()->sendModeExitCommand(), ModeExit);
+}
+
+void FrRs232SettingsWidget::frCommandAnswerHandler(quint8 cmd, quint8, QByteArray ba)
+{
+    if (cmd != ModeExit)
+        return;
+    const quint8 code = FrSimpleAnswer(ba, ResultAnswerSize).code();
+    if (code == 0)
+        root()->prompts().information(this, tr("Information"), tr("KKT set to SELECT MODE"));
+    else
+        root()->prompts().warning(this, tr("Warning"), tr("KKT set to SELECT MODE error %1").arg(code));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QString>
+
+class QWidget;
+
+// The one way the configurator asks the user something or tells them something: message
+// boxes, questions, text input and file dialogs. Pages reach it through the root and never
+// call the static helpers of QMessageBox, QInputDialog or QFileDialog themselves, so that
+// tests can put a recorder in its place (tests/support/promptrecorder.h).
+//
+// Every prompt is modal and runs a nested event loop until the user has answered; each one
+// shown is written to the log.
+class UiPrompts
+{
+public:
+    UiPrompts() = default;
+    virtual ~UiPrompts() = default;
+    UiPrompts(const UiPrompts &) = delete;
+    UiPrompts &operator=(const UiPrompts &) = delete;
+
+    // A message box; returns the button pressed (the escape button when the box was
+    // closed otherwise). parent may be null: the box is then a window of its own.
+    virtual QMessageBox::StandardButton
+    message(QWidget *parent, QMessageBox::Icon icon, const QString &title, const QString &text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    // One line of text; ok tells whether the user accepted (an empty text when not).
+    virtual QString text(QWidget *parent, const QString &title, const QString &label,
+                         QLineEdit::EchoMode echo, const QString &initialText, bool *ok);
+
+    // The path of a file to read or to write; empty when the user cancelled.
+    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                 const QString &filter);
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                 const QString &filter);
+
+    // Shorthands for message().
+    QMessageBox::StandardButton
+    information(QWidget *parent, const QString &title, const QString &text,
+                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    QMessageBox::StandardButton
+    warning(QWidget *parent, const QString &title, const QString &text,
+            QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+            QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    QMessageBox::StandardButton
+    critical(QWidget *parent, const QString &title, const QString &text,
+             QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+    QMessageBox::StandardButton
+    question(QWidget *parent, const QString &title, const QString &text,
+             QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No,
+             QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+};

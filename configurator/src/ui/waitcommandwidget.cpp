@@ -1,0 +1,246 @@
+#include "ui/waitcommandwidget.h"
+
+#include "frcfgroot.h"
+#include "protocol/frcommandscontroller.h"
+#include "protocol/frstate.h"
+#include "settings/frportsettings.h"
+#include "ui/uiprompts.h"
+
+#include "vornframe/frerrortext.h"
+
+#include <QDebug>
+#include <QTextCodec>
+
+namespace {
+
+constexpr quint8 GetState = 0x3F;
+constexpr quint8 ModeExit = 0x48;
+constexpr quint8 SetMode = 0x56;
+
+constexpr char ResultMarker = 'U';
+constexpr char StateMarker = 'D';
+// The mode byte is the 18th byte of a state answer.
+constexpr int StateModeByteSize = 18;
+constexpr quint8 NoResultCode = 255;
+
+int s_stateRereadMs = WaitCommandWidget::StateRereadMs;
+int s_restartMs = WaitCommandWidget::RestartMs;
+
+} // namespace
+
+WaitCommandWidget::WaitCommandWidget(QWidget *parent)
+    : QWidget(parent)
+    , m_waitTids {{}, &WaitCommandWidget::frCommandTidAnswerHandler,
+                  &WaitCommandWidget::frCommandTidErrorHandler}
+    , m_pWaitTids {{}, &WaitCommandWidget::p_FrCommandTidAnswerHandler,
+                   &WaitCommandWidget::p_FrCommandTidErrorHandler}
+{
+    QTextCodec *codec = QTextCodec::codecForName("CP866");
+    m_cp866Decoder.reset(codec->makeDecoder());
+    m_cp866Encoder.reset(codec->makeEncoder());
+
+    FrCommandsController *controller = commandsController();
+    connect(controller, &FrCommandsController::clearBufferComplete, this,
+            &WaitCommandWidget::p_FrClearBufferHandler);
+    connect(controller, &FrCommandsController::needForceStopAll, this,
+            &WaitCommandWidget::p_forceStopAllHandler);
+    connect(&m_waitStateTimer, &QTimer::timeout, this, &WaitCommandWidget::p_waitStateTimout);
+}
+
+WaitCommandWidget::~WaitCommandWidget() = default;
+
+FrCfgRoot *WaitCommandWidget::root()
+{
+    return RootSingleton<FrCfgRoot>::instance();
+}
+
+FrCommandsController *WaitCommandWidget::commandsController()
+{
+    return root()->commandsController();
+}
+
+void WaitCommandWidget::setTimingForTest(int stateRereadMs, int restartMs)
+{
+    s_stateRereadMs = stateRereadMs;
+    s_restartMs = restartMs;
+}
+
+void WaitCommandWidget::addWaitTid(quint8 tid, quint8 cmdCode)
+{
+    addWait(m_waitTids, tid, cmdCode);
+}
+
+void WaitCommandWidget::addWaitTid(CommandSendInfo info)
+{
+    addWaitTid(info.tid(), info.code());
+}
+
+void WaitCommandWidget::frCommandErrorHandler(quint8, quint8, QByteArray) { }
+
+void WaitCommandWidget::frForceStopAllHandler() { }
+
+void WaitCommandWidget::addWait(Waits &waits, quint8 tid, quint8 cmdCode)
+{
+    if (waits.tids.isEmpty())
+        connectWaits(waits, true);
+    if (waits.tids.remove(tid) > 0)
+        qDebug() << "WARNING"
+                 << "WAIT TID ALREADY EXISTS" << tid;
+    waits.tids.insert(tid, cmdCode);
+}
+
+std::optional<quint8> WaitCommandWidget::takeWait(Waits &waits, quint8 tid)
+{
+    if (!waits.tids.contains(tid))
+        return std::nullopt;
+    const quint8 cmdCode = waits.tids.take(tid);
+    if (waits.tids.isEmpty())
+        connectWaits(waits, false);
+    return cmdCode;
+}
+
+void WaitCommandWidget::clearWaits(Waits &waits)
+{
+    waits.tids.clear();
+    connectWaits(waits, false);
+}
+
+void WaitCommandWidget::connectWaits(const Waits &waits, bool connected)
+{
+    FrCommandsController *controller = commandsController();
+    if (connected) {
+        connect(controller, &FrCommandsController::assyncAnswer, this, waits.answerSlot);
+        connect(controller, &FrCommandsController::assyncError, this, waits.errorSlot);
+    } else {
+        disconnect(controller, &FrCommandsController::assyncAnswer, this, waits.answerSlot);
+        disconnect(controller, &FrCommandsController::assyncError, this, waits.errorSlot);
+    }
+}
+
+void WaitCommandWidget::frCommandTidAnswerHandler(quint8 tid, QByteArray ba)
+{
+    if (const std::optional<quint8> cmdCode = takeWait(m_waitTids, tid))
+        frCommandAnswerHandler(*cmdCode, tid, ba);
+}
+
+void WaitCommandWidget::frCommandTidErrorHandler(quint8 tid, QByteArray ba)
+{
+    if (const std::optional<quint8> cmdCode = takeWait(m_waitTids, tid))
+        frCommandErrorHandler(*cmdCode, tid, ba);
+}
+
+void WaitCommandWidget::changeFrMode(quint8 mode)
+{
+    FrCfgRoot *cfgRoot = root();
+    if (!commandsController()->isConnected()) {
+        const FrPortSettings settings;
+        const QMessageBox::StandardButton answer = cfgRoot->prompts().question(
+                this, QStringLiteral("Внмиание"),
+                QStringLiteral("В настоящее время соединение с ККТ не установлено. "
+                               "Установить связь с %1:%2?")
+                        .arg(settings.tcpAddress())
+                        .arg(settings.tcpPort()));
+        if (answer != QMessageBox::Yes) {
+            cfgRoot->closeWaitWidget();
+            return;
+        }
+        cfgRoot->startCommandsController();
+    }
+    m_modeChangeState = Running;
+    m_targetMode = mode;
+    commandsController()->sendClearBufferCommand();
+    m_waitStateTimer.start(s_restartMs);
+}
+
+void WaitCommandWidget::p_FrClearBufferHandler()
+{
+    if (m_modeChangeState == Running)
+        p_sendFrStateRequest();
+}
+
+void WaitCommandWidget::p_sendFrStateRequest()
+{
+    addWait(m_pWaitTids, commandsController()->sendGetFrStateCommand(false), GetState);
+}
+
+void WaitCommandWidget::p_FrCommandTidAnswerHandler(quint8 tid, QByteArray ba)
+{
+    const std::optional<quint8> cmdCode = takeWait(m_pWaitTids, tid);
+    if (cmdCode && m_modeChangeState == Running)
+        p_frCommandAnswerHandler(*cmdCode, tid, ba);
+}
+
+void WaitCommandWidget::p_frCommandAnswerHandler(quint8 cmdCode, quint8, const QByteArray &ba)
+{
+    FrCommandsController *controller = commandsController();
+    switch (cmdCode) {
+    case GetState: {
+        // An answer that is no state would read as the select mode; the restart asks again.
+        if (ba.size() < StateModeByteSize || ba.at(0) != StateMarker) {
+            qWarning() << "MODE_CHANGE_BAD_STATE_ANSWER" << ba.toHex();
+            return;
+        }
+        const FrState state(ba);
+        if (state.mode() == m_targetMode) {
+            m_waitStateTimer.stop();
+            frModeChanged(m_targetMode, false, 0);
+        } else if (state.modeByte() != 0) {
+            addWait(m_pWaitTids, controller->sendModeExitCommand(), ModeExit);
+        } else {
+            addWait(m_pWaitTids, controller->sendSetModeCommand(m_targetMode), SetMode);
+        }
+        break;
+    }
+    case ModeExit:
+    case SetMode:
+        QTimer::singleShot(s_stateRereadMs, this, &WaitCommandWidget::p_sendFrStateRequest);
+        break;
+    default:
+        break;
+    }
+}
+
+void WaitCommandWidget::p_FrCommandTidErrorHandler(quint8 tid, QByteArray ba)
+{
+    if (!takeWait(m_pWaitTids, tid) || m_modeChangeState != Running)
+        return;
+    if (!m_pWaitTids.tids.isEmpty())
+        clearWaits(m_pWaitTids);
+
+    if (ba.size() < 2) {
+        frModeChanged(m_targetMode, true, NoResultCode);
+        return;
+    }
+    const quint8 code = quint8(ba.at(1));
+    if (ba.at(0) == ResultMarker && code != 0) {
+        m_waitStateTimer.stop();
+        root()->prompts().warning(this, QStringLiteral("Внимание"),
+                                  QStringLiteral("При смене режима произошла ошибка. ")
+                                          + frErrorText(code));
+    }
+    frModeChanged(m_targetMode, true, code);
+}
+
+void WaitCommandWidget::frModeChanged(quint8 mode, bool error, quint8 code)
+{
+    m_modeChangeState = Idle;
+    if (!m_pWaitTids.tids.isEmpty())
+        clearWaits(m_pWaitTids);
+    qDebug() << "FR_MODE_CHANGE_RESULT" << mode << (error ? "true" : "false") << code;
+}
+
+void WaitCommandWidget::p_waitStateTimout()
+{
+    m_waitStateTimer.stop();
+    qDebug() << "WAIT_STATE_TIMEOUT";
+    changeFrMode(m_targetMode);
+}
+
+void WaitCommandWidget::p_forceStopAllHandler()
+{
+    frForceStopAllHandler();
+    if (m_modeChangeState == Running) {
+        m_waitStateTimer.stop();
+        frModeChanged(m_targetMode, true, NoResultCode);
+    }
+}

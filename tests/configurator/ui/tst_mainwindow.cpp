@@ -1,0 +1,308 @@
+// The main window against the scripted register: start-up page, mode buttons, service page
+// buttons, the link buttons, the status bar and the wait boxes.
+
+#include "support/promptrecorder.h"
+#include "support/scriptedregistercontroller.h"
+#include "support/ventrixtestroot.h"
+#include "support/zunderbusrig.h"
+
+#include "frcfgroot.h"
+#include "mainwindow.h"
+#include "protocol/frmodenames.h"
+#include "ui/waitmessagewidget.h"
+#include "widgets/reports/checkwidget.h"
+
+#include "zunderclient/zunderexternalapi.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+constexpr quint8 GetState = 0x3F;
+constexpr quint8 SetMode = 0x56;
+
+ScriptedRegisterController &reg()
+{
+    return ventrixtest::scriptedRegister();
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsOnTheServicePage();
+    void buildingTouchesNeitherRegisterNorFiscalCore();
+    void modeButtonShowsItsPage_data();
+    void modeButtonShowsItsPage();
+    void serviceButtonsHiddenOnTheStateTab_data();
+    void serviceButtonsHiddenOnTheStateTab();
+    void connectAndDisconnect();
+    void modeLabelNamesTheModeOfAnyStateAnswer();
+    void wrongPasswordShowsInTheStatusBar();
+    void secondWaitBoxHidesTheFirst();
+    void rootShowsWaitBoxesOnlyWithAMainWindow();
+    void receivedReceiptShowsTheLastReceiptPage();
+    void requestForThePortSettingsShowsTheServicePage();
+
+private:
+    template <typename T>
+    T *child(const char *name) const
+    {
+        return m_window->findChild<T *>(QLatin1String(name));
+    }
+    QStackedWidget *pages() const { return child<QStackedWidget>("mainTabs"); }
+    QString statusText() const
+    {
+        return child<QWidget>("ConnectStatusWidget")
+                ->findChild<QLabel *>(QStringLiteral("lbDescription"))
+                ->text();
+    }
+    QString modeText() const { return child<QLabel>("lbFrMode")->text(); }
+
+    ZunderBusRig m_bus;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestMainWindow::initTestCase()
+{
+    // The pages' fiscal-core calls, should any page make one, fail soon.
+    core::ZunderExternalApi::setWaitTimesForTests(1000, 1000);
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
+}
+
+void TestMainWindow::init()
+{
+    reg().clearScript();
+    reg().forget();
+    ventrixtest::prompts().clear();
+    m_bus.zunder.clearReceived();
+    m_window = std::make_unique<MainWindow>(nullptr);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    ventrixtest::root().setMainWindow(nullptr);
+    m_window.reset();
+    QVERIFY(!reg().isStarted());
+}
+
+void TestMainWindow::startsOnTheServicePage()
+{
+    QCOMPARE(m_window->windowTitle(), QStringLiteral("Универсальный конфигуратор \"КЕССА Лайт\""));
+    QCOMPARE(pages()->currentWidget()->objectName(), QStringLiteral("pageServiceMode"));
+    QCOMPARE(pages()->currentIndex(), 3);
+    const auto *tabs = child<QTabWidget>("serviceModTabs");
+    QCOMPARE(tabs->currentWidget()->objectName(), QStringLiteral("tabServiceModeCommon"));
+    QCOMPARE(tabs->tabText(0), QStringLiteral("Доступ к ОФД"));
+    QCOMPARE(tabs->tabText(1), QStringLiteral("Настройки драйвера"));
+    QCOMPARE(tabs->tabText(2), QStringLiteral("Состояние"));
+    QVERIFY(child<QToolButton>("pbServiceMode")->isChecked());
+    QVERIFY(child<QPushButton>("pbServiceModeReload")->isVisible());
+    QVERIFY(child<QPushButton>("pbServiceModSave")->isVisible());
+
+    const auto *password = child<QLineEdit>("lePassword");
+    QCOMPARE(password->text(), QStringLiteral("58"));
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QCOMPARE(password->placeholderText(), QStringLiteral("Пароль кассира"));
+    QCOMPARE(child<QToolButton>("tbConnect")->text(), QStringLiteral("Установить соединение"));
+    QCOMPARE(child<QToolButton>("tbDisconnect")->text(), QStringLiteral("Разорвать соединение"));
+
+    QCOMPARE(statusText(), QStringLiteral("disconnected"));
+    QVERIFY(modeText().isEmpty());
+}
+
+void TestMainWindow::buildingTouchesNeitherRegisterNorFiscalCore()
+{
+    QVERIFY(!reg().isStarted());
+    QVERIFY(reg().codes().isEmpty());
+    QCOMPARE(reg().clearRequests(), 0);
+    QCOMPARE(ventrixtest::prompts().count(), 0);
+    // A fiscal-core call waits for its answer, so one made while the pages were built has
+    // been sent by now; give the bus the time to deliver it.
+    QTest::qWait(500);
+    QVERIFY(m_bus.zunder.received().isEmpty());
+}
+
+void TestMainWindow::modeButtonShowsItsPage_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("index");
+
+    QTest::newRow("cash") << "pbRegs" << "pageCashbox" << 0;
+    QTest::newRow("programming") << "pbProgMode" << "pageProgMode" << 1;
+    QTest::newRow("reports") << "pbReports" << "pageReports" << 2;
+    QTest::newRow("service") << "pbServiceMode" << "pageServiceMode" << 3;
+    QTest::newRow("fiscalisation") << "pbFiscMode" << "pageFiscal" << 4;
+    QTest::newRow("last receipt") << "tbCheck" << "pageCheck" << 5;
+}
+
+void TestMainWindow::modeButtonShowsItsPage()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, page);
+    QFETCH(int, index);
+    // Another page first, so that every row changes the page.
+    pages()->setCurrentIndex(index == 0 ? 1 : 0);
+
+    auto *modeButton = m_window->findChild<QToolButton *>(button);
+    QTest::mouseClick(modeButton, Qt::LeftButton);
+    QCOMPARE(pages()->currentIndex(), index);
+    QCOMPARE(pages()->currentWidget()->objectName(), page);
+    QVERIFY(modeButton->isChecked());
+    // One button at a time.
+    int checked = 0;
+    for (const char *name : {"pbRegs", "pbProgMode", "pbReports", "pbServiceMode", "pbFiscMode", "tbCheck"})
+        checked += child<QToolButton>(name)->isChecked();
+    QCOMPARE(checked, 1);
+}
+
+void TestMainWindow::serviceButtonsHiddenOnTheStateTab_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<bool>("visible");
+
+    QTest::newRow("OFD access") << "tabServiceModeCommon" << true;
+    QTest::newRow("driver settings") << "tabServiceNetwork" << true;
+    QTest::newRow("state") << "tabServiceFrState" << false;
+}
+
+void TestMainWindow::serviceButtonsHiddenOnTheStateTab()
+{
+    QFETCH(QString, tab);
+    QFETCH(bool, visible);
+    auto *tabs = child<QTabWidget>("serviceModTabs");
+    // From another tab, so that every row changes the tab.
+    tabs->setCurrentIndex(tab == QLatin1String("tabServiceFrState") ? 0 : 2);
+    tabs->setCurrentWidget(m_window->findChild<QWidget *>(tab));
+    QCOMPARE(child<QPushButton>("pbServiceModeReload")->isVisible(), visible);
+    QCOMPARE(child<QPushButton>("pbServiceModSave")->isVisible(), visible);
+    QVERIFY(reg().codes().isEmpty());
+}
+
+void TestMainWindow::connectAndDisconnect()
+{
+    auto *connectButton = child<QToolButton>("tbConnect");
+    QTest::mouseClick(connectButton, Qt::LeftButton);
+    QTRY_COMPARE(statusText(), QStringLiteral("connected to localhost:3333"));
+    QVERIFY(reg().isConnected());
+    // Every time the link comes up, the register's task buffer is cleared.
+    QTRY_COMPARE(reg().clearRequests(), 1);
+
+    // Connecting again closes the link and opens it anew.
+    QSignalSpy links(&reg(), &FrCommandsController::connectState);
+    QTest::mouseClick(connectButton, Qt::LeftButton);
+    QTRY_COMPARE(reg().clearRequests(), 2);
+    QCOMPARE(links.count(), 2);
+    QCOMPARE(links.at(0).at(0).toBool(), false);
+    QCOMPARE(links.at(1).at(0).toBool(), true);
+    QCOMPARE(statusText(), QStringLiteral("connected to localhost:3333"));
+
+    QTest::mouseClick(child<QToolButton>("tbDisconnect"), Qt::LeftButton);
+    QVERIFY(!reg().isStarted());
+    QCOMPARE(statusText(), QStringLiteral("disconnected"));
+    QTRY_VERIFY(!reg().isConnected());
+}
+
+void TestMainWindow::modeLabelNamesTheModeOfAnyStateAnswer()
+{
+    QVERIFY(reg().connectLink());
+    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x24));
+    // A state request of any page, also one whose answer goes to that page.
+    reg().sendGetFrStateCommand(false);
+    QTRY_COMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(4)));
+    QVERIFY(!frModeName(4).isEmpty());
+
+    // A link that goes down leaves the label alone.
+    reg().dropLink();
+    QTRY_COMPARE(statusText(), QStringLiteral("disconnected"));
+    QCOMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(4)));
+    reg().stop();
+}
+
+void TestMainWindow::wrongPasswordShowsInTheStatusBar()
+{
+    QVERIFY(reg().connectLink());
+    QTRY_COMPARE(reg().clearRequests(), 1);
+    reg().refuse(SetMode, 0x8C);
+    reg().sendSetModeCommand(1);
+    QTRY_COMPARE(modeText(), QStringLiteral("ККТ: Неверный пароль!!!"));
+    // The controller has cleared the buffer itself.
+    QTRY_COMPARE(reg().clearRequests(), 2);
+
+    // The text stays until the next state answer.
+    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x00));
+    reg().sendGetFrStateCommand(true);
+    QTRY_COMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(0)));
+    QTest::mouseClick(child<QToolButton>("tbDisconnect"), Qt::LeftButton);
+}
+
+void TestMainWindow::secondWaitBoxHidesTheFirst()
+{
+    QPointer<WaitMessageWidget> first = m_window->showWaitWidget(QStringLiteral("first"), false);
+    QVERIFY(first && first->isVisible());
+    QCOMPARE(first->windowModality(), Qt::NonModal);
+    QCOMPARE(first->text(), QStringLiteral("first"));
+
+    QPointer<WaitMessageWidget> second = m_window->showWaitWidget(QStringLiteral("second"), true);
+    QVERIFY(second && second->isVisible());
+    QCOMPARE(second->windowModality(), Qt::ApplicationModal);
+    // Hidden, not deleted: it stays a child of the window.
+    QVERIFY(first);
+    QVERIFY(!first->isVisible());
+    QCOMPARE(first->parentWidget(), m_window.get());
+
+    m_window->closeWaitWidget();
+    QVERIFY(second && !second->isVisible());
+    m_window->closeWaitWidget();
+    QVERIFY(first && second);
+}
+
+void TestMainWindow::rootShowsWaitBoxesOnlyWithAMainWindow()
+{
+    FrCfgRoot &root = ventrixtest::root();
+    QVERIFY(!root.showWaitWidget(QStringLiteral("nothing"), false));
+    root.closeWaitWidget();
+
+    root.setMainWindow(m_window.get());
+    QPointer<WaitMessageWidget> box = root.showWaitWidget(QStringLiteral("Loading"), false);
+    QVERIFY(box && box->isVisible());
+    QCOMPARE(box->parentWidget(), m_window.get());
+    root.closeWaitWidget();
+    QVERIFY(!box->isVisible());
+}
+
+void TestMainWindow::receivedReceiptShowsTheLastReceiptPage()
+{
+    emit child<CheckWidget>("pageCheck")->checkRecieved();
+    QCOMPARE(pages()->currentWidget()->objectName(), QStringLiteral("pageCheck"));
+    QVERIFY(child<QToolButton>("tbCheck")->isChecked());
+    QVERIFY(!child<QToolButton>("pbServiceMode")->isChecked());
+}
+
+void TestMainWindow::requestForThePortSettingsShowsTheServicePage()
+{
+    QTest::mouseClick(child<QToolButton>("pbRegs"), Qt::LeftButton);
+    emit ventrixtest::root().needShowFrRs232Settings();
+    QCOMPARE(pages()->currentWidget()->objectName(), QStringLiteral("pageServiceMode"));
+    // The mode button that was checked stays checked.
+    QVERIFY(child<QToolButton>("pbRegs")->isChecked());
+}
+
+VENTRIX_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,376 @@
+// The page base: its waits for the page's own task ids and the mode change it runs, driven
+// through the real command controller against the scripted register.
+
+#include "support/promptrecorder.h"
+#include "support/recordingpage.h"
+#include "support/scriptedregistercontroller.h"
+#include "support/ventrixtestroot.h"
+
+#include "frcfgroot.h"
+
+#include "vornframe/frerrortext.h"
+
+#include <QtTest>
+
+namespace {
+
+constexpr quint8 GetState = 0x3F;
+constexpr quint8 ModeExit = 0x48;
+constexpr quint8 SetMode = 0x56;
+constexpr quint8 GetMoney = 0x4D;
+constexpr quint8 CheckClose = 0x4A;
+constexpr quint8 WrongPassword = 0x8C;
+
+// Long enough never to restart a mode change that is under way on a loaded machine.
+constexpr int NoRestartMs = 600000;
+// Short enough for the tests of the restart, long enough for a change to end before it.
+constexpr int QuickRestartMs = 2000;
+constexpr int QuickRereadMs = 20;
+
+using Codes = QList<quint8>;
+using ModeChange = RecordingPage::ModeChange;
+
+ScriptedRegisterController &reg()
+{
+    return ventrixtest::scriptedRegister();
+}
+
+QByteArray state(quint8 modeByte)
+{
+    return ScriptedRegisterController::stateAnswer(modeByte);
+}
+
+} // namespace
+
+class TestPageBase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void modeChange_data();
+    void modeChange();
+    void wrongPasswordWarnsAndDoesNotRestart();
+    void otherErrorsEndWithoutMessageAndRestart_data();
+    void otherErrorsEndWithoutMessageAndRestart();
+    void silentRegisterRestartsTheChange();
+    void answerThatIsNoStateIsNotTakenForTheSelectMode();
+    void newTargetReplacesTheRunningOne();
+    void linkDownAsksFirst_data();
+    void linkDownAsksFirst();
+    void forceStopEndsARunningChange();
+    void resultsOfAnEndedChangeAreIgnored();
+
+    void eachPageGetsItsOwnTasks();
+    void handlerThatWaitsAgainIsReconnected();
+    void commandSendInfoGivesTaskAndCode();
+    void taskWaitedForTwiceTakesTheNewerCode();
+    void errorsGoToTheErrorHandler();
+};
+
+void TestPageBase::init()
+{
+    WaitCommandWidget::setTimingForTest(QuickRereadMs, NoRestartMs);
+    reg().clearScript();
+    QVERIFY(reg().connectLink());
+    reg().forget();
+    ventrixtest::prompts().clear();
+}
+
+void TestPageBase::cleanup()
+{
+    reg().stop();
+}
+
+void TestPageBase::modeChange_data()
+{
+    QTest::addColumn<QList<quint8>>("states");
+    QTest::addColumn<quint8>("target");
+    QTest::addColumn<Codes>("commands");
+
+    QTest::newRow("already in the target") << QList<quint8> {0x01} << quint8(1) << Codes {GetState};
+    QTest::newRow("select mode, enter") << QList<quint8> {0x00, 0x01} << quint8(1)
+                                        << Codes {GetState, SetMode, GetState};
+    QTest::newRow("leave mode 2 for the select mode")
+            << QList<quint8> {0x02, 0x00} << quint8(0) << Codes {GetState, ModeExit, GetState};
+    QTest::newRow("mode 2 to mode 1: leave, then enter")
+            << QList<quint8> {0x02, 0x00, 0x01} << quint8(1)
+            << Codes {GetState, ModeExit, GetState, SetMode, GetState};
+    QTest::newRow("select mode with a sub-mode is the select mode")
+            << QList<quint8> {0x10} << quint8(0) << Codes {GetState};
+    QTest::newRow("a sub-mode is left before entering")
+            << QList<quint8> {0x10, 0x00, 0x01} << quint8(1)
+            << Codes {GetState, ModeExit, GetState, SetMode, GetState};
+    QTest::newRow("a mode with a sub-mode is its mode")
+            << QList<quint8> {0x34} << quint8(4) << Codes {GetState};
+}
+
+void TestPageBase::modeChange()
+{
+    QFETCH(QList<quint8>, states);
+    QFETCH(quint8, target);
+    QFETCH(Codes, commands);
+    for (quint8 modeByte : states)
+        reg().answerOnce(GetState, state(modeByte));
+
+    RecordingPage page;
+    page.changeFrMode(target);
+    QTRY_COMPARE(page.modeChanges.size(), 1);
+    QCOMPARE(page.modeChanges.first(), (ModeChange {target, false, 0}));
+    QCOMPARE(reg().codes(), commands);
+    QCOMPARE(reg().clearRequests(), 1);
+    // The mode change's own results never reach the page.
+    QVERIFY(page.events.isEmpty());
+    QCOMPARE(ventrixtest::prompts().count(), 0);
+    // The entry carries the connection password of the port settings, "58".
+    for (const ScriptedRegisterController::Command &command : reg().commands()) {
+        if (command.code == SetMode)
+            QCOMPARE(command.params, QByteArray(1, char(target)) + QByteArray::fromHex("00000058"));
+    }
+}
+
+void TestPageBase::wrongPasswordWarnsAndDoesNotRestart()
+{
+    WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
+    reg().answer(GetState, state(0x00));
+    reg().refuse(SetMode, WrongPassword);
+    QSignalSpy passwordErrors(&reg(), &FrCommandsController::connectionPasswordError);
+
+    RecordingPage page;
+    page.changeFrMode(1);
+    QTRY_COMPARE(page.modeChanges.size(), 1);
+    QCOMPARE(page.modeChanges.first(), (ModeChange {1, true, WrongPassword}));
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    const PromptRecorder::Prompt warning = ventrixtest::prompts().last();
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QCOMPARE(warning.title, QStringLiteral("Внимание"));
+    QCOMPARE(warning.text, QStringLiteral("При смене режима произошла ошибка. ")
+                     + frErrorText(WrongPassword));
+    QCOMPARE(warning.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(warning.parent.data(), &page);
+    QCOMPARE(passwordErrors.count(), 1);
+
+    // The controller clears the buffer after a wrong password; the change does not start
+    // over, however long one waits.
+    QTRY_COMPARE(reg().clearRequests(), 2);
+    QTest::qWait(2 * QuickRestartMs);
+    QCOMPARE(reg().clearRequests(), 2);
+    QCOMPARE(reg().codes(), (Codes {GetState, SetMode}));
+    QCOMPARE(page.modeChanges.size(), 1);
+}
+
+void TestPageBase::otherErrorsEndWithoutMessageAndRestart_data()
+{
+    QTest::addColumn<QByteArray>("errorAnswer");
+    QTest::addColumn<quint8>("code");
+
+    QTest::newRow("one byte") << QByteArray::fromHex("55") << quint8(255);
+    QTest::newRow("empty") << QByteArray() << quint8(255);
+    QTest::newRow("not a result answer") << QByteArray::fromHex("0102") << quint8(2);
+    QTest::newRow("result 0") << QByteArray::fromHex("550000") << quint8(0);
+}
+
+void TestPageBase::otherErrorsEndWithoutMessageAndRestart()
+{
+    QFETCH(QByteArray, errorAnswer);
+    QFETCH(quint8, code);
+    WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
+    reg().answerOnce(GetState, state(0x02));
+    reg().refuseWithOnce(ModeExit, errorAnswer);
+    reg().answer(GetState, state(0x00));
+
+    RecordingPage page;
+    page.changeFrMode(0);
+    QTRY_COMPARE(page.modeChanges.size(), 1);
+    QCOMPARE(page.modeChanges.first(), (ModeChange {0, true, code}));
+    QCOMPARE(ventrixtest::prompts().count(), 0);
+
+    // The timer still runs: the same change starts over and ends well this time.
+    QTRY_COMPARE_WITH_TIMEOUT(page.modeChanges.size(), 2, 4 * QuickRestartMs);
+    QCOMPARE(page.modeChanges.last(), (ModeChange {0, false, 0}));
+    QCOMPARE(reg().clearRequests(), 2);
+    QCOMPARE(reg().codes(), (Codes {GetState, ModeExit, GetState}));
+}
+
+void TestPageBase::silentRegisterRestartsTheChange()
+{
+    WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
+    reg().answer(GetState, state(0x01));
+    reg().hold(GetState);
+
+    RecordingPage page;
+    page.changeFrMode(1);
+    // Every start clears the buffer, which drops the unanswered request, and asks again.
+    QTRY_VERIFY_WITH_TIMEOUT(reg().clearRequests() >= 2, 4 * QuickRestartMs);
+    QVERIFY(page.modeChanges.isEmpty());
+    reg().hold(GetState, false);
+    QTRY_COMPARE(page.modeChanges.size(), 1);
+    QCOMPARE(page.modeChanges.first(), (ModeChange {1, false, 0}));
+}
+
+void TestPageBase::answerThatIsNoStateIsNotTakenForTheSelectMode()
+{
+    WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
+    // A result answer read as a state would give mode byte 0: the target.
+    reg().answerOnce(GetState, QByteArray::fromHex("550000"));
+    reg().answer(GetState, state(0x02));
+    reg().answer(ModeExit, QByteArray::fromHex("550000"));
+
+    RecordingPage page;
+    page.changeFrMode(0);
+    QTRY_VERIFY_WITH_TIMEOUT(reg().clearRequests() >= 2, 4 * QuickRestartMs);
+    QVERIFY(page.modeChanges.isEmpty());
+    // The real state is read after the restart: the register leaves mode 2.
+    QTRY_VERIFY_WITH_TIMEOUT(reg().codes().contains(ModeExit), 4 * QuickRestartMs);
+}
+
+void TestPageBase::newTargetReplacesTheRunningOne()
+{
+    reg().hold(GetState);
+    RecordingPage page;
+    page.changeFrMode(1);
+    QTRY_COMPARE(reg().codes(), (Codes {GetState}));
+
+    // The second clear drops the held request; its answer never comes.
+    reg().hold(GetState, false);
+    reg().answerOnce(GetState, state(0x02));
+    reg().answerOnce(GetState, state(0x00));
+    page.changeFrMode(0);
+    QTRY_COMPARE(page.modeChanges.size(), 1);
+    QCOMPARE(page.modeChanges.first(), (ModeChange {0, false, 0}));
+    QCOMPARE(reg().codes(), (Codes {GetState, GetState, ModeExit, GetState}));
+}
+
+void TestPageBase::linkDownAsksFirst_data()
+{
+    QTest::addColumn<bool>("agree");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TestPageBase::linkDownAsksFirst()
+{
+    QFETCH(bool, agree);
+    reg().stop();
+    QTRY_VERIFY(!reg().isConnected());
+    reg().answer(GetState, state(0x00));
+    ventrixtest::prompts().answerNext(agree ? QMessageBox::Yes : QMessageBox::No);
+
+    RecordingPage page;
+    page.changeFrMode(0);
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    const PromptRecorder::Prompt question = ventrixtest::prompts().last();
+    QCOMPARE(question.icon, QMessageBox::Question);
+    QCOMPARE(question.title, QStringLiteral("Внмиание"));
+    QCOMPARE(question.text, QStringLiteral("В настоящее время соединение с ККТ не установлено. "
+                                           "Установить связь с localhost:3333?"));
+    QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(question.defaultButton, QMessageBox::NoButton);
+
+    if (agree) {
+        QVERIFY(reg().isStarted());
+        QTRY_COMPARE(page.modeChanges.size(), 1);
+        QCOMPARE(page.modeChanges.first(), (ModeChange {0, false, 0}));
+    } else {
+        QVERIFY(!reg().isStarted());
+        QTest::qWait(100);
+        QVERIFY(page.modeChanges.isEmpty());
+        QCOMPARE(reg().clearRequests(), 0);
+    }
+}
+
+void TestPageBase::forceStopEndsARunningChange()
+{
+    reg().hold(GetState);
+    RecordingPage page;
+    RecordingPage idlePage;
+    page.changeFrMode(1);
+    QTRY_COMPARE(reg().codes(), (Codes {GetState}));
+
+    reg().forceStopAll();
+    QCOMPARE(page.events, (QStringList {QStringLiteral("force stop")}));
+    QCOMPARE(page.modeChanges, (QList<ModeChange> {{1, true, 255}}));
+    QCOMPARE(idlePage.events, (QStringList {QStringLiteral("force stop")}));
+    QVERIFY(idlePage.modeChanges.isEmpty());
+}
+
+void TestPageBase::resultsOfAnEndedChangeAreIgnored()
+{
+    // The exit is answered after the change has ended through a forced stop.
+    reg().answerOnce(GetState, state(0x02));
+    reg().hold(ModeExit);
+    RecordingPage page;
+    page.changeFrMode(0);
+    QTRY_COMPARE(reg().codes(), (Codes {GetState, ModeExit}));
+    QSignalSpy answers(&reg(), &FrCommandsController::assyncAnswer);
+    emit reg().needForceStopAll();
+    QCOMPARE(page.modeChanges.size(), 1);
+    reg().release();
+    QTRY_COMPARE(answers.count(), 1);
+    QTest::qWait(10 * QuickRereadMs);
+    QCOMPARE(reg().codes(), (Codes {GetState, ModeExit}));
+    QCOMPARE(page.modeChanges.size(), 1);
+    QCOMPARE(page.events, (QStringList {QStringLiteral("force stop")}));
+}
+
+void TestPageBase::eachPageGetsItsOwnTasks()
+{
+    reg().answer(GetMoney, QByteArray::fromHex("4d00000000001234"));
+    RecordingPage first;
+    RecordingPage second;
+    const CommandSendInfo firstTask = reg().sendGetFrMoneyCommand();
+    const CommandSendInfo secondTask = reg().sendGetFrMoneyCommand();
+    const CommandSendInfo nobodysTask = reg().sendGetFrMoneyCommand();
+    first.addWaitTid(firstTask);
+    second.addWaitTid(secondTask);
+
+    QTRY_COMPARE(reg().codes().size(), 3);
+    QTRY_COMPARE(second.events.size(), 1);
+    QCOMPARE(first.events, (QStringList {QStringLiteral("answer 4d %1 4d00000000001234").arg(firstTask.tid())}));
+    QCOMPARE(second.events, (QStringList {QStringLiteral("answer 4d %1 4d00000000001234").arg(secondTask.tid())}));
+    Q_UNUSED(nobodysTask)
+}
+
+void TestPageBase::handlerThatWaitsAgainIsReconnected()
+{
+    RecordingPage page;
+    page.onAnswer = [&page] { page.addWaitTid(reg().sendGetFrCycleMoneyCommand()); };
+    page.addWaitTid(reg().sendGetFrMoneyCommand());
+    QTRY_COMPARE(page.events.size(), 2);
+    QVERIFY(page.events.at(0).startsWith(QStringLiteral("answer 4d ")));
+    QVERIFY(page.events.at(1).startsWith(QStringLiteral("answer 58 ")));
+}
+
+void TestPageBase::commandSendInfoGivesTaskAndCode()
+{
+    RecordingPage page;
+    page.addWaitTid(CommandSendInfo(5, CheckClose));
+    emit reg().assyncAnswer(5, QByteArray::fromHex("550000"));
+    QCOMPARE(page.events, (QStringList {QStringLiteral("answer 4a 5 550000")}));
+    // Waited for once, handed over once.
+    emit reg().assyncAnswer(5, QByteArray::fromHex("550000"));
+    QCOMPARE(page.events.size(), 1);
+}
+
+void TestPageBase::taskWaitedForTwiceTakesTheNewerCode()
+{
+    RecordingPage page;
+    page.addWaitTid(7, GetMoney);
+    page.addWaitTid(7, CheckClose);
+    emit reg().assyncAnswer(7, QByteArray("M"));
+    QCOMPARE(page.events, (QStringList {QStringLiteral("answer 4a 7 4d")}));
+}
+
+void TestPageBase::errorsGoToTheErrorHandler()
+{
+    reg().refuse(CheckClose, 0x33);
+    RecordingPage page;
+    const quint8 tid = reg().sendCheckCloseCommand(qtkit::FixNumber(100, qint64(1000)));
+    page.addWaitTid(tid, CheckClose);
+    QTRY_COMPARE(page.events, (QStringList {QStringLiteral("error 4a %1 553300").arg(tid)}));
+}
+
+VENTRIX_TEST_MAIN(TestPageBase)
+#include "tst_pagebase.moc"

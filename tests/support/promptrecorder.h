@@ -1,0 +1,77 @@
+#pragma once
+
+#include "ui/uiprompts.h"
+
+#include <QList>
+#include <QPointer>
+#include <QQueue>
+
+// Stands in for the configurator's prompts in tests: keeps every prompt a page opens and
+// answers it at once from a script. The test root (ventrixtestroot.h) installs one.
+//
+//     PromptRecorder &prompts = ventrixtest::prompts();
+//     prompts.answerNext(QMessageBox::Yes);     // the next message box
+//     prompts.answerNextText("comment");        // the next text input, accepted
+//     ... the page asks ...
+//     QCOMPARE(prompts.count(), 1);
+//     QCOMPARE(prompts.last().title, QStringLiteral("Внимание"));
+//     QCOMPARE(prompts.last().icon, QMessageBox::Warning);
+//
+// A prompt without a scripted answer gets what a user who closes it gives: the escape
+// button of a message box (Cancel, No or Ok, whichever it has, else its first button), a
+// cancelled text input, no file.
+class PromptRecorder : public UiPrompts
+{
+public:
+    struct Prompt
+    {
+        enum Kind { Message, Text, OpenFile, SaveFile };
+        Kind kind = Message;
+        QPointer<QWidget> parent;
+        bool hadParent = false;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        // Title or caption; the text of a box or the label of a text input.
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QLineEdit::EchoMode echo = QLineEdit::Normal;
+        // The initial text of a text input, the start folder of a file dialog.
+        QString initial;
+        QString filter;
+        // What the recorder answered.
+        QMessageBox::StandardButton answer = QMessageBox::NoButton;
+    };
+
+    void answerNext(QMessageBox::StandardButton button);
+    void answerNextText(const QString &text);
+    void answerNextFile(const QString &path);
+
+    QList<Prompt> prompts() const { return m_prompts; }
+    int count() const { return m_prompts.size(); }
+    // The last prompt; an empty one when there was none.
+    Prompt last() const;
+    // Forgets the prompts and the answers not used.
+    void clear();
+
+    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
+                                        const QString &title, const QString &text,
+                                        QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override;
+    QString text(QWidget *parent, const QString &title, const QString &label,
+                 QLineEdit::EchoMode echo, const QString &initialText, bool *ok) override;
+    QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                         const QString &filter) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                         const QString &filter) override;
+
+private:
+    QString file(Prompt::Kind kind, QWidget *parent, const QString &caption,
+                 const QString &folder, const QString &filter);
+    void record(Prompt prompt, QWidget *parent);
+
+    QList<Prompt> m_prompts;
+    QQueue<QMessageBox::StandardButton> m_buttons;
+    QQueue<QString> m_texts;
+    QQueue<QString> m_files;
+};

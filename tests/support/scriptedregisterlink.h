@@ -1,0 +1,45 @@
+#pragma once
+
+#include "support/registerscript.h"
+
+#include "protocol/frhostworker.h"
+
+#include <memory>
+#include <optional>
+
+// The register end of the command controller's link, in the link's own thread: it plays
+// the register's task buffer (add, acknowledge, result request, clear) and answers each
+// command on the asynchronous channel as the shared script says. Like the TCP link, it
+// reports itself up when it starts, down when it stops, and nothing when it cannot be
+// opened.
+class ScriptedRegisterLink : public FrHostWorker
+{
+    Q_OBJECT
+public:
+    explicit ScriptedRegisterLink(std::shared_ptr<RegisterScript> script);
+
+    // From any thread: the held command's result goes out.
+    void release();
+    // From any thread: the link reports itself down.
+    void dropLink();
+
+public slots:
+    bool doStart() override;
+    // As a TCP link does when it is closed: a link that was up reports itself down.
+    bool doStop() override;
+    void sendCommand(quint8 id, QByteArray data) override;
+
+private:
+    void addTask(quint8 id, const QByteArray &data);
+    void deliver(quint8 tid, const RegisterScript::Reply &reply);
+    void releaseHeld();
+
+    std::shared_ptr<RegisterScript> m_script;
+    struct Held
+    {
+        quint8 tid;
+        RegisterScript::Reply reply;
+    };
+    std::optional<Held> m_held;
+    bool m_up = false;
+};

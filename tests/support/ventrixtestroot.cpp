@@ -1,0 +1,48 @@
+#include "support/ventrixtestroot.h"
+
+#include "support/promptrecorder.h"
+#include "support/scriptedregistercontroller.h"
+
+#include "frcfgroot.h"
+#include "protocol/frcommandscontroller.h"
+#include "ventrixnames.h"
+
+#include "qtkit/appversionmanager.h"
+#include "qtkit/initconfig.h"
+
+namespace ventrixtest {
+
+FrCfgRoot &root()
+{
+    return *RootSingleton<FrCfgRoot>::instance();
+}
+
+ScriptedRegisterController &scriptedRegister()
+{
+    return *qobject_cast<ScriptedRegisterController *>(root().commandsController());
+}
+
+PromptRecorder &prompts()
+{
+    return dynamic_cast<PromptRecorder &>(root().prompts());
+}
+
+int runWithRoot(int &argc, char **argv, Register reg,
+                const std::function<int(int &, char **)> &test)
+{
+    // As the program's main does before it builds the root.
+    qtkit::AppVersionManager::addLocalisation(QStringLiteral("cashbox"));
+    qtkit::InitConfig::setAppWorkDir(QString::fromLatin1(ventrix::WORK_DIR));
+    int result = 0;
+    {
+        FrCommandsController *controller = reg == Register::Scripted
+                ? new ScriptedRegisterController
+                : new FrCommandsController;
+        FrCfgRoot cfgRoot(argc, argv, controller);
+        cfgRoot.setPrompts(std::make_unique<PromptRecorder>());
+        result = test(argc, argv);
+    }
+    return result;
+}
+
+} // namespace ventrixtest

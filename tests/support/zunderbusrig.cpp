@@ -1,0 +1,69 @@
+#include "support/zunderbusrig.h"
+
+#include "support/ventrixtestroot.h"
+
+#include "bus/cashboxbuscontroller.h"
+#include "frcfgroot.h"
+
+#include "relayd/sharedobjectsstorage.h"
+#include "zunderclient/zunderbus.h"
+
+#include <QDeadlineTimer>
+
+namespace {
+
+const QString ProbeCommand = QStringLiteral("ventrixtest.probe");
+const QString ProbeAnswer = QStringLiteral("ventrixtest.probed");
+constexpr int ProbeWaitMs = 1000;
+
+} // namespace
+
+ZunderBusRig::~ZunderBusRig()
+{
+    ventrixtest::root().busController()->stop();
+    zunder.stop();
+}
+
+bool ZunderBusRig::fail(const QString &error)
+{
+    m_error = error;
+    return false;
+}
+
+bool ZunderBusRig::start(int msecs)
+{
+    if (!broker.start())
+        return fail(broker.errorString());
+    if (!zunder.start() || !zunder.waitUntilOpen(msecs))
+        return fail(QStringLiteral("the scripted fiscal core did not reach the broker"));
+    ventrixtest::root().busController()->start();
+    zunder.answer(ProbeCommand, ProbeAnswer, {});
+    const bool reached = roundTrip(msecs);
+    zunder.ignore(ProbeCommand);
+    zunder.clearReceived();
+    return reached ? true : fail(QStringLiteral("the configurator's bus client got no answer"));
+}
+
+// The configurator's message worker may subscribe after its query worker has sent: the
+// probe goes again until one answer has come back.
+bool ZunderBusRig::roundTrip(int msecs)
+{
+    CashboxBusController *controller = ventrixtest::root().busController();
+    bus::SharedObjectsStorage storage;
+    const QDeadlineTimer deadline(msecs);
+    while (!deadline.hasExpired()) {
+        bus::RelaydCommand probe;
+        probe.setName(ProbeCommand);
+        probe.setSender(controller->clientName());
+        probe.setReciever(QString::fromLatin1(core::zunderbus::BUS_NAME));
+        probe.setDateTime(QDateTime::currentDateTime());
+        probe.setNeedAnswer(true);
+        const QString uid = probe.genUid();
+        emit controller->sendCommand(probe);
+        if (QTest::qWaitFor([&] { return storage.containsAnswer(uid); }, ProbeWaitMs)) {
+            storage.takeCmd(uid);
+            return true;
+        }
+    }
+    return false;
+}
