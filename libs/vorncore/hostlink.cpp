@@ -42,6 +42,8 @@ void HostLink::readAvailable()
                 send(answer);
         }
     }
+    if (m_session.takeTaskQueued())
+        emit taskQueued();
     // A command refused on arrival is finished at once.
     announceFinished();
 }
