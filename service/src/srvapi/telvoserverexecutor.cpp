@@ -4,6 +4,7 @@
 #include "fscbussettings.h"
 #include "srvapi/checkreceipt.h"
 #include "srvapi/replybody.h"
+#include "srvapi/serveraccessmanager.h"
 
 #include "relayd/relaydobject.h"
 #include "slipprint/textprinterdocument.h"
@@ -17,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
@@ -268,7 +268,7 @@ void TelvoServerExecutor::test()
 QPointer<QNetworkAccessManager> TelvoServerExecutor::networkManager()
 {
     if (!m_manager)
-        m_manager = new QNetworkAccessManager(this);
+        m_manager = new ServerAccessManager(this);
     return m_manager;
 }
 
