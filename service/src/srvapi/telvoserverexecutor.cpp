@@ -6,6 +6,7 @@
 #include "srvapi/replybody.h"
 #include "srvapi/serveraccessmanager.h"
 
+#include "qtkit/jsontext.h"
 #include "relayd/relaydobject.h"
 #include "slipprint/textprinterdocument.h"
 #include "taxpapers/regdata.h"
@@ -51,11 +52,6 @@ struct ReplyDisposer
     }
 };
 using ReplyHandle = std::unique_ptr<QNetworkReply, ReplyDisposer>;
-
-QByteArray compactJson(const QVariantMap &map)
-{
-    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
-}
 
 bool parseObject(QNetworkReply *reply, QVariantMap &out)
 {
@@ -413,7 +409,7 @@ quint32 TelvoServerExecutor::sendCheck(QVariantMap check, QVariantMap &answer,
     }
     QNetworkRequest request = createRequest(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    const ReplyHandle reply(manager->post(request, compactJson(check)));
+    const ReplyHandle reply(manager->post(request, qtkit::JsonText::compact(check)));
     if (!reply)
         return NoRequest;
     if (!waitFor(reply.get(), m_timing.checkWaitMs)) {
@@ -438,7 +434,8 @@ quint32 TelvoServerExecutor::sendCheck(QVariantMap check, QVariantMap &answer,
     if (!readResult(answerDocument.value(ResultKey), result)) {
         // Read as a number, a text or a null would count as registered.
         qWarning().noquote() << "The remote fiscal server's result is not a whole number:"
-                             << logExcerpt(compactJson({{ResultKey, answerDocument.value(ResultKey)}}),
+                             << logExcerpt(qtkit::JsonText::compact(
+                                                   {{ResultKey, answerDocument.value(ResultKey)}}),
                                            {});
         return NoResult;
     }
@@ -484,7 +481,7 @@ bool TelvoServerExecutor::registerPending(PendingCheck &pending)
     }
     qCritical().noquote() << "The remote fiscal server did not register the check"
                           << pending.entry.sessionId << "(result" << result
-                          << "), answer:" << logExcerpt(compactJson(answer), {});
+                          << "), answer:" << logExcerpt(qtkit::JsonText::compact(answer), {});
     if (!isServerResult(result))
         return false;
     // The server's own refusal is final: kept aside for whoever sorts it out.
