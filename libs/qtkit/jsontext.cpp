@@ -142,67 +142,75 @@ private:
     void string(const QString &text)
     {
         static const char hex[] = "0123456789abcdef";
-        m_out += '"';
+        // Written through a pointer into room for the longest outcome: six bytes a unit.
+        const int start = m_out.size();
+        m_out.resize(start + 2 + 6 * text.size());
+        char *cursor = m_out.data() + start;
+        *cursor++ = '"';
         const ushort *unit = text.utf16();
         const ushort *const end = unit + text.size();
         while (unit != end) {
             const ushort u = *unit++;
             if (u < 0x80) {
                 if (u >= 0x20 && u != '"' && u != '\\') {
-                    m_out += char(u);
+                    *cursor++ = char(u);
                     continue;
                 }
-                m_out += '\\';
+                *cursor++ = '\\';
                 switch (u) {
                 case '"':
-                    m_out += '"';
+                    *cursor++ = '"';
                     break;
                 case '\\':
-                    m_out += '\\';
+                    *cursor++ = '\\';
                     break;
                 case '\b':
-                    m_out += 'b';
+                    *cursor++ = 'b';
                     break;
                 case '\f':
-                    m_out += 'f';
+                    *cursor++ = 'f';
                     break;
                 case '\n':
-                    m_out += 'n';
+                    *cursor++ = 'n';
                     break;
                 case '\r':
-                    m_out += 'r';
+                    *cursor++ = 'r';
                     break;
                 case '\t':
-                    m_out += 't';
+                    *cursor++ = 't';
                     break;
                 default:
-                    m_out += "u00";
-                    m_out += hex[u >> 4];
-                    m_out += hex[u & 0xF];
+                    *cursor++ = 'u';
+                    *cursor++ = '0';
+                    *cursor++ = '0';
+                    *cursor++ = hex[u >> 4];
+                    *cursor++ = hex[u & 0xF];
                 }
             } else if (u < 0x800) {
-                m_out += char(0xC0 | (u >> 6));
-                m_out += char(0x80 | (u & 0x3F));
+                *cursor++ = char(0xC0 | (u >> 6));
+                *cursor++ = char(0x80 | (u & 0x3F));
             } else if (!QChar::isSurrogate(u)) {
-                m_out += char(0xE0 | (u >> 12));
-                m_out += char(0x80 | ((u >> 6) & 0x3F));
-                m_out += char(0x80 | (u & 0x3F));
+                *cursor++ = char(0xE0 | (u >> 12));
+                *cursor++ = char(0x80 | ((u >> 6) & 0x3F));
+                *cursor++ = char(0x80 | (u & 0x3F));
             } else if (QChar::isHighSurrogate(u) && unit != end && QChar::isLowSurrogate(*unit)) {
                 const uint code = QChar::surrogateToUcs4(u, *unit++);
-                m_out += char(0xF0 | (code >> 18));
-                m_out += char(0x80 | ((code >> 12) & 0x3F));
-                m_out += char(0x80 | ((code >> 6) & 0x3F));
-                m_out += char(0x80 | (code & 0x3F));
+                *cursor++ = char(0xF0 | (code >> 18));
+                *cursor++ = char(0x80 | ((code >> 12) & 0x3F));
+                *cursor++ = char(0x80 | ((code >> 6) & 0x3F));
+                *cursor++ = char(0x80 | (code & 0x3F));
             } else {
                 // Half a pair is no character: it goes as its escape.
-                m_out += "\\u";
-                m_out += hex[u >> 12];
-                m_out += hex[(u >> 8) & 0xF];
-                m_out += hex[(u >> 4) & 0xF];
-                m_out += hex[u & 0xF];
+                *cursor++ = '\\';
+                *cursor++ = 'u';
+                *cursor++ = hex[u >> 12];
+                *cursor++ = hex[(u >> 8) & 0xF];
+                *cursor++ = hex[(u >> 4) & 0xF];
+                *cursor++ = hex[u & 0xF];
             }
         }
-        m_out += '"';
+        *cursor++ = '"';
+        m_out.resize(int(cursor - m_out.constData()));
     }
 
     // The rare types (bytes, dates, small integers, ...) as Qt converts them in a map.

@@ -4,6 +4,15 @@ namespace bus {
 
 namespace {
 
+bool needsUnicodeEscape(QChar c)
+{
+    if (c.unicode() >= 0x20 && c.unicode() < 0x7F)
+        return false;
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line
+           || category == QChar::Separator_Paragraph;
+}
+
 // A character as it stands in a log line.
 void appendEscaped(QString &line, QChar c)
 {
@@ -20,16 +29,23 @@ void appendEscaped(QString &line, QChar c)
     default:
         break;
     }
-    if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
-        line += c;
-        return;
-    }
-    const QChar::Category category = c.category();
-    if (category == QChar::Other_Control || category == QChar::Separator_Line
-        || category == QChar::Separator_Paragraph)
+    if (needsUnicodeEscape(c))
         line += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
     else
         line += c;
+}
+
+// How many characters appendEscaped makes of it.
+int escapedWidth(QChar c)
+{
+    switch (c.unicode()) {
+    case '\n':
+    case '\r':
+    case '\t':
+        return 2;
+    default:
+        return needsUnicodeEscape(c) ? 6 : 1;
+    }
 }
 
 } // namespace
@@ -41,17 +57,14 @@ QString logLineText(const QString &text, int limit)
     QString line;
     line.reserve(qMin(text.size(), limit) + 8);
     int total = 0;
-    QString rest;
     for (const QChar c : text) {
         if (line.size() < limit) {
             const int before = line.size();
             appendEscaped(line, c);
             total += line.size() - before;
-            continue;
+        } else {
+            total += escapedWidth(c);
         }
-        rest.clear();
-        appendEscaped(rest, c);
-        total += rest.size();
     }
     if (total <= limit)
         return line;
