@@ -507,11 +507,17 @@ void TelvoServerExecutor::sendReceipts()
             continue;
         }
         receipt.inFlight = true;
+        const frprint::TextPrinterDocument document = registeredCheckReceipt(
+                *pending.check, pending.entry.answer, m_fullState.regData(), pending.entry.bso);
+        // Its print blocks, ten kilobytes of them, tell a reader of the log nothing; the
+        // bus leaves them out of its own line.
+        qInfo().noquote() << "Receipt of document" << registeredDocNumber(pending.entry.answer)
+                          << "for the check" << pending.entry.sessionId
+                          << "goes to the print service:" << compactJson(document.toMap()).size()
+                          << "bytes";
         // A crash after the broker took the receipt and before its report is handled here
         // sends it once more after the restart: the bus cannot tell us otherwise.
-        emit print(registeredCheckReceipt(*pending.check, pending.entry.answer,
-                                          m_fullState.regData(), pending.entry.bso),
-                   pending.entry.sessionId);
+        emit print(document, pending.entry.sessionId);
     }
 }
 

@@ -147,6 +147,7 @@ void TestCheckRegistration::registersAndPrintsOnce()
     ServerRig::setBusSettings(settings.applyTo({}));
     Client client;
     CheckSpool spool;
+    LogCapture log;
 
     client.close(ServerRig::sale());
 
@@ -179,11 +180,30 @@ void TestCheckRegistration::registersAndPrintsOnce()
                                             .value(QStringLiteral("fiscprops"))
                                             .toList();
     QString fiscalSign;
+    QString docNumber;
     for (const QVariant &property : properties) {
-        if (property.toMap().value(QStringLiteral("tag")).toUInt() == 1077)
-            fiscalSign = property.toMap().value(QStringLiteral("value")).toString();
+        const uint tag = property.toMap().value(QStringLiteral("tag")).toUInt();
+        const QString value = property.toMap().value(QStringLiteral("value")).toString();
+        if (tag == 1077)
+            fiscalSign = value;
+        else if (tag == 1040)
+            docNumber = value;
     }
     QVERIFY(!fiscalSign.isEmpty());
+    QVERIFY(!docNumber.isEmpty());
+    // The receipt is logged once, by its document number and size, not by its content.
+    const QByteArray printed = QJsonDocument(QJsonObject::fromVariantMap(
+                                                     client.printed.at(0)
+                                                             .constFirst()
+                                                             .value<frprint::TextPrinterDocument>()
+                                                             .toMap()))
+                                       .toJson(QJsonDocument::Compact);
+    QCOMPARE(log.count(QStringLiteral("Receipt of document %1 for the check %2 goes to the print "
+                                      "service: %3 bytes")
+                               .arg(docNumber, sessionIdOf(posts.constFirst()))
+                               .arg(printed.size())),
+             1);
+    QVERIFY(!log.contains(fiscalSign));
     QVERIFY2(receipt.contains(QRegularExpression(QStringLiteral("ФП +%1\n").arg(fiscalSign))),
              qPrintable(receipt));
     QCOMPARE(receipt.count(fiscalSign), 2); // its line and the QR code
