@@ -84,7 +84,10 @@ void CashPageRig::type(const char *lineEdit, const QString &text)
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, text);
+    // Key by key, with the character as the key's text: keyClicks knows Latin keys only.
+    for (const QChar character : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(character),
+                            Qt::NoModifier);
 }
 
 QString CashPageRig::waitText() const
