@@ -11,6 +11,8 @@
 #include "ui/waitmessagewidget.h"
 #include "widgets/reports/checkwidget.h"
 
+#include "zunderclient/zunderexternalapi.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +75,8 @@ private:
 
 void TestMainWindow::init()
 {
+    // Showing a tab makes its page call the fiscal core, which no bus answers here.
+    core::ZunderExternalApi::setWaitTimesForTests(1000, 1000);
     reg().clearScript();
     reg().forget();
     ventrixtest::prompts().clear();
