@@ -6,6 +6,7 @@
 
 #include "support/busobjects.h"
 #include "support/fakeservicesmanager.h"
+#include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
@@ -34,6 +35,12 @@
 using State = FakeServicesManager::State;
 Q_DECLARE_METATYPE(State)
 Q_DECLARE_METATYPE(QMessageBox::StandardButton)
+
+using ventrixtest::child;
+using ventrixtest::chooseItem;
+using ventrixtest::press;
+using ventrixtest::typeInto;
+using ventrixtest::typeText;
 
 namespace {
 
@@ -75,45 +82,6 @@ QVariantMap printerMap(int kind, const QString &port, int baudrate, int symbols,
     settings.setSymbolsPerLine(symbols);
     settings.setEmptyStringsEtEnd(emptyLines);
     return settings.toMap();
-}
-
-template <typename T>
-T *child(const QWidget &page, const char *name)
-{
-    T *found = page.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no widget %s", name);
-    return found;
-}
-
-void press(const QWidget &page, const char *button)
-{
-    QTest::mouseClick(child<QPushButton>(page, button), Qt::LeftButton);
-}
-
-// Types as a keyboard does; QTest::keyClicks takes Latin letters only.
-void typeText(QWidget *field, const QString &text)
-{
-    for (const QChar character : text)
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(character),
-                            Qt::NoModifier);
-}
-
-// Selects the field's text and types over it.
-void typeInto(QWidget *field, const QString &text)
-{
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_Delete);
-    typeText(field, text);
-}
-
-void chooseItem(QComboBox *box, int index)
-{
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_Home);
-    for (int i = 0; i < index; ++i)
-        QTest::keyClick(box, Qt::Key_Down);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 
 #include "support/busobjects.h"
 #include "support/fakeservicesmanager.h"
+#include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 
@@ -30,42 +31,15 @@
 
 #include <memory>
 
+using ventrixtest::child;
+using ventrixtest::chooseItem;
+using ventrixtest::press;
+using ventrixtest::typeInto;
+
 namespace {
 
 // kovar answers at once; a call it cannot answer, being stopped, waits this long.
 constexpr int WaitMs = 8000;
-
-template <typename T>
-T *child(const QWidget &page, const char *name)
-{
-    T *found = page.findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no widget %s", name);
-    return found;
-}
-
-void press(const QWidget &page, const char *button)
-{
-    QTest::mouseClick(child<QPushButton>(page, button), Qt::LeftButton);
-}
-
-void typeInto(QWidget *field, const QString &text)
-{
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(field, Qt::Key_Delete);
-    for (const QChar character : text)
-        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(character),
-                            Qt::NoModifier);
-}
-
-void chooseItem(QComboBox *box, int index)
-{
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_Home);
-    for (int i = 0; i < index; ++i)
-        QTest::keyClick(box, Qt::Key_Down);
-}
 
 QVariantMap settingsOnTheBus()
 {
