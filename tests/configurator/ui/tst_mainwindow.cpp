@@ -85,8 +85,6 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
-    // Showing a tab makes its page call the fiscal core, which no bus answers here.
-    core::ZunderExternalApi::setWaitTimesForTests(1000, 1000);
     reg().clearScript();
     reg().forget();
     ventrixtest::prompts().clear();
