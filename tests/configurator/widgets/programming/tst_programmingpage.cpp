@@ -356,7 +356,11 @@ void TestProgrammingPage::startsEmptyOnTheCashiersTab()
     }
     QCOMPARE(child<QPushButton>("pbRefresh")->text(), QStringLiteral("Обновить"));
     QCOMPARE(child<QPushButton>("pbSend")->text(), QStringLiteral("Записать"));
-    QCOMPARE(child<QGroupBox>("groupBox")->title(), QStringLiteral("Таблица налогов"));
+    // Other pages of the window have a "groupBox" too.
+    QCOMPARE(child<QWidget>("pageProgMode")
+                     ->findChild<QGroupBox *>(QStringLiteral("groupBox"))
+                     ->title(),
+             QStringLiteral("Таблица налогов"));
     QCOMPARE(child<QPushButton>("pbFfd10")->text(),
              QStringLiteral("Заполнить как у ВОРН для ФФД 1.0"));
     QCOMPARE(child<QPushButton>("pbFfd105")->text(),
