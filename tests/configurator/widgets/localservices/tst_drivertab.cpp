@@ -363,8 +363,8 @@ void TestDriverTab::failedSettingsReadIsNeverWrittenBack()
              qPrintable(prompts.prompts().first().text));
 
     // A read through the same connection comes after anything the page sent before.
-    prompts.clear();
-    QTRY_VERIFY_WITH_TIMEOUT((press(page, "pbReload"), prompts.count() == 0), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT((prompts.clear(), press(page, "pbReload"), prompts.count() == 0),
+                             30000);
     QCOMPARE(storedSettings(), settings);
     QVERIFY(!child<QCheckBox>(page, "cbCloseCycle")->isChecked());
 }
