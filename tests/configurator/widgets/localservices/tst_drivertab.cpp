@@ -54,15 +54,8 @@ const QString NotStarted
 
 bool putSettings(const QVariantMap &content)
 {
-    bus::RelaydObject object;
-    object.setName(SettingsObject);
-    object.setContent(content);
-    object.setPublisher(QStringLiteral("test"));
-    object.setDateTime(QDateTime::currentDateTime());
-    object.setStored(true);
-    object.setPermanent(true);
-    object.genUid();
-    return publishBusObject(object, QStringLiteral("drivertab.test"));
+    return publishBusObject(storedBusObject(SettingsObject, content, QStringLiteral("test")),
+                            QStringLiteral("drivertab.test"));
 }
 
 QVariantMap storedSettings()

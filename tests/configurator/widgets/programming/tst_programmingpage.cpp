@@ -124,15 +124,8 @@ const QList<uint> StoredRates = {5, 2, 1, 6, 4, 0};
 // The fiscal core's tax table object, as it keeps it on the bus.
 bus::RelaydObject taxMapObject(const QVariantMap &content)
 {
-    bus::RelaydObject object;
-    object.setName(QLatin1String(core::VornTaxMap::OBJECT_NAME));
-    object.setContent(content);
-    object.setPublisher(QStringLiteral("zunder"));
-    object.setDateTime(QDateTime::currentDateTime());
-    object.setStored(true);
-    object.setPermanent(true);
-    object.genUid();
-    return object;
+    return storedBusObject(QLatin1String(core::VornTaxMap::OBJECT_NAME), content,
+                           QStringLiteral("zunder"));
 }
 
 bool publishTaxMap(const core::VornTaxMap &map)
