@@ -8,8 +8,14 @@
 #include "protocol/frresultmarker.h"
 #include "protocol/frsimpleanswer.h"
 #include "settings/frcfgsettings.h"
+#include "settings/productitem.h"
 #include "ui/uiprompts.h"
+#include "widgets/cash/agentinformationdialog.h"
+#include "widgets/cash/agentkindselectdialog.h"
 #include "widgets/cash/cashrekvbuilder.h"
+#include "widgets/cash/productlistdialog.h"
+#include "widgets/cash/providercatalogue.h"
+#include "widgets/cash/providerinfo.h"
 
 #include "vornframe/frerrortext.h"
 
@@ -204,11 +210,18 @@ void CashModeWidget::fillForm()
 
     ui->dtCorrectionReason->setDateTime(QDateTime::currentDateTime());
 
+    const QList<ProviderInfo> providers = loadProviders();
+    for (const ProviderInfo &provider : providers) {
+        m_providers.insert(provider.id(), provider);
+        ui->cbPosProviderName->addItem(provider.name(), provider.id());
+    }
+
     m_agentKind = quint8(settings.positionAgentKind());
     updateAgentKindView();
     m_agentData = settings.positionAgentData();
     updateAgentInfoView();
     m_providerData = settings.positionProviderData();
+    updateProviderView();
     ui->lePositionEdinica->setText(settings.rekvHistory(1197));
     updateActionButtons();
 }
@@ -281,6 +294,7 @@ void CashModeWidget::on_pbSendMainRekv_clicked()
 
 void CashModeWidget::on_pbRegPosition_clicked()
 {
+    storeProviderData();
     if (!m_checkRekvsSent) {
         prompts().warning(this, WarningTitle,
                           QStringLiteral("Перед регистрацией первой позиции необходимо выполнить "
@@ -898,6 +912,7 @@ void CashModeWidget::updateAgentKindView()
     ui->wgPosProviderParams->setVisible(agent);
     ui->lePositionAgentKind->setText(names.join(QStringLiteral(", ")));
     updateAgentInfoView();
+    updateProviderView();
 }
 
 void CashModeWidget::updateAgentInfoView()
@@ -920,6 +935,79 @@ void CashModeWidget::updateAgentInfoView()
         entries << NotSet;
     ui->lePositionAgentInfo->setText(entries.join(QStringLiteral(", ")));
     ui->lePositionAgentInfo->setCursorPosition(0);
+}
+
+void CashModeWidget::on_pbChangeAgentKind_clicked()
+{
+    AgentKindSelectDialog dialog(m_agentKind, true, nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_agentKind = dialog.agentKind();
+    updateAgentKindView();
+    FrCfgSettings().setPositionAgentKind(m_agentKind);
+}
+
+void CashModeWidget::on_pbPositionAgentInfo_clicked()
+{
+    AgentInformationDialog dialog(m_agentKind, m_agentData, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_agentData = dialog.agentData();
+    updateAgentInfoView();
+    FrCfgSettings().setPositionAgentData(m_agentData);
+}
+
+void CashModeWidget::updateProviderView()
+{
+    const qint64 id = m_providerData.providerId();
+    if (id <= 0 || !m_providers.contains(id))
+        return;
+    const ProviderInfo provider = m_providers.value(id);
+    if (provider.id() <= 0)
+        return;
+    ui->cbPosProviderName->setCurrentIndex(ui->cbPosProviderName->findText(
+            provider.name(), Qt::MatchExactly | Qt::MatchCaseSensitive));
+    ui->lePosProviderInn->setText(m_providerData.inn());
+    ui->lePosProviderPhone->setText(m_providerData.phone());
+    ui->wgPosProviderParams->setProvider(provider);
+    ui->wgPosProviderParams->setValues(m_providerData.payDetails());
+}
+
+void CashModeWidget::on_cbPosProviderName_currentIndexChanged(int)
+{
+    const qint64 id = ui->cbPosProviderName->currentData().toLongLong();
+    if (!m_providers.contains(id))
+        return;
+    const ProviderInfo provider = m_providers.value(id);
+    ui->wgPosProviderParams->setProvider(provider);
+    if (!m_providerData.payDetails().isEmpty())
+        ui->wgPosProviderParams->setValues(m_providerData.payDetails());
+    if (ui->lePosProductName->text().isEmpty())
+        ui->lePosProductName->setPlaceholderText(
+                QStringLiteral("Оплата %1").arg(provider.groupName()));
+}
+
+void CashModeWidget::storeProviderData()
+{
+    const qint64 id = ui->cbPosProviderName->currentData().toLongLong();
+    if (id <= 0)
+        return;
+    m_providerData.setProviderId(id);
+    m_providerData.setInn(ui->lePosProviderInn->text());
+    m_providerData.setPhone(ui->lePosProviderPhone->text());
+    m_providerData.setPayDetails(ui->wgPosProviderParams->values(false));
+    FrCfgSettings().setPositionProviderData(m_providerData);
+}
+
+void CashModeWidget::on_pbProductList_clicked()
+{
+    ProductListDialog dialog;
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const ProductItem product = dialog.selectedProduct();
+    ui->lePosProductName->setText(product.name());
+    ui->sbPositionSumm->setValue(product.price().toDouble());
+    ui->lePositionEdinica->setText(product.unit());
 }
 
 void CashModeWidget::on_pbKKTMoneyRequest_clicked()

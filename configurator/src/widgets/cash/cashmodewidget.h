@@ -11,6 +11,7 @@
 
 class CashRekvBuilder;
 class FrTlv;
+class ProviderInfo;
 struct RekvBlock;
 
 namespace Ui {
@@ -54,8 +55,11 @@ private slots:
     void on_pbCancelCheck_clicked();
     void on_pbSendMainRekv_clicked();
     void on_pbCloseCheck_clicked();
+    void on_cbPosProviderName_currentIndexChanged(int index);
     void on_pbRegPosition_clicked();
     void on_cbDiscountSummType_currentIndexChanged(int index);
+    void on_pbChangeAgentKind_clicked();
+    void on_pbPositionAgentInfo_clicked();
     void on_pbCycleOpen_clicked();
     void on_cbPosCommissionKind_currentIndexChanged(int index);
     void on_mainTabWidget_currentChanged(int index);
@@ -66,6 +70,7 @@ private slots:
     void on_pbKKTMoneyRequest_clicked();
     void on_pbResetAgentKind_clicked();
     void on_pbPosCancel_clicked();
+    void on_pbProductList_clicked();
     void on_pbPrintLastCheck_clicked();
 
 private:
@@ -140,6 +145,8 @@ private:
     QString positionName() const;
     void updateAgentKindView();
     void updateAgentInfoView();
+    void updateProviderView();
+    void storeProviderData();
 
     void doKktFullMoneyRequest();
     void doKktMoneyRequest();
@@ -159,6 +166,8 @@ private:
     QTimer m_rekvTimer;
     // The 0xE8 commands of the block on its way that the register has not answered yet.
     QMap<quint8, quint16> m_rekvTids;
+    // The payment-provider catalogue, by id.
+    QMap<qint64, ProviderInfo> m_providers;
     QString m_cycleOpenComment;
     // Commission collected from the positions of the open check, and that of the position
     // whose tags are on their way.

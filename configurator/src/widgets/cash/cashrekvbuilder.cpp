@@ -4,9 +4,12 @@
 #include "protocol/byteorder.h"
 #include "settings/agentdata.h"
 #include "settings/providerdata.h"
+#include "widgets/cash/providercatalogue.h"
 
 #include <QDateTime>
 #include <QTextEncoder>
+
+#include <algorithm>
 
 namespace {
 
@@ -184,10 +187,21 @@ FrTlv CashRekvBuilder::rekv1197() const
     return topLevel(1197, text(m_ui.lePositionEdinica->text()));
 }
 
+// Each detail on a line of its own: the caption the receipt shows for it, a tab, the value.
+// Details the catalogue no longer knows are left out.
 FrTlv CashRekvBuilder::rekv3005(const ProviderData &provider) const
 {
-    Q_UNUSED(provider)
-    return topLevel(3005, QByteArray());
+    const QList<ProviderParameter> parameters = findProvider(provider.providerId()).parameters();
+    QStringList lines;
+    const QMap<QString, QString> details = provider.payDetails();
+    for (auto it = details.cbegin(); it != details.cend(); ++it) {
+        const auto parameter
+                = std::find_if(parameters.cbegin(), parameters.cend(),
+                               [&](const ProviderParameter &p) { return p.name() == it.key(); });
+        if (parameter != parameters.cend())
+            lines << QStringLiteral("%1\t%2").arg(parameter->checkLabel(), it.value());
+    }
+    return topLevel(3005, text(lines.join(QLatin1Char('\n'))));
 }
 
 FrTlv CashRekvBuilder::rekv1191() const

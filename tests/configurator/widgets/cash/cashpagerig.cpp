@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/cash/cashmodewidget.h"
+#include "widgets/cash/parameterlineedit.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -38,10 +39,9 @@ CashPageRig::~CashPageRig()
 
 void CashPageRig::click(const char *button)
 {
-    auto *target = widget<QAbstractButton>(button);
-    if (!target->isVisible())
+    if (!widget<QAbstractButton>(button)->isVisible())
         qFatal("%s is not visible", button);
-    QTest::mouseClick(target, Qt::LeftButton);
+    ventrixtest::press(*m_page, button);
 }
 
 void CashPageRig::showTab(const char *tab)
@@ -60,34 +60,34 @@ void CashPageRig::showTab(const char *tab)
 
 void CashPageRig::choose(const char *combo, int index)
 {
-    auto *box = widget<QComboBox>(combo);
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_Home);
-    for (int i = 0; i < index; ++i)
-        QTest::keyClick(box, Qt::Key_Down);
+    ventrixtest::chooseItem(widget<QComboBox>(combo), index);
 }
 
 void CashPageRig::setValue(const char *spinBox, double value)
 {
     auto *box = widget<QAbstractSpinBox>(spinBox);
-    box->setFocus();
-    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
     const auto *doubleBox = qobject_cast<QDoubleSpinBox *>(box);
-    const QString text = doubleBox ? box->locale().toString(value, 'f', doubleBox->decimals())
-                                   : box->locale().toString(qRound(value));
-    QTest::keyClicks(box, text);
+    ventrixtest::typeInto(box, doubleBox ? box->locale().toString(value, 'f', doubleBox->decimals())
+                                         : box->locale().toString(qRound(value)));
 }
 
 void CashPageRig::type(const char *lineEdit, const QString &text)
 {
-    auto *edit = widget<QLineEdit>(lineEdit);
-    edit->setFocus();
-    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(edit, Qt::Key_Delete);
-    // Key by key, with the character as the key's text: keyClicks knows Latin keys only.
-    for (const QChar character : text)
-        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(character),
-                            Qt::NoModifier);
+    ventrixtest::typeInto(widget<QLineEdit>(lineEdit), text);
+}
+
+void CashPageRig::typeDetail(const QString &parameter, const QString &text)
+{
+    // The panel's lines show once the event loop has run after they were laid out.
+    QCoreApplication::processEvents();
+    const auto lines = widget<QWidget>("wgPosProviderParams")->findChildren<ParameterLineEdit *>();
+    for (ParameterLineEdit *line : lines) {
+        if (line->name() == parameter && line->isVisible()) {
+            ventrixtest::typeInto(ventrixtest::child<QLineEdit>(*line, "lineEdit"), text);
+            return;
+        }
+    }
+    qFatal("No payment detail %s", qPrintable(parameter));
 }
 
 QString CashPageRig::waitText() const

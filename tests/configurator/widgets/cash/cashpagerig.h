@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/pageinput.h"
+
 #include "widgets/cash/cashmodewidget.h"
 
 #include <QObject>
@@ -32,20 +34,19 @@ public:
     template<typename T>
     T *widget(const char *name) const
     {
-        T *found = findWidget<T>(name);
-        if (!found)
-            qFatal("No widget %s on the cash page", name);
-        return found;
+        return ventrixtest::child<T>(*m_page, name);
     }
 
+    // A visible button only, as a user can click no other.
     void click(const char *button);
     // Clicks the tab of that object name in the tab bar of its tab widget.
     void showTab(const char *tab);
-    // With the keyboard: the first item, then down to index.
     void choose(const char *combo, int index);
-    // Selects the whole text and types the value as the box shows it.
+    // Types the value over the box's text, as the box shows it.
     void setValue(const char *spinBox, double value);
     void type(const char *lineEdit, const QString &text);
+    // Into the supplier's payment detail of that parameter name.
+    void typeDetail(const QString &parameter, const QString &text);
 
     // The wait box shown now; empty when none is.
     QString waitText() const;
@@ -56,12 +57,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    template<typename T>
-    T *findWidget(const char *name) const
-    {
-        return m_page->findChild<T *>(QLatin1String(name));
-    }
-
     std::unique_ptr<MainWindow> m_window;
     CashModeWidget *m_page = nullptr;
     QStringList m_waitTexts;

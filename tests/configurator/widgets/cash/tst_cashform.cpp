@@ -259,8 +259,8 @@ void TestCashForm::lineEdits_data()
     QTest::newRow("user tag value") << "leAddRekvValue" << false << "Значение доп. реквизита";
     QTest::newRow("agent kind") << "lePositionAgentKind" << true << "";
     QTest::newRow("agent data") << "lePositionAgentInfo" << true << "";
-    // The catalogue of suppliers is empty until it is delivered.
-    QTest::newRow("product name") << "lePosProductName" << false << "";
+    // Named after the group of the first supplier of the catalogue.
+    QTest::newRow("product name") << "lePosProductName" << false << "Оплата услуг мобильной связи";
 }
 
 void TestCashForm::lineEdits()

@@ -302,6 +302,7 @@ void TestCashRekvs::positionBlock_data()
 {
     QTest::addColumn<int>("agentKind");
     QTest::addColumn<Prepare>("prepare");
+    QTest::addColumn<QByteArray>("name");
     QTest::addColumn<Blocks>("blocks");
 
     const QByteArray method = QByteArray::fromHex("000100be04010004");
@@ -309,49 +310,76 @@ void TestCashRekvs::positionBlock_data()
     const QByteArray agentPhone = child(1073, "+72");
     const QByteArray operatorData = child(1026, "OP") + child(1075, "+71") + child(1005, "ADR")
                                     + child(1016, "7700000000  ") + child(1044, "OPN");
-    const QByteArray supplier = tag(1224, child(1225, QByteArray()) + child(1171, "+74"));
+    const QByteArray supplier = tag(1224, child(1225, cp866("Связь-Плюс")) + child(1171, "+74"));
     const Prepare supplierFields = [](CashPageRig &rig) {
         rig.showTab("tab_4");
         rig.type("lePosProviderPhone", QStringLiteral("+74"));
         rig.type("lePosProviderInn", QStringLiteral("500100732259"));
+        rig.typeDetail(QStringLiteral("phone"), QStringLiteral("9990001122"));
     };
     const QByteArray supplierInn = tag(1226, "500100732259");
+    const QByteArray details = tag(3005, cp866("Номер телефона\t9990001122"));
+    // Without a name of its own a position is named after its supplier's group.
+    const QByteArray byGroup = cp866("Оплата услуг мобильной связи");
 
-    QTest::newRow("no agent") << 0 << Prepare([](CashPageRig &) {}) << Blocks {method, subject};
+    QTest::newRow("no agent") << 0 << Prepare([](CashPageRig &) {}) << byGroup
+                              << Blocks {method, subject};
     QTest::newRow("no agent, unit and extra tag")
             << 0 << Prepare([](CashPageRig &rig) {
+                   rig.type("lePosProductName", text("Тариф"));
                    rig.choose("cbSposobRascheta", 0);
                    rig.choose("cbPredmetRascheta", 0);
                    rig.type("lePositionEdinica", text("кг"));
                    rig.type("lePositionAdditionRekv", QStringLiteral("X-1"));
                })
+            << cp866("Тариф")
             << Blocks {QByteArray::fromHex("000100be04010001"),
                        QByteArray::fromHex("000100bc04010001"), tag(1197, cp866("кг")),
                        tag(1191, "X-1")};
-    QTest::newRow("payment agent")
-            << 0x04 << supplierFields << Blocks {method,
-                                                 subject,
-                                                 tag(1222, byte(0x04)),
-                                                 tag(1223, agentPhone + child(1074, "+73")),
-                                                 supplier,
-                                                 supplierInn};
+    QTest::newRow("payment agent") << 0x04 << supplierFields << byGroup
+                                   << Blocks {method,
+                                              subject,
+                                              tag(1222, byte(0x04)),
+                                              tag(1223, agentPhone + child(1074, "+73")),
+                                              supplier,
+                                              supplierInn,
+                                              details};
     QTest::newRow("bank payment agent")
-            << 0x01 << supplierFields << Blocks {method,
-                                                 subject,
-                                                 tag(1222, byte(0x01)),
-                                                 tag(1223, agentPhone + operatorData),
-                                                 supplier,
-                                                 supplierInn};
+            << 0x01 << supplierFields << byGroup << Blocks {method,
+                                                            subject,
+                                                            tag(1222, byte(0x01)),
+                                                            tag(1223, agentPhone + operatorData),
+                                                            supplier,
+                                                            supplierInn,
+                                                            details};
     QTest::newRow("attorney: the agent's phone only")
-            << 0x10 << supplierFields
-            << Blocks {method,   subject,    tag(1222, byte(0x10)), tag(1223, agentPhone),
-                       supplier, supplierInn};
+            << 0x10 << supplierFields << byGroup
+            << Blocks {method,      subject, tag(1222, byte(0x10)), tag(1223, agentPhone), supplier,
+                       supplierInn, details};
+    // The details in the order of their parameter names, each with its receipt caption;
+    // one left empty is sent empty.
+    QTest::newRow("loan: three details")
+            << 0x04 << Prepare([](CashPageRig &rig) {
+                   rig.showTab("tab_4");
+                   rig.choose("cbPosProviderName", 1);
+                   rig.typeDetail(QStringLiteral("surname"), text("Иванов"));
+                   rig.typeDetail(QStringLiteral("contract"), QStringLiteral("D-1"));
+               })
+            << cp866("Оплата займа")
+            << Blocks {method,
+                       subject,
+                       tag(1222, byte(0x04)),
+                       tag(1223, agentPhone + child(1074, "+73")),
+                       tag(1224, child(1225, cp866("Заём-Экспресс")) + child(1171, QByteArray())),
+                       tag(1226, QByteArray()),
+                       tag(3005, cp866("Дата рождения\t\nДоговор\tD-1\nФамилия\tИванов"))};
 }
 
 void TestCashRekvs::positionBlock()
 {
     QFETCH(int, agentKind);
     QFETCH(Prepare, prepare);
+    QFETCH(QByteArray, name);
     QFETCH(Blocks, blocks);
 
     storeAgent(agentKind);
@@ -362,6 +390,7 @@ void TestCashRekvs::positionBlock()
     reg().forget();
     registerPosition(rig);
     QCOMPARE(commands().first(), quint8(0xE6));
+    QCOMPARE(positionName(paramsOf(0xE6).first()), name + QByteArray(64 - name.size(), '\0'));
     QCOMPARE(tagBlocks(), blocks);
     QCOMPARE(rig.waitTexts().last(), text("Отправка реквизитов позиции"));
     QCOMPARE(rig.waitText(), QString());
