@@ -20,6 +20,7 @@
 #include "vornframe/frerrortext.h"
 
 #include <QDebug>
+#include <QEvent>
 #include <QTextEncoder>
 
 #include <iterator>
@@ -166,6 +167,13 @@ CashModeWidget::CashModeWidget(QWidget *parent)
 CashModeWidget::~CashModeWidget()
 {
     delete ui;
+}
+
+void CashModeWidget::changeEvent(QEvent *event)
+{
+    WaitCommandWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
 }
 
 void CashModeWidget::setRekvRepeatMsForTest(int ms)

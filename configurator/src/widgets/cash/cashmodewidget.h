@@ -44,6 +44,7 @@ public:
     static void setRekvRepeatMsForTest(int ms);
 
 protected:
+    void changeEvent(QEvent *event) override;
     void frCommandAnswerHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override;
     void frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override;
     void frModeChanged(quint8 mode, bool error, quint8 errorCode) override;
