@@ -4,6 +4,8 @@
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
+#include "settings/agentdata.h"
+#include "settings/frcfgsettings.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/cash/cashmodewidget.h"
 #include "widgets/cash/parameterlineedit.h"
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextCodec>
 
 CashPageRig::CashPageRig()
     : m_window(std::make_unique<MainWindow>(nullptr))
@@ -107,3 +110,95 @@ bool CashPageRig::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+namespace cashtest {
+
+namespace {
+
+constexpr quint8 GetState = 0x3F;
+constexpr quint8 SetMode = 0x56;
+constexpr int NoRestartMs = 600000;
+constexpr int QuickStateRereadMs = 20;
+
+} // namespace
+
+bool startTest(bool linkUp)
+{
+    QFile::remove(FrCfgSettings().filePath());
+    WaitCommandWidget::setTimingForTest(QuickStateRereadMs, NoRestartMs);
+    CashModeWidget::setRekvRepeatMsForTest(NoRestartMs);
+    reg().clearScript();
+    if (linkUp && !reg().connectLink())
+        return false;
+    reg().forget();
+    prompts().clear();
+    return true;
+}
+
+void endTest()
+{
+    reg().stop();
+    QTRY_VERIFY(!reg().isConnected());
+}
+
+ScriptedRegisterController &reg()
+{
+    return ventrixtest::scriptedRegister();
+}
+
+PromptRecorder &prompts()
+{
+    return ventrixtest::prompts();
+}
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+QByteArray cp866(const char *utf8)
+{
+    return QTextCodec::codecForName("CP866")->fromUnicode(text(utf8));
+}
+
+QList<quint8> commands()
+{
+    QList<quint8> codes = reg().codes();
+    codes.removeAll(GetState);
+    codes.removeAll(SetMode);
+    return codes;
+}
+
+QList<QByteArray> paramsOf(quint8 code)
+{
+    QList<QByteArray> params;
+    const auto received = reg().commands();
+    for (const auto &command : received) {
+        if (command.code == code)
+            params << command.params;
+    }
+    return params;
+}
+
+int promptsWith(const QString &message)
+{
+    int found = 0;
+    for (const PromptRecorder::Prompt &prompt : prompts().prompts())
+        found += prompt.text == message ? 1 : 0;
+    return found;
+}
+
+AgentData sampleAgent()
+{
+    AgentData agent;
+    agent.setPayOperatorName(QStringLiteral("OP"));
+    agent.setPayOperatorPhone(QStringLiteral("+71"));
+    agent.setPayOperatorAddress(QStringLiteral("ADR"));
+    agent.setPayOperatorInn(QStringLiteral("7700000000"));
+    agent.setPayAgentOperation(QStringLiteral("OPN"));
+    agent.setPayAgentPhone(QStringLiteral("+72"));
+    agent.setPayReceiverPhone(QStringLiteral("+73"));
+    return agent;
+}
+
+} // namespace cashtest

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "support/pageinput.h"
+#include "support/promptrecorder.h"
+#include "support/scriptedregistercontroller.h"
 
 #include "widgets/cash/cashmodewidget.h"
 
@@ -10,6 +12,7 @@
 
 #include <memory>
 
+class AgentData;
 class MainWindow;
 class QTabWidget;
 
@@ -61,3 +64,29 @@ private:
     CashModeWidget *m_page = nullptr;
     QStringList m_waitTexts;
 };
+
+// What the cash page's tests share besides the page.
+namespace cashtest {
+
+// Mode changes that never start over and tag blocks never sent again on their own, however
+// loaded the machine; no stored settings; the scripted register without a script, its link
+// up or down, nothing recorded.
+[[nodiscard]] bool startTest(bool linkUp);
+// The link down, and its report of it in, so that the next test starts it afresh.
+void endTest();
+
+ScriptedRegisterController &reg();
+PromptRecorder &prompts();
+QString text(const char *utf8);
+QByteArray cp866(const char *utf8);
+
+// The register's commands, but those of the mode changes, and their parameters.
+QList<quint8> commands();
+QList<QByteArray> paramsOf(quint8 code);
+// How many prompts showed that text.
+int promptsWith(const QString &message);
+
+// An agent with every field set.
+AgentData sampleAgent();
+
+} // namespace cashtest

@@ -4,52 +4,27 @@
 
 #include "cashpagerig.h"
 
-#include "support/promptrecorder.h"
-#include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
-
-#include "settings/frcfgsettings.h"
 
 #include "vornframe/frerrortext.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTextCodec>
 #include <QtTest>
 
 #include <functional>
+
+using namespace cashtest;
 
 namespace {
 
 constexpr quint8 GetState = 0x3F;
 constexpr quint8 SetMode = 0x56;
 constexpr quint8 NoModeChange = 0xFF;
-// Long enough never to restart a mode change or to resend a tag block on a loaded machine.
-constexpr int NoRestartMs = 600000;
 
 using Codes = QList<quint8>;
 using Prepare = std::function<void(CashPageRig &)>;
-
-ScriptedRegisterController &reg()
-{
-    return ventrixtest::scriptedRegister();
-}
-
-PromptRecorder &prompts()
-{
-    return ventrixtest::prompts();
-}
-
-QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QByteArray cp866(const QString &text)
-{
-    return QTextCodec::codecForName("CP866")->fromUnicode(text);
-}
 
 QByteArray padded(QByteArray bytes, int size)
 {
@@ -62,25 +37,6 @@ void registerEntersModes(quint8 mode)
 {
     reg().answerOnce(GetState, ScriptedRegisterController::stateAnswer(0x00));
     reg().answer(GetState, ScriptedRegisterController::stateAnswer(mode));
-}
-
-// The register's commands but those of the mode changes.
-Codes commandsAfterModeChange()
-{
-    Codes codes = reg().codes();
-    codes.removeAll(GetState);
-    codes.removeAll(SetMode);
-    return codes;
-}
-
-QByteArray paramsOf(quint8 code)
-{
-    const auto commands = reg().commands();
-    for (const auto &command : commands) {
-        if (command.code == code)
-            return command.params;
-    }
-    return "missing";
 }
 
 // The cash tab asks for the cash totals the first time it is shown; their answers are in
@@ -140,20 +96,12 @@ private slots:
 
 void TestCashActions::init()
 {
-    QFile::remove(FrCfgSettings().filePath());
-    WaitCommandWidget::setTimingForTest(20, NoRestartMs);
-    CashModeWidget::setRekvRepeatMsForTest(NoRestartMs);
-    reg().clearScript();
-    QVERIFY(reg().connectLink());
-    reg().forget();
-    prompts().clear();
+    QVERIFY(startTest(true));
 }
 
 void TestCashActions::cleanup()
 {
-    reg().stop();
-    // The link's report that it is down comes later; the next test starts it afresh.
-    QTRY_VERIFY(!reg().isConnected());
+    endTest();
 }
 
 void TestCashActions::action_data()
@@ -218,7 +166,7 @@ void TestCashActions::action_data()
         rig.setValue("sbSection", 3);
         rig.type("leBarcode", text("4600000000001"));
     }) << quint8(1) << toRegistration << quint8(0xE7)
-                                     << QByteArray::fromHex("00") + padded(cp866(text("Хлеб")), 64)
+                                     << QByteArray::fromHex("00") + padded(cp866("Хлеб"), 64)
                                                 + QByteArray::fromHex("000000005450"
                                                                       "0000002500"
                                                                       "01"
@@ -232,7 +180,7 @@ void TestCashActions::action_data()
             << QByteArray("pbCycleOpen")
             << Prepare([](CashPageRig &) { prompts().answerNextText(text("Смена Иванова")); })
             << quint8(1) << text("Перевод ККТ в режим регистрации") << quint8(0x9A)
-            << QByteArray(1, '\0') + cp866(text("Смена Иванова")) << text("Смена успешно открыта")
+            << QByteArray(1, '\0') + cp866("Смена Иванова") << text("Смена успешно открыта")
             << Codes {};
     QTest::newRow("shift open, comment cancelled")
             << QByteArray("pbCycleOpen") << nothing << quint8(1)
@@ -271,13 +219,13 @@ void TestCashActions::action()
     QCOMPARE(info.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(info.parent.data(), &rig.page());
 
-    QTRY_COMPARE(commandsAfterModeChange(), Codes {code} + followUps);
-    QCOMPARE(paramsOf(code), params);
+    QTRY_COMPARE(commands(), Codes {code} + followUps);
+    QCOMPARE(paramsOf(code).value(0), params);
     if (mode == NoModeChange) {
         QCOMPARE(reg().codes().first(), code);
         QCOMPARE(rig.waitTexts(), QStringList());
     } else {
-        QCOMPARE(paramsOf(SetMode).left(1), QByteArray(1, char(mode)));
+        QCOMPARE(paramsOf(SetMode).value(0).left(1), QByteArray(1, char(mode)));
     }
     // The answer closed the box of a follow-up request; that of the action closed when
     // the register reached its mode.
@@ -415,7 +363,7 @@ void TestCashActions::deviceError()
     CashPageRig rig;
     prepare(rig);
     rig.click(button.constData());
-    QTRY_COMPARE(commandsAfterModeChange(), Codes {code});
+    QTRY_COMPARE(commands(), Codes {code});
     // The mode change cleared the buffer once; the error may clear it again.
     const int clears = bufferCleared ? 2 : 1;
     if (warning.isEmpty()) {
@@ -437,7 +385,7 @@ void TestCashActions::deviceError()
 void TestCashActions::openCheckOffersItsCancel_data()
 {
     QTest::addColumn<bool>("cancel");
-    QTest::addColumn<Codes>("commands");
+    QTest::addColumn<Codes>("sent");
 
     QTest::newRow("cancelled") << true << (Codes {0x99, 0x59});
     QTest::newRow("left open") << false << Codes {0x99};
@@ -446,7 +394,7 @@ void TestCashActions::openCheckOffersItsCancel_data()
 void TestCashActions::openCheckOffersItsCancel()
 {
     QFETCH(bool, cancel);
-    QFETCH(Codes, commands);
+    QFETCH(Codes, sent);
 
     registerEntersModes(1);
     reg().refuseWithOnce(0x99, QByteArray::fromHex("559b00"));
@@ -467,9 +415,9 @@ void TestCashActions::openCheckOffersItsCancel()
         QCOMPARE(informations().first().text, text("Чек успешно отменен(аннулирован)"));
     }
     QTest::qWait(100);
-    QCOMPARE(commandsAfterModeChange(), commands);
+    QCOMPARE(commands(), sent);
     // The open check stays as it is until the user decides: the buffer is not cleared.
-    QCOMPARE(reg().clearRequests(), commands.size());
+    QCOMPARE(reg().clearRequests(), sent.size());
 }
 
 void TestCashActions::failedModeChangeSendsNothing_data()
@@ -501,9 +449,9 @@ void TestCashActions::failedModeChangeSendsNothing()
     for (const PromptRecorder::Prompt &prompt : prompts().prompts())
         shown << prompt.text;
     QCOMPARE(shown, warnings);
-    QCOMPARE(paramsOf(SetMode).left(1), QByteArray(1, char(mode)));
+    QCOMPARE(paramsOf(SetMode).value(0).left(1), QByteArray(1, char(mode)));
     QTest::qWait(100);
-    QCOMPARE(commandsAfterModeChange(), Codes {});
+    QCOMPARE(commands(), Codes {});
     QCOMPARE(rig.waitText(), QString());
 }
 
@@ -528,12 +476,12 @@ void TestCashActions::secondButtonReplacesTheFirst()
     reg().hold(0x92);
     CashPageRig rig;
     rig.click("pbCheckOpen");
-    QTRY_COMPARE(commandsAfterModeChange(), Codes {0x92});
+    QTRY_COMPARE(commands(), Codes {0x92});
     // The last check goes at once, behind the open check.
     rig.click("pbPrintLastCheck");
     reg().release();
     QVERIFY(waitForPrompts(1));
-    QTRY_COMPARE(commandsAfterModeChange(), (Codes {0x92, 0x95}));
+    QTRY_COMPARE(commands(), (Codes {0x92, 0x95}));
     QCOMPARE(prompts().count(), 1);
     QCOMPARE(prompts().last().text, text("Последний чек был успешно напечатан"));
 }
@@ -544,10 +492,10 @@ void TestCashActions::anyCheckCloseAnswerEndsThePendingAction()
     reg().hold(0x4A);
     CashPageRig rig;
     rig.click("pbCloseCheck");
-    QTRY_COMPARE(commandsAfterModeChange(), Codes {0x4A});
+    QTRY_COMPARE(commands(), Codes {0x4A});
     rig.click("pbPrintLastCheck");
     reg().release();
-    QTRY_COMPARE(commandsAfterModeChange(), (Codes {0x4A, 0x95}));
+    QTRY_COMPARE(commands(), (Codes {0x4A, 0x95}));
     QTest::qWait(200);
     QCOMPARE(prompts().count(), 0);
 }

@@ -25,14 +25,11 @@
 #include <QTableView>
 #include <QtTest>
 
+using cashtest::text;
+
 namespace {
 
 using Details = QMap<QString, QString>;
-
-QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // The payment details the panel shows, by parameter name.
 Details shownDetails(CashPageRig &rig)
@@ -74,15 +71,12 @@ private slots:
 
 void TestCashAgent::init()
 {
-    QFile::remove(FrCfgSettings().filePath());
-    ventrixtest::scriptedRegister().clearScript();
-    ventrixtest::prompts().clear();
+    QVERIFY(cashtest::startTest(false));
 }
 
 void TestCashAgent::cleanup()
 {
-    ventrixtest::scriptedRegister().stop();
-    QTRY_VERIFY(!ventrixtest::scriptedRegister().isConnected());
+    cashtest::endTest();
 }
 
 void TestCashAgent::agentKindDialog_data()

@@ -45,11 +45,6 @@ Texts texts(std::initializer_list<const char *> items)
     return list;
 }
 
-void forgetSettings()
-{
-    QFile::remove(FrCfgSettings().filePath());
-}
-
 } // namespace
 
 class TestCashForm : public QObject
@@ -78,9 +73,7 @@ private slots:
 
 void TestCashForm::init()
 {
-    forgetSettings();
-    ventrixtest::prompts();
-    ventrixtest::scriptedRegister().stop();
+    QVERIFY(cashtest::startTest(false));
 }
 
 void TestCashForm::tabsAndButtonColumn()
@@ -307,7 +300,7 @@ void TestCashForm::buttonsEnabledPerTab()
     // Only an open check enables the check's tags.
     QVERIFY(!rig.widget<QPushButton>("pbSendMainRekv")->isEnabled());
     // With the link down the cash tab asks the register nothing.
-    QVERIFY(ventrixtest::scriptedRegister().codes().isEmpty());
+    QVERIFY(cashtest::reg().codes().isEmpty());
 }
 
 void TestCashForm::limitsFollowTheKinds()
@@ -389,19 +382,19 @@ void TestCashForm::agentView_data()
                           << "не задано";
     QTest::newRow("bank payment agent")
             << 0x01 << "Банк пл агент"
-            << "Оператор перевода[Оператор, телефон: +7111, адрес: Москва, ИНН: 7700000000  ], "
-               "Платежный агент[телефон:+7222, операция: Перевод]";
+            << "Оператор перевода[OP, телефон: +71, адрес: ADR, ИНН: 7700000000  ], "
+               "Платежный агент[телефон:+72, операция: OPN]";
     QTest::newRow("payment agent")
             << 0x04 << "пл агент"
-            << "Платежный агент[телефон:+7222], Телефон оператора по приему платежей: +7333";
+            << "Платежный агент[телефон:+72], Телефон оператора по приему платежей: +73";
     QTest::newRow("attorney")
             << 0x10 << "повер"
-            << "Платежный агент[телефон:+7222], Телефон оператора по приему платежей: +7333";
+            << "Платежный агент[телефон:+72], Телефон оператора по приему платежей: +73";
     QTest::newRow("every kind")
             << 0x7F << "Банк пл агент, Банк пл суб, пл агент, пл субагент, повер, комис, агент"
-            << "Оператор перевода[Оператор, телефон: +7111, адрес: Москва, ИНН: 7700000000  ], "
-               "Платежный агент[телефон:+7222, операция: Перевод], "
-               "Телефон оператора по приему платежей: +7333";
+            << "Оператор перевода[OP, телефон: +71, адрес: ADR, ИНН: 7700000000  ], "
+               "Платежный агент[телефон:+72, операция: OPN], "
+               "Телефон оператора по приему платежей: +73";
 }
 
 void TestCashForm::agentView()
@@ -410,17 +403,9 @@ void TestCashForm::agentView()
     QFETCH(QString, kindText);
     QFETCH(QString, summary);
 
-    AgentData agent;
-    agent.setPayOperatorName(QStringLiteral("Оператор"));
-    agent.setPayOperatorPhone(QStringLiteral("+7111"));
-    agent.setPayOperatorAddress(QStringLiteral("Москва"));
-    agent.setPayOperatorInn(QStringLiteral("7700000000"));
-    agent.setPayAgentOperation(QStringLiteral("Перевод"));
-    agent.setPayAgentPhone(QStringLiteral("+7222"));
-    agent.setPayReceiverPhone(QStringLiteral("+7333"));
     FrCfgSettings settings;
     settings.setPositionAgentKind(agentKind);
-    settings.setPositionAgentData(agent);
+    settings.setPositionAgentData(cashtest::sampleAgent());
 
     CashPageRig rig;
     rig.showTab("tabRegPosition");

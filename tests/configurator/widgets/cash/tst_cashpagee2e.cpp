@@ -13,9 +13,10 @@
 
 #include "frcfgroot.h"
 #include "protocol/frcommandscontroller.h"
-#include "settings/frportsettings.h"
 
 #include <QtTest>
+
+using namespace cashtest;
 
 namespace {
 
@@ -23,19 +24,6 @@ namespace {
 // again meanwhile.
 constexpr int NoRepeatMs = 120000;
 constexpr int StepMs = 60000;
-
-PromptRecorder &prompts()
-{
-    return ventrixtest::prompts();
-}
-
-int promptsWith(const QString &message)
-{
-    int found = 0;
-    for (const PromptRecorder::Prompt &prompt : prompts().prompts())
-        found += prompt.text == message ? 1 : 0;
-    return found;
-}
 
 // Clicks the button and waits for the message that ends the step; a warning instead is a
 // failure.
@@ -81,12 +69,7 @@ void TestCashPageE2e::initTestCase()
 {
     WaitCommandWidget::setTimingForTest(WaitCommandWidget::StateRereadMs, NoRepeatMs);
     CashModeWidget::setRekvRepeatMsForTest(NoRepeatMs);
-    QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.publishSettings(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.startKovar(), qPrintable(m_road.errorString()));
-    FrPortSettings().setTcpPort(m_road.kovarPort());
-    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    QVERIFY2(m_road.startForVentrix(), qPrintable(m_road.errorString()));
 }
 
 void TestCashPageE2e::cleanupTestCase()
@@ -152,15 +135,16 @@ void TestCashPageE2e::shiftAndCheckThroughThePage()
     QCOMPARE(m_road.printService->documents().size(), receiptsBefore + 1);
 
     const QVariantMap document = check.value(QStringLiteral("document")).toMap();
-    const QVariantList positions = document.value(QStringLiteral("positions")).toList();
-    QCOMPARE(positions.size(), 2);
-    QCOMPARE(positions.at(0).toMap().value(QStringLiteral("name")).toString(),
-             QStringLiteral("Молоко 3,2%"));
-    QCOMPARE(positions.at(1).toMap().value(QStringLiteral("name")).toString(),
-             QStringLiteral("Хлеб бородинский"));
+    QStringList names;
+    QList<uint> methods;
+    for (const QVariant &position : document.value(QStringLiteral("positions")).toList()) {
+        names << position.toMap().value(QStringLiteral("name")).toString();
+        methods << position.toMap().value(QStringLiteral("method")).toUInt();
+    }
+    QCOMPARE(names,
+             (QStringList {QStringLiteral("Молоко 3,2%"), QStringLiteral("Хлеб бородинский")}));
     // Tag 1214 of both: a full payment.
-    QCOMPARE(positions.at(0).toMap().value(QStringLiteral("method")).toUInt(), 4u);
-    QCOMPARE(positions.at(1).toMap().value(QStringLiteral("method")).toUInt(), 4u);
+    QCOMPARE(methods, (QList<uint> {4, 4}));
     const QVariantList payments = document.value(QStringLiteral("payments")).toList();
     QCOMPARE(payments.size(), 1);
     QCOMPARE(payments.first().toMap().value(QStringLiteral("type")).toUInt(), 2u);

@@ -20,43 +20,22 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTextCodec>
 #include <QtTest>
 
 #include <functional>
 
+using namespace cashtest;
+
 namespace {
 
 constexpr quint8 GetState = 0x3F;
-constexpr quint8 SetMode = 0x56;
 constexpr quint8 SetRekv = 0xE8;
-constexpr int NoRestartMs = 600000;
 // Answers that never come are waited for this long before a block goes again.
 constexpr int QuickRepeatMs = 300;
 
 using Blocks = QList<QByteArray>;
 using Codes = QList<quint8>;
 using Prepare = std::function<void(CashPageRig &)>;
-
-ScriptedRegisterController &reg()
-{
-    return ventrixtest::scriptedRegister();
-}
-
-PromptRecorder &prompts()
-{
-    return ventrixtest::prompts();
-}
-
-QString text(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-QByteArray cp866(const char *utf8)
-{
-    return QTextCodec::codecForName("CP866")->fromUnicode(text(utf8));
-}
 
 QByteArray tag(quint16 number, const QByteArray &value)
 {
@@ -71,45 +50,6 @@ QByteArray child(quint16 number, const QByteArray &value)
 QByteArray byte(quint8 value)
 {
     return QByteArray(1, char(value));
-}
-
-Codes commands()
-{
-    Codes codes = reg().codes();
-    codes.removeAll(GetState);
-    codes.removeAll(SetMode);
-    return codes;
-}
-
-// The parameters of the register's 0xE8 commands, in order: one tag block each.
-Blocks tagBlocks()
-{
-    Blocks blocks;
-    const auto received = reg().commands();
-    for (const auto &command : received) {
-        if (command.code == SetRekv)
-            blocks << command.params;
-    }
-    return blocks;
-}
-
-QList<QByteArray> paramsOf(quint8 code)
-{
-    QList<QByteArray> params;
-    const auto received = reg().commands();
-    for (const auto &command : received) {
-        if (command.code == code)
-            params << command.params;
-    }
-    return params;
-}
-
-int promptsWith(const QString &message)
-{
-    int found = 0;
-    for (const PromptRecorder::Prompt &prompt : prompts().prompts())
-        found += prompt.text == message ? 1 : 0;
-    return found;
 }
 
 // Clicks the button and waits for the message the page shows when the step has ended.
@@ -167,17 +107,9 @@ void typeOver(QDateEdit *edit, int start, int length, const QString &text)
 
 void storeAgent(int kind)
 {
-    AgentData agent;
-    agent.setPayOperatorName(QStringLiteral("OP"));
-    agent.setPayOperatorPhone(QStringLiteral("+71"));
-    agent.setPayOperatorAddress(QStringLiteral("ADR"));
-    agent.setPayOperatorInn(QStringLiteral("7700000000"));
-    agent.setPayAgentOperation(QStringLiteral("OPN"));
-    agent.setPayAgentPhone(QStringLiteral("+72"));
-    agent.setPayReceiverPhone(QStringLiteral("+73"));
     FrCfgSettings settings;
     settings.setPositionAgentKind(kind);
-    settings.setPositionAgentData(agent);
+    settings.setPositionAgentData(sampleAgent());
 }
 
 } // namespace
@@ -212,20 +144,13 @@ private slots:
 
 void TestCashRekvs::init()
 {
-    QFile::remove(FrCfgSettings().filePath());
-    WaitCommandWidget::setTimingForTest(20, NoRestartMs);
-    CashModeWidget::setRekvRepeatMsForTest(NoRestartMs);
-    reg().clearScript();
+    QVERIFY(startTest(true));
     reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x01));
-    QVERIFY(reg().connectLink());
-    reg().forget();
-    prompts().clear();
 }
 
 void TestCashRekvs::cleanup()
 {
-    reg().stop();
-    QTRY_VERIFY(!reg().isConnected());
+    endTest();
 }
 
 void TestCashRekvs::checkBlock_data()
@@ -280,7 +205,7 @@ void TestCashRekvs::checkBlock()
     step(rig, "pbSendMainRekv", "Реквизиты успешно отправлены");
     QCOMPARE(rig.waitTexts().last(), text("Отправка реквизитов"));
     QCOMPARE(rig.waitText(), QString());
-    QCOMPARE(tagBlocks(), blocks);
+    QCOMPARE(paramsOf(SetRekv), blocks);
     QCOMPARE(prompts().last().title, QStringLiteral("Инфо"));
 
     const FrCfgSettings settings;
@@ -391,7 +316,7 @@ void TestCashRekvs::positionBlock()
     registerPosition(rig);
     QCOMPARE(commands().first(), quint8(0xE6));
     QCOMPARE(positionName(paramsOf(0xE6).first()), name + QByteArray(64 - name.size(), '\0'));
-    QCOMPARE(tagBlocks(), blocks);
+    QCOMPARE(paramsOf(SetRekv), blocks);
     QCOMPARE(rig.waitTexts().last(), text("Отправка реквизитов позиции"));
     QCOMPARE(rig.waitText(), QString());
     // One position closes the check's own tags.
@@ -460,7 +385,7 @@ void TestCashRekvs::correctionCheck()
     QCOMPARE(priceAndQuantity(position), QByteArray::fromHex("0000001234500000001000"));
     // Discount sum kind, kind and sum, then tax and section.
     QCOMPARE(position.mid(1 + 64 + 11, 10), QByteArray::fromHex("00000000000000000602"));
-    QCOMPARE(tagBlocks(), blocks);
+    QCOMPARE(paramsOf(SetRekv), blocks);
     // A card, and nothing more to pay.
     QCOMPARE(paramsOf(0x4A), QList<QByteArray> {QByteArray::fromHex("00020000000000")});
     QVERIFY(rig.waitTexts().contains(text("Отправка реквизитов коррекции")));
@@ -515,7 +440,7 @@ void TestCashRekvs::commissionIsRegisteredBeforeTheCheckEnds()
     const QByteArray position = paramsOf(0xE6).first();
     QCOMPARE(positionName(position), cp866("Комиссия") + QByteArray(64 - 8, '\0'));
     QCOMPARE(priceAndQuantity(position), commissionPrice + QByteArray::fromHex("0000001000"));
-    QCOMPARE(tagBlocks(), Blocks {QByteArray::fromHex("000100bc0401000b")});
+    QCOMPARE(paramsOf(SetRekv), Blocks {QByteArray::fromHex("000100bc0401000b")});
     QCOMPARE(paramsOf(endCode), QList<QByteArray> {endParams});
 
     // Collected once: the next payment or close goes at once.
@@ -543,7 +468,7 @@ void TestCashRekvs::commissionIsTakenWhenThePositionTagsGo()
     reg().forget();
     reg().hold(SetRekv);
     rig.click("pbRegPosition");
-    QTRY_VERIFY(!tagBlocks().isEmpty());
+    QTRY_VERIFY(!paramsOf(SetRekv).isEmpty());
     // The position has gone with its price; a change now is for the next position.
     rig.setValue("sbPosCommission", 50);
     rig.setValue("sbPositionSumm", 1000);
@@ -592,7 +517,7 @@ void TestCashRekvs::refusedTagEndsTheBlock()
     QCOMPARE(prompts().count(), 1);
     for (const QString &shown : rig.waitTexts())
         QVERIFY2(!shown.contains(text("Попытка")), qPrintable(shown));
-    QVERIFY(tagBlocks().size() <= 3);
+    QVERIFY(paramsOf(SetRekv).size() <= 3);
     QCOMPARE(rig.waitText(), QString());
 
     rig.showTab("tabRegPosition");

@@ -16,17 +16,14 @@
 #include <QLineEdit>
 #include <QtTest>
 
+using namespace cashtest;
+
 namespace {
 
 constexpr quint8 GetMoney = 0x4D;
 constexpr quint8 GetCycleMoney = 0x58;
 
 using Codes = QList<quint8>;
-
-ScriptedRegisterController &reg()
-{
-    return ventrixtest::scriptedRegister();
-}
 
 const QByteArray Drawer = QByteArray::fromHex("4d000000001234"
                                               "56");
@@ -52,17 +49,12 @@ private slots:
 
 void TestCashTotals::init()
 {
-    QFile::remove(FrCfgSettings().filePath());
-    reg().clearScript();
-    QVERIFY(reg().connectLink());
-    reg().forget();
-    ventrixtest::prompts().clear();
+    QVERIFY(startTest(true));
 }
 
 void TestCashTotals::cleanup()
 {
-    reg().stop();
-    QTRY_VERIFY(!reg().isConnected());
+    endTest();
 }
 
 void TestCashTotals::answers_data()
@@ -167,7 +159,7 @@ void TestCashTotals::answers()
     QCOMPARE(log.count(QStringLiteral("ERROR_GET_MONEY_RESULT")),
              logged.filter(QStringLiteral("ERROR_GET_MONEY_RESULT")).size());
     QTRY_COMPARE(rig.waitText(), QString());
-    QCOMPARE(ventrixtest::prompts().count(), 0);
+    QCOMPARE(prompts().count(), 0);
 }
 
 void TestCashTotals::cashTabAsksOnceWithTheLinkUp()
@@ -209,9 +201,9 @@ void TestCashTotals::refusedRequestIsReported()
     reg().refuseOnce(GetMoney, 0x01);
     CashPageRig rig;
     rig.showTab("tabInOutMoney");
-    QTRY_COMPARE(ventrixtest::prompts().count(), 1);
-    QCOMPARE(ventrixtest::prompts().last().text, frErrorText(0x01));
-    QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Внмиание!"));
+    QTRY_COMPARE(prompts().count(), 1);
+    QCOMPARE(prompts().last().text, frErrorText(0x01));
+    QCOMPARE(prompts().last().title, QStringLiteral("Внмиание!"));
     // The error closes the box it came with; the buffer is cleared.
     QTRY_COMPARE(reg().clearRequests(), 1);
     QCOMPARE(rig.waitText(), QString());
