@@ -3,6 +3,7 @@
 #include "frcfgroot.h"
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frresultmarker.h"
+#include "ui/uiprompts.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -37,6 +38,21 @@ DeviceTablePage::DeviceTablePage(QWidget *parent)
 void DeviceTablePage::setPhaseEndForTest(int msecs)
 {
     s_phaseEndMs = msecs;
+}
+
+void DeviceTablePage::enterProgrammingMode()
+{
+    root()->showWaitWidget(tr("Перевод ККТ в режим программирования"), false);
+    changeFrMode(ProgrammingMode);
+}
+
+bool DeviceTablePage::modeChangeSucceeded(bool error)
+{
+    root()->closeWaitWidget();
+    if (error)
+        root()->prompts().warning(this, tr("Внимание"),
+                                  tr("Не удалось перевести ККТ в режим программирования"));
+    return !error;
 }
 
 void DeviceTablePage::readCell(const DeviceTableCell &cell)

@@ -31,10 +31,17 @@ public:
     static void setPhaseEndForTest(int msecs);
 
 protected:
+    static constexpr quint8 ProgrammingMode = 4;
     static constexpr quint8 ReadTableCell = 0x46;
     static constexpr quint8 WriteTableCell = 0x50;
 
     explicit DeviceTablePage(QWidget *parent);
+
+    // The cells are read and written in the programming mode; the wait box shows meanwhile.
+    void enterProgrammingMode();
+    // The first step of frModeChanged: the wait box goes and a failed change is told.
+    // False after a failure.
+    bool modeChangeSucceeded(bool error);
 
     void readCell(const DeviceTableCell &cell);
     void writeCell(const DeviceTableCell &cell, const QByteArray &value, bool zeroByteIfNullData);

@@ -18,7 +18,6 @@
 namespace {
 
 constexpr quint8 SelectMode = 0;
-constexpr quint8 ProgrammingMode = 4;
 
 constexpr quint8 TypeAndModesTable = 2;
 constexpr quint8 WirelessTable = 17;
@@ -79,8 +78,7 @@ ServiceEthernetSettingsWidget::~ServiceEthernetSettingsWidget()
 void ServiceEthernetSettingsWidget::reload()
 {
     m_state = ReadRequested;
-    root()->showWaitWidget(tr("Перевод ККТ в режим программирования"), false);
-    changeFrMode(ProgrammingMode);
+    enterProgrammingMode();
 }
 
 void ServiceEthernetSettingsWidget::save()
@@ -88,19 +86,14 @@ void ServiceEthernetSettingsWidget::save()
     if (!addressesValid())
         return;
     m_state = Saving;
-    root()->showWaitWidget(tr("Перевод ККТ в режим программирования"), false);
-    changeFrMode(ProgrammingMode);
+    enterProgrammingMode();
 }
 
 void ServiceEthernetSettingsWidget::frModeChanged(quint8 mode, bool error, quint8 code)
 {
     DeviceTablePage::frModeChanged(mode, error, code);
-    root()->closeWaitWidget();
-    if (error) {
-        root()->prompts().warning(this, tr("Внимание"),
-                                  tr("Не удалось перевести ККТ в режим программирования"));
+    if (!modeChangeSucceeded(error))
         return;
-    }
     if (m_state == ReadRequested && mode == ProgrammingMode) {
         m_state = ReadingInterface;
         root()->showWaitWidget(tr("Чтение настроек сети"), false);

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr quint8 ProgrammingMode = 4;
-
 const DeviceTableCell AccessPoint {17, 1, 1, 1};
 const DeviceTableCell UserName {17, 2, 1, 2};
 const DeviceTableCell Password {17, 3, 1, 3};
@@ -36,26 +34,20 @@ Servicemodemsettingswidget::~Servicemodemsettingswidget()
 void Servicemodemsettingswidget::reload()
 {
     m_state = Reading;
-    root()->showWaitWidget(tr("Перевод ККТ в режим программирования"), false);
-    changeFrMode(ProgrammingMode);
+    enterProgrammingMode();
 }
 
 void Servicemodemsettingswidget::save()
 {
     m_state = Saving;
-    root()->showWaitWidget(tr("Перевод ККТ в режим программирования"), false);
-    changeFrMode(ProgrammingMode);
+    enterProgrammingMode();
 }
 
 void Servicemodemsettingswidget::frModeChanged(quint8 mode, bool error, quint8 code)
 {
     DeviceTablePage::frModeChanged(mode, error, code);
-    root()->closeWaitWidget();
-    if (error) {
-        root()->prompts().warning(this, tr("Внимание"),
-                                  tr("Не удалось перевести ККТ в режим программирования"));
+    if (!modeChangeSucceeded(error))
         return;
-    }
     if (mode != ProgrammingMode)
         return;
     if (m_state == Reading)

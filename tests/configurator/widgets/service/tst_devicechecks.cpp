@@ -1,8 +1,8 @@
 // The firmware test against the scripted register and a loopback HTTP server that serves the
 // register's image, and the connection test button, pressed as a user would.
 
+#include "pagetesthelpers.h"
 #include "support/logcapture.h"
-#include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/stubhttpserver.h"
 #include "support/ventrixtestroot.h"
@@ -23,38 +23,16 @@
 #include <QTextCodec>
 #include <QtTest>
 
+using namespace pagetest;
+
 namespace {
 
-constexpr quint8 GetState = 0x3F;
-constexpr quint8 SetMode = 0x56;
 constexpr quint8 ReadRegister = 0x91;
 constexpr quint8 GetDeviceType = 0xA5;
-
-constexpr int NoRestartMs = 600000;
-constexpr int QuickRereadMs = 20;
-constexpr int LongWaitMs = 30000;
-
-ScriptedRegisterController &reg()
-{
-    return ventrixtest::scriptedRegister();
-}
-
-PromptRecorder &prompts()
-{
-    return ventrixtest::prompts();
-}
 
 QByteArray addressList(const QByteArray &text)
 {
     return QByteArray(1, 'U') + '\0' + text;
-}
-
-// Every command queued so far has been answered and handed out.
-bool drained()
-{
-    QSignalSpy states(&reg(), &FrCommandsController::frStateReceived);
-    reg().sendGetFrStateCommand(true);
-    return states.wait(LongWaitMs);
 }
 
 // A loopback port that nothing listens on.
@@ -63,15 +41,6 @@ quint16 closedPort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
     return probe.serverPort();
-}
-
-template<typename T>
-T *child(QWidget *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
 }
 
 // The register's web server: "/zunder" is its firmware image.
@@ -176,13 +145,8 @@ void TestDeviceChecks::cleanupTestCase()
 void TestDeviceChecks::init()
 {
     qtkit::HttpFileLoader::setTimeoutForTests(qtkit::HttpFileLoader::TIMEOUT_MS);
-    reg().clearScript();
-    QSignalSpy cleared(&reg(), &FrCommandsController::clearBufferComplete);
-    reg().sendClearBufferCommand();
-    QVERIFY(cleared.wait(LongWaitMs));
-    reg().forget();
+    QVERIFY(startClean());
     reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x04));
-    prompts().clear();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_server = std::make_unique<FirmwareServer>();
@@ -537,14 +501,14 @@ void TestDeviceChecks::connectionTestShowsTheDeviceName()
 void TestDeviceChecks::connectionTestAsksEvenAfterAFailedModeChange()
 {
     reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x02));
-    reg().refuseOnce(0x48, 0x01);
+    reg().refuseOnce(ModeExit, 0x01);
     reg().answer(GetDeviceType, deviceType("KESSA-F"));
     TestConnectionButton button;
 
     QTest::mouseClick(child<QPushButton>(&button, "pushButton"), Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, LongWaitMs);
     QCOMPARE(prompts().last().text, QStringLiteral("Найдено устройство: KESSA-F"));
-    QCOMPARE(reg().codes(), (QList<quint8> {GetState, 0x48, GetDeviceType}));
+    QCOMPARE(reg().codes(), (QList<quint8> {GetState, ModeExit, GetDeviceType}));
 }
 
 void TestDeviceChecks::connectionTestShowsNothingOnAnError()

@@ -2,8 +2,8 @@
 // real command controller against the scripted register: which cells go out with which
 // bytes, how answers land in the widgets, and how the phases end.
 
+#include "pagetesthelpers.h"
 #include "support/logcapture.h"
-#include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
 
@@ -26,30 +26,14 @@
 #include <QTranslator>
 #include <QtTest>
 
+using namespace pagetest;
+
 namespace {
 
-constexpr quint8 GetState = 0x3F;
-constexpr quint8 ModeExit = 0x48;
 constexpr quint8 ReadCell = 0x46;
 constexpr quint8 WriteCell = 0x50;
-constexpr quint8 SetMode = 0x56;
-
-// Long enough never to restart a mode change that is under way on a loaded machine.
-constexpr int NoRestartMs = 600000;
-constexpr int QuickRereadMs = 20;
-constexpr int LongWaitMs = 30000;
 
 using Hex = QList<QByteArray>;
-
-ScriptedRegisterController &reg()
-{
-    return ventrixtest::scriptedRegister();
-}
-
-PromptRecorder &prompts()
-{
-    return ventrixtest::prompts();
-}
 
 QByteArray cp866(const QString &text)
 {
@@ -83,15 +67,6 @@ Hex paramsOf(quint8 code)
     return params;
 }
 
-// Every command queued so far has been answered and handed out: the controller sends one
-// command at a time, so the answer to one sent last comes after all of theirs.
-bool drained()
-{
-    QSignalSpy states(&reg(), &FrCommandsController::frStateReceived);
-    reg().sendGetFrStateCommand(true);
-    return states.wait(LongWaitMs);
-}
-
 // The register is in the programming mode when asked, and still when the page asks for the
 // select mode, which it then reaches by leaving the programming mode.
 void registerEntersProgrammingThenSelect()
@@ -99,15 +74,6 @@ void registerEntersProgrammingThenSelect()
     reg().answerOnce(GetState, ScriptedRegisterController::stateAnswer(0x04));
     reg().answerOnce(GetState, ScriptedRegisterController::stateAnswer(0x04));
     reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x00));
-}
-
-template<typename T>
-T *child(QWidget *page, const char *name)
-{
-    T *found = page->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
 }
 
 // Table 2 row 1, and table 17, as the page sends them: table, 00, row, field, value.
@@ -198,17 +164,10 @@ void TestDeviceTables::cleanupTestCase()
     m_window.reset();
 }
 
-// One link for all the tests: a new one per test could hear the old one go down only after
-// it is up itself. Each test starts with an empty task buffer instead.
 void TestDeviceTables::init()
 {
     DeviceTablePage::setPhaseEndForTest(DeviceTablePage::PhaseEndMs);
-    reg().clearScript();
-    QSignalSpy cleared(&reg(), &FrCommandsController::clearBufferComplete);
-    reg().sendClearBufferCommand();
-    QVERIFY(cleared.wait(LongWaitMs));
-    reg().forget();
-    prompts().clear();
+    QVERIFY(startClean());
 }
 
 void TestDeviceTables::cleanup()

@@ -5,8 +5,7 @@
 #include "kovarroad.h"
 #include "roadsale.h"
 
-#include "support/promptrecorder.h"
-#include "support/ventrixtestroot.h"
+#include "pagetesthelpers.h"
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
@@ -24,27 +23,17 @@
 #include <QSpinBox>
 #include <QtTest>
 
+using pagetest::child;
+using pagetest::prompts;
+
 namespace {
 
 constexpr int QuickRereadMs = 100;
+// kovar answers through the bus and its tables on disk: longer than a scripted register.
 constexpr int LongWaitMs = 60000;
 
 // The name kovar reports while "settings.zunder" names none.
 const QString KovarDeviceName = QStringLiteral("КЕССА-01-ФА");
-
-PromptRecorder &prompts()
-{
-    return ventrixtest::prompts();
-}
-
-template<typename T>
-T *child(QWidget *page, const char *name)
-{
-    T *found = page->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
-}
 
 QString text(QWidget *page, const char *name)
 {
