@@ -7,6 +7,7 @@
 #include "protocol/frdataanswer.h"
 #include "ui/uiprompts.h"
 #include "widgets/service/ipv4text.h"
+#include "widgets/service/networkcells.h"
 
 #include "qtkit/bcd.h"
 
@@ -15,34 +16,11 @@
 #include <QStringList>
 #include <QTextCodec>
 
+using namespace NetworkCells;
+
 namespace {
 
 constexpr quint8 SelectMode = 0;
-
-constexpr quint8 TypeAndModesTable = 2;
-constexpr quint8 WirelessTable = 17;
-
-enum Field : quint8 {
-    MacAddress = 87,
-    IpAddress = 88,
-    NetMask = 89,
-    Gateway = 90,
-    TcpPort = 91,
-    DhcpUsed = 107,
-    NetInterface = 111,
-};
-
-enum WirelessRow : quint8 { AccessPoint = 1, UserName = 2, Password = 3 };
-
-DeviceTableCell networkCell(Field field)
-{
-    return {TypeAndModesTable, 1, field, field};
-}
-
-DeviceTableCell wirelessCell(WirelessRow row)
-{
-    return {WirelessTable, row, 1, row};
-}
 
 const QString Ethernet = QStringLiteral("eth0");
 const QString Gsm = QStringLiteral("gsm");

@@ -4,15 +4,13 @@
 #include "frcfgroot.h"
 #include "protocol/frdataanswer.h"
 #include "ui/uiprompts.h"
+#include "widgets/service/networkcells.h"
 
 #include <QTextCodec>
 
-namespace {
+using namespace NetworkCells;
 
-const DeviceTableCell AccessPoint {17, 1, 1, 1};
-const DeviceTableCell UserName {17, 2, 1, 2};
-const DeviceTableCell Password {17, 3, 1, 3};
-const DeviceTableCell NetInterface {2, 1, 111, 111};
+namespace {
 
 const QString Modem = QStringLiteral("modem");
 
@@ -60,8 +58,9 @@ void Servicemodemsettingswidget::startReading()
 {
     root()->showWaitWidget(tr("Чтение настроек модема"), false);
     clearPendingReads();
-    for (const DeviceTableCell &cell : {AccessPoint, UserName, Password, NetInterface})
-        readCell(cell);
+    for (WirelessRow row : {AccessPoint, UserName, Password})
+        readCell(wirelessCell(row));
+    readCell(networkCell(NetInterface));
 }
 
 void Servicemodemsettingswidget::frCommandAnswerHandler(quint8 cmdCode, quint8 tid, QByteArray ba)
@@ -74,11 +73,11 @@ void Servicemodemsettingswidget::frCommandAnswerHandler(quint8 cmdCode, quint8 t
     if (cmdCode != ReadTableCell || !takeRead(tid, cell))
         return;
     const QString text = cp866Decoder()->toUnicode(FrDataAnswer(ba).data());
-    if (cell.table == NetInterface.table)
+    if (cell.table == TypeAndModesTable)
         ui->cbUseModemConnectionAsSystem->setChecked(text == Modem);
-    else if (cell.row == AccessPoint.row)
+    else if (cell.row == AccessPoint)
         ui->leAon->setText(text);
-    else if (cell.row == UserName.row)
+    else if (cell.row == UserName)
         ui->leUsername->setText(text);
     else
         ui->lePwd->setText(text);
@@ -89,10 +88,10 @@ void Servicemodemsettingswidget::writeSettings()
     root()->showWaitWidget(tr("Сохранение настроек модема..."), false);
     clearPendingWrites();
     QTextEncoder *encoder = cp866Encoder();
-    writeCell(AccessPoint, encoder->fromUnicode(ui->leAon->text()), false);
-    writeCell(UserName, encoder->fromUnicode(ui->leUsername->text()), false);
-    writeCell(Password, encoder->fromUnicode(ui->lePwd->text()), false);
-    writeCell(NetInterface, encoder->fromUnicode(Modem), false);
+    writeCell(wirelessCell(AccessPoint), encoder->fromUnicode(ui->leAon->text()), false);
+    writeCell(wirelessCell(UserName), encoder->fromUnicode(ui->leUsername->text()), false);
+    writeCell(wirelessCell(Password), encoder->fromUnicode(ui->lePwd->text()), false);
+    writeCell(networkCell(NetInterface), encoder->fromUnicode(Modem), false);
 }
 
 void Servicemodemsettingswidget::saveTimeout()
