@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -75,6 +76,7 @@ void MosquittoBroker::stop()
     if (!m_process)
         return;
     if (m_process->state() != QProcess::NotRunning) {
+        resume();
         // SIGTERM: the broker saves its retained objects before it ends.
         m_process->terminate();
         if (!m_process->waitForFinished(StopWaitMs)) {
@@ -88,6 +90,18 @@ void MosquittoBroker::stop()
 bool MosquittoBroker::isRunning() const
 {
     return m_process && m_process->state() == QProcess::Running;
+}
+
+void MosquittoBroker::pause()
+{
+    if (isRunning())
+        ::kill(pid_t(m_process->processId()), SIGSTOP);
+}
+
+void MosquittoBroker::resume()
+{
+    if (isRunning())
+        ::kill(pid_t(m_process->processId()), SIGCONT);
 }
 
 QString MosquittoBroker::address() const
@@ -107,6 +121,8 @@ bool MosquittoBroker::launch()
                                     "persistence true\n"
                                     "persistence_location %2/\n"
                                     "set_tcp_nodelay true\n"
+                                    "max_queued_messages 100000\n"
+                                    "max_queued_bytes 0\n"
                                     "log_dest stderr\n"
                                     "log_type error\n")
                              .arg(m_port)
