@@ -3,6 +3,7 @@
 // What the device service page tests share: the root's scripted register and prompts, the
 // page's widgets by object name, and a wait for the command queue to run empty.
 
+#include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
@@ -11,6 +12,11 @@
 #include <QWidget>
 
 namespace pagetest {
+
+using ventrixtest::child;
+using ventrixtest::chooseItem;
+using ventrixtest::press;
+using ventrixtest::typeInto;
 
 // For everything that goes through the register link: generous on a loaded machine.
 constexpr int LongWaitMs = 30000;
@@ -32,15 +38,6 @@ inline ScriptedRegisterController &reg()
 inline PromptRecorder &prompts()
 {
     return ventrixtest::prompts();
-}
-
-template<typename T>
-T *child(QWidget *parent, const char *name)
-{
-    T *found = parent->findChild<T *>(QLatin1String(name));
-    if (!found)
-        qFatal("no child %s", name);
-    return found;
 }
 
 // Every command queued so far has been answered and handed out: the controller sends one

@@ -120,11 +120,8 @@ private:
     QString writeFile(const QString &name, const QByteArray &contents) const;
     // Picks the reference file through the dialog's button.
     void chooseReference(const QString &file);
-    QString status() const { return child<QLabel>(m_dialog.get(), "lbStatus")->text(); }
-    void startTest()
-    {
-        QTest::mouseClick(child<QPushButton>(m_dialog.get(), "pbDoTest"), Qt::LeftButton);
-    }
+    QString status() const { return child<QLabel>(*m_dialog, "lbStatus")->text(); }
+    void startTest() { press(*m_dialog, "pbDoTest"); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FirmwareServer> m_server;
@@ -172,36 +169,36 @@ QString TestDeviceChecks::writeFile(const QString &name, const QByteArray &conte
 void TestDeviceChecks::chooseReference(const QString &file)
 {
     prompts().answerNextFile(file);
-    QTest::mouseClick(child<QPushButton>(m_dialog.get(), "pbSelectFile"), Qt::LeftButton);
+    press(*m_dialog, "pbSelectFile");
 }
 
 void TestDeviceChecks::dialogHoldsThePageAndCloses()
 {
     QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Тестирование прошивки"));
-    QCOMPARE(child<QPushButton>(m_dialog.get(), "pushButton")->text(), QStringLiteral("Закрыть"));
-    QCOMPARE(child<QPushButton>(m_dialog.get(), "pbDoTest")->text(),
+    QCOMPARE(child<QPushButton>(*m_dialog, "pushButton")->text(), QStringLiteral("Закрыть"));
+    QCOMPARE(child<QPushButton>(*m_dialog, "pbDoTest")->text(),
              QStringLiteral("Выполнить проверку"));
     QCOMPARE(status(), QStringLiteral("..."));
     for (const char *name : {"leIpList", "leFileName", "leSavePath"})
-        QVERIFY(child<QLineEdit>(m_dialog.get(), name)->isReadOnly());
-    QCOMPARE(child<QLineEdit>(m_dialog.get(), "leIpList")->placeholderText(),
+        QVERIFY(child<QLineEdit>(*m_dialog, name)->isReadOnly());
+    QCOMPARE(child<QLineEdit>(*m_dialog, "leIpList")->placeholderText(),
              QStringLiteral("Будет определен автоматически"));
 
     m_dialog->show();
-    QTest::mouseClick(child<QPushButton>(m_dialog.get(), "pushButton"), Qt::LeftButton);
+    press(*m_dialog, "pushButton");
     QVERIFY(!m_dialog->isVisible());
     QCOMPARE(m_dialog->result(), int(QDialog::Rejected));
 }
 
 void TestDeviceChecks::choosingFilesSetsTheDownloadPath()
 {
-    auto *fileName = child<QLineEdit>(m_dialog.get(), "leFileName");
-    auto *savePath = child<QLineEdit>(m_dialog.get(), "leSavePath");
+    auto *fileName = child<QLineEdit>(*m_dialog, "leFileName");
+    auto *savePath = child<QLineEdit>(*m_dialog, "leSavePath");
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("downloads")));
     QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("reference")));
 
     prompts().answerNextFile(path(QStringLiteral("downloads")));
-    QTest::mouseClick(child<QPushButton>(m_dialog.get(), "pbSavePath"), Qt::LeftButton);
+    press(*m_dialog, "pbSavePath");
     QCOMPARE(prompts().last().kind, PromptRecorder::Prompt::Folder);
     QCOMPARE(prompts().last().title,
              QStringLiteral("Выберите каталог для скачивания прошивки с устройства"));
@@ -226,7 +223,7 @@ void TestDeviceChecks::choosingFilesSetsTheDownloadPath()
 void TestDeviceChecks::nothingStartsWithoutAReferenceFile()
 {
     prompts().answerNextFile(m_dir->path());
-    QTest::mouseClick(child<QPushButton>(m_dialog.get(), "pbSavePath"), Qt::LeftButton);
+    press(*m_dialog, "pbSavePath");
     startTest();
     QCOMPARE(prompts().count(), 2);
     QCOMPARE(prompts().last().icon, QMessageBox::Warning);
@@ -288,7 +285,7 @@ void TestDeviceChecks::firmwareComparison()
     QCOMPARE(prompts().last().text, outcome.text);
     QCOMPARE(prompts().last().parent.data(),
              m_dialog->findChild<QWidget *>(QStringLiteral("wgtTest")));
-    QCOMPARE(child<QLineEdit>(m_dialog.get(), "leIpList")->text(),
+    QCOMPARE(child<QLineEdit>(*m_dialog, "leIpList")->text(),
              QString::fromLatin1(addresses.constData()));
     // Into the programming mode, then the address list from register 0x31.
     const QList<ScriptedRegisterController::Command> commands = reg().commands();
@@ -372,7 +369,7 @@ void TestDeviceChecks::entriesTriedInTurn()
     QCOMPARE(prompts().last().text, Identical.text);
     QVERIFY(log.contains(QStringLiteral("Download of %1 failed").arg(url)));
     QVERIFY(!log.contains(QStringLiteral("FIRMWARE_ADDRESS_SKIPPED")));
-    QCOMPARE(child<QLineEdit>(m_dialog.get(), "leIpList")->text(), entry + QLatin1Char(',') + good);
+    QCOMPARE(child<QLineEdit>(*m_dialog, "leIpList")->text(), entry + QLatin1Char(',') + good);
 
     // Two commas in a row: the empty entry between them is tried as well.
     prompts().clear();
@@ -404,7 +401,7 @@ void TestDeviceChecks::answerWithoutAListLeavesTheTestWaiting()
     QVERIFY(drained());
     QCOMPARE(prompts().count(), 1);
     QVERIFY(status().isEmpty());
-    QVERIFY(child<QLineEdit>(m_dialog.get(), "leIpList")->text().isEmpty());
+    QVERIFY(child<QLineEdit>(*m_dialog, "leIpList")->text().isEmpty());
     QCOMPARE(m_server->requestCount(QStringLiteral("/zunder")), 0);
 }
 
@@ -486,10 +483,10 @@ void TestDeviceChecks::connectionTestShowsTheDeviceName()
     reg().answer(GetDeviceType, answer);
     TestConnectionButton button;
     QCOMPARE(button.objectName(), QStringLiteral("TestConnectionButton"));
-    auto *pushButton = child<QPushButton>(&button, "pushButton");
+    auto *pushButton = child<QPushButton>(button, "pushButton");
     QCOMPARE(pushButton->text(), QStringLiteral("Проверка соединения"));
 
-    QTest::mouseClick(pushButton, Qt::LeftButton);
+    press(button, "pushButton");
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 1, LongWaitMs);
     QCOMPARE(prompts().last().icon, QMessageBox::Information);
     QCOMPARE(prompts().last().title, QStringLiteral("Результат"));
@@ -505,7 +502,7 @@ void TestDeviceChecks::connectionTestAsksEvenAfterAFailedModeChange()
     reg().answer(GetDeviceType, deviceType("KESSA-F"));
     TestConnectionButton button;
 
-    QTest::mouseClick(child<QPushButton>(&button, "pushButton"), Qt::LeftButton);
+    press(button, "pushButton");
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, LongWaitMs);
     QCOMPARE(prompts().last().text, QStringLiteral("Найдено устройство: KESSA-F"));
     QCOMPARE(reg().codes(), (QList<quint8> {GetState, ModeExit, GetDeviceType}));
@@ -517,7 +514,7 @@ void TestDeviceChecks::connectionTestShowsNothingOnAnError()
     reg().refuse(GetDeviceType, 0x7A);
     TestConnectionButton button;
 
-    QTest::mouseClick(child<QPushButton>(&button, "pushButton"), Qt::LeftButton);
+    press(button, "pushButton");
     QTRY_VERIFY_WITH_TIMEOUT(reg().codes().contains(GetDeviceType), LongWaitMs);
     QVERIFY(drained());
     QCOMPARE(prompts().count(), 0);

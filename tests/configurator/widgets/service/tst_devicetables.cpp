@@ -196,9 +196,9 @@ void TestDeviceTables::reloadNetworkPage(ServiceEthernetSettingsWidget &page, in
 void TestDeviceTables::staticAddressFormKeepsTextsAndRetranslates()
 {
     StaticAddressSettingsWidget form;
-    auto *ip = child<QLineEdit>(&form, "leIp");
+    auto *ip = child<QLineEdit>(form, "leIp");
     for (const char *name : {"leIp", "leGateway", "leMask", "leMac"})
-        QCOMPARE(child<QLineEdit>(&form, name)->placeholderText(), QStringLiteral("не настроено"));
+        QCOMPARE(child<QLineEdit>(form, name)->placeholderText(), QStringLiteral("не настроено"));
     form.setIp(QStringLiteral("10.0.0.2"));
     form.setGateway(QStringLiteral("10.0.0.1"));
     form.setMask(QStringLiteral("255.0.0.0"));
@@ -206,17 +206,17 @@ void TestDeviceTables::staticAddressFormKeepsTextsAndRetranslates()
     QCOMPARE(form.ip(), QStringLiteral("10.0.0.2"));
     QCOMPARE(form.gateway(), QStringLiteral("10.0.0.1"));
     QCOMPARE(form.mask(), QStringLiteral("255.0.0.0"));
-    QCOMPARE(child<QLineEdit>(&form, "leMac")->text(), QStringLiteral("0:1a:2b:3c:4d:5e"));
+    QCOMPARE(child<QLineEdit>(form, "leMac")->text(), QStringLiteral("0:1a:2b:3c:4d:5e"));
     form.setIp(QString());
     QVERIFY(ip->text().isEmpty());
 
-    const auto *box = child<QGroupBox>(&form, "gbStaticAdressBox");
+    const auto *box = child<QGroupBox>(form, "gbStaticAdressBox");
     QCOMPARE(box->title(), QStringLiteral("Static address settings"));
     MarkingTranslator translator;
     QCoreApplication::installTranslator(&translator);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     QCOMPARE(box->title(), QStringLiteral("#Static address settings"));
-    QCOMPARE(child<QLabel>(&form, "label_14")->text(), QStringLiteral("#Шлюз"));
+    QCOMPARE(child<QLabel>(form, "label_14")->text(), QStringLiteral("#Шлюз"));
     QCOMPARE(ip->placeholderText(), QStringLiteral("#не настроено"));
     // The texts the page gave stay.
     QCOMPARE(form.gateway(), QStringLiteral("10.0.0.1"));
@@ -228,9 +228,9 @@ void TestDeviceTables::staticAddressFormKeepsTextsAndRetranslates()
 void TestDeviceTables::gsmFormKeepsTextsAndMasksThePassword()
 {
     GsmModemSettingsWidget form;
-    QCOMPARE(child<QLineEdit>(&form, "leAon")->placeholderText(),
+    QCOMPARE(child<QLineEdit>(form, "leAon")->placeholderText(),
              QStringLiteral("Например: internet"));
-    QCOMPARE(child<QLineEdit>(&form, "lePwd")->echoMode(), QLineEdit::Password);
+    QCOMPARE(child<QLineEdit>(form, "lePwd")->echoMode(), QLineEdit::Password);
     form.setApn(QStringLiteral("internet.mts.ru"));
     form.setUserName(QStringLiteral("mts"));
     form.setPassword(QStringLiteral("секрет"));
@@ -244,8 +244,8 @@ void TestDeviceTables::gsmFormKeepsTextsAndMasksThePassword()
 void TestDeviceTables::networkPageStartsOnDynamicEthernet()
 {
     ServiceEthernetSettingsWidget page;
-    const auto *interfaces = child<QComboBox>(&page, "cbInterface");
-    const auto *types = child<QComboBox>(&page, "cbEthernetIPType");
+    const auto *interfaces = child<QComboBox>(page, "cbInterface");
+    const auto *types = child<QComboBox>(page, "cbEthernetIPType");
     QCOMPARE(interfaces->count(), 2);
     QCOMPARE(interfaces->itemText(0), QStringLiteral("eth0"));
     QCOMPARE(interfaces->itemData(0).toString(), QStringLiteral("eth0"));
@@ -256,9 +256,9 @@ void TestDeviceTables::networkPageStartsOnDynamicEthernet()
     QCOMPARE(types->itemText(1), QStringLiteral("Статический"));
     QCOMPARE(types->currentIndex(), 0);
     QVERIFY(types->isEnabled());
-    QCOMPARE(child<QSpinBox>(&page, "sbPort")->maximum(), 65535);
-    QVERIFY(child<QWidget>(&page, "wgEthernetStaticAdressBox")->isHidden());
-    QVERIFY(child<QWidget>(&page, "wgtModemSettings")->isHidden());
+    QCOMPARE(child<QSpinBox>(page, "sbPort")->maximum(), 65535);
+    QVERIFY(child<QWidget>(page, "wgEthernetStaticAdressBox")->isHidden());
+    QVERIFY(child<QWidget>(page, "wgtModemSettings")->isHidden());
     QVERIFY(reg().codes().isEmpty());
 }
 
@@ -289,12 +289,12 @@ void TestDeviceTables::interfaceChoosesTheCellsRead()
     QFETCH(QString, shown);
     QFETCH(Hex, reads);
     ServiceEthernetSettingsWidget page;
-    child<QComboBox>(&page, "cbInterface")->setCurrentIndex(1);
+    chooseItem(child<QComboBox>(page, "cbInterface"), 1);
     reg().answerOnce(ReadCell, answer);
 
     reloadNetworkPage(page, reads.size());
     QCOMPARE(paramsOf(ReadCell), reads);
-    QCOMPARE(child<QComboBox>(&page, "cbInterface")->currentText(), shown);
+    QCOMPARE(child<QComboBox>(page, "cbInterface")->currentText(), shown);
     // Nothing but the mode change and the reads; the register stays in the programming mode.
     QVERIFY(paramsOf(WriteCell).isEmpty());
     QVERIFY(!reg().codes().contains(ModeExit));
@@ -363,29 +363,29 @@ void TestDeviceTables::ethernetCellsShownAsRead()
     QFETCH(QString, macShown);
     QFETCH(int, portShown);
     ServiceEthernetSettingsWidget page;
-    child<QComboBox>(&page, "cbEthernetIPType")->setCurrentIndex(1);
-    child<QLineEdit>(&page, "leMac")->setText(QStringLiteral("kept"));
-    child<QSpinBox>(&page, "sbPort")->setValue(1234);
+    chooseItem(child<QComboBox>(page, "cbEthernetIPType"), 1);
+    typeInto(child<QLineEdit>(page, "leMac"), QStringLiteral("kept"));
+    typeInto(child<QSpinBox>(page, "sbPort"), QStringLiteral("1234"));
     for (const char *name : {"leIp", "leMask", "leGateway"})
-        child<QLineEdit>(&page, name)->setText(QStringLiteral("1.1.1.1"));
+        typeInto(child<QLineEdit>(page, name), QStringLiteral("1.1.1.1"));
     // In the order the page reads: interface, IP, mask, gateway, type, MAC, port.
     for (const QByteArray &answer : {cell("eth0"), ip, mask, gateway, type, mac, port})
         reg().answerOnce(ReadCell, answer);
     LogCapture log;
 
     reloadNetworkPage(page, 7);
-    QCOMPARE((QStringList {child<QLineEdit>(&page, "leIp")->text(),
-                           child<QLineEdit>(&page, "leMask")->text(),
-                           child<QLineEdit>(&page, "leGateway")->text()}),
+    QCOMPARE((QStringList {child<QLineEdit>(page, "leIp")->text(),
+                           child<QLineEdit>(page, "leMask")->text(),
+                           child<QLineEdit>(page, "leGateway")->text()}),
              addresses);
-    QCOMPARE(child<QComboBox>(&page, "cbEthernetIPType")->currentText(), typeShown);
-    QCOMPARE(child<QLineEdit>(&page, "leMac")->text(), macShown);
-    QCOMPARE(child<QSpinBox>(&page, "sbPort")->value(), portShown);
+    QCOMPARE(child<QComboBox>(page, "cbEthernetIPType")->currentText(), typeShown);
+    QCOMPARE(child<QLineEdit>(page, "leMac")->text(), macShown);
+    QCOMPARE(child<QSpinBox>(page, "sbPort")->value(), portShown);
     // A port cell that holds no port is logged, not shown.
     QCOMPARE(log.contains(QStringLiteral("PORT_CELL_NOT_A_PORT")),
              portShown == 1234 && port != refused(0x02));
     for (const char *name : {"leIp", "leMask", "leGateway"})
-        QCOMPARE(child<QLineEdit>(&page, name)->placeholderText(), QStringLiteral("не настроено"));
+        QCOMPARE(child<QLineEdit>(page, name)->placeholderText(), QStringLiteral("не настроено"));
 }
 
 void TestDeviceTables::gsmCellsShownAsRead()
@@ -396,12 +396,12 @@ void TestDeviceTables::gsmCellsShownAsRead()
         reg().answerOnce(ReadCell, answer);
 
     reloadNetworkPage(page, 5);
-    QCOMPARE(child<QLineEdit>(&page, "leAon")->text(), QStringLiteral("интернет"));
-    QCOMPARE(child<QLineEdit>(&page, "leUsername")->text(), QStringLiteral("mts"));
-    QCOMPARE(child<QLineEdit>(&page, "lePwd")->text(), QString());
-    QCOMPARE(child<QSpinBox>(&page, "sbPort")->value(), 80);
-    QVERIFY(!child<QWidget>(&page, "wgtModemSettings")->isHidden());
-    QVERIFY(!child<QComboBox>(&page, "cbEthernetIPType")->isEnabled());
+    QCOMPARE(child<QLineEdit>(page, "leAon")->text(), QStringLiteral("интернет"));
+    QCOMPARE(child<QLineEdit>(page, "leUsername")->text(), QStringLiteral("mts"));
+    QCOMPARE(child<QLineEdit>(page, "lePwd")->text(), QString());
+    QCOMPARE(child<QSpinBox>(page, "sbPort")->value(), 80);
+    QVERIFY(!child<QWidget>(page, "wgtModemSettings")->isHidden());
+    QVERIFY(!child<QComboBox>(page, "cbEthernetIPType")->isEnabled());
 }
 
 void TestDeviceTables::readRefusedOnErrorChannelIsAskedAgain()
@@ -415,12 +415,12 @@ void TestDeviceTables::readRefusedOnErrorChannelIsAskedAgain()
     LogCapture log;
 
     reloadNetworkPage(page, 7);
-    QVERIFY(child<QLineEdit>(&page, "leIp")->text().isEmpty());
+    QVERIFY(child<QLineEdit>(page, "leIp")->text().isEmpty());
     // When the read phase ends, the IP cell is asked for again, and only it.
     QTRY_COMPARE_WITH_TIMEOUT(paramsOf(ReadCell).size(), 8, LongWaitMs);
     QCOMPARE(paramsOf(ReadCell).last(), networkCell(88));
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(&page, "leIp")->text(),
-                              QStringLiteral("192.168.0.1"), LongWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(page, "leIp")->text(), QStringLiteral("192.168.0.1"),
+                              LongWaitMs);
     QVERIFY(log.contains(QStringLiteral("NOT_RECEIVED_OFD_PARAMS")));
     QCOMPARE(prompts().count(), 0);
 }
@@ -428,26 +428,26 @@ void TestDeviceTables::readRefusedOnErrorChannelIsAskedAgain()
 void TestDeviceTables::interfaceSwitchShowsTheMatchingForm()
 {
     ServiceEthernetSettingsWidget page;
-    auto *interfaces = child<QComboBox>(&page, "cbInterface");
-    auto *types = child<QComboBox>(&page, "cbEthernetIPType");
-    const QWidget *staticBox = child<QWidget>(&page, "wgEthernetStaticAdressBox");
-    const QWidget *gsmBox = child<QWidget>(&page, "wgtModemSettings");
+    auto *interfaces = child<QComboBox>(page, "cbInterface");
+    auto *types = child<QComboBox>(page, "cbEthernetIPType");
+    const QWidget *staticBox = child<QWidget>(page, "wgEthernetStaticAdressBox");
+    const QWidget *gsmBox = child<QWidget>(page, "wgtModemSettings");
 
-    types->setCurrentIndex(1);
+    chooseItem(types, 1);
     QVERIFY(!staticBox->isHidden());
     QVERIFY(gsmBox->isHidden());
 
-    interfaces->setCurrentIndex(1);
+    chooseItem(interfaces, 1);
     QVERIFY(staticBox->isHidden());
     QVERIFY(!gsmBox->isHidden());
     QCOMPARE(types->currentText(), QStringLiteral("Динамический"));
     QVERIFY(!types->isEnabled());
 
-    interfaces->setCurrentIndex(0);
+    chooseItem(interfaces, 0);
     QVERIFY(types->isEnabled());
     QVERIFY(gsmBox->isHidden());
     QVERIFY(staticBox->isHidden());
-    types->setCurrentIndex(1);
+    chooseItem(types, 1);
     QVERIFY(!staticBox->isHidden());
 }
 
@@ -511,16 +511,23 @@ void TestDeviceTables::writeSets()
     QFETCH(QStringList, gsm);
     QFETCH(Hex, writes);
     ServiceEthernetSettingsWidget page;
-    child<QComboBox>(&page, "cbInterface")->setCurrentIndex(interface);
-    child<QComboBox>(&page, "cbEthernetIPType")->setCurrentIndex(type);
-    child<QLineEdit>(&page, "leIp")->setText(addresses.at(0));
-    child<QLineEdit>(&page, "leGateway")->setText(addresses.at(1));
-    child<QLineEdit>(&page, "leMask")->setText(addresses.at(2));
-    child<QLineEdit>(&page, "leMac")->setText(QStringLiteral("1:2:3:4:5:6"));
-    child<QSpinBox>(&page, "sbPort")->setValue(port);
-    child<QLineEdit>(&page, "leAon")->setText(gsm.at(0));
-    child<QLineEdit>(&page, "leUsername")->setText(gsm.at(1));
-    child<QLineEdit>(&page, "lePwd")->setText(gsm.at(2));
+    auto *interfaces = child<QComboBox>(page, "cbInterface");
+    auto *types = child<QComboBox>(page, "cbEthernetIPType");
+    // Each form filled while it shows, then the row's choice: what the other form holds
+    // must not be written.
+    chooseItem(types, 1);
+    typeInto(child<QLineEdit>(page, "leIp"), addresses.at(0));
+    typeInto(child<QLineEdit>(page, "leGateway"), addresses.at(1));
+    typeInto(child<QLineEdit>(page, "leMask"), addresses.at(2));
+    typeInto(child<QLineEdit>(page, "leMac"), QStringLiteral("1:2:3:4:5:6"));
+    chooseItem(interfaces, 1);
+    typeInto(child<QLineEdit>(page, "leAon"), gsm.at(0));
+    typeInto(child<QLineEdit>(page, "leUsername"), gsm.at(1));
+    typeInto(child<QLineEdit>(page, "lePwd"), gsm.at(2));
+    chooseItem(interfaces, interface);
+    if (interface == 0)
+        chooseItem(types, type);
+    typeInto(child<QSpinBox>(page, "sbPort"), QString::number(port));
     registerEntersProgrammingThenSelect();
 
     page.save();
@@ -553,10 +560,10 @@ void TestDeviceTables::addressThatDoesNotParseIsRefusedBeforeWriting()
     QFETCH(QString, field);
     QFETCH(QString, text);
     ServiceEthernetSettingsWidget page;
-    child<QComboBox>(&page, "cbEthernetIPType")->setCurrentIndex(1);
+    chooseItem(child<QComboBox>(page, "cbEthernetIPType"), 1);
     for (const char *name : {"leIp", "leGateway", "leMask"})
-        child<QLineEdit>(&page, name)->setText(QStringLiteral("10.0.0.1"));
-    child<QLineEdit>(&page, qPrintable(field))->setText(text);
+        typeInto(child<QLineEdit>(page, name), QStringLiteral("10.0.0.1"));
+    typeInto(child<QLineEdit>(page, qPrintable(field)), text);
     registerEntersProgrammingThenSelect();
 
     page.save();
@@ -570,7 +577,7 @@ void TestDeviceTables::addressThatDoesNotParseIsRefusedBeforeWriting()
     QCOMPARE(reg().codes(), QList<quint8> {GetState});
 
     // The same address is written once it is right.
-    child<QLineEdit>(&page, qPrintable(field))->setText(QStringLiteral("10.0.0.9"));
+    typeInto(child<QLineEdit>(page, qPrintable(field)), QStringLiteral("10.0.0.9"));
     page.save();
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, LongWaitMs);
     QCOMPARE(prompts().last().text, QStringLiteral("Настройки сохранены"));
@@ -722,8 +729,9 @@ void TestDeviceTables::modemCellsShownAsRead()
     QFETCH(QString, apnShown);
     QFETCH(bool, checked);
     Servicemodemsettingswidget page;
-    child<QLineEdit>(&page, "leAon")->setText(QStringLiteral("before"));
-    child<QCheckBox>(&page, "cbUseModemConnectionAsSystem")->setChecked(!checked);
+    typeInto(child<QLineEdit>(page, "leAon"), QStringLiteral("before"));
+    if (!checked)
+        press(page, "cbUseModemConnectionAsSystem");
     for (const QByteArray &answer : {apn, cell("mts"), cell("secret"), interface})
         reg().answerOnce(ReadCell, answer);
     reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x04));
@@ -733,22 +741,22 @@ void TestDeviceTables::modemCellsShownAsRead()
     QVERIFY(drained());
     QCOMPARE(paramsOf(ReadCell),
              (Hex {wirelessCell(1), wirelessCell(2), wirelessCell(3), networkCell(111)}));
-    QCOMPARE(child<QLineEdit>(&page, "leAon")->text(), apnShown);
-    QCOMPARE(child<QLineEdit>(&page, "leUsername")->text(), QStringLiteral("mts"));
-    QCOMPARE(child<QLineEdit>(&page, "lePwd")->text(), QStringLiteral("secret"));
-    QCOMPARE(child<QCheckBox>(&page, "cbUseModemConnectionAsSystem")->isChecked(), checked);
+    QCOMPARE(child<QLineEdit>(page, "leAon")->text(), apnShown);
+    QCOMPARE(child<QLineEdit>(page, "leUsername")->text(), QStringLiteral("mts"));
+    QCOMPARE(child<QLineEdit>(page, "lePwd")->text(), QStringLiteral("secret"));
+    QCOMPARE(child<QCheckBox>(page, "cbUseModemConnectionAsSystem")->isChecked(), checked);
     QCOMPARE(prompts().count(), 0);
 }
 
 void TestDeviceTables::modemSaveWritesModemAsInterface()
 {
     Servicemodemsettingswidget page;
-    QCOMPARE(child<QLineEdit>(&page, "lePwd")->echoMode(), QLineEdit::Password);
-    child<QLineEdit>(&page, "leAon")->setText(QStringLiteral("internet"));
-    child<QLineEdit>(&page, "leUsername")->setText(QStringLiteral("Иван"));
-    child<QCheckBox>(&page, "cbUseModemConnectionAsSystem")->setChecked(false);
+    QCOMPARE(child<QLineEdit>(page, "lePwd")->echoMode(), QLineEdit::Password);
+    typeInto(child<QLineEdit>(page, "leAon"), QStringLiteral("internet"));
+    typeInto(child<QLineEdit>(page, "leUsername"), QStringLiteral("Иван"));
+    QVERIFY(!child<QCheckBox>(page, "cbUseModemConnectionAsSystem")->isChecked());
     for (const char *shownOnly : {"lineEdit_5", "lineEdit_6", "lineEdit_7", "lineEdit_8"})
-        child<QLineEdit>(&page, shownOnly)->setText(QStringLiteral("1234"));
+        typeInto(child<QLineEdit>(page, shownOnly), QStringLiteral("1234"));
     reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x04));
 
     page.save();

@@ -24,7 +24,10 @@
 #include <QtTest>
 
 using pagetest::child;
+using pagetest::chooseItem;
+using pagetest::press;
 using pagetest::prompts;
+using pagetest::typeInto;
 
 namespace {
 
@@ -35,14 +38,14 @@ constexpr int LongWaitMs = 60000;
 // The name kovar reports while "settings.zunder" names none.
 const QString KovarDeviceName = QStringLiteral("КЕССА-01-ФА");
 
-QString text(QWidget *page, const char *name)
+QString text(const QWidget &page, const char *name)
 {
     return child<QLineEdit>(page, name)->text();
 }
 
-void setText(QWidget *page, const char *name, const QString &value)
+void type(const QWidget &page, const char *name, const QString &value)
 {
-    child<QLineEdit>(page, name)->setText(value);
+    typeInto(child<QLineEdit>(page, name), value);
 }
 
 } // namespace
@@ -140,26 +143,27 @@ void TestE2eDeviceService::save(Page &page, int messages)
 void TestE2eDeviceService::networkPageReadsKovarsDefaults()
 {
     ServiceEthernetSettingsWidget page;
-    setText(&page, "leMac", QStringLiteral("unread"));
+    chooseItem(child<QComboBox>(page, "cbEthernetIPType"), 1);
+    type(page, "leMac", QStringLiteral("unread"));
     reload(page);
-    QCOMPARE(child<QComboBox>(&page, "cbInterface")->currentText(), QStringLiteral("eth0"));
-    QCOMPARE(child<QComboBox>(&page, "cbEthernetIPType")->currentText(),
+    QCOMPARE(child<QComboBox>(page, "cbInterface")->currentText(), QStringLiteral("eth0"));
+    QCOMPARE(child<QComboBox>(page, "cbEthernetIPType")->currentText(),
              QStringLiteral("Динамический"));
-    QCOMPARE(child<QSpinBox>(&page, "sbPort")->value(), int(m_road.kovarPort()));
-    QCOMPARE(text(&page, "leIp"), QString());
-    QCOMPARE(text(&page, "leMac"), QStringLiteral("0:0:0:0:0:0"));
+    QCOMPARE(child<QSpinBox>(page, "sbPort")->value(), int(m_road.kovarPort()));
+    QCOMPARE(text(page, "leIp"), QString());
+    QCOMPARE(text(page, "leMac"), QStringLiteral("0:0:0:0:0:0"));
 }
 
 void TestE2eDeviceService::staticAddressWrittenAndReadBack()
 {
     {
         ServiceEthernetSettingsWidget page;
-        child<QComboBox>(&page, "cbEthernetIPType")->setCurrentIndex(1);
-        setText(&page, "leIp", QStringLiteral("192.168.10.20"));
-        setText(&page, "leGateway", QStringLiteral("192.168.10.1"));
-        setText(&page, "leMask", QStringLiteral("255.255.255.0"));
+        chooseItem(child<QComboBox>(page, "cbEthernetIPType"), 1);
+        type(page, "leIp", QStringLiteral("192.168.10.20"));
+        type(page, "leGateway", QStringLiteral("192.168.10.1"));
+        type(page, "leMask", QStringLiteral("255.255.255.0"));
         // Five digits: three packed bytes, as kovar's port cell holds them.
-        child<QSpinBox>(&page, "sbPort")->setValue(65535);
+        typeInto(child<QSpinBox>(page, "sbPort"), QString::number(65535));
         save(page, 1);
         QCOMPARE(prompts().last().text, QStringLiteral("Настройки сохранены"));
     }
@@ -167,20 +171,20 @@ void TestE2eDeviceService::staticAddressWrittenAndReadBack()
     ServiceEthernetSettingsWidget readBack;
     prompts().clear();
     reload(readBack);
-    QCOMPARE(child<QComboBox>(&readBack, "cbEthernetIPType")->currentText(),
+    QCOMPARE(child<QComboBox>(readBack, "cbEthernetIPType")->currentText(),
              QStringLiteral("Статический"));
-    QCOMPARE(text(&readBack, "leIp"), QStringLiteral("192.168.10.20"));
-    QCOMPARE(text(&readBack, "leGateway"), QStringLiteral("192.168.10.1"));
-    QCOMPARE(text(&readBack, "leMask"), QStringLiteral("255.255.255.0"));
-    QCOMPARE(child<QSpinBox>(&readBack, "sbPort")->value(), 65535);
+    QCOMPARE(text(readBack, "leIp"), QStringLiteral("192.168.10.20"));
+    QCOMPARE(text(readBack, "leGateway"), QStringLiteral("192.168.10.1"));
+    QCOMPARE(text(readBack, "leMask"), QStringLiteral("255.255.255.0"));
+    QCOMPARE(child<QSpinBox>(readBack, "sbPort")->value(), 65535);
 }
 
 void TestE2eDeviceService::portKovarRefusesIsNamed()
 {
     ServiceEthernetSettingsWidget page;
     reload(page);
-    child<QComboBox>(&page, "cbEthernetIPType")->setCurrentIndex(0);
-    child<QSpinBox>(&page, "sbPort")->setValue(0);
+    chooseItem(child<QComboBox>(page, "cbEthernetIPType"), 0);
+    typeInto(child<QSpinBox>(page, "sbPort"), QString::number(0));
     save(page, 1);
     QCOMPARE(prompts().last().title, QStringLiteral("Внимание"));
     QCOMPARE(prompts().last().text,
@@ -191,20 +195,20 @@ void TestE2eDeviceService::portKovarRefusesIsNamed()
     ServiceEthernetSettingsWidget readBack;
     prompts().clear();
     reload(readBack);
-    QCOMPARE(child<QComboBox>(&readBack, "cbEthernetIPType")->currentText(),
+    QCOMPARE(child<QComboBox>(readBack, "cbEthernetIPType")->currentText(),
              QStringLiteral("Динамический"));
-    QCOMPARE(child<QSpinBox>(&readBack, "sbPort")->value(), 65535);
+    QCOMPARE(child<QSpinBox>(readBack, "sbPort")->value(), 65535);
 }
 
 void TestE2eDeviceService::gsmValuesWrittenAndReadBack()
 {
     {
         ServiceEthernetSettingsWidget page;
-        child<QComboBox>(&page, "cbInterface")->setCurrentIndex(1);
-        setText(&page, "leAon", QStringLiteral("internet.beeline.ru"));
-        setText(&page, "leUsername", QStringLiteral("beeline"));
-        setText(&page, "lePwd", QStringLiteral("пароль"));
-        child<QSpinBox>(&page, "sbPort")->setValue(int(m_road.kovarPort()));
+        chooseItem(child<QComboBox>(page, "cbInterface"), 1);
+        type(page, "leAon", QStringLiteral("internet.beeline.ru"));
+        type(page, "leUsername", QStringLiteral("beeline"));
+        type(page, "lePwd", QStringLiteral("пароль"));
+        typeInto(child<QSpinBox>(page, "sbPort"), QString::number(int(m_road.kovarPort())));
         save(page, 1);
         QCOMPARE(prompts().last().text, QStringLiteral("Настройки сохранены"));
     }
@@ -212,38 +216,38 @@ void TestE2eDeviceService::gsmValuesWrittenAndReadBack()
     ServiceEthernetSettingsWidget readBack;
     prompts().clear();
     reload(readBack);
-    QCOMPARE(child<QComboBox>(&readBack, "cbInterface")->currentText(), QStringLiteral("modem"));
-    QCOMPARE(text(&readBack, "leAon"), QStringLiteral("internet.beeline.ru"));
-    QCOMPARE(text(&readBack, "leUsername"), QStringLiteral("beeline"));
-    QCOMPARE(text(&readBack, "lePwd"), QStringLiteral("пароль"));
-    QCOMPARE(child<QSpinBox>(&readBack, "sbPort")->value(), int(m_road.kovarPort()));
+    QCOMPARE(child<QComboBox>(readBack, "cbInterface")->currentText(), QStringLiteral("modem"));
+    QCOMPARE(text(readBack, "leAon"), QStringLiteral("internet.beeline.ru"));
+    QCOMPARE(text(readBack, "leUsername"), QStringLiteral("beeline"));
+    QCOMPARE(text(readBack, "lePwd"), QStringLiteral("пароль"));
+    QCOMPARE(child<QSpinBox>(readBack, "sbPort")->value(), int(m_road.kovarPort()));
 }
 
 void TestE2eDeviceService::modemPageWritesAndReadsBack()
 {
     {
         Servicemodemsettingswidget page;
-        setText(&page, "leAon", QStringLiteral("internet.mts.ru"));
-        setText(&page, "leUsername", QStringLiteral("mts"));
-        setText(&page, "lePwd", QString());
+        type(page, "leAon", QStringLiteral("internet.mts.ru"));
+        type(page, "leUsername", QStringLiteral("mts"));
+        type(page, "lePwd", QString());
         save(page, 0);
         QCOMPARE(prompts().count(), 0);
     }
 
     Servicemodemsettingswidget readBack;
     reload(readBack);
-    QCOMPARE(text(&readBack, "leAon"), QStringLiteral("internet.mts.ru"));
-    QCOMPARE(text(&readBack, "leUsername"), QStringLiteral("mts"));
-    QCOMPARE(text(&readBack, "lePwd"), QString());
-    QVERIFY(child<QCheckBox>(&readBack, "cbUseModemConnectionAsSystem")->isChecked());
+    QCOMPARE(text(readBack, "leAon"), QStringLiteral("internet.mts.ru"));
+    QCOMPARE(text(readBack, "leUsername"), QStringLiteral("mts"));
+    QCOMPARE(text(readBack, "lePwd"), QString());
+    QVERIFY(child<QCheckBox>(readBack, "cbUseModemConnectionAsSystem")->isChecked());
 }
 
 void TestE2eDeviceService::modemPageNamesTheRowKovarRefuses()
 {
     Servicemodemsettingswidget page;
     // Longer than the 64 bytes of kovar's access point cell.
-    setText(&page, "leAon", QString(65, QLatin1Char('a')));
-    setText(&page, "leUsername", QStringLiteral("user2"));
+    type(page, "leAon", QString(65, QLatin1Char('a')));
+    type(page, "leUsername", QStringLiteral("user2"));
     save(page, 1);
     QCOMPARE(prompts().last().text,
              QStringLiteral("При сохранении настроек произошла ошибка. Не удалось сохранить "
@@ -252,14 +256,14 @@ void TestE2eDeviceService::modemPageNamesTheRowKovarRefuses()
     Servicemodemsettingswidget readBack;
     prompts().clear();
     reload(readBack);
-    QCOMPARE(text(&readBack, "leAon"), QStringLiteral("internet.mts.ru"));
-    QCOMPARE(text(&readBack, "leUsername"), QStringLiteral("user2"));
+    QCOMPARE(text(readBack, "leAon"), QStringLiteral("internet.mts.ru"));
+    QCOMPARE(text(readBack, "leUsername"), QStringLiteral("user2"));
 }
 
 void TestE2eDeviceService::connectionTestShowsKovarsName()
 {
     TestConnectionButton button;
-    QTest::mouseClick(child<QPushButton>(&button, "pushButton"), Qt::LeftButton);
+    press(button, "pushButton");
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 1, LongWaitMs);
     QCOMPARE(prompts().last().title, QStringLiteral("Результат"));
     QCOMPARE(prompts().last().text, QStringLiteral("Найдено устройство: ") + KovarDeviceName);
