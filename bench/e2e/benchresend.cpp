@@ -6,15 +6,12 @@
 //
 //     kovar_e2e_resend [outage seconds ..., default 1 3 10 40]
 
+#include "benchsetup.h"
 #include "kovarroad.h"
 #include "roadsale.h"
 
-#include "settings/frportsettings.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLoggingCategory>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -22,12 +19,6 @@
 namespace {
 
 const QString CheckPath = QStringLiteral("/fiscalCheck.json");
-
-int fail(const char *what, const QString &detail = QString())
-{
-    std::fprintf(stderr, "%s %s\n", what, qPrintable(detail));
-    return 1;
-}
 
 } // namespace
 
@@ -39,18 +30,11 @@ int main(int argc, char *argv[])
         outages << std::max(0, atoi(argv[i]));
     if (outages.isEmpty())
         outages = {1, 3, 10, 40};
-    QTemporaryDir profile;
-    qputenv("ALLUSERSPROFILE", profile.path().toUtf8());
-    qputenv("QTKIT_SYSTEM_CLOCK", "fake");
-    if (qEnvironmentVariableIsEmpty("KOVAR_BINARY_DIR"))
-        qputenv("KOVAR_BINARY_DIR", KOVAR_BUILD_DIR);
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
+    const BenchSetup setup;
 
     KovarRoad road;
-    if (!road.startBus() || !road.startServer() || !road.publishSettings() || !road.startKovar())
-        return fail("the road did not come up:", road.errorString());
-    FrPortSettings().setTcpPort(road.kovarPort());
-    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    if (!road.startForVentrix())
+        return benchFailure("the road did not come up:", road.errorString());
 
     QElapsedTimer sinceReturn;
     qint64 firstPostMs = -1;
@@ -63,22 +47,22 @@ int main(int argc, char *argv[])
         road.stopServer();
         sellOnce(QStringLiteral("away%1@example.com").arg(i));
         if (!QTest::qWaitFor([&] { return road.pendingChecks().size() == 1; }, 30000))
-            return fail("the check was not kept while the server was away");
+            return benchFailure("the check was not kept while the server was away");
         QTest::qWait(outages.at(i) * 1000);
         sinceReturn.invalidate();
         firstPostMs = -1;
         if (!road.startServer())
-            return fail("the server did not come back:", road.errorString());
+            return benchFailure("the server did not come back:", road.errorString());
         sinceReturn.start();
         const int printed = road.printService->documents().size();
         if (!QTest::qWaitFor([&] { return road.printService->documents().size() > printed; },
                              120000))
-            return fail("the check was not printed after the server came back");
+            return benchFailure("the check was not printed after the server came back");
         const qint64 printedMs = sinceReturn.elapsed();
         std::printf("outage %d s: first POST %.2f s after the server's return, receipt "
                     "printed after %.2f s\n",
                     outages.at(i), double(firstPostMs) / 1000.0, double(printedMs) / 1000.0);
         std::fflush(stdout);
     }
-    return road.stopKovar() ? 0 : fail("kovar did not stop");
+    return road.stopKovar() ? 0 : benchFailure("kovar did not stop");
 }

@@ -8,7 +8,6 @@
 
 #include "support/receipttext.h"
 
-#include "settings/frportsettings.h"
 #include "srvapi/telvoserverexecutor.h"
 
 #include <QJsonDocument>
@@ -56,10 +55,7 @@ private slots:
 void TestE2eOutbox::refusedCheckStepsAside()
 {
     KovarRoad road;
-    QVERIFY2(road.startBus() && road.startServer() && road.publishSettings() && road.startKovar(),
-             qPrintable(road.errorString()));
-    FrPortSettings().setTcpPort(road.kovarPort());
-    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    QVERIFY2(road.startForVentrix(), qPrintable(road.errorString()));
     const QString refused = QStringLiteral("refused@example.com");
     const QVariantMap explanation {
             {QStringLiteral("error"), QStringLiteral("the buyer's address is not accepted")}};
