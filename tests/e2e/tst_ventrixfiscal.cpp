@@ -4,6 +4,7 @@
 
 #include "kovarroad.h"
 
+#include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 
@@ -61,13 +62,13 @@ private slots:
     void ofdSettingsRefusedByKovar();
 
 private:
+    // The main window's widget, or that of one of its pages: pages share names.
     template<typename T>
-    T *child(const char *name, const char *parent) const
+    T *child(const char *name) const
     {
-        QWidget *under = m_window->findChild<QWidget *>(QLatin1String(parent));
-        return under ? under->findChild<T *>(QLatin1String(name)) : nullptr;
+        return ventrixtest::child<T>(*m_window, name);
     }
-    void click(QWidget *button) const { QTest::mouseClick(button, Qt::LeftButton); }
+    QWidget &page(const char *name) const { return *child<QWidget>(name); }
     QMap<QString, QString> stateRows() const;
 
     KovarRoad m_road;
@@ -110,7 +111,8 @@ void TestVentrixFiscal::cleanupTestCase()
 
 QMap<QString, QString> TestVentrixFiscal::stateRows() const
 {
-    const QAbstractItemModel *model = child<QTableView>("tableView", "wgtServiceState")->model();
+    const QAbstractItemModel *model
+            = ventrixtest::child<QTableView>(page("wgtServiceState"), "tableView")->model();
     QMap<QString, QString> rows;
     for (int row = 0; row < model->rowCount(); ++row)
         rows.insert(model->index(row, 0).data().toString(), model->index(row, 1).data().toString());
@@ -119,9 +121,8 @@ QMap<QString, QString> TestVentrixFiscal::stateRows() const
 
 void TestVentrixFiscal::stateViewShowsKovarsState()
 {
-    auto *tabs = m_window->findChild<QTabWidget *>(QStringLiteral("serviceModTabs"));
-    tabs->setCurrentWidget(m_window->findChild<QWidget *>(QStringLiteral("tabServiceFrState")));
-    click(child<QPushButton>("pbGetState", "wgtServiceState"));
+    child<QTabWidget>("serviceModTabs")->setCurrentWidget(&page("tabServiceFrState"));
+    ventrixtest::press(page("wgtServiceState"), "pbGetState");
 
     QCOMPARE(ventrixtest::prompts().count(), 0);
     const QMap<QString, QString> rows = stateRows();
@@ -143,13 +144,13 @@ void TestVentrixFiscal::stateViewShowsKovarsState()
 
 void TestVentrixFiscal::registrationDataReloadsFromKovar()
 {
-    auto *page = m_window->findChild<RegistrationWidget *>(QStringLiteral("pageFiscal"));
-    click(m_window->findChild<QWidget *>(QStringLiteral("pbFiscMode")));
-    click(page->findChild<QPushButton *>(QStringLiteral("pbRefresh")));
+    const QWidget &fiscalPage = page("pageFiscal");
+    ventrixtest::press(*m_window, "pbFiscMode");
+    ventrixtest::press(fiscalPage, "pbRefresh");
 
     QCOMPARE(ventrixtest::prompts().count(), 0);
-    const auto text = [page](const char *name) {
-        return page->findChild<QLineEdit *>(QLatin1String(name))->text();
+    const auto text = [&fiscalPage](const char *name) {
+        return ventrixtest::child<QLineEdit>(fiscalPage, name)->text();
     };
     QCOMPARE(text("leUserInn"), QStringLiteral("7707083893"));
     QCOMPARE(text("leUserName"), QStringLiteral("ООО \"РОМАШКА\""));
@@ -157,33 +158,31 @@ void TestVentrixFiscal::registrationDataReloadsFromKovar()
     QCOMPARE(text("leAddress"), QStringLiteral("г. Москва, ул. Тверская, д. 1"));
     QCOMPARE(text("leSenderEmail"), QStringLiteral("kassa@romashka.example"));
     // The operator the register is registered with, from the operator list.
-    QCOMPARE(page->findChild<QComboBox *>(QStringLiteral("cbOfdName"))->currentText(),
+    QCOMPARE(ventrixtest::child<QComboBox>(fiscalPage, "cbOfdName")->currentText(),
              QStringLiteral("Общество с ограниченной ответственностью Такском"));
     QCOMPARE(text("leOfdInn"), QStringLiteral("7704211201"));
-    QVERIFY(page->findChild<QCheckBox *>(QStringLiteral("cbFiscalTraditional"))->isChecked());
-    QVERIFY(page->findChild<QCheckBox *>(QStringLiteral("cbServiceFlag"))->isChecked());
-    QVERIFY(!page->findChild<QCheckBox *>(QStringLiteral("cbSeparateMode"))->isChecked());
+    QVERIFY(ventrixtest::child<QCheckBox>(fiscalPage, "cbFiscalTraditional")->isChecked());
+    QVERIFY(ventrixtest::child<QCheckBox>(fiscalPage, "cbServiceFlag")->isChecked());
+    QVERIFY(!ventrixtest::child<QCheckBox>(fiscalPage, "cbSeparateMode")->isChecked());
     // The serial and storage number came with kovar's full state.
-    QTRY_VERIFY(page->findChild<QGroupBox *>(QStringLiteral("gbRegistration"))->isEnabled());
-    QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("pbClearFn"))->isVisible());
+    QTRY_VERIFY(ventrixtest::child<QGroupBox>(fiscalPage, "gbRegistration")->isEnabled());
+    QVERIFY(!ventrixtest::child<QPushButton>(fiscalPage, "pbClearFn")->isVisible());
 }
 
 void TestVentrixFiscal::activationRefusedByKovar()
 {
-    auto *page = m_window->findChild<RegistrationWidget *>(QStringLiteral("pageFiscal"));
-    click(m_window->findChild<QWidget *>(QStringLiteral("pbFiscMode")));
-    click(page->findChild<QPushButton *>(QStringLiteral("pbRefresh")));
-    QTRY_VERIFY(page->findChild<QGroupBox *>(QStringLiteral("gbRegistration"))->isEnabled());
+    const QWidget &fiscalPage = page("pageFiscal");
+    ventrixtest::press(*m_window, "pbFiscMode");
+    ventrixtest::press(fiscalPage, "pbRefresh");
+    QTRY_VERIFY(ventrixtest::child<QGroupBox>(fiscalPage, "gbRegistration")->isEnabled());
     // A registration number that fits the register, so that the input checks pass.
     const qint64 serial = publishedRegData().cashBoxSerial().toLongLong();
-    auto *regNumber = page->findChild<QLineEdit *>(QStringLiteral("leRegNumber"));
-    regNumber->setFocus();
-    regNumber->selectAll();
-    QTest::keyClicks(regNumber, QString::fromLatin1(fiscal::RegNumberValidator::create(
-                                        "2", serial, QByteArrayLiteral("7707083893"))));
+    ventrixtest::typeInto(ventrixtest::child<QLineEdit>(fiscalPage, "leRegNumber"),
+                          QString::fromLatin1(fiscal::RegNumberValidator::create(
+                                  "2", serial, QByteArrayLiteral("7707083893"))));
     ventrixtest::prompts().clear();
 
-    click(page->findChild<QPushButton *>(QStringLiteral("pbPreviewPrint")));
+    ventrixtest::press(fiscalPage, "pbPreviewPrint");
     QCOMPARE(ventrixtest::prompts().count(), 1);
     const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
     QCOMPARE(prompt.icon, QMessageBox::Critical);
@@ -193,14 +192,14 @@ void TestVentrixFiscal::activationRefusedByKovar()
 
 void TestVentrixFiscal::ofdSettingsRefusedByKovar()
 {
-    click(m_window->findChild<QWidget *>(QStringLiteral("pbServiceModeReload")));
+    ventrixtest::press(*m_window, "pbServiceModeReload");
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Ofd settings loading"));
     QCOMPARE(ventrixtest::prompts().last().text,
              QStringLiteral("Settings loading timeout. Check services are started."));
 
     // Nothing was loaded, so nothing is saved over kovar's refusal either.
-    click(m_window->findChild<QWidget *>(QStringLiteral("pbServiceModSave")));
+    ventrixtest::press(*m_window, "pbServiceModSave");
     QCOMPARE(ventrixtest::prompts().count(), 2);
     QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Ofd settings saving"));
 }

@@ -3,6 +3,7 @@
 // and preview, the registering cashier and the registration-number generation.
 
 #include "support/logcapture.h"
+#include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
@@ -29,8 +30,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -176,21 +175,14 @@ private slots:
 
 private:
     template<typename T>
-    T *child(const QString &name) const
+    T *child(const char *name) const
     {
-        T *found = m_page->findChild<T *>(name);
-        if (!found)
-            qFatal("No child %s", qPrintable(name));
-        return found;
+        return ventrixtest::child<T>(*m_page, name);
     }
-    QLineEdit *edit(const char *name) const { return child<QLineEdit>(QLatin1String(name)); }
-    QCheckBox *box(const QString &name) const { return child<QCheckBox>(name); }
-    QComboBox *combo(const char *name) const { return child<QComboBox>(QLatin1String(name)); }
-    void click(const char *button) const;
-    // Clicks the box's indicator, as a user does.
-    void toggle(QCheckBox *checkBox) const;
-    void type(QLineEdit *edit, const QString &text) const;
-    void choose(QComboBox *combo, int index) const;
+    QLineEdit *edit(const char *name) const { return child<QLineEdit>(name); }
+    QCheckBox *box(const QString &name) const { return child<QCheckBox>(qPrintable(name)); }
+    QComboBox *combo(const char *name) const { return child<QComboBox>(name); }
+    void click(const char *button) const { ventrixtest::press(*m_page, button); }
     // Loads the scripted registration data through "Обновить" and waits until the
     // registration group can be used.
     void bringUp(const fiscal::RegData &regData = sampleRegData());
@@ -253,45 +245,12 @@ void TestRegistrationPage::cleanup()
     bus::SharedObjectsStorage().remove(fiscal::FsStatus::OBJECT_NAME);
 }
 
-void TestRegistrationPage::click(const char *button) const
-{
-    QTest::mouseClick(child<QPushButton>(QLatin1String(button)), Qt::LeftButton);
-}
-
-void TestRegistrationPage::toggle(QCheckBox *checkBox) const
-{
-    QStyleOptionButton option;
-    option.initFrom(checkBox);
-    const QRect indicator
-            = checkBox->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, checkBox);
-    QTest::mouseClick(checkBox, Qt::LeftButton, Qt::NoModifier, indicator.center());
-}
-
-void TestRegistrationPage::type(QLineEdit *field, const QString &text) const
-{
-    field->setFocus();
-    field->selectAll();
-    if (text.isEmpty())
-        QTest::keyClick(field, Qt::Key_Delete);
-    else
-        QTest::keyClicks(field, text);
-}
-
-void TestRegistrationPage::choose(QComboBox *box, int index) const
-{
-    box->setFocus();
-    while (box->currentIndex() < index)
-        QTest::keyClick(box, Qt::Key_Down);
-    while (box->currentIndex() > index)
-        QTest::keyClick(box, Qt::Key_Up);
-}
-
 void TestRegistrationPage::bringUp(const fiscal::RegData &regData)
 {
     m_bus.zunder.answer(QStringLiteral("getregistrationinfo"), QStringLiteral("zunderCmdAnswer"),
                         regData.toMap());
     click("pbRefresh");
-    QTRY_VERIFY(child<QGroupBox>(QStringLiteral("gbRegistration"))->isEnabled());
+    QTRY_VERIFY(child<QGroupBox>("gbRegistration")->isEnabled());
     m_bus.zunder.clearReceived();
     ventrixtest::prompts().clear();
 }
@@ -334,11 +293,11 @@ QVariant TestRegistrationPage::sentValue(int tag) const
 
 void TestRegistrationPage::newPageWaitsForTheSerial()
 {
-    QVERIFY(!child<QGroupBox>(QStringLiteral("gbRegistration"))->isEnabled());
-    QVERIFY(child<QLabel>(QStringLiteral("lSerial"))->text().isEmpty());
-    QVERIFY(!child<QPushButton>(QStringLiteral("pbClearFn"))->isVisible());
-    QVERIFY(!child<QPushButton>(QStringLiteral("pbGenerateRegNumber"))->isVisible());
-    QVERIFY(child<QPushButton>(QStringLiteral("pbRefresh"))->isVisible());
+    QVERIFY(!child<QGroupBox>("gbRegistration")->isEnabled());
+    QVERIFY(child<QLabel>("lSerial")->text().isEmpty());
+    QVERIFY(!child<QPushButton>("pbClearFn")->isVisible());
+    QVERIFY(!child<QPushButton>("pbGenerateRegNumber")->isVisible());
+    QVERIFY(child<QPushButton>("pbRefresh")->isVisible());
 
     const QList<OfdInfo> operators = supportedOfdList();
     QComboBox *ofd = combo("cbOfdName");
@@ -358,8 +317,8 @@ void TestRegistrationPage::newPageWaitsForTheSerial()
         QCOMPARE(reasons->itemText(i), reasonTexts.at(i));
         QCOMPARE(reasons->itemData(i).toInt(), i);
     }
-    QCOMPARE(child<QLabel>(QStringLiteral("lbAdress"))->text(), QStringLiteral("Адрес расчетов"));
-    QCOMPARE(child<QLabel>(QStringLiteral("lbPlace"))->text(), QStringLiteral("Место расчетов"));
+    QCOMPARE(child<QLabel>("lbAdress")->text(), QStringLiteral("Адрес расчетов"));
+    QCOMPARE(child<QLabel>("lbPlace")->text(), QStringLiteral("Место расчетов"));
 
     const QList<QPair<const char *, int>> lengths
             = {{"leUserName", 256},   {"leBoxNumber", 20}, {"leFnsWebSite", 256},
@@ -398,13 +357,13 @@ void TestRegistrationPage::storageStatus()
 
     const QString expected
             = QStringLiteral("Serial: %1\nFs number: %2").arg(serial, fsNumber).trimmed();
-    QTRY_COMPARE(shownText(child<QLabel>(QStringLiteral("lSerial"))->text()), expected);
-    QTRY_COMPARE(child<QGroupBox>(QStringLiteral("gbRegistration"))->isEnabled(), enabled);
+    QTRY_COMPARE(shownText(child<QLabel>("lSerial")->text()), expected);
+    QTRY_COMPARE(child<QGroupBox>("gbRegistration")->isEnabled(), enabled);
     // The data is loaded once, in the run that found both numbers, and never again.
     QTest::qWait(6 * 50);
     QCOMPARE(commandNames().count(QStringLiteral("getregistrationinfo")), enabled ? 1 : 0);
     QCOMPARE(commandNames().count(QStringLiteral("getfullstate")), 0);
-    QCOMPARE(child<QGroupBox>(QStringLiteral("gbRegistration"))->isEnabled(), enabled);
+    QCOMPARE(child<QGroupBox>("gbRegistration")->isEnabled(), enabled);
     if (enabled)
         QCOMPARE(edit("leUserInn")->text(), UserInn);
 }
@@ -414,13 +373,13 @@ void TestRegistrationPage::reloadFillsTheForm()
     bringUp();
     // What the user set before the load: another operator, whose INN field was edited,
     // and every operating flag on.
-    choose(combo("cbOfdName"), 3);
-    type(edit("leOfdInn"), QStringLiteral("1234"));
+    ventrixtest::chooseItem(combo("cbOfdName"), 3);
+    ventrixtest::typeInto(edit("leOfdInn"), QStringLiteral("1234"));
     for (const char *name :
          {"cbInetCalcFlag", "cbCasinoFlag", "cbSeparateMode", "cbAkcizeMode", "cbLohotronFlag",
           "cbEncryptingFlag", "cbServiceFlag", "cbAutomatMode", "cbBsoFlag", "cbExternalPrinter"}) {
-        if (!box(QLatin1String(name))->isChecked())
-            toggle(box(QLatin1String(name)));
+        if (!box(QString::fromLatin1(name))->isChecked())
+            ventrixtest::clickBox(box(QString::fromLatin1(name)));
     }
     QVERIFY(box(QStringLiteral("cbExternalPrinter"))->isChecked());
 
@@ -493,9 +452,9 @@ void TestRegistrationPage::reloadFailures()
     QFETCH(QString, message);
 
     bringUp();
-    type(edit("leUserName"), QStringLiteral("edited"));
+    ventrixtest::typeInto(edit("leUserName"), QStringLiteral("edited"));
     storeFsStatusObject(Serial, sampleFsStatus(true, fiscalized));
-    QTRY_VERIFY(!child<QLabel>(QStringLiteral("lSerial"))->text().isEmpty());
+    QTRY_VERIFY(!child<QLabel>("lSerial")->text().isEmpty());
     if (failing == QLatin1String("empty cashiers"))
         m_bus.zunder.answer(QStringLiteral("getcashiers"), QStringLiteral("cashiers"),
                             cashiersAnswer({}));
@@ -527,9 +486,9 @@ void TestRegistrationPage::clearFnAndGenerationFollowTheStorage()
 {
     QFETCH(bool, release);
     storeFsStatusObject(Serial, sampleFsStatus(release));
-    QTRY_VERIFY(child<QGroupBox>(QStringLiteral("gbRegistration"))->isEnabled());
-    QCOMPARE(child<QPushButton>(QStringLiteral("pbClearFn"))->isVisible(), !release);
-    QCOMPARE(child<QPushButton>(QStringLiteral("pbGenerateRegNumber"))->isVisible(), !release);
+    QTRY_VERIFY(child<QGroupBox>("gbRegistration")->isEnabled());
+    QCOMPARE(child<QPushButton>("pbClearFn")->isVisible(), !release);
+    QCOMPARE(child<QPushButton>("pbGenerateRegNumber")->isVisible(), !release);
     if (!release) {
         // "Clear FN" asks and sends nothing.
         m_bus.zunder.clearReceived();
@@ -542,32 +501,31 @@ void TestRegistrationPage::clearFnAndGenerationFollowTheStorage()
 void TestRegistrationPage::modeBoxesSetTheForm()
 {
     bringUp();
-    const QWidgetList ofdWidgets
-            = {edit("leOfdInn"), combo("cbOfdName"), child<QLabel>(QStringLiteral("lbOfdName")),
-               child<QLabel>(QStringLiteral("lbOfdInn"))};
+    const QWidgetList ofdWidgets = {edit("leOfdInn"), combo("cbOfdName"),
+                                    child<QLabel>("lbOfdName"), child<QLabel>("lbOfdInn")};
     const QWidgetList automatWidgets
             = {edit("leBoxNumber"), box(QStringLiteral("cbExternalPrinter")),
-               child<QLabel>(QStringLiteral("lbBoxNumber"))};
-    QLabel *address = child<QLabel>(QStringLiteral("lbAdress"));
-    QLabel *place = child<QLabel>(QStringLiteral("lbPlace"));
+               child<QLabel>("lbBoxNumber")};
+    QLabel *address = child<QLabel>("lbAdress");
+    QLabel *place = child<QLabel>("lbPlace");
 
     for (QWidget *w : ofdWidgets)
         QVERIFY(w->isEnabled());
-    toggle(box(QStringLiteral("cbSeparateMode")));
+    ventrixtest::clickBox(box(QStringLiteral("cbSeparateMode")));
     for (QWidget *w : ofdWidgets)
         QVERIFY(!w->isEnabled());
-    toggle(box(QStringLiteral("cbSeparateMode")));
+    ventrixtest::clickBox(box(QStringLiteral("cbSeparateMode")));
     for (QWidget *w : ofdWidgets)
         QVERIFY(w->isEnabled());
 
     for (QWidget *w : automatWidgets)
         QVERIFY(!w->isEnabled());
-    toggle(box(QStringLiteral("cbAutomatMode")));
+    ventrixtest::clickBox(box(QStringLiteral("cbAutomatMode")));
     for (QWidget *w : automatWidgets)
         QVERIFY(w->isEnabled());
     QCOMPARE(address->text(), QStringLiteral("Адрес установки автомата"));
     QCOMPARE(place->text(), QStringLiteral("Место установки автомата"));
-    toggle(box(QStringLiteral("cbAutomatMode")));
+    ventrixtest::clickBox(box(QStringLiteral("cbAutomatMode")));
     for (QWidget *w : automatWidgets)
         QVERIFY(!w->isEnabled());
     QCOMPARE(address->text(), QStringLiteral("Адрес расчетов"));
@@ -641,9 +599,9 @@ void TestRegistrationPage::inputChecks()
 
     bringUp();
     for (const QString &name : boxes)
-        toggle(box(name));
+        ventrixtest::clickBox(box(name));
     for (auto it = texts.cbegin(); it != texts.cend(); ++it)
-        type(child<QLineEdit>(it.key()), it.value().toString());
+        ventrixtest::typeInto(child<QLineEdit>(qPrintable(it.key())), it.value().toString());
 
     click("pbDoRegistration");
     if (lines.isEmpty()) {
@@ -681,7 +639,7 @@ void TestRegistrationPage::ofdInnPadding()
     // An operator whose INN lost its leading zeros as a number.
     ofd->setItemData(2, inn);
     bringUp();
-    choose(ofd, 2);
+    ventrixtest::chooseItem(ofd, 2);
     QCOMPARE(edit("leOfdInn")->text(), shown);
 }
 
@@ -742,10 +700,10 @@ void TestRegistrationPage::flagPacking()
     // The user's clicks pack the same way: every box off, then the expected ones on.
     for (QCheckBox *b : m_page->findChildren<QCheckBox *>()) {
         if (b->objectName().startsWith(prefix) && b->isChecked())
-            toggle(b);
+            ventrixtest::clickBox(b);
     }
     for (const QString &name : boxes)
-        toggle(box(name));
+        ventrixtest::clickBox(box(name));
     m_bus.zunder.clearReceived();
     click("pbPreviewPrint");
     QCOMPARE(sentValue(tag).toUInt(), sent);
@@ -798,8 +756,8 @@ void TestRegistrationPage::propertySets()
     bringUp(regData);
     QCOMPARE(box(QStringLiteral("cbExternalPrinter"))->isChecked(), loadedFlags == 0x040);
     for (const QString &name : boxes)
-        toggle(box(name));
-    choose(combo("cbRegReasonCode"), reason);
+        ventrixtest::clickBox(box(name));
+    ventrixtest::chooseItem(combo("cbRegReasonCode"), reason);
 
     click("pbDoRegistration");
     QCOMPARE(ventrixtest::prompts().count(), 0);
@@ -814,7 +772,7 @@ void TestRegistrationPage::previewKeepsTheFormRegistrationReloads()
 {
     bringUp();
     const int boxesBefore = waitBoxes().size();
-    type(edit("leUserName"), QStringLiteral("New name"));
+    ventrixtest::typeInto(edit("leUserName"), QStringLiteral("New name"));
     click("pbPreviewPrint");
     QCOMPARE(commandNames(), QStringList {QStringLiteral("activate")});
     const bus::RelaydCommand preview = m_bus.zunder.received().last();
@@ -866,7 +824,7 @@ void TestRegistrationPage::refusedRegistration()
 {
     QFETCH(QString, reason);
     bringUp();
-    type(edit("leUserName"), QStringLiteral("edited"));
+    ventrixtest::typeInto(edit("leUserName"), QStringLiteral("edited"));
     m_bus.zunder.refuse(QStringLiteral("activate"), 0x7A, reason);
 
     click("pbDoRegistration");
@@ -931,9 +889,9 @@ void TestRegistrationPage::registeringCashier()
     bringUp();
     if (!loaded.isValid()) {
         // Loading stopped at the cashiers: the form is still empty.
-        type(edit("leUserInn"), UserInn);
-        type(edit("leRegNumber"), validRegNumber());
-        choose(combo("cbOfdName"), 1);
+        ventrixtest::typeInto(edit("leUserInn"), UserInn);
+        ventrixtest::typeInto(edit("leRegNumber"), validRegNumber());
+        ventrixtest::chooseItem(combo("cbOfdName"), 1);
     }
     scriptCashiers(onRegistering);
 
@@ -995,10 +953,10 @@ void TestRegistrationPage::regNumberGeneration()
     QFETCH(QString, generated);
 
     storeFsStatusObject(Serial, sampleFsStatus(false));
-    QTRY_VERIFY(child<QPushButton>(QStringLiteral("pbGenerateRegNumber"))->isVisible());
+    QTRY_VERIFY(child<QPushButton>("pbGenerateRegNumber")->isVisible());
     QTRY_COMPARE(edit("leUserInn")->text(), UserInn);
     const QString before = QStringLiteral("0000000009999999");
-    type(edit("leRegNumber"), before);
+    ventrixtest::typeInto(edit("leRegNumber"), before);
     PromptRecorder &prompts = ventrixtest::prompts();
     prompts.clear();
     m_bus.zunder.clearReceived();

@@ -2,6 +2,7 @@
 // scripted fiscal core: loading and saving the OFD settings through the page's buttons,
 // the settings by the registered operator's INN, and the rows of the full state.
 
+#include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
@@ -82,26 +83,22 @@ private slots:
     void stateViewWidgetIsABareTable();
 
 private:
-    // Widgets of the main window, and of each tab: other pages may use the same names.
+    // Widgets of the main window, and of each tab: other pages use the same names.
     template<typename T>
-    T *child(const char *name, const char *parent = nullptr) const
+    T *child(const char *name) const
     {
-        const QWidget *under = parent ? child<QWidget>(parent) : m_window.get();
-        T *found = under->findChild<T *>(QLatin1String(name));
-        if (!found)
-            qFatal("No child %s", name);
-        return found;
+        return ventrixtest::child<T>(*m_window, name);
     }
     template<typename T>
     T *ofd(const char *name) const
     {
-        return child<T>(name, "wgtServiceCommon");
+        return ventrixtest::child<T>(*child<QWidget>("wgtServiceCommon"), name);
     }
-    QTableView *stateTable() const { return child<QTableView>("tableView", "wgtServiceState"); }
-    void click(const char *button) const
+    QTableView *stateTable() const
     {
-        QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+        return ventrixtest::child<QTableView>(*child<QWidget>("wgtServiceState"), "tableView");
     }
+    void click(const char *button) const { ventrixtest::press(*m_window, button); }
     void type(const char *name, const QString &text) const;
     void setSpin(const char *name, int value) const;
     void showTab(const char *tab) const;
@@ -145,18 +142,13 @@ void TestServiceTabs::cleanup()
 
 void TestServiceTabs::type(const char *name, const QString &text) const
 {
-    auto *edit = ofd<QLineEdit>(name);
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
+    ventrixtest::typeInto(ofd<QLineEdit>(name), text);
 }
 
 void TestServiceTabs::setSpin(const char *name, int value) const
 {
     auto *spin = ofd<QSpinBox>(name);
-    spin->setFocus();
-    spin->selectAll();
-    QTest::keyClicks(spin, QString::number(value));
+    ventrixtest::typeInto(spin, QString::number(value));
     QTest::keyClick(spin, Qt::Key_Enter);
 }
 
@@ -311,8 +303,7 @@ void TestServiceTabs::ofdSaveWritesTheFormThenLoads()
     type("lePrefix", QStringLiteral("https://kkt.example"));
     // The channel is shown, never saved.
     auto *channel = ofd<QComboBox>("cbChannel");
-    channel->setFocus();
-    QTest::keyClick(channel, Qt::Key_Down);
+    ventrixtest::chooseItem(channel, 1);
     QCOMPARE(channel->currentIndex(), 1);
     // What the fiscal core holds after the save.
     const core::OfdSettings stored(QStringLiteral("https://kkt.example/"),
@@ -383,7 +374,7 @@ void TestServiceTabs::ofdSettingsByInn()
     m_bus.zunder.clearReceived();
     const int boxes = waitBoxes().size();
 
-    click("pbFromInn");
+    ventrixtest::press(*child<QWidget>("wgtServiceCommon"), "pbFromInn");
     const core::OfdSettings expected
             = known ? core::OfdSettings::SUPPORTED_OFD.value(TaxcomInn) : loaded;
     QCOMPARE(shownSettings(), expected);
@@ -576,7 +567,7 @@ void TestServiceTabs::stateRows()
     }
     m_bus.zunder.answer(GetFullState, QStringLiteral("zunderFullState"), state);
     showTab("tabServiceFrState");
-    click("pbGetState");
+    ventrixtest::press(*child<QWidget>("wgtServiceState"), "pbGetState");
 
     QCOMPARE(commandNames(), QStringList {GetFullState});
     QCOMPARE(this->rows(), rows);
@@ -595,9 +586,9 @@ void TestServiceTabs::stateRequestedTwiceOneSetOfRows()
     state.setCycle(3);
     m_bus.zunder.answer(GetFullState, QStringLiteral("zunderFullState"), state.toMap());
     showTab("tabServiceFrState");
-    click("pbGetState");
+    ventrixtest::press(*child<QWidget>("wgtServiceState"), "pbGetState");
     const QStringList first = rows();
-    click("pbGetState");
+    ventrixtest::press(*child<QWidget>("wgtServiceState"), "pbGetState");
     QCOMPARE(rows(), first);
     QCOMPARE(first.size(), 3 + 6);
 }
@@ -608,11 +599,11 @@ void TestServiceTabs::stateRequestFailureKeepsTheRows()
     state.setSerial(QStringLiteral("1"));
     m_bus.zunder.answer(GetFullState, QStringLiteral("zunderFullState"), state.toMap());
     showTab("tabServiceFrState");
-    click("pbGetState");
+    ventrixtest::press(*child<QWidget>("wgtServiceState"), "pbGetState");
     const QStringList shown = rows();
 
     m_bus.zunder.refuse(GetFullState, 2, QStringLiteral("busy"));
-    click("pbGetState");
+    ventrixtest::press(*child<QWidget>("wgtServiceState"), "pbGetState");
     QCOMPARE(rows(), shown);
     QCOMPARE(ventrixtest::prompts().count(), 1);
     const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
