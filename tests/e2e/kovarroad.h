@@ -52,13 +52,14 @@ public:
     // Of those, the ones the server has registered.
     int registeredPendingChecks() const;
     QString receiptFolder() const;
+    // kovar's all-users profile folder, which its settings, tables and checks live in.
+    QString profile() const;
 
     MosquittoBroker broker;
     FiscalServerStub server;
     std::unique_ptr<PrintServiceStub> printService;
 
 private:
-    QString profile() const;
     bool kovarListens() const;
     bool endKovar(int signalNumber, int msecs);
 
