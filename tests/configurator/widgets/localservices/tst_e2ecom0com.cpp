@@ -137,11 +137,12 @@ void TestE2eCom0Com::saleThroughAPairMadeOnThePanel()
         sellOverTheRegister(client, buyer);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY2(QTest::qWaitFor([&] { return !registeredCheckOf(m_road.server, buyer).isEmpty(); },
-                                 30000),
-                 qPrintable(m_road.kovarLog()));
+        // The close was answered at once; registration and printing follow.
         QVERIFY2(QTest::qWaitFor(
-                         [&] { return m_road.printService->documents().size() > receiptsBefore; },
+                         [&] {
+                             return !registeredCheckOf(m_road.server, buyer).isEmpty()
+                                    && m_road.printService->documents().size() > receiptsBefore;
+                         },
                          30000),
                  qPrintable(m_road.kovarLog()));
     }

@@ -5,8 +5,8 @@
 #include "kovarroad.h"
 #include "registerclient.h"
 #include "roadsale.h"
+#include "zundersettingsobject.h"
 
-#include "support/busobjects.h"
 #include "support/fakeservicesmanager.h"
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
@@ -18,7 +18,6 @@
 #include "settings/frportsettings.h"
 #include "widgets/localservices/drvnetworkwidget.h"
 
-#include "relayd/relaydobject.h"
 #include "zunderclient/zunderexternalapi.h"
 
 #include <QCheckBox>
@@ -40,14 +39,6 @@ namespace {
 
 // kovar answers at once; a call it cannot answer, being stopped, waits this long.
 constexpr int WaitMs = 8000;
-
-QVariantMap settingsOnTheBus()
-{
-    bus::RelaydObject object;
-    return loadBusObject(QStringLiteral("settings.zunder"), QStringLiteral("e2e.check"), object)
-            ? object.content()
-            : QVariantMap();
-}
 
 } // namespace
 
@@ -130,7 +121,7 @@ void TestE2eDriverTab::failedPortReadIsNeverWrittenBack()
 
 void TestE2eDriverTab::networkGroupIsStoredByKovar()
 {
-    const QVariantMap before = settingsOnTheBus();
+    const QVariantMap before = zundersettings::storedContent();
     QVERIFY(before.contains(QStringLiteral("fsClientId")));
     DrvNetworkWidget page;
     press(page, "pbReload");
@@ -149,7 +140,7 @@ void TestE2eDriverTab::networkGroupIsStoredByKovar()
     QVariantMap expected = before;
     expected.insert(QStringLiteral("autoCloseCycle"), true);
     expected.insert(QStringLiteral("cycleClosingTime"), QStringLiteral("00:00"));
-    QCOMPARE(settingsOnTheBus(), expected);
+    QCOMPARE(zundersettings::storedContent(), expected);
 
     // Back to the port the road serves on, for the next start of kovar.
     typeInto(port, QString::number(m_road.kovarPort()));
@@ -157,7 +148,7 @@ void TestE2eDriverTab::networkGroupIsStoredByKovar()
     press(page, "pbSave");
     QCOMPARE(ventrixtest::prompts().count(), 0);
     QCOMPARE(kovarVornPort(), int(m_road.kovarPort()));
-    QCOMPARE(settingsOnTheBus(), before);
+    QCOMPARE(zundersettings::storedContent(), before);
 }
 
 void TestE2eDriverTab::modelDataReachesTheRegister()
