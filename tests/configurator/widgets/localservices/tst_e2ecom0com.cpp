@@ -86,11 +86,7 @@ void TestE2eCom0Com::initTestCase()
     QVERIFY(QFile::link(portsFolder(), m_road.profile() + QStringLiteral("/TELVO/ports")));
 
     core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
-    QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.publishSettings(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.startKovar(), qPrintable(m_road.errorString()));
-    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    QVERIFY2(m_road.startForVentrix(), qPrintable(m_road.errorString()));
     ventrixtest::root().busController()->start();
     core::ZunderExternalApi *api
             = ventrixtest::root().busController()->createZunderApi(&m_apiOwner);
