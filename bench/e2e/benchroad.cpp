@@ -20,18 +20,15 @@
 //
 // With several runs each figure is the median of its runs, the binaries taking turns.
 
+#include "benchsetup.h"
 #include "kovarroad.h"
 #include "registerclient.h"
 #include "roadsale.h"
-
-#include "settings/frportsettings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QLoggingCategory>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -226,11 +223,8 @@ public:
         qputenv("KOVAR_BINARY", m_binary.toLocal8Bit());
         KovarRoad road;
         m_road = &road;
-        if (!road.startBus() || !road.startServer() || !road.publishSettings()
-            || !road.startKovar())
+        if (!road.startForVentrix())
             return fail(QStringLiteral("the road did not come up: ") + road.errorString());
-        FrPortSettings().setTcpPort(road.kovarPort());
-        FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
         RegisterClient client;
         if (!client.connect())
             return fail(QStringLiteral("no link to kovar"));
@@ -461,12 +455,6 @@ void printFigures(const std::vector<Figure> &figures, bool withBefore)
     }
 }
 
-int fail(const QString &what)
-{
-    std::fprintf(stderr, "%s\n", qPrintable(what));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -485,25 +473,22 @@ int main(int argc, char *argv[])
             checks = std::max(1, arguments.at(i).toInt());
     }
     if (!beforeBinary.isEmpty() && !QFile::exists(beforeBinary))
-        return fail(QStringLiteral("no older kovar at %1").arg(beforeBinary));
+        return benchFailure("no older kovar at", beforeBinary);
 
-    QTemporaryDir profile;
-    qputenv("ALLUSERSPROFILE", profile.path().toUtf8());
-    qputenv("QTKIT_SYSTEM_CLOCK", "fake");
-    const QString afterBinary = QStringLiteral(KOVAR_BUILD_DIR "/service/kovar");
-    // The figures are about kovar, not about this process's log.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
+    const BenchSetup setup;
+    const QString afterBinary
+            = qEnvironmentVariable("KOVAR_BINARY_DIR") + QStringLiteral("/service/kovar");
 
     std::vector<Figure> figures = figureTable();
     for (int run = 0; run < runs; ++run) {
         if (!beforeBinary.isEmpty()) {
             RoadRun before(beforeBinary, checks);
             if (!before.measure(figures, true))
-                return fail(QStringLiteral("before: ") + before.errorString());
+                return benchFailure("before:", before.errorString());
         }
         RoadRun after(afterBinary, checks);
         if (!after.measure(figures, false))
-            return fail(after.errorString());
+            return benchFailure("after:", after.errorString());
     }
     std::printf("%d checks a run, %d run(s), %d cores\n", checks, runs,
                 int(sysconf(_SC_NPROCESSORS_ONLN)));

@@ -1,9 +1,12 @@
 #include "kovarroad.h"
 
 #include "kovarprocess.h"
+#include "roadsale.h"
 
 #include "support/busobjects.h"
 #include "support/remoteserversettings.h"
+
+#include "settings/frportsettings.h"
 
 #include "relayd/relaydobject.h"
 #include "vorncore/frdevicessettingstable.h"
@@ -100,6 +103,15 @@ bool KovarRoad::publishSettings(const QString &hostRs)
     return publishBusObject(object, QStringLiteral("e2e"), &m_error);
 }
 
+bool KovarRoad::startForVentrix()
+{
+    if (!startBus() || !startServer() || !publishSettings() || !startKovar())
+        return false;
+    FrPortSettings().setTcpPort(m_kovarPort);
+    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    return true;
+}
+
 bool KovarRoad::startKovar(int msecs)
 {
     if (m_kovarPort == 0) {
@@ -183,6 +195,15 @@ int KovarRoad::registeredPendingChecks() const
             ++registered;
     }
     return registered;
+}
+
+QStringList KovarRoad::refusedCheckFiles() const
+{
+    const QDir folder(profile() + QStringLiteral("/TELVO/checks/refused"));
+    QStringList files;
+    for (const QString &name : folder.entryList({QStringLiteral("check-*.json")}, QDir::Files))
+        files << folder.filePath(name);
+    return files;
 }
 
 QString KovarRoad::receiptFolder() const

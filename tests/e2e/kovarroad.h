@@ -36,6 +36,9 @@ public:
 
     // Starts kovar and waits until it serves the register.
     bool startKovar(int msecs = 60000);
+    // The whole road, with kovar as the register the configurator's port settings lead to
+    // (its TCP port, the default cashier's password).
+    bool startForVentrix();
     // Stops kovar as the service manager does (SIGTERM) and waits until it has ended.
     bool stopKovar(int msecs = 30000);
     // Ends kovar at once (SIGKILL), as a crash or a power cut would.
@@ -51,14 +54,17 @@ public:
     QStringList pendingChecks() const;
     // Of those, the ones the server has registered.
     int registeredPendingChecks() const;
+    // The files of the checks kovar has set aside because the server refused them.
+    QStringList refusedCheckFiles() const;
     QString receiptFolder() const;
+    // kovar's all-users profile folder, which its settings, tables and checks live in.
+    QString profile() const;
 
     MosquittoBroker broker;
     FiscalServerStub server;
     std::unique_ptr<PrintServiceStub> printService;
 
 private:
-    QString profile() const;
     bool kovarListens() const;
     bool endKovar(int signalNumber, int msecs);
 

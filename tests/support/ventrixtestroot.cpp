@@ -10,6 +10,8 @@
 #include "qtkit/appversionmanager.h"
 #include "qtkit/initconfig.h"
 
+#include <QFile>
+
 namespace ventrixtest {
 
 FrCfgRoot &root()
@@ -33,6 +35,14 @@ int runWithRoot(int &argc, char **argv, Register reg,
     // As the program's main does before it builds the root.
     qtkit::AppVersionManager::addLocalisation(QStringLiteral("cashbox"));
     qtkit::InitConfig::setAppWorkDir(QString::fromLatin1(ventrix::WORK_DIR));
+    // The main window's pages ask the services manager for its state: never the machine's
+    // own manager from a test, unless the test says so.
+    if (!qEnvironmentVariableIsSet("QTSOLUTIONS_SERVICE_BACKEND")) {
+        qputenv("QTSOLUTIONS_SERVICE_BACKEND", "fake");
+        qputenv("QTSOLUTIONS_SERVICE_STATE",
+                QFile::encodeName(qtkit::InitConfig::allUsersProfile()
+                                  + QStringLiteral("/services.ini")));
+    }
     int result = 0;
     {
         FrCommandsController *controller = reg == Register::Scripted

@@ -1,6 +1,8 @@
 // The cash page's helpers, driven as a user drives them: the agent kind and agent data
 // dialogs, the provider's payment-detail panel, and the product list with its add dialog.
 
+#include "support/modalhand.h"
+#include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 
@@ -22,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyleOptionButton>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -31,6 +32,7 @@
 
 namespace {
 
+using ventrixtest::clickBox;
 using Names = QStringList;
 using TextMap = QMap<QString, QString>;
 
@@ -65,16 +67,6 @@ T *child(const QWidget *parent, const char *name)
 void click(const QWidget *parent, const char *button)
 {
     QTest::mouseClick(child<QPushButton>(parent, button), Qt::LeftButton);
-}
-
-// On the box's indicator, where a click always hits, however wide the box is laid out.
-void clickBox(QCheckBox *box)
-{
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect indicator
-            = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
 }
 
 Names checkedBoxes(const AgentKindSelectDialog &dialog)
@@ -131,31 +123,6 @@ ProviderParameter namedParameter(const QString &name, const QString &label)
     parameter.setLabel(label);
     return parameter;
 }
-
-// Acts, as the user in front of it, on the next modal dialog of type T once it is up.
-template<typename T>
-class ModalHand
-{
-public:
-    explicit ModalHand(std::function<void(T *)> act)
-        : m_act(std::move(act))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-                m_timer.stop();
-                m_done = true;
-                m_act(dialog);
-            }
-        });
-        m_timer.start(5);
-    }
-    bool done() const { return m_done; }
-
-private:
-    std::function<void(T *)> m_act;
-    QTimer m_timer;
-    bool m_done = false;
-};
 
 QTableView *table(const ProductListDialog &dialog)
 {
