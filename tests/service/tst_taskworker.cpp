@@ -37,9 +37,9 @@ private slots:
     void init();
     void cleanup();
 
+    void tasksRunInBufferOrder_data();
     void tasksRunInBufferOrder();
     void queuedTaskRunsWithoutThePoll();
-    void oneRunTakesEveryWaitingTask();
     void wordAfterTheStopIsIgnored();
     void modeChangesAnswered();
     void leavingProgrammingModeRepublishes();
@@ -85,8 +85,19 @@ void TestTaskWorker::wakeWorker()
     QMetaObject::invokeMethod(m_worker.get(), &FSClientWorker::taskQueued, Qt::QueuedConnection);
 }
 
+void TestTaskWorker::tasksRunInBufferOrder_data()
+{
+    QTest::addColumn<bool>("wokenOnce");
+    QTest::newRow("found by the poll") << false;
+    // With the polls held back, the one wake-up runs all three.
+    QTest::newRow("one wake-up") << true;
+}
+
 void TestTaskWorker::tasksRunInBufferOrder()
 {
+    QFETCH(bool, wokenOnce);
+    if (wokenOnce)
+        holdPollsBack();
     QSignalSpy processed(m_worker.get(), &FSClientWorker::taskProcessed);
     TaskBufferClient first;
     TaskBufferClient second;
@@ -94,6 +105,8 @@ void TestTaskWorker::tasksRunInBufferOrder()
     const quint8 ta = first.add(0x45);
     const quint8 tb = second.add(0x91, QByteArray("\x19", 1));
     const quint8 tc = first.add(0x3C);
+    if (wokenOnce)
+        wakeWorker();
     const TaskBufferClient::Result c = first.waitFor(tc);
     const TaskBufferClient::Result a = first.waitFor(ta);
     const TaskBufferClient::Result b = second.waitFor(tb);
@@ -120,26 +133,6 @@ void TestTaskWorker::queuedTaskRunsWithoutThePoll()
     const TaskBufferClient::Result result = client.waitFor(tid);
     QVERIFY(result.received && !result.error);
     QCOMPARE(processed.size(), 1);
-}
-
-void TestTaskWorker::oneRunTakesEveryWaitingTask()
-{
-    holdPollsBack();
-    QSignalSpy processed(m_worker.get(), &FSClientWorker::taskProcessed);
-    TaskBufferClient first;
-    TaskBufferClient second;
-    const quint8 ta = first.add(0x45);
-    const quint8 tb = second.add(0x91, QByteArray("\x19", 1));
-    const quint8 tc = first.add(0x3C);
-
-    wakeWorker();
-    QVERIFY(first.waitFor(tc).received);
-    QVERIFY(first.waitFor(ta).received);
-    QVERIFY(second.waitFor(tb).received);
-    QCOMPARE(processed.size(), 3);
-    QCOMPARE(processed.at(0).at(0).value<quint8>(), ta);
-    QCOMPARE(processed.at(1).at(0).value<quint8>(), tb);
-    QCOMPARE(processed.at(2).at(0).value<quint8>(), tc);
 }
 
 void TestTaskWorker::wordAfterTheStopIsIgnored()
