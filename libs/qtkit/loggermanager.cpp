@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QTextCodec>
 #include <QTextStream>
@@ -156,6 +157,15 @@ QString LoggerManager::logFilePath()
 {
     QMutexLocker locker(&state().mutex);
     return state().file.isOpen() ? state().file.fileName() : QString();
+}
+
+bool LoggerManager::isDebugEnabled()
+{
+    if (!QLoggingCategory::defaultCategory()->isDebugEnabled())
+        return false;
+    LogState &s = state();
+    QMutexLocker locker(&s.mutex);
+    return !s.installed || severity(s.level) <= severity(QtDebugMsg);
 }
 
 QDebug operator<<(QDebug dbg, const logvariant &v)

@@ -21,6 +21,9 @@ public:
     static bool initLog(const QString &path, unsigned maxFiles, QtMsgType level);
     static void releaseLog();
     static QString logFilePath();
+    // Whether debug lines are written at all: the text of frames and documents, which
+    // only they show, is then not worth making.
+    static bool isDebugEnabled();
 };
 
 // QDebug helpers: qDebug() << logvariant(v) << logtab << logbinary(bytes, "CP866");

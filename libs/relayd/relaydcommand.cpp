@@ -4,8 +4,8 @@
 #include "relayd/relaydjson.h"
 #include "relayd/secretmask.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "qtkit/jsontext.h"
+
 #include <QUuid>
 
 namespace bus {
@@ -18,9 +18,9 @@ QString RelaydCommand::genUid()
 
 QByteArray RelaydCommand::toJson() const
 {
-    const QJsonObject json {
+    return qtkit::JsonText::compact({
             {QStringLiteral("name"), m_name},
-            {QStringLiteral("params"), QJsonObject::fromVariantMap(m_params)},
+            {QStringLiteral("params"), m_params},
             {QStringLiteral("sender"), m_sender},
             {QStringLiteral("receiver"), m_receiver},
             {QStringLiteral("uid"), m_uid},
@@ -28,8 +28,7 @@ QByteArray RelaydCommand::toJson() const
             {QStringLiteral("time"), RelaydJson::timeText(m_dateTime)},
             {QStringLiteral("logged"), m_logged},
             {QStringLiteral("needAnswer"), m_needAnswer},
-    };
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+    });
 }
 
 bool RelaydCommand::fromJson(const QByteArray &json, RelaydCommand &out, QString *error)

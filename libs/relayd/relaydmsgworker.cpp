@@ -9,6 +9,8 @@
 #include "relayd/relaydtopic.h"
 #include "relayd/sharedobjectsstorage.h"
 
+#include "qtkit/loggermanager.h"
+
 #include <QDebug>
 
 namespace bus {
@@ -50,10 +52,12 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
         if (!message.readCommand(command))
             return;
         if (command.isAnswer()) {
-            qDebug() << "Answer" << command;
+            if (LoggerManager::isDebugEnabled())
+                qDebug() << "Answer" << command;
             SharedObjectsStorage().store(command);
         } else {
-            qDebug() << "Command" << command;
+            if (LoggerManager::isDebugEnabled())
+                qDebug() << "Command" << command;
             doProcessCommand(command);
         }
         return;
@@ -67,7 +71,8 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
         RelaydObject object;
         if (!message.readObject(object))
             return;
-        qDebug() << "Object" << object;
+        if (LoggerManager::isDebugEnabled())
+            qDebug() << "Object" << object;
         SharedObjectsStorage().storeDelivered(object);
         doProcessObject(object);
         return;

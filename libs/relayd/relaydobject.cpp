@@ -4,8 +4,8 @@
 #include "relayd/relaydjson.h"
 #include "relayd/secretmask.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "qtkit/jsontext.h"
+
 #include <QUuid>
 
 namespace bus {
@@ -18,17 +18,16 @@ QString RelaydObject::genUid()
 
 QByteArray RelaydObject::toJson() const
 {
-    const QJsonObject json {
+    return qtkit::JsonText::compact({
             {QStringLiteral("name"), m_name},
-            {QStringLiteral("content"), QJsonObject::fromVariantMap(m_content)},
+            {QStringLiteral("content"), m_content},
             {QStringLiteral("uid"), m_uid},
             {QStringLiteral("time"), RelaydJson::timeText(m_dateTime)},
             {QStringLiteral("publisher"), m_publisher},
             {QStringLiteral("permanent"), m_permanent},
             {QStringLiteral("stored"), m_stored},
             {QStringLiteral("logged"), m_logged},
-    };
-    return QJsonDocument(json).toJson(QJsonDocument::Compact);
+    });
 }
 
 bool RelaydObject::fromJson(const QByteArray &json, RelaydObject &out, QString *error)

@@ -4,6 +4,8 @@
 #include "relayd/relaydmessage.h"
 #include "relayd/relaydtopic.h"
 
+#include "qtkit/loggermanager.h"
+
 #include <QDebug>
 #include <QUuid>
 
@@ -54,7 +56,8 @@ bool RelaydQueryHandler::publish(const RelaydObject &object)
         qWarning().noquote() << "Not an object name:" << object.name();
         return false;
     }
-    qDebug() << "Publishing" << object;
+    if (LoggerManager::isDebugEnabled())
+        qDebug() << "Publishing" << object;
     return publishPayload(RelaydTopic::object(object.name()), object.toJson(),
                           object.isStored() || object.isPermanent());
 }
@@ -65,7 +68,8 @@ bool RelaydQueryHandler::sendCommand(const RelaydCommand &command)
         qWarning() << "Not a receiver:" << command;
         return false;
     }
-    qDebug() << "Sending" << command;
+    if (LoggerManager::isDebugEnabled())
+        qDebug() << "Sending" << command;
     return publishPayload(RelaydTopic::command(command.receiver()), command.toJson(), false);
 }
 

@@ -1,7 +1,7 @@
 #include "relayd/secretmask.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
+#include "qtkit/jsontext.h"
+
 #include <QVariantList>
 
 namespace bus {
@@ -44,8 +44,7 @@ QVariantMap maskSecrets(const QVariantMap &map)
 
 QString maskedText(const QVariantMap &map)
 {
-    return QString::fromUtf8(QJsonDocument(QJsonObject::fromVariantMap(maskSecrets(map)))
-                                     .toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(qtkit::JsonText::compact(map, isSecretKey));
 }
 
 } // namespace bus

@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QHash>
 #include <QMutex>
+#include <QWaitCondition>
 
 namespace bus {
 
@@ -19,6 +20,7 @@ struct Store
     mutable QMutex mutex;
     QHash<QString, RelaydObject> objects;
     QHash<QString, Answer> answers;
+    QWaitCondition answerStored;
     int answerLifetime = 300000;
 };
 
@@ -66,6 +68,7 @@ void SharedObjectsStorage::store(const RelaydCommand &answer)
     for (auto it = s.answers.begin(); it != s.answers.end();)
         it = it->expiry.hasExpired() ? s.answers.erase(it) : std::next(it);
     s.answers.insert(answer.parentUid(), {answer, QDeadlineTimer(s.answerLifetime)});
+    s.answerStored.wakeAll();
 }
 
 bool SharedObjectsStorage::get(const QString &name, RelaydObject &object) const
@@ -98,6 +101,19 @@ bool SharedObjectsStorage::containsAnswer(const QString &uid) const
     Store &s = theStore();
     QMutexLocker locker(&s.mutex);
     return s.answers.contains(uid);
+}
+
+bool SharedObjectsStorage::waitForAnswer(const QString &uid, int msecs) const
+{
+    const QDeadlineTimer deadline(msecs);
+    Store &s = theStore();
+    QMutexLocker locker(&s.mutex);
+    while (!s.answers.contains(uid)) {
+        if (deadline.hasExpired())
+            return false;
+        s.answerStored.wait(&s.mutex, deadline);
+    }
+    return true;
 }
 
 RelaydCommand SharedObjectsStorage::takeCmd(const QString &uid)

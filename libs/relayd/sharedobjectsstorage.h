@@ -31,6 +31,9 @@ public:
     void remove(const QString &name);
 
     bool containsAnswer(const QString &uid) const;
+    // Waits until the answer to uid is there, at most msecs; false when it has not come.
+    // The caller's thread sleeps meanwhile: its events wait too.
+    bool waitForAnswer(const QString &uid, int msecs) const;
     // Removes and returns the answer to uid; an empty command when there is none.
     RelaydCommand takeCmd(const QString &uid);
 

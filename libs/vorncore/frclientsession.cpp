@@ -85,6 +85,13 @@ QList<FrFrame> FrClientSession::takeAsyncFrames()
     return frames;
 }
 
+bool FrClientSession::takeTaskQueued()
+{
+    const bool queued = m_taskQueued;
+    m_taskQueued = false;
+    return queued;
+}
+
 QByteArray FrClientSession::addTask(const QByteArray &request)
 {
     if (request.size() < AddHeaderSize)
@@ -112,7 +119,10 @@ QByteArray FrClientSession::addTask(const QByteArray &request)
                                                        FrCommandCodec::errorAnswer(refused)));
     }
     task.setCmd(FrCmd(code, parameters));
-    return stateAnswer(FrTaskStore::instance().add(m_client, task, request));
+    const quint8 state = FrTaskStore::instance().add(m_client, task, request);
+    if (state == FrTask::Waiting)
+        m_taskQueued = true;
+    return stateAnswer(state);
 }
 
 } // namespace core

@@ -41,11 +41,14 @@ public:
     // The client's tasks that finished since the last call, as frames of the
     // asynchronous channel, each task once.
     QList<FrFrame> takeAsyncFrames();
+    // Whether a task was queued for execution since the last call.
+    bool takeTaskQueued();
 
 private:
     QByteArray addTask(const QByteArray &request);
 
     quint32 m_client;
+    bool m_taskQueued = false;
 };
 
 } // namespace core

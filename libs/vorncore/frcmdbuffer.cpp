@@ -16,6 +16,11 @@ bool FrCmdBuffer::getHeadTask(FrTask &task)
     return FrTaskStore::instance().takeHead(task, m_headSerial);
 }
 
+int FrCmdBuffer::waitingCount() const
+{
+    return FrTaskStore::instance().waitingCount();
+}
+
 void FrCmdBuffer::setResult(const FrTask &task)
 {
     FrTask finished = task;

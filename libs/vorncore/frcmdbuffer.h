@@ -15,6 +15,8 @@ public:
 
     // The oldest waiting task of any client; false when none waits.
     bool getHeadTask(FrTask &task);
+    // How many tasks of all clients wait.
+    int waitingCount() const;
     // Stores the finished task that getHeadTask handed out last (with its command's
     // result, result data and the task state) and builds its answer. A task whose
     // client has gone or cleared its buffer meanwhile is dropped.

@@ -58,6 +58,15 @@ bool FrTaskStore::takeHead(FrTask &task, quint64 &serial)
     return false;
 }
 
+int FrTaskStore::waitingCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    int count = 0;
+    for (const Entry &entry : m_entries)
+        count += entry.task.state() == FrTask::Waiting ? 1 : 0;
+    return count;
+}
+
 bool FrTaskStore::finish(quint64 serial, const FrTask &task, const QByteArray &answer)
 {
     QMutexLocker lock(&m_mutex);

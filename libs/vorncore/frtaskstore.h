@@ -47,6 +47,8 @@ public:
 
     // The oldest waiting task, now in progress; false when none waits.
     bool takeHead(FrTask &task, quint64 &serial);
+    // How many tasks wait for execution.
+    int waitingCount() const;
     // Stores the outcome of the task in progress with that serial; false when its
     // client dropped it meanwhile.
     bool finish(quint64 serial, const FrTask &task, const QByteArray &answer);

@@ -36,12 +36,15 @@ void HostLink::readAvailable()
     while (m_device && m_device->bytesAvailable() > 0) {
         const QByteArray bytes = m_device->readAll();
         for (const FrFrameDecoder::Frame &frame : m_decoder.feed(bytes)) {
-            qDebug().noquote() << "<< FRAME ID=" << frame.id
-                               << logbinary(FrLogMask::maskData(frame.data));
+            if (LoggerManager::isDebugEnabled())
+                qDebug().noquote()
+                        << "<< FRAME ID=" << frame.id << logbinary(FrLogMask::maskData(frame.data));
             for (const FrFrame &answer : m_session.handleFrame({frame.id, frame.data}))
                 send(answer);
         }
     }
+    if (m_session.takeTaskQueued())
+        emit taskQueued();
     // A command refused on arrival is finished at once.
     announceFinished();
 }

@@ -27,6 +27,10 @@ public:
     // Sends the client's tasks that finished since the last call.
     void announceFinished();
 
+signals:
+    // The client queued a task for the task worker.
+    void taskQueued();
+
 public slots:
     void readAvailable();
 

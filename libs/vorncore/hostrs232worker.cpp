@@ -25,7 +25,9 @@ HostRs232Worker::HostRs232Worker(HostRsSettingsImp *settings, QObject *parent)
     : qtkit::AbstractWorker(parent)
     , m_settings(settings)
     , m_link(new HostLink(this))
-{ }
+{
+    connect(m_link, &HostLink::taskQueued, this, &HostRs232Worker::taskQueued);
+}
 
 HostRs232Worker::~HostRs232Worker()
 {

@@ -30,6 +30,10 @@ public:
     bool doStart() override;
     bool doStop() override;
 
+signals:
+    // A client queued a task: the task worker need not wait for its next poll.
+    void taskQueued();
+
 public slots:
     // A task is finished: the client learns it on the asynchronous channel.
     void taskProcessed(quint8 taskId);

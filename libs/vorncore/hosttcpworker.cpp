@@ -124,6 +124,7 @@ void HostTcpWorker::acceptClients()
             connection->deleteLater();
         });
         auto *link = new HostLink(socket);
+        connect(link, &HostLink::taskQueued, this, &HostTcpWorker::taskQueued);
         link->setDevice(socket);
         link->readAvailable();
     }

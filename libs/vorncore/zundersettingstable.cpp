@@ -12,12 +12,49 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 namespace core {
 
 namespace {
 
 QMutex pathMutex;
 QString tablesFolder;
+
+// What tells one version of a file from another without reading it. A save replaces the
+// file by a new one, so that even a change within the clock's resolution shows.
+struct FileIdentity
+{
+    QString path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+
+    bool operator==(const FileIdentity &other) const
+    {
+        return path == other.path && device == other.device && inode == other.inode
+               && size == other.size && modifiedNs == other.modifiedNs
+               && changedNs == other.changedNs;
+    }
+};
+
+// False with errno set when the file cannot be looked at.
+bool identify(const QString &path, FileIdentity &identity)
+{
+    struct stat info = {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    identity.path = path;
+    identity.device = info.st_dev;
+    identity.inode = info.st_ino;
+    identity.size = info.st_size;
+    identity.modifiedNs = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    identity.changedNs = qint64(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return true;
+}
 
 QJsonValue toJson(const TableField &field, const QVariant &value)
 {
@@ -49,6 +86,13 @@ QVariant fromJson(const TableField &field, const QJsonValue &json)
 }
 
 } // namespace
+
+struct ZunderSettingsTable::StoredCells
+{
+    bool valid = false;
+    FileIdentity identity;
+    Cells cells;
+};
 
 ZunderSettingsTable::ZunderSettingsTable(int number)
     : m_schema(TableSchema::byNumber(number))
@@ -126,8 +170,12 @@ bool ZunderSettingsTable::save()
                 stored.insert(cell, m_cells.value(cell));
             }
         }
-        if ((changed || !exists) && !writeStored(stored))
-            return false;
+        if (changed || !exists) {
+            // Whatever happened to the file, it is read again next time.
+            storedCells(tableNumber()).valid = false;
+            if (!writeStored(stored))
+                return false;
+        }
         m_cells = stored;
         m_changed.clear();
     }
@@ -194,13 +242,27 @@ QMutex &ZunderSettingsTable::fileLock(int table)
     return locks[table & 31];
 }
 
+ZunderSettingsTable::StoredCells &ZunderSettingsTable::storedCells(int table)
+{
+    static StoredCells stored[32];
+    return stored[table & 31];
+}
+
 ZunderSettingsTable::Cells ZunderSettingsTable::defaultCells() const
 {
+    // The defaults are the schema's and never change.
+    static QMutex mutex;
+    static QHash<int, Cells> defaults;
+    QMutexLocker lock(&mutex);
+    const auto known = defaults.constFind(tableNumber());
+    if (known != defaults.constEnd())
+        return *known;
     Cells cells;
     for (int row = 1; row <= m_schema->rows; ++row) {
         for (const TableField &field : m_schema->fields)
             cells.insert(key(row, field.number), m_schema->defaultValue(row, field.number));
     }
+    defaults.insert(tableNumber(), cells);
     return cells;
 }
 
@@ -210,9 +272,24 @@ bool ZunderSettingsTable::readStored(Cells &cells) const
     const QString path = filePath();
     if (path.isEmpty())
         return false;
-    QFile file(path);
-    if (!file.exists())
+    FileIdentity identity;
+    if (!identify(path, identity))
+        return errno == ENOENT || errno == ENOTDIR || readFile(path, cells);
+    StoredCells &stored = storedCells(tableNumber());
+    if (stored.valid && stored.identity == identity) {
+        cells = stored.cells;
         return true;
+    }
+    stored.valid = false;
+    if (!readFile(path, cells))
+        return false;
+    stored = {true, identity, cells};
+    return true;
+}
+
+bool ZunderSettingsTable::readFile(const QString &path, Cells &cells) const
+{
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "Device table file" << path << "cannot be read:" << file.errorString();
         return false;

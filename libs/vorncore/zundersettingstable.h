@@ -15,6 +15,9 @@ struct TableSchema;
 // cells; the table's file under the tables folder is the truth shared by every
 // thread. A new object already holds the stored content.
 //
+// Executors make tables for every command: a file that has not changed since it was read
+// last is not read again.
+//
 // save() writes only the cells this object changed, on top of what the file holds
 // at that moment, under the table's own lock: two objects of one table saved from
 // different threads never undo each other's changes.
@@ -61,10 +64,15 @@ protected:
 private:
     using Cells = QHash<quint32, QVariant>;
 
+    struct StoredCells;
+
     static quint32 key(int row, int field);
     static QMutex &fileLock(int table);
+    // The last content read of the table, under its file lock.
+    static StoredCells &storedCells(int table);
     Cells defaultCells() const;
     bool readStored(Cells &cells) const;
+    bool readFile(const QString &path, Cells &cells) const;
     bool writeStored(const Cells &cells) const;
     bool storeNormalized(int row, int field, const QVariant &value, bool cutText);
     void storeCell(int row, int field, const QVariant &value);

@@ -45,19 +45,23 @@ bool PVorn31::sendCommand(quint8 id, const QByteArray &data)
         return false;
     }
     const QByteArray frame = FrWire::encodeFrame(id, data);
-    qDebug().noquote() << SendMarker << logbinary(FrLogMask::maskFrame(frame));
+    if (LoggerManager::isDebugEnabled())
+        qDebug().noquote() << SendMarker << logbinary(FrLogMask::maskFrame(frame));
 
     if (!isOpen())
         return false;
     auto *serialPort = qobject_cast<QSerialPort *>(m_device.data());
+    if (!serialPort) {
+        m_device->write(frame);
+        return true;
+    }
     for (const char byte : frame) {
         // The device may be closed or deleted by a call that runs while a serial write
         // waits; a byte for a missing device is skipped.
         if (!isOpen())
             continue;
         m_device->write(&byte, 1);
-        if (serialPort)
-            serialPort->flush();
+        serialPort->flush();
     }
     return true;
 }

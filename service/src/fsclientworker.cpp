@@ -12,7 +12,12 @@
 
 #include <QTimer>
 
+#include <atomic>
+
 namespace {
+
+std::atomic<int> busyPollMs {FSClientWorker::BUSY_POLL_MS};
+std::atomic<int> idlePollMs {FSClientWorker::IDLE_POLL_MS};
 
 constexpr quint8 EXIT_MODE = 0x48;
 constexpr quint8 ENTER_MODE = 0x56;
@@ -29,6 +34,12 @@ void answerModeChange(core::FrTask &task, core::FrCmd::Result result)
 
 } // namespace
 
+void FSClientWorker::setPollIntervalsForTest(int busyMs, int idleMs)
+{
+    busyPollMs = busyMs;
+    idlePollMs = idleMs;
+}
+
 FSClientWorker::FSClientWorker() = default;
 
 FSClientWorker::~FSClientWorker()
@@ -42,7 +53,7 @@ bool FSClientWorker::doStart()
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
-    m_timer->setInterval(IDLE_POLL_MS);
+    m_timer->setInterval(idlePollMs);
     connect(m_timer, &QTimer::timeout, this, &FSClientWorker::execCmd);
 
     m_printerProxy = new VornPrinterProxy(this);
@@ -80,19 +91,29 @@ bool FSClientWorker::doStop()
     return true;
 }
 
+void FSClientWorker::taskQueued()
+{
+    // A word that comes after the stop finds nothing to run.
+    if (m_timer)
+        execCmd();
+}
+
 void FSClientWorker::execCmd()
 {
     m_timer->stop();
+    // The tasks that wait now, not those that keep coming meanwhile: the worker's own
+    // events (its stop among them) come between two runs.
+    const int waiting = m_buffer.waitingCount();
+    int done = 0;
     core::FrTask task;
-    if (m_buffer.getHeadTask(task)) {
+    while (done < waiting && m_buffer.getHeadTask(task)) {
         execute(task);
         m_buffer.setResult(task);
         emit taskProcessed(task.id());
-        m_timer->start(BUSY_POLL_MS);
-        return;
+        ++done;
     }
     // A client in the middle of a check sends its next command soon.
-    m_timer->start(FscRegModeExecutor::isCheckOpened() ? BUSY_POLL_MS : IDLE_POLL_MS);
+    m_timer->start(done > 0 || FscRegModeExecutor::isCheckOpened() ? busyPollMs : idlePollMs);
 }
 
 void FSClientWorker::execute(core::FrTask &task)

@@ -22,25 +22,35 @@ namespace frprint {
 class TextPrinterDocument;
 }
 
-// The task worker: takes the protocol tasks from the command buffer one at a time, runs
-// each as the emulated register (mode changes itself, everything else through the
-// executor of the current mode) and hands the result back to the buffer, whose host
+// The task worker: takes the protocol tasks from the command buffer in the order they
+// came, runs each as the emulated register (mode changes itself, everything else through
+// the executor of the current mode) and hands the result back to the buffer, whose host
 // workers answer the client. It runs in a thread of its own; what the executors send to
 // the bus leaves through its signals.
+//
+// A host worker that queues a task wakes it at once (taskQueued); its poll timer is what
+// finds a task whose word got lost.
 class FSClientWorker : public qtkit::AbstractWorker
 {
     Q_OBJECT
 public:
-    // How soon the buffer is looked at again: after a task and while a check is open,
-    // and when idle.
+    // How soon the buffer is looked at again unasked: after a task and while a check is
+    // open, and when idle.
     static constexpr int BUSY_POLL_MS = 10;
     static constexpr int IDLE_POLL_MS = 100;
+
+    // Tests only: with the polls held back, only a wake-up runs a task.
+    static void setPollIntervalsForTest(int busyMs, int idleMs);
 
     FSClientWorker();
     ~FSClientWorker() override;
 
     bool doStart() override;
     bool doStop() override;
+
+public slots:
+    // A host worker has queued a task: it runs now rather than at the next poll.
+    void taskQueued();
 
 signals:
     void taskProcessed(quint8 taskId);

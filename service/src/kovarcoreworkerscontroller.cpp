@@ -49,11 +49,15 @@ bool KovarCoreWorkersController::doStart()
     QThread *tcpThread = addWorkerToThread(tcpWorker);
     connect(taskWorker, &FSClientWorker::taskProcessed, tcpWorker,
             &core::HostTcpWorker::taskProcessed, Qt::QueuedConnection);
+    connect(tcpWorker, &core::HostTcpWorker::taskQueued, taskWorker, &FSClientWorker::taskQueued,
+            Qt::QueuedConnection);
 
     auto *serialWorker = new core::HostRs232Worker(new HostRs232WorkerImp);
     QThread *serialThread = addWorkerToThread(serialWorker);
     connect(taskWorker, &FSClientWorker::taskProcessed, serialWorker,
             &core::HostRs232Worker::taskProcessed, Qt::QueuedConnection);
+    connect(serialWorker, &core::HostRs232Worker::taskQueued, taskWorker,
+            &FSClientWorker::taskQueued, Qt::QueuedConnection);
 
     taskThread->start(QThread::HighestPriority);
     tcpThread->start(QThread::NormalPriority);

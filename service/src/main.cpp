@@ -10,6 +10,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Qt's own event dispatcher in every thread: glib's wakes its thread up again whenever
+    // a socket starts or stops waiting to write, several times for each register command.
+    qputenv("QT_NO_GLIB", "1");
     qtkit::SysUtils::catchSystemExceptions();
     qtkit::InitConfig::setAppWorkDir(QStringLiteral("TELVO"));
     KovarVersion::registerBuild();

@@ -12,7 +12,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
-#include <QThread>
 
 VornPrinterProxy::VornPrinterProxy(QObject *parent)
     : QObject(parent)
@@ -45,10 +44,7 @@ frprint::TxtPrinterError VornPrinterProxy::check()
     bus::SharedObjectsStorage storage;
     QElapsedTimer watch;
     watch.start();
-    while (!storage.containsAnswer(uid) && watch.elapsed() <= CHECK_TIMEOUT_MS)
-        QThread::msleep(CHECK_POLL_MS);
-
-    if (!storage.containsAnswer(uid)) {
+    if (!storage.waitForAnswer(uid, CHECK_TIMEOUT_MS)) {
         qWarning() << "The print service did not answer the printer check within"
                    << CHECK_TIMEOUT_MS << "ms";
         return frprint::TxtPrinterError(NO_ANSWER);

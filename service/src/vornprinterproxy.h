@@ -17,10 +17,8 @@ class VornPrinterProxy : public QObject
 {
     Q_OBJECT
 public:
-    // How long the printer check waits for the print service's answer, and how often it
-    // looks for it.
+    // How long the printer check waits for the print service's answer.
     static constexpr int CHECK_TIMEOUT_MS = 2000;
-    static constexpr int CHECK_POLL_MS = 20;
     // The error of a printer check that got no answer.
     static constexpr quint32 NO_ANSWER = 0x001;
 
@@ -33,7 +31,8 @@ public:
     // image printer is always ready and is not asked.
     //
     // The wait blocks the calling thread without running its event loop, so that no
-    // other task and no stop of the worker can slip in while a command is half done.
+    // other task and no stop of the worker can slip in while a command is half done; it
+    // ends the moment the answer is stored.
     frprint::TxtPrinterError check();
 
 signals:

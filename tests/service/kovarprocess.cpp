@@ -10,8 +10,12 @@ const char KovarProcess::WORKERS_STARTED[] = "Workers controller started";
 
 namespace {
 
+// KOVAR_BINARY names another kovar than the build's own, such as an older one to compare.
 QString kovarBinary()
 {
+    const QString binary = qEnvironmentVariable("KOVAR_BINARY");
+    if (!binary.isEmpty())
+        return binary;
     const QString buildDir = qEnvironmentVariable("KOVAR_BINARY_DIR");
     return QDir(buildDir).filePath(QStringLiteral("service/kovar"));
 }

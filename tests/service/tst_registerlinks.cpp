@@ -9,6 +9,7 @@
 #include "taskbufferclient.h"
 
 #include "frtasks/fscdevicestate.h"
+#include "fsclientworker.h"
 #include "kovarbuscontroller.h"
 #include "kovarcoreworkerscontroller.h"
 #include "kovarvornvalueformatterimpl.h"
@@ -43,6 +44,8 @@
 namespace {
 
 constexpr quint32 DEFAULT_PASSWORD = 58;
+// Polls this far apart never come during a test.
+constexpr int HELD_BACK_MS = 3600 * 1000;
 
 quint16 freePort()
 {
@@ -154,6 +157,7 @@ private slots:
     void registers();
     void tableCellsInProgrammingMode();
     void serialLineServesTheSame();
+    void tasksRunWithoutThePoll();
 
 private:
     // The cashiers as the service last published them, by name.
@@ -267,6 +271,8 @@ void TestRegisterLinks::cleanup()
     if (FscDeviceState::snapshot().mode() != 0)
         m_configurator->code((*m_configurator)->sendModeExitCommand());
     m_configurator.reset();
+    FSClientWorker::setPollIntervalsForTest(FSClientWorker::BUSY_POLL_MS,
+                                            FSClientWorker::IDLE_POLL_MS);
     QCOMPARE(FscDeviceState::snapshot().mode(), 0);
 }
 
@@ -400,6 +406,27 @@ void TestRegisterLinks::serialLineServesTheSame()
     QCOMPARE(client.enterMode(1, 1), 0x1E);
     QCOMPARE(client.exitMode(), 0);
     QCOMPARE(client.enterMode(1, 1), 0x8C);
+}
+
+void TestRegisterLinks::tasksRunWithoutThePoll()
+{
+    // The worker's next poll is an hour away once it has run one task more: from then on
+    // each task runs because its host worker woke the worker.
+    FSClientWorker::setPollIntervalsForTest(HELD_BACK_MS, HELD_BACK_MS);
+    Configurator &configurator = *m_configurator;
+    QCOMPARE(configurator.code(configurator->sendSetModeCommand(2)), 0);
+    QCOMPARE(configurator.code(configurator->sendModeExitCommand()), 0);
+    QCOMPARE(configurator.code(configurator->sendSetModeCommand(2)), 0);
+    QCOMPARE(
+            FrState(configurator.answerOf(configurator->sendGetFrStateCommand(false)).bytes).mode(),
+            quint8(2));
+    QCOMPARE(configurator.code(configurator->sendModeExitCommand()), 0);
+
+    QSerialPort port(m_dir.filePath(QStringLiteral("client")));
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+    TaskBufferClient client(&port);
+    QCOMPARE(client.enterMode(4, DEFAULT_PASSWORD), 0);
+    QCOMPARE(client.exitMode(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestRegisterLinks)

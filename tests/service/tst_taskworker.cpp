@@ -16,6 +16,8 @@
 namespace {
 
 constexpr quint32 DEFAULT_PASSWORD = 58;
+// Polls this far apart never come during a test: only a wake-up runs a task.
+constexpr int HELD_BACK_MS = 3600 * 1000;
 
 QByteArray cellWrite(quint8 table, quint16 row, quint8 field, const QByteArray &value)
 {
@@ -35,7 +37,10 @@ private slots:
     void init();
     void cleanup();
 
+    void tasksRunInBufferOrder_data();
     void tasksRunInBufferOrder();
+    void queuedTaskRunsWithoutThePoll();
+    void wordAfterTheStopIsIgnored();
     void modeChangesAnswered();
     void leavingProgrammingModeRepublishes();
     void leavingProgrammingModeWithEntryToSelectMode();
@@ -43,6 +48,10 @@ private slots:
     void shiftTotalsAreOnlyAcknowledged();
 
 private:
+    void holdPollsBack();
+    // What a host worker does when a client has queued a task.
+    void wakeWorker();
+
     std::unique_ptr<EmulationFixture> m_fixture;
     std::unique_ptr<FSClientWorker> m_worker;
 };
@@ -60,10 +69,35 @@ void TestTaskWorker::cleanup()
 {
     m_worker.reset();
     m_fixture.reset();
+    FSClientWorker::setPollIntervalsForTest(FSClientWorker::BUSY_POLL_MS,
+                                            FSClientWorker::IDLE_POLL_MS);
+}
+
+void TestTaskWorker::holdPollsBack()
+{
+    FSClientWorker::setPollIntervalsForTest(HELD_BACK_MS, HELD_BACK_MS);
+    m_worker = std::make_unique<FSClientWorker>();
+    QVERIFY(m_worker->doStart());
+}
+
+void TestTaskWorker::wakeWorker()
+{
+    QMetaObject::invokeMethod(m_worker.get(), &FSClientWorker::taskQueued, Qt::QueuedConnection);
+}
+
+void TestTaskWorker::tasksRunInBufferOrder_data()
+{
+    QTest::addColumn<bool>("wokenOnce");
+    QTest::newRow("found by the poll") << false;
+    // With the polls held back, the one wake-up runs all three.
+    QTest::newRow("one wake-up") << true;
 }
 
 void TestTaskWorker::tasksRunInBufferOrder()
 {
+    QFETCH(bool, wokenOnce);
+    if (wokenOnce)
+        holdPollsBack();
     QSignalSpy processed(m_worker.get(), &FSClientWorker::taskProcessed);
     TaskBufferClient first;
     TaskBufferClient second;
@@ -71,6 +105,8 @@ void TestTaskWorker::tasksRunInBufferOrder()
     const quint8 ta = first.add(0x45);
     const quint8 tb = second.add(0x91, QByteArray("\x19", 1));
     const quint8 tc = first.add(0x3C);
+    if (wokenOnce)
+        wakeWorker();
     const TaskBufferClient::Result c = first.waitFor(tc);
     const TaskBufferClient::Result a = first.waitFor(ta);
     const TaskBufferClient::Result b = second.waitFor(tb);
@@ -82,6 +118,30 @@ void TestTaskWorker::tasksRunInBufferOrder()
     QCOMPARE(processed.at(2).at(0).value<quint8>(), quint8(2));
     // Register 25 holds 4096, five BCD bytes behind "U" and the result.
     QCOMPARE(b.answer, QByteArray("U\0\0\0\0\x40\x96", 7));
+}
+
+void TestTaskWorker::queuedTaskRunsWithoutThePoll()
+{
+    holdPollsBack();
+    QSignalSpy processed(m_worker.get(), &FSClientWorker::taskProcessed);
+    TaskBufferClient client;
+    const quint8 tid = client.add(0x45);
+    QTest::qWait(20);
+    QVERIFY(processed.isEmpty());
+
+    wakeWorker();
+    const TaskBufferClient::Result result = client.waitFor(tid);
+    QVERIFY(result.received && !result.error);
+    QCOMPARE(processed.size(), 1);
+}
+
+void TestTaskWorker::wordAfterTheStopIsIgnored()
+{
+    TaskBufferClient client;
+    const quint8 tid = client.add(0x45);
+    QVERIFY(m_worker->doStop());
+    m_worker->taskQueued();
+    QVERIFY(!client.waitFor(tid, 100).received);
 }
 
 void TestTaskWorker::modeChangesAnswered()

@@ -3,6 +3,7 @@
 #include "qtkit/durablefile.h"
 #include "qtkit/fileconfighelper.h"
 #include "qtkit/initconfig.h"
+#include "qtkit/jsontext.h"
 #include "taxpapers/basecheck.h"
 
 #include <QCryptographicHash>
@@ -48,11 +49,6 @@ quint64 sequenceOf(const QString &name)
     return FileName.match(name).captured(1).toULongLong();
 }
 
-QByteArray compactJson(const QVariantMap &map)
-{
-    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
-}
-
 QVariantMap contentOf(const CheckSpool::Entry &entry)
 {
     QVariantMap content {{SessionIdKey, entry.sessionId},
@@ -86,7 +82,7 @@ CheckSpool::Entry CheckSpool::entryFor(const fiscal::BaseCheck &check, bool bso)
     entry.body = check.toMap(bso, false);
     entry.check = check.toMap(bso, true);
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(compactJson(entry.body));
+    hash.addData(qtkit::JsonText::compact(entry.body));
     hash.addData(now().toUtf8());
     // Two sales of the same content in the same second are two checks all the same.
     hash.addData(QUuid::createUuid().toRfc4122());
@@ -217,8 +213,7 @@ quint64 CheckSpool::nextSequence()
 bool CheckSpool::write(const QString &file, const QVariantMap &content)
 {
     QString error;
-    if (qtkit::DurableFile::write(file, QJsonDocument(QJsonObject::fromVariantMap(content)).toJson(),
-                                  &error))
+    if (qtkit::DurableFile::write(file, qtkit::JsonText::compact(content), &error))
         return true;
     qCritical().noquote() << "Cannot write the closed check:" << error;
     return false;

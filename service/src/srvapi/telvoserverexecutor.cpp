@@ -4,8 +4,10 @@
 #include "fscbussettings.h"
 #include "srvapi/checkreceipt.h"
 #include "srvapi/replybody.h"
+#include "srvapi/serveraccessmanager.h"
 #include "srvapi/serverreturnwatch.h"
 
+#include "qtkit/jsontext.h"
 #include "relayd/relaydobject.h"
 #include "slipprint/textprinterdocument.h"
 #include "taxpapers/regdata.h"
@@ -18,7 +20,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
@@ -54,11 +55,6 @@ struct ReplyDisposer
     }
 };
 using ReplyHandle = std::unique_ptr<QNetworkReply, ReplyDisposer>;
-
-QByteArray compactJson(const QVariantMap &map)
-{
-    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
-}
 
 bool parseObject(QNetworkReply *reply, QVariantMap &out)
 {
@@ -341,7 +337,7 @@ void TelvoServerExecutor::test()
 QPointer<QNetworkAccessManager> TelvoServerExecutor::networkManager()
 {
     if (!m_manager)
-        m_manager = new QNetworkAccessManager(this);
+        m_manager = new ServerAccessManager(this);
     return m_manager;
 }
 
@@ -486,7 +482,7 @@ TelvoServerExecutor::PostResult TelvoServerExecutor::sendCheck(QVariantMap check
     }
     QNetworkRequest request = createRequest(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-    const ReplyHandle reply(manager->post(request, compactJson(check)));
+    const ReplyHandle reply(manager->post(request, qtkit::JsonText::compact(check)));
     if (!reply)
         return post;
     if (!waitFor(reply.get(), m_timing.checkWaitMs)) {
@@ -520,7 +516,8 @@ TelvoServerExecutor::PostResult TelvoServerExecutor::sendCheck(QVariantMap check
     if (!readResult(answerDocument.value(ResultKey), result)) {
         // Read as a number, a text or a null would count as registered.
         qWarning().noquote() << "The remote fiscal server's result is not a whole number:"
-                             << logExcerpt(compactJson({{ResultKey, answerDocument.value(ResultKey)}}),
+                             << logExcerpt(qtkit::JsonText::compact(
+                                                   {{ResultKey, answerDocument.value(ResultKey)}}),
                                            {});
         return post;
     }
@@ -591,7 +588,7 @@ TelvoServerExecutor::Verdict TelvoServerExecutor::registerPending(PendingCheck &
                           << pending.entry.sessionId << "(result" << post.result << "), answer:"
                           << (answer.httpStatus != 0
                                       ? QStringLiteral("HTTP %1").arg(answer.httpStatus)
-                                      : logExcerpt(compactJson(answer.json), {}));
+                                      : logExcerpt(qtkit::JsonText::compact(answer.json), {}));
     if (verdict == Verdict::TurnedDown) {
         m_spool.countRefusal(pending.entry);
         if (pending.entry.refusals < REFUSAL_LIMIT) {
@@ -664,8 +661,8 @@ void TelvoServerExecutor::sendReceipts()
         // bus leaves them out of its own line.
         qInfo().noquote() << "Receipt of document" << registeredDocNumber(pending.entry.answer)
                           << "for the check" << pending.entry.sessionId
-                          << "goes to the print service:" << compactJson(document.toMap()).size()
-                          << "bytes";
+                          << "goes to the print service:"
+                          << qtkit::JsonText::compact(document.toMap()).size() << "bytes";
         // A crash after the broker took the receipt and before its report is handled here
         // sends it once more after the restart: the bus cannot tell us otherwise.
         emit print(document, pending.entry.sessionId);

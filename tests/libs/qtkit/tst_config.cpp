@@ -31,6 +31,7 @@ private slots:
     void workFolders();
     void versionsAndLocalisations();
     void logFileHoldsContext();
+    void debugLinesAreMadeOnlyWhenWritten();
 
 private:
     QTemporaryDir m_dir;
@@ -200,6 +201,22 @@ void TestConfig::versionsAndLocalisations()
     QCOMPARE(v.version(), QStringLiteral("0.0.13"));
     QCOMPARE(v.buildDt(), QDateTime(QDate(2026, 12, 16), QTime(10, 20, 30)));
     QCOMPARE(qtkit::AppVersionManager::localisations(), (QStringList {"kovar", "deskpilot"}));
+}
+
+void TestConfig::debugLinesAreMadeOnlyWhenWritten()
+{
+    QVERIFY(LoggerManager::isDebugEnabled());
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    QVERIFY(!LoggerManager::isDebugEnabled());
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(LoggerManager::isDebugEnabled());
+
+    LoggerManager::setDebugOuts(LoggerManager::NoOut);
+    QVERIFY(LoggerManager::initLog(m_dir.filePath("logs"), 10, QtInfoMsg));
+    QVERIFY(!LoggerManager::isDebugEnabled());
+    LoggerManager::releaseLog();
+    LoggerManager::setDebugOuts(LoggerManager::ConsoleOut);
+    QVERIFY(LoggerManager::isDebugEnabled());
 }
 
 void TestConfig::logFileHoldsContext()

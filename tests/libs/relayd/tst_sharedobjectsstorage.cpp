@@ -1,5 +1,6 @@
 #include "relayd/sharedobjectsstorage.h"
 
+#include <QDeadlineTimer>
 #include <QThread>
 #include <QtTest>
 
@@ -48,6 +49,8 @@ private slots:
     void answerIsKeptUnderTheRequestUid();
     void commandThatAnswersNothingIsNotKept();
     void untakenAnswersExpire();
+    void waitEndsWhenTheAnswerIsStored();
+    void waitForAnAnswerThatDoesNotComeEnds();
     void threadsShareTheStoreSafely();
 };
 
@@ -155,6 +158,34 @@ void TestSharedObjectsStorage::untakenAnswersExpire()
     QVERIFY(!storage.containsAnswer(forgotten.parentUid()));
     QVERIFY(storage.containsAnswer(fresh.parentUid()));
     storage.takeCmd(fresh.parentUid());
+}
+
+void TestSharedObjectsStorage::waitEndsWhenTheAnswerIsStored()
+{
+    const RelaydCommand answer = answerTo(QStringLiteral("awaited-request"));
+    // A bound no test run reaches: only the answer can end the wait in time.
+    const QDeadlineTimer bound(std::chrono::minutes(10));
+    std::unique_ptr<QThread> bus(QThread::create([&answer] {
+        QThread::msleep(50);
+        SharedObjectsStorage().store(answerTo(QStringLiteral("other-request")));
+        SharedObjectsStorage().store(answer);
+    }));
+    bus->start();
+    SharedObjectsStorage storage;
+    QVERIFY(storage.waitForAnswer(answer.parentUid(), int(bound.remainingTime())));
+    QVERIFY(!bound.hasExpired());
+    QCOMPARE(storage.takeCmd(answer.parentUid()), answer);
+    QVERIFY(bus->wait(60000));
+    storage.takeCmd(QStringLiteral("other-request"));
+}
+
+void TestSharedObjectsStorage::waitForAnAnswerThatDoesNotComeEnds()
+{
+    SharedObjectsStorage storage;
+    storage.store(answerTo(QStringLiteral("another-request")));
+    QVERIFY(!storage.waitForAnswer(QStringLiteral("unanswered-request"), 50));
+    QVERIFY(!storage.waitForAnswer(QStringLiteral("unanswered-request"), 0));
+    storage.takeCmd(QStringLiteral("another-request"));
 }
 
 void TestSharedObjectsStorage::threadsShareTheStoreSafely()

@@ -186,6 +186,7 @@ private slots:
     void wrongPasswordArrivesOnTheAsyncChannel();
     void stateAnswerIsBuiltByTheCore();
     void refusedCommandIsAnsweredWithoutTheExecutor();
+    void queuedTaskWakesTheTaskWorker();
     void clientLeavingMidFrameLosesNothingOfOthers();
     void busyPortIsTriedAgainAndReportedOnce();
     void networkClientsOnlyWhenAllowed();
@@ -361,6 +362,37 @@ void HostTcpTest::refusedCommandIsAnsweredWithoutTheExecutor()
     QCOMPARE(client.expect(0xF0), hex("A707557A00"));
     client.send(3, addRequest(8, 0x56, hex("01000000")));
     QCOMPARE(client.expect(0xF0), hex("A708551400"));
+}
+
+void HostTcpTest::queuedTaskWakesTheTaskWorker()
+{
+    m_executor->pause();
+    startWorker();
+    QVERIFY(waitListening());
+    // Counted as it is emitted, before the answer to the same frame leaves the worker.
+    std::atomic<int> queued {0};
+    QObject counter;
+    connect(
+            m_controller->worker, &HostTcpWorker::taskQueued, &counter, [&queued] { ++queued; },
+            Qt::DirectConnection);
+    Client client;
+    QVERIFY(client.connectTo(m_port));
+
+    // Requests that queue nothing.
+    client.send(2, hex("C4"));
+    QCOMPARE(client.expect(2), hex("A5"));
+    client.send(3, taskRequest(0xC3, 5));
+    QCOMPARE(client.expect(3), hex("B3"));
+    client.send(4, addRequest(7, 0x01));
+    QCOMPARE(client.expect(4), hex("A4"));
+    QCOMPARE(queued.load(), 0);
+
+    client.send(5, addRequest(8, 0x48));
+    QCOMPARE(client.expect(5), hex("A1"));
+    QCOMPARE(queued.load(), 1);
+    client.send(6, taskRequest(0xC3, 8));
+    QCOMPARE(client.expect(6), hex("A1"));
+    QCOMPARE(queued.load(), 1);
 }
 
 void HostTcpTest::clientLeavingMidFrameLosesNothingOfOthers()

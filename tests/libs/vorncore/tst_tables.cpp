@@ -9,6 +9,7 @@
 #include "zunderclient/section.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtTest>
@@ -34,6 +35,8 @@ private slots:
     void changeMarkOutlivesTheObject();
     void changeMarkIgnoresSavesWithoutChange();
     void damagedFileIsReportedAndKept();
+    void fileChangedByAnotherIsReadAgain_data();
+    void fileChangedByAnotherIsReadAgain();
     void badCellsInAFileFallBackToDefaults();
     void noTablesFolderMeansNoSave();
     void freshInstallationCashierHasTheConnectionPassword();
@@ -279,6 +282,45 @@ void TablesTest::damagedFileIsReportedAndKept()
     QVERIFY(modes.save());
     QVERIFY(QFile::exists(modes.filePath() + ".broken"));
     QCOMPARE(FrTypeAndModes().tcpPort(), quint16(4000));
+}
+
+void TablesTest::fileChangedByAnotherIsReadAgain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("port");
+    QTest::newRow("replaced") << "replaced" << 5000;
+    QTest::newRow("edited in place") << "edited in place" << 50000;
+    QTest::newRow("removed") << "removed" << 3333;
+}
+
+void TablesTest::fileChangedByAnotherIsReadAgain()
+{
+    QFETCH(QString, change);
+    QFETCH(int, port);
+    FrTypeAndModes modes;
+    QVERIFY(modes.setValue(1, FrTypeAndModes::TcpPort, 4000u));
+    QVERIFY(modes.save());
+    QCOMPARE(FrTypeAndModes().tcpPort(), quint16(4000));
+
+    QFile file(modes.filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll().replace("4000", QByteArray::number(port));
+    file.close();
+    if (change == QLatin1String("replaced")) {
+        QSaveFile replacement(modes.filePath());
+        QVERIFY(replacement.open(QIODevice::WriteOnly));
+        replacement.write(content);
+        QVERIFY(replacement.commit());
+    } else if (change == QLatin1String("edited in place")) {
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.write(content);
+        file.close();
+    } else {
+        QVERIFY(QFile::remove(modes.filePath()));
+    }
+    QCOMPARE(FrTypeAndModes().tcpPort(), quint16(port));
+    QVERIFY(modes.load());
+    QCOMPARE(modes.tcpPort(), quint16(port));
 }
 
 void TablesTest::badCellsInAFileFallBackToDefaults()
