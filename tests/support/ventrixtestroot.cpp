@@ -6,9 +6,12 @@
 #include "frcfgroot.h"
 #include "protocol/frcommandscontroller.h"
 #include "ventrixnames.h"
+#include "widgets/reports/checkwidget.h"
 
 #include "qtkit/appversionmanager.h"
 #include "qtkit/initconfig.h"
+
+#include <QTemporaryDir>
 
 namespace ventrixtest {
 
@@ -33,6 +36,9 @@ int runWithRoot(int &argc, char **argv, Register reg,
     // As the program's main does before it builds the root.
     qtkit::AppVersionManager::addLocalisation(QStringLiteral("cashbox"));
     qtkit::InitConfig::setAppWorkDir(QString::fromLatin1(ventrix::WORK_DIR));
+    // Every main window listens for receipt announcements: under a name of this process's.
+    QTemporaryDir receiptSocketDir;
+    CheckWidget::setServerNameForTest(receiptSocketDir.filePath(QStringLiteral("receiptFile")));
     int result = 0;
     {
         FrCommandsController *controller = reg == Register::Scripted
