@@ -1,0 +1,140 @@
+// The report page in the configurator's main window drives the real kovar over TCP: the
+// register changes its mode for each report and confirms it, and the page says so.
+
+#include "kovarroad.h"
+#include "roadsale.h"
+
+#include "support/promptrecorder.h"
+#include "support/ventrixtestroot.h"
+
+#include "frcfgroot.h"
+#include "mainwindow.h"
+#include "protocol/frcommandscontroller.h"
+#include "settings/frportsettings.h"
+#include "widgets/reports/reportmodewidget.h"
+
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+constexpr int RegisterMs = 30000;
+
+FrCommandsController &controller()
+{
+    return *ventrixtest::root().commandsController();
+}
+
+PromptRecorder &prompts()
+{
+    return ventrixtest::prompts();
+}
+
+// The register's mode as the page base reads it.
+int registerMode()
+{
+    QSignalSpy states(&controller(), &FrCommandsController::frStateReceivedGlobal);
+    controller().sendGetFrStateCommand(true);
+    if (!states.wait(RegisterMs))
+        return -1;
+    return states.first().first().value<FrStateCommandAnswer>().state().mode();
+}
+
+} // namespace
+
+class TestReportsE2e : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+
+    void xReport();
+    void documentByNumber();
+
+private:
+    template <typename T>
+    T *child(const char *name) const
+    {
+        return m_window->findChild<T *>(QLatin1String(name));
+    }
+    void showTab(int index);
+
+    KovarRoad m_road;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestReportsE2e::initTestCase()
+{
+    QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
+    QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));
+    QVERIFY2(m_road.publishSettings(), qPrintable(m_road.errorString()));
+    QVERIFY2(m_road.startKovar(), qPrintable(m_road.errorString()));
+    FrPortSettings().setTcpPort(m_road.kovarPort());
+    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+
+    m_window = std::make_unique<MainWindow>(nullptr);
+    ventrixtest::root().setMainWindow(m_window.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(child<QToolButton>("pbReports"), Qt::LeftButton);
+    QVERIFY(child<ReportModeWidget>("pageReports")->isVisible());
+}
+
+void TestReportsE2e::cleanupTestCase()
+{
+    ventrixtest::root().setMainWindow(nullptr);
+    m_window.reset();
+    ventrixtest::root().stopCommandsController();
+    QVERIFY2(m_road.stopKovar(), qPrintable(m_road.kovarLog()));
+}
+
+void TestReportsE2e::init()
+{
+    prompts().clear();
+}
+
+void TestReportsE2e::showTab(int index)
+{
+    QTabBar *tabBar = child<QTabWidget>("tabWidget")->tabBar();
+    QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(index).center());
+}
+
+// The first report opens the link on the user's word.
+void TestReportsE2e::xReport()
+{
+    QVERIFY(!controller().isConnected());
+    prompts().answerNext(QMessageBox::Yes);
+    showTab(1);
+    QTest::mouseClick(child<QPushButton>("pbXReportFull"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, RegisterMs);
+    QCOMPARE(prompts().prompts().first().text,
+             QStringLiteral("В настоящее время соединение с ККТ не установлено. "
+                            "Установить связь с localhost:%1?")
+                     .arg(m_road.kovarPort()));
+    QCOMPARE(prompts().last().title, QStringLiteral("Инфо"));
+    QCOMPARE(prompts().last().text, QStringLiteral("Формирование статистики выполнено"));
+    QCOMPARE(registerMode(), 2);
+}
+
+void TestReportsE2e::documentByNumber()
+{
+    showTab(0);
+    auto *number = child<QSpinBox>("sbFdByNumber");
+    number->selectAll();
+    QTest::keyClicks(number, QStringLiteral("123456"));
+    QTest::mouseClick(child<QPushButton>("pbFdByNumberReport"), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 1, RegisterMs);
+    QCOMPARE(prompts().last().title, QStringLiteral("Инфо"));
+    QCOMPARE(prompts().last().text, QStringLiteral("Отчет построен"));
+    QCOMPARE(registerMode(), 6);
+}
+
+VENTRIX_TEST_MAIN_WITH(TestReportsE2e, ventrixtest::Register::Real)
+#include "tst_reportse2e.moc"
