@@ -94,6 +94,7 @@ QString resultText(int result, int savedErrno)
 RelaydConnection::RelaydConnection(const QString &clientName, const QString &role, QObject *parent)
     : QObject(parent)
     , m_clientName(clientName)
+    , m_role(role)
     , m_clientId(clientIds().claim(QStringLiteral("%1.%2.%3")
                                            .arg(clientName, role)
                                            .arg(QCoreApplication::applicationPid())))
@@ -133,6 +134,15 @@ bool RelaydConnection::open()
     return false;
 }
 
+void RelaydConnection::setPersistentSession()
+{
+    if (m_client || m_persistent)
+        return;
+    m_persistent = true;
+    clientIds().release(m_clientId);
+    m_clientId = clientIds().claim(QStringLiteral("%1.%2").arg(m_clientName, m_role));
+}
+
 void RelaydConnection::follow(const QString &topic)
 {
     if (m_followed.contains(topic))
@@ -158,11 +168,18 @@ void RelaydConnection::unsubscribe(const QString &topic)
 
 bool RelaydConnection::publishPayload(const QString &topic, const QByteArray &payload, bool retain)
 {
+    m_lastMessageId = 0;
+    m_lastMessageDelivered = false;
     if (!m_open)
         return false;
-    return settle(mosquitto_publish(m_client, nullptr, topic.toUtf8().constData(), payload.size(),
-                                    payload.constData(), QoS, retain),
+    return settle(mosquitto_publish(m_client, &m_lastMessageId, topic.toUtf8().constData(),
+                                    payload.size(), payload.constData(), QoS, retain),
                   "publish on", topic);
+}
+
+bool RelaydConnection::waitForDelivery(int msecs)
+{
+    return m_lastMessageId != 0 && waitFor([this] { return m_lastMessageDelivered; }, msecs);
 }
 
 bool RelaydConnection::waitFor(const std::function<bool()> &done, int msecs)
@@ -228,6 +245,13 @@ void RelaydConnection::onDisconnect(mosquitto *, void *self, int reason)
         connection->reportOutage(QStringLiteral("the connection was lost"));
 }
 
+void RelaydConnection::onPublish(mosquitto *, void *self, int messageId)
+{
+    auto *connection = static_cast<RelaydConnection *>(self);
+    if (connection && messageId == connection->m_lastMessageId)
+        connection->m_lastMessageDelivered = true;
+}
+
 void RelaydConnection::onMessage(mosquitto *, void *self, const mosquitto_message *message)
 {
     auto *connection = static_cast<RelaydConnection *>(self);
@@ -243,7 +267,7 @@ bool RelaydConnection::connectToBroker()
     m_reconnect.stop();
     if (m_client)
         return true;
-    m_client = mosquitto_new(m_clientId.toUtf8().constData(), true, this);
+    m_client = mosquitto_new(m_clientId.toUtf8().constData(), !m_persistent, this);
     if (!m_client) {
         reportOutage(QStringLiteral("no client could be made"));
         scheduleReconnect();
@@ -252,6 +276,7 @@ bool RelaydConnection::connectToBroker()
     mosquitto_connect_callback_set(m_client, &RelaydConnection::onConnect);
     mosquitto_disconnect_callback_set(m_client, &RelaydConnection::onDisconnect);
     mosquitto_message_callback_set(m_client, &RelaydConnection::onMessage);
+    mosquitto_publish_callback_set(m_client, &RelaydConnection::onPublish);
     mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
     const int result
             = mosquitto_connect(m_client, m_host.toUtf8().constData(), m_port, KeepAliveSeconds);

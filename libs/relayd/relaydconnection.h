@@ -40,6 +40,11 @@ public:
     // On failure the connection keeps trying in the background.
     bool open();
 
+    // Before the first open: the broker keeps this client's subscriptions, and the
+    // messages that arrive for them while it is away, under a client id without the
+    // process id (<client name>.<role>), so that a restarted program finds them again.
+    void setPersistentSession();
+
     static constexpr int OpenWaitMs = 2000;
 
 protected:
@@ -51,6 +56,9 @@ protected:
     bool subscribe(const QString &topic);
     void unsubscribe(const QString &topic);
     bool publishPayload(const QString &topic, const QByteArray &payload, bool retain);
+    // Serves the connection until the broker has acknowledged the last publishPayload,
+    // at most msecs; false when it did not (the message may or may not have arrived).
+    bool waitForDelivery(int msecs);
 
     // Serves the connection without the event loop until done() holds, the
     // connection breaks or msecs have passed; true when done() held.
@@ -64,6 +72,7 @@ private:
     static void onConnect(mosquitto *client, void *self, int result);
     static void onDisconnect(mosquitto *client, void *self, int reason);
     static void onMessage(mosquitto *client, void *self, const mosquitto_message *message);
+    static void onPublish(mosquitto *client, void *self, int messageId);
 
     bool connectToBroker();
     void dropConnection();
@@ -78,6 +87,7 @@ private:
     bool settle(int result, const char *action, const QString &topic);
 
     QString m_clientName;
+    QString m_role;
     QString m_clientId;
     QString m_host;
     int m_port = 0;
@@ -91,6 +101,10 @@ private:
     int m_backoffMs = 0;
     std::atomic<bool> m_open {false};
     bool m_outageReported = false;
+    bool m_persistent = false;
+    // The broker's acknowledgement of the last message published.
+    int m_lastMessageId = 0;
+    bool m_lastMessageDelivered = false;
 };
 
 } // namespace bus

@@ -29,6 +29,8 @@ bool RelaydMsgWorker::doStart()
                                            m_followedObjects, this);
     connect(m_reciever, &RelaydMessageReciever::messageArrived, this,
             &RelaydMsgWorker::queueMessage);
+    if (m_options.testFlag(PersistentSession))
+        m_reciever->setPersistentSession();
     m_reciever->open();
     return true;
 }

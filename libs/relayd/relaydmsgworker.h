@@ -25,6 +25,10 @@ public:
         // Take the commands and answers addressed to the client; without it the
         // worker only follows objects.
         ProcessCommands = 0x1,
+        // Keep a persistent session under a stable client id, so that what is sent to
+        // the client while it is away (its own restart, or the broker's) reaches it
+        // when it is back.
+        PersistentSession = 0x2,
     };
     Q_DECLARE_FLAGS(Options, Option)
 

@@ -69,6 +69,11 @@ bool RelaydQueryHandler::sendCommand(const RelaydCommand &command)
     return publishPayload(RelaydTopic::command(command.receiver()), command.toJson(), false);
 }
 
+bool RelaydQueryHandler::deliverCommand(const RelaydCommand &command)
+{
+    return sendCommand(command) && waitForDelivery(DeliverWaitMs);
+}
+
 void RelaydQueryHandler::handleMessage(const RelaydMessage &message)
 {
     if (m_load.topic.isEmpty())

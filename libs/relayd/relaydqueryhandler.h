@@ -27,8 +27,13 @@ public:
     // Retained on the bus when stored or permanent.
     bool publish(const RelaydObject &object);
     bool sendCommand(const RelaydCommand &command);
+    // Sends the command and waits, at most DeliverWaitMs, until the broker has taken it
+    // (its QoS 1 acknowledgement); true only then. A receiver that is away meanwhile
+    // gets it when it comes back only if it keeps a persistent session.
+    bool deliverCommand(const RelaydCommand &command);
 
     static constexpr int LoadWaitMs = 2000;
+    static constexpr int DeliverWaitMs = 2000;
 
 protected:
     void handleMessage(const RelaydMessage &message) override;

@@ -26,16 +26,29 @@ QList<QVariant> FrPasswords::cashiersList() const
     return cashiers;
 }
 
-void FrPasswords::setCashisrsList(const QList<QVariant> &cashiers)
+bool FrPasswords::setCashisrsList(const QList<QVariant> &cashiers)
 {
+    // Built aside: one bad entry must not leave a table without the real cashiers, where
+    // the factory password would let anybody in.
+    FrPasswords replaced(*this);
     for (int row = 1; row <= rowCount(); ++row)
-        clearRow(row);
-    for (const QVariant &entry : cashiers) {
+        replaced.clearRow(row);
+    for (int i = 0; i < cashiers.size(); ++i) {
+        const QVariant &entry = cashiers.at(i);
         Cashier cashier;
-        cashier.setMap(entry.toMap());
-        if (!setCashier(cashier))
-            qWarning() << "Cashier" << cashier.number() << "has no place in the password table";
+        if (entry.userType() != QMetaType::QVariantMap || !cashier.setMap(entry.toMap())) {
+            qWarning() << "Entry" << i + 1 << "of the cashiers list is not a cashier;"
+                       << "the list is refused";
+            return false;
+        }
+        if (!replaced.setCashier(cashier)) {
+            qWarning() << "Cashier" << cashier.number()
+                       << "has no place in the password table; the list is refused";
+            return false;
+        }
     }
+    *this = replaced;
+    return true;
 }
 
 Cashier FrPasswords::cashierByNumber(uchar number) const

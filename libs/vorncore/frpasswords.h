@@ -21,9 +21,10 @@ public:
     // The cashiers of the rows in use, in the order of their numbers, as cashier maps.
     QList<QVariant> cashiersList() const;
     // The cashiers of the list take the rows of their numbers; every other row becomes
-    // unused. A cashier whose number or password has no row is left out, with a log line;
-    // a name or INN too long for its cell is cut.
-    void setCashisrsList(const QList<QVariant> &cashiers);
+    // unused; a name or INN too long for its cell is cut. A list with an entry that is
+    // not a whole cashier map, or whose number or password has no row, is refused
+    // whole, with a log line: false, and the table is left as it was.
+    bool setCashisrsList(const QList<QVariant> &cashiers);
     // Not valid when the row is unused.
     Cashier cashierByNumber(uchar number) const;
     // The cashier of the lowest number with that password; not valid when none has it.

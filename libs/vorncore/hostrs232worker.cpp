@@ -89,8 +89,10 @@ void HostRs232Worker::openPort()
 
 void HostRs232Worker::portFailed(QSerialPort::SerialPortError error)
 {
-    // Only a port that went away is worth opening again; other errors pass.
-    if (error != QSerialPort::ResourceError || !m_port)
+    // A port that went away, or that was hung up (a read that finds the end of the
+    // line): the port stays readable for ever, so that leaving it open would spin on
+    // its reads. Other errors pass.
+    if ((error != QSerialPort::ResourceError && error != QSerialPort::ReadError) || !m_port)
         return;
     qCritical() << "Serial port" << m_port->portName()
                 << "for register clients failed:" << m_port->errorString() << "- opening it again";

@@ -4,11 +4,14 @@
 #include "vorncore/hostlink.h"
 
 #include <QDebug>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
 #include <atomic>
+#include <cerrno>
+#include <sys/socket.h>
 
 namespace core {
 
@@ -69,10 +72,13 @@ void HostTcpWorker::listen()
 
     delete m_server;
     m_server = new QTcpServer(this);
-    connect(m_server, &QTcpServer::newConnection, this, &HostTcpWorker::acceptClients);
     if (m_server->listen(address, port)) {
         qInfo() << "Register clients served on" << address.toString() << "port" << port;
         m_failureReported = false;
+        m_server->pauseAccepting();
+        m_acceptNotifier = new QSocketNotifier(m_server->socketDescriptor(),
+                                               QSocketNotifier::Read, m_server);
+        connect(m_acceptNotifier, &QSocketNotifier::activated, this, &HostTcpWorker::acceptClients);
         return;
     }
     if (!m_failureReported) {
@@ -86,22 +92,58 @@ void HostTcpWorker::listen()
 
 void HostTcpWorker::acceptClients()
 {
-    while (m_server && m_server->hasPendingConnections()) {
-        QTcpSocket *socket = m_server->nextPendingConnection();
+    while (m_server && m_acceptNotifier) {
+        const int descriptor = ::accept4(int(m_server->socketDescriptor()), nullptr, nullptr,
+                                         SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (descriptor < 0) {
+            if (errno == EINTR || errno == ECONNABORTED)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                restAccepting(errno);
+            return;
+        }
+        m_acceptFailureReported = false;
+        auto *socket = new QTcpSocket(m_server);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            qWarning() << "A register client cannot be served:" << socket->errorString();
+            delete socket;
+            continue;
+        }
         // Each answer is one small frame the client waits for: Nagle's delay would
         // add tens of milliseconds to every command.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        qInfo() << "Register client connected from" << socket->peerAddress().toString()
-                << socket->peerPort();
-        connect(socket, &QTcpSocket::disconnected, socket, [socket] {
-            qInfo() << "Register client disconnected:" << socket->peerAddress().toString()
-                    << socket->peerPort();
-            socket->deleteLater();
+        const QString peer = QStringLiteral("%1 %2").arg(socket->peerAddress().toString()).arg(
+                socket->peerPort());
+        qInfo().noquote() << "Register client connected from" << peer;
+        // The socket may say it is disconnected from its own destructor (the server
+        // deletes the clients it still holds), when it is no QTcpSocket any more: only
+        // what is known beforehand is used here.
+        QObject *const connection = socket;
+        connect(socket, &QAbstractSocket::disconnected, connection, [connection, peer] {
+            qInfo().noquote() << "Register client disconnected:" << peer;
+            connection->deleteLater();
         });
         auto *link = new HostLink(socket);
         link->setDevice(socket);
         link->readAvailable();
     }
+}
+
+void HostTcpWorker::restAccepting(int errorNumber)
+{
+    // Trying again at once would fail again at once: the waiting clients stay in the
+    // backlog until taking clients resumes.
+    if (!m_acceptFailureReported) {
+        qCritical().noquote() << "Register clients cannot be accepted:" << qt_error_string(errorNumber)
+                              << "- accepting again in" << AcceptPauseMs << "ms";
+        m_acceptFailureReported = true;
+    }
+    m_acceptNotifier->setEnabled(false);
+    const QPointer<QSocketNotifier> notifier = m_acceptNotifier;
+    QTimer::singleShot(AcceptPauseMs, m_acceptNotifier, [notifier] {
+        if (notifier)
+            notifier->setEnabled(true);
+    });
 }
 
 } // namespace core

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 
+class QSocketNotifier;
 class QTcpServer;
 class QTimer;
 
@@ -17,6 +18,8 @@ class HostTcpWorker : public qtkit::AbstractWorker
     Q_OBJECT
 public:
     static constexpr int DefaultRetryIntervalMs = 5000;
+    // How long accepting rests when a client cannot be taken (no file descriptors left).
+    static constexpr int AcceptPauseMs = 1000;
     // For tests.
     static void setRetryIntervalMs(int msecs);
 
@@ -35,9 +38,16 @@ private slots:
     void acceptClients();
 
 private:
+    void restAccepting(int errorNumber);
+
     QPointer<QTcpServer> m_server;
+    // Clients are taken through this, not through the server's own notification, which
+    // spins on a failing accept (no file descriptors left) once the socket engine has
+    // seen a temporary error.
+    QPointer<QSocketNotifier> m_acceptNotifier;
     QPointer<QTimer> m_retryTimer;
     bool m_failureReported = false;
+    bool m_acceptFailureReported = false;
 };
 
 } // namespace core

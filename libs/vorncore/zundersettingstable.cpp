@@ -1,5 +1,7 @@
 #include "vorncore/zundersettingstable.h"
 
+#include "qtkit/durablefile.h"
+
 #include "vorncore/tableschema.h"
 
 #include <QDebug>
@@ -9,7 +11,6 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 namespace core {
 
@@ -261,10 +262,11 @@ bool ZunderSettingsTable::writeStored(const Cells &cells) const
         qWarning() << "Device table folder for" << path << "cannot be created";
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(root).toJson(QJsonDocument::Indented)) < 0 || !file.commit()) {
-        qWarning() << "Device table file" << path << "cannot be written:" << file.errorString();
+    QString error;
+    if (!qtkit::DurableFile::write(path, QJsonDocument(root).toJson(QJsonDocument::Indented),
+                                   &error)) {
+        qWarning().noquote() << "Device table" << tableNumber() << "is not saved; its file keeps"
+                             << "what it held:" << error;
         return false;
     }
     return true;

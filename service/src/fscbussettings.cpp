@@ -1,5 +1,6 @@
 #include "fscbussettings.h"
 
+#include "qtkit/virtualserialports.h"
 #include "relayd/relaydobject.h"
 #include "relayd/secretmask.h"
 #include "relayd/sharedobjectsstorage.h"
@@ -178,8 +179,9 @@ core::HostRs232InterfaceSettings FscBusSettings::hostRsSettings() const
     if (!port.isEmpty() || devices.hostConnectionType() == 1) {
         qtkit::Rs232PortSettings portSettings = settings.portSettings();
         portSettings.setBaudRate(qint32(devices.hostConnectionBaudrate()));
+        // A virtual port of the com0com stand-in is opened by its link.
         if (!port.isEmpty())
-            portSettings.setPortName(text(key::HOST_RS));
+            portSettings.setPortName(qtkit::VirtualSerialPorts::systemLocation(text(key::HOST_RS)));
         settings.setPortSettings(portSettings);
     }
     return settings;

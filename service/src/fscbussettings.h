@@ -52,8 +52,8 @@ public:
     void setVornKktVersion(const QString &version);
     void setVornKktModel(quint16 model);
 
-    // The serial line on which the protocol is served: the port named by "hostRs",
-    // else the devices table's choice.
+    // The serial line on which the protocol is served: the port named by "hostRs" (the link
+    // of a virtual port of that name when there is one), else the devices table's choice.
     core::HostRs232InterfaceSettings hostRsSettings() const;
 
     // The loaded device table of that number, or null when there is no such table or

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qtkit/abstractworker.h"
+#include "srvapi/checkspool.h"
 #include "taxpapers/basecheck.h"
 #include "vorncore/frcmdbuffer.h"
 #include "vornframe/frcmd.h"
@@ -51,7 +52,8 @@ signals:
     void sendCommand(const bus::RelaydCommand &command);
     void testPrinter();
     void publisObject(const bus::RelaydObject &obj);
-    void registreCheck(const fiscal::PBaseCheck &check);
+    // A closed check, already kept on disk as the entry says.
+    void registreCheck(const fiscal::PBaseCheck &check, const CheckSpool::Entry &entry);
 
 private slots:
     void execCmd();

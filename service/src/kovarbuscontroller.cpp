@@ -52,6 +52,10 @@ void KovarBusController::connectQueryWorker(bus::RelaydQueryWorker *worker)
             &KovarBusQueryWorker::checkPrinterSettings, Qt::QueuedConnection);
     connect(this, &KovarBusController::print, queryWorker, &KovarBusQueryWorker::print,
             Qt::QueuedConnection);
+    connect(this, &KovarBusController::printReceipt, queryWorker,
+            &KovarBusQueryWorker::printReceipt, Qt::QueuedConnection);
+    connect(queryWorker, &KovarBusQueryWorker::receiptDelivered, this,
+            &KovarBusController::receiptDelivered, Qt::QueuedConnection);
     connect(this, &KovarBusController::testPrinter, queryWorker, &KovarBusQueryWorker::testPrinter,
             Qt::QueuedConnection);
     connect(this, &bus::RelaydController::sendCommand, queryWorker,

@@ -24,6 +24,8 @@ signals:
     void checkPrinterSettings();
     void cashiersChanged();
     void print(const frprint::TextPrinterDocument &doc);
+    void printReceipt(const frprint::TextPrinterDocument &doc, const QString &receiptId);
+    void receiptDelivered(const QString &receiptId, bool delivered);
     void testPrinter();
 
 protected:

@@ -195,10 +195,15 @@ void KovarBusMsgWorker::setPrinterSettings(const bus::RelaydCommand &command)
     }
     qWarning().noquote() << "Receipt printer port:" << devices.printerPort()
                          << "; fallback port:" << FALLBACK_PRINTER_PORT;
-    devices.save();
-    typeAndModes.save();
+    const bool devicesSaved = devices.save();
+    const bool saved = devicesSaved && typeAndModes.save();
     // After the saves: the query worker reads both tables from their files.
-    emit printerSettingsChanged();
+    if (devicesSaved)
+        emit printerSettingsChanged();
+    if (!saved) {
+        sendErrorAnswer(command, STORAGE_FAILED, zb::answer::PRINTER_SETTINGS);
+        return;
+    }
     // The request as parsed, not what was stored in its place.
     answer(command, zb::answer::PRINTER_SETTINGS, settings.toMap());
 }
@@ -218,9 +223,14 @@ void KovarBusMsgWorker::setCashiers(const bus::RelaydCommand &command)
     core::FrPasswords passwords;
     passwords.load();
     const QVariantList cashiers = command.params().value(latin(zb::key::CASHIERS)).toList();
-    if (!cashiers.isEmpty())
-        passwords.setCashisrsList(cashiers);
-    passwords.save();
+    if (!cashiers.isEmpty() && !passwords.setCashisrsList(cashiers)) {
+        sendErrorAnswer(command, BAD_PARAMETERS, zb::answer::CASHIERS);
+        return;
+    }
+    if (!passwords.save()) {
+        sendErrorAnswer(command, STORAGE_FAILED, zb::answer::CASHIERS);
+        return;
+    }
     passwords.load();
     emit cashiersChanged();
     if (!openReciever())
@@ -236,7 +246,10 @@ void KovarBusMsgWorker::setCashier(const bus::RelaydCommand &command)
     core::Cashier cashier;
     cashier.setMap(command.params());
     passwords.setCashier(cashier);
-    passwords.save();
+    if (!passwords.save()) {
+        sendErrorAnswer(command, STORAGE_FAILED, zb::answer::CASHIER);
+        return;
+    }
     passwords.load();
     emit cashiersChanged();
     if (!openReciever())
@@ -256,15 +269,16 @@ bool readList(bool (Table::*get)(QList<QVariant> &) const, QVariantList &list)
     return (table.*get)(list);
 }
 
+// False when the table could not be written.
 template<typename Table>
-void writeList(void (Table::*set)(const QList<QVariant> &), const QVariantList &list)
+bool writeList(void (Table::*set)(const QList<QVariant> &), const QVariantList &list)
 {
     Table table;
     table.load();
     // An empty list keeps what the table holds.
     if (!list.isEmpty())
         (table.*set)(list);
-    table.save();
+    return table.save();
 }
 
 } // namespace
@@ -279,7 +293,10 @@ void KovarBusMsgWorker::getDiscounts(const bus::RelaydCommand &command)
 void KovarBusMsgWorker::setDiscounts(const bus::RelaydCommand &command)
 {
     const QVariantList list = command.params().value(latin(zb::key::DISCOUNTS)).toList();
-    writeList(&core::FrDiscountsTable::setDiscounts, list);
+    if (!writeList(&core::FrDiscountsTable::setDiscounts, list)) {
+        sendErrorAnswer(command, STORAGE_FAILED, zb::answer::DISCOUNTS);
+        return;
+    }
     // The request's list, not the table's: an empty request is answered empty.
     if (openReciever())
         answer(command, zb::answer::DISCOUNTS, {{latin(zb::key::DISCOUNTS), list}});
@@ -295,7 +312,10 @@ void KovarBusMsgWorker::getSections(const bus::RelaydCommand &command)
 void KovarBusMsgWorker::setSections(const bus::RelaydCommand &command)
 {
     const QVariantList list = command.params().value(latin(zb::key::SECTIONS)).toList();
-    writeList(&core::FrSectionsTable::setSections, list);
+    if (!writeList(&core::FrSectionsTable::setSections, list)) {
+        sendErrorAnswer(command, STORAGE_FAILED, zb::answer::SECTIONS);
+        return;
+    }
     if (openReciever())
         answer(command, zb::answer::SECTIONS, {{latin(zb::key::SECTIONS), list}});
 }
@@ -370,7 +390,10 @@ void KovarBusMsgWorker::setVornPort(const bus::RelaydCommand &command)
     core::FrTypeAndModes typeAndModes;
     typeAndModes.refresh();
     typeAndModes.setValue(1, core::FrTypeAndModes::TcpPort, port);
-    typeAndModes.save();
+    if (!typeAndModes.save()) {
+        sendErrorAnswer(command, STORAGE_FAILED, zb::answer::VORN_PORT);
+        return;
+    }
     answer(command, zb::answer::VORN_PORT,
            {{latin(zb::key::PORT), typeAndModes.getValue(1, core::FrTypeAndModes::TcpPort)}});
 }

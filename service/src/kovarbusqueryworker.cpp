@@ -209,15 +209,22 @@ void KovarBusQueryWorker::print(const frprint::TextPrinterDocument &doc)
     sendToPrintService(QStringLiteral("print"), doc.toMap());
 }
 
+void KovarBusQueryWorker::printReceipt(const frprint::TextPrinterDocument &doc,
+                                       const QString &receiptId)
+{
+    emit receiptDelivered(receiptId, sendToPrintService(QStringLiteral("print"), doc.toMap(), true));
+}
+
 void KovarBusQueryWorker::testPrinter()
 {
     sendToPrintService(QStringLiteral("test"), QVariantMap());
 }
 
-void KovarBusQueryWorker::sendToPrintService(const QString &name, const QVariantMap &params)
+bool KovarBusQueryWorker::sendToPrintService(const QString &name, const QVariantMap &params,
+                                             bool delivered)
 {
     if (!openHandler())
-        return;
+        return false;
     bus::RelaydCommand command;
     command.setDateTime(QDateTime::currentDateTime());
     command.setName(name);
@@ -225,5 +232,6 @@ void KovarBusQueryWorker::sendToPrintService(const QString &name, const QVariant
     command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
     command.setSender(latin(zb::BUS_NAME));
     command.genUid();
-    queryHandler()->sendCommand(command);
+    return delivered ? queryHandler()->deliverCommand(command)
+                     : queryHandler()->sendCommand(command);
 }

@@ -30,6 +30,8 @@ public:
 signals:
     void settingsReady();
     void settingsLoaded();
+    // Whether the broker took the receipt that printReceipt was given under this id.
+    void receiptDelivered(const QString &receiptId, bool delivered);
 
 public slots:
     bool doStart() override;
@@ -38,6 +40,8 @@ public slots:
     void checkPrinterSettings();
     void cashiersChanged();
     void print(const frprint::TextPrinterDocument &doc);
+    // A registered check's receipt: it counts as printed only once the broker has it.
+    void printReceipt(const frprint::TextPrinterDocument &doc, const QString &receiptId);
     void testPrinter();
 
 private:
@@ -48,7 +52,10 @@ private:
     // Loads name from the bus into the storage when the bus holds it.
     bus::RelaydQueryHandler::LoadStatus fetch(const QString &name);
     bool openHandler();
-    void sendToPrintService(const QString &name, const QVariantMap &params);
+    // False when the command did not reach the broker; with delivered, also when the
+    // broker did not acknowledge it.
+    bool sendToPrintService(const QString &name, const QVariantMap &params,
+                            bool delivered = false);
 
     QTimer *m_busPoll = nullptr;
     QElapsedTimer m_lastWaitReport;

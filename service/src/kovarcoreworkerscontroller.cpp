@@ -15,7 +15,7 @@ KovarCoreWorkersController::KovarCoreWorkersController(QObject *parent)
     , m_serverExecutor(new TelvoServerExecutor(this))
 {
     connect(m_serverExecutor, &TelvoServerExecutor::print, this,
-            &KovarCoreWorkersController::sendDoc);
+            &KovarCoreWorkersController::printReceipt);
     connect(m_serverExecutor, &TelvoServerExecutor::publishObject, this,
             &KovarCoreWorkersController::publisObject);
 }
@@ -60,4 +60,15 @@ bool KovarCoreWorkersController::doStart()
     serialThread->start(QThread::NormalPriority);
     qInfo() << "Workers controller started";
     return true;
+}
+
+void KovarCoreWorkersController::doKillThreads()
+{
+    qtkit::AbstractWorkerController::doKillThreads();
+    m_serverExecutor->stop();
+}
+
+void KovarCoreWorkersController::receiptDelivered(const QString &receiptId, bool delivered)
+{
+    m_serverExecutor->receiptDelivered(receiptId, delivered);
 }

@@ -22,12 +22,20 @@ signals:
     void checkPrinterSettings();
     void cashiersChanged();
     void sendDoc(const frprint::TextPrinterDocument &doc);
+    // A registered check's receipt, to be reported on through receiptDelivered.
+    void printReceipt(const frprint::TextPrinterDocument &doc, const QString &receiptId);
     void sendBusCommand(const bus::RelaydCommand &command);
     void testPrinter();
     void publisObject(const bus::RelaydObject &obj);
 
+public slots:
+    void receiptDelivered(const QString &receiptId, bool delivered);
+
 protected:
     bool doStart() override;
+    // The register's links first, then the task worker (its last check is on disk when
+    // it returns), then the server client: nothing new leaves once the links are down.
+    void doKillThreads() override;
 
 private:
     TelvoServerExecutor *m_serverExecutor;

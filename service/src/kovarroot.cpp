@@ -10,6 +10,7 @@
 #include "taxpapers/fiscaldocpropertytemplateloader.h"
 #include "vorncore/zundersettingstable.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 namespace {
@@ -73,6 +74,10 @@ void KovarRoot::settingsReady()
     connect(workers, &KovarCoreWorkersController::checkPrinterSettings, bus,
             &KovarBusController::checkPrinterSettings);
     connect(workers, &KovarCoreWorkersController::sendDoc, bus, &KovarBusController::print);
+    connect(workers, &KovarCoreWorkersController::printReceipt, bus,
+            &KovarBusController::printReceipt);
+    connect(bus, &KovarBusController::receiptDelivered, workers,
+            &KovarCoreWorkersController::receiptDelivered);
     connect(workers, &KovarCoreWorkersController::testPrinter, bus, &KovarBusController::testPrinter);
     connect(workers, &KovarCoreWorkersController::cashiersChanged, bus,
             &KovarBusController::cashiersChanged);
@@ -84,13 +89,20 @@ void KovarRoot::settingsReady()
 
 void KovarRoot::stop()
 {
+    // The register's links, the task worker and the server client first, so that no
+    // check is taken or sent into a bus that is gone; the bus last, so that receipts
+    // already handed to it still go out. The workers controller is deleted after the
+    // bus, so that its server client takes the bus's last delivery reports with it.
+    if (m_workersController)
+        m_workersController->stop();
     if (m_busController) {
         m_busController->stop();
+        // Its workers' last reports, delivery of receipts among them, are still queued.
+        QCoreApplication::sendPostedEvents(m_busController, QEvent::MetaCall);
         delete m_busController;
         m_busController = nullptr;
     }
     if (m_workersController) {
-        m_workersController->stop();
         delete m_workersController;
         m_workersController = nullptr;
     }

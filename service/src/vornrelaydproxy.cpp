@@ -1,12 +1,42 @@
 #include "vornrelaydproxy.h"
 
+#include "frtasks/fscdevicestate.h"
+#include "fscbussettings.h"
+
 #include "relayd/relaydobject.h"
+
+#include <QDebug>
+
+namespace {
+
+// The BSO flag of the registration data: the register works for strict-reporting forms.
+constexpr quint16 BsoRegistrationFlag = 0x10;
+
+} // namespace
 
 VornRelaydProxy::VornRelaydProxy(QObject *parent)
     : QObject(parent)
-{ }
-
-void VornRelaydProxy::registerCheck(const fiscal::PBaseCheck &check)
 {
-    emit registreCheck(check);
+    // The entry travels to the main thread with every closed check.
+    qRegisterMetaType<CheckSpool::Entry>("CheckSpool::Entry");
+}
+
+bool VornRelaydProxy::registerCheck(const fiscal::PBaseCheck &check)
+{
+    if (!check)
+        return false;
+    FscBusSettings settings;
+    settings.load();
+    check->setUserInn(settings.remoteInn());
+    check->setRegNumber(settings.frRegNumber());
+    const bool bso = (FscDeviceState::snapshot().fullState().regData().cashboxRegistrationFlags()
+                      & BsoRegistrationFlag)
+            != 0;
+    CheckSpool::Entry entry = CheckSpool::entryFor(*check, bso);
+    if (!m_spool.add(entry)) {
+        qCritical() << "The closed check cannot be kept on disk: the close is refused";
+        return false;
+    }
+    emit registreCheck(check, entry);
+    return true;
 }

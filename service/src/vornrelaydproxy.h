@@ -1,5 +1,6 @@
 #pragma once
 
+#include "srvapi/checkspool.h"
 #include "taxpapers/basecheck.h"
 
 #include <QObject>
@@ -16,11 +17,16 @@ class VornRelaydProxy : public QObject
 public:
     explicit VornRelaydProxy(QObject *parent = nullptr);
 
-    // Hands a closed check on for registration and printing. The check is shared, not
-    // copied: from here on the receiver is its only user.
-    void registerCheck(const fiscal::PBaseCheck &check);
+    // Hands a closed check on for registration and printing, once it is safely on disk:
+    // the register may answer the close only after that. False, and nothing handed on,
+    // when the check cannot be kept (a full or read-only disk); the check is then still
+    // the caller's. From a true result on, the receiver is the check's only user.
+    bool registerCheck(const fiscal::PBaseCheck &check);
 
 signals:
     void publisObject(const bus::RelaydObject &obj);
-    void registreCheck(const fiscal::PBaseCheck &check);
+    void registreCheck(const fiscal::PBaseCheck &check, const CheckSpool::Entry &entry);
+
+private:
+    CheckSpool m_spool;
 };

@@ -11,6 +11,9 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -134,14 +137,26 @@ bool KovarRoad::startKovar(int msecs)
 
 bool KovarRoad::stopKovar(int msecs)
 {
+    return endKovar(SIGTERM, msecs);
+}
+
+bool KovarRoad::killKovar(int msecs)
+{
+    return endKovar(SIGKILL, msecs);
+}
+
+bool KovarRoad::endKovar(int signalNumber, int msecs)
+{
     if (!m_kovar)
         return true;
     QProcess &process = m_kovar->process();
     if (process.state() == QProcess::Running)
-        m_kovar->sendSignal(SIGTERM);
+        m_kovar->sendSignal(signalNumber);
     const bool ended
             = QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, msecs);
     m_log += QString::fromLocal8Bit(process.readAll());
+    m_exitStatus = process.exitStatus();
+    m_exitCode = process.exitCode();
     m_kovar.reset();
     return ended;
 }
@@ -153,7 +168,21 @@ qint64 KovarRoad::kovarPid() const
 
 QStringList KovarRoad::pendingChecks() const
 {
-    return QDir(profile() + QStringLiteral("/TELVO/checks/pending")).entryList(QDir::Files);
+    return QDir(profile() + QStringLiteral("/TELVO/checks/pending"))
+            .entryList({QStringLiteral("check-*.json")}, QDir::Files);
+}
+
+int KovarRoad::registeredPendingChecks() const
+{
+    const QDir folder(profile() + QStringLiteral("/TELVO/checks/pending"));
+    int registered = 0;
+    for (const QString &name : folder.entryList({QStringLiteral("check-*.json")}, QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly)
+            && QJsonDocument::fromJson(file.readAll()).object().contains(QStringLiteral("registered")))
+            ++registered;
+    }
+    return registered;
 }
 
 QString KovarRoad::receiptFolder() const

@@ -4,6 +4,7 @@
 #include "support/mosquittobroker.h"
 #include "support/printservicestub.h"
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -37,12 +38,19 @@ public:
     bool startKovar(int msecs = 60000);
     // Stops kovar as the service manager does (SIGTERM) and waits until it has ended.
     bool stopKovar(int msecs = 30000);
+    // Ends kovar at once (SIGKILL), as a crash or a power cut would.
+    bool killKovar(int msecs = 30000);
+    // How kovar ended the last time it was stopped or killed.
+    QProcess::ExitStatus lastExitStatus() const { return m_exitStatus; }
+    int lastExitCode() const { return m_exitCode; }
     quint16 kovarPort() const { return m_kovarPort; }
     qint64 kovarPid() const;
     QString kovarLog() const { return m_log; }
 
-    // Files of the closed checks kovar keeps until the server registers them.
+    // Files of the closed checks kovar keeps until their receipts are delivered.
     QStringList pendingChecks() const;
+    // Of those, the ones the server has registered.
+    int registeredPendingChecks() const;
     QString receiptFolder() const;
 
     MosquittoBroker broker;
@@ -52,11 +60,14 @@ public:
 private:
     QString profile() const;
     bool kovarListens() const;
+    bool endKovar(int signalNumber, int msecs);
 
     QTemporaryDir m_dir;
     std::unique_ptr<KovarProcess> m_kovar;
     quint16 m_kovarPort = 0;
     quint16 m_serverPort = 0;
+    QProcess::ExitStatus m_exitStatus = QProcess::NormalExit;
+    int m_exitCode = 0;
     QString m_log;
     QString m_error;
 };

@@ -80,6 +80,13 @@ void sellOverTheRegister(RegisterClient &client, const QString &buyer)
     QCOMPARE(client.code(register_.sendModeExitCommand()), 0);
 }
 
+void sellOnce(const QString &buyer)
+{
+    RegisterClient client;
+    QVERIFY(client.connect());
+    sellOverTheRegister(client, buyer);
+}
+
 QVariantMap registeredCheckOf(const FiscalServerStub &server, const QString &buyer)
 {
     for (const QVariantMap &body : server.registeredChecks()) {

@@ -30,6 +30,10 @@ QList<SaleStep> saleSteps(const QString &buyer);
 // the first step the register refuses.
 void sellOverTheRegister(RegisterClient &client, const QString &buyer);
 
+// A point-of-sale client connects over TCP (the configurator's port settings), makes that
+// sale and goes. Fails the running test at the first step the register refuses.
+void sellOnce(const QString &buyer);
+
 // The check the server registered for that buyer; empty when there is none.
 QVariantMap registeredCheckOf(const FiscalServerStub &server, const QString &buyer);
 // The fiscal sign (tag 1077) the server answered for a registered check.

@@ -2,7 +2,6 @@
 // restart of kovar, and is registered and printed once when the server is back.
 
 #include "kovarroad.h"
-#include "registerclient.h"
 #include "roadsale.h"
 
 #include "support/receipttext.h"
@@ -30,13 +29,9 @@ void TestE2eOutage::checkWaitsOutTheServer()
     FrPortSettings().setTcpPort(road.kovarPort());
     FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
     const QString buyer = QStringLiteral("patient@example.com");
-    {
-        RegisterClient client;
-        QVERIFY(client.connect());
-        sellOverTheRegister(client, buyer);
-        if (QTest::currentTestFailed())
-            return;
-    }
+    sellOnce(buyer);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_COMPARE_WITH_TIMEOUT(road.pendingChecks().size(), 1, 30000);
     QVERIFY(road.printService->documents().isEmpty());
 

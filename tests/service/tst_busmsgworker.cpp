@@ -4,12 +4,19 @@
 
 #include "relayd/relaydobject.h"
 #include "relayd/sharedobjectsstorage.h"
+#include "support/fulldisk.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
+#include "vorncore/frdiscountstable.h"
+#include "vorncore/frpasswords.h"
+#include "vorncore/frsectionstable.h"
+#include "zunderclient/cashier.h"
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/vornvalueformatter.h"
 #include "vorncore/zundersettingstable.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -53,6 +60,28 @@ FscFullState fullStateWith(const QString &regNumber, const QString &fsNumber)
     return state;
 }
 
+QVariantMap cashierMap(int number, uint password)
+{
+    core::Cashier cashier;
+    cashier.setNumber(quint8(number));
+    cashier.setPassword(password);
+    cashier.setName(QStringLiteral("Кассир %1").arg(number));
+    return cashier.toMap();
+}
+
+// The table files as they are on disk, by name.
+QMap<QString, QByteArray> tableFiles()
+{
+    QMap<QString, QByteArray> files;
+    const QDir folder(core::ZunderSettingsTable::tablesPath());
+    for (const QString &name : folder.entryList(QDir::Files)) {
+        QFile file(folder.filePath(name));
+        if (file.open(QIODevice::ReadOnly))
+            files.insert(name, file.readAll());
+    }
+    return files;
+}
+
 } // namespace
 
 // The message worker's handlers, called as the bus library calls them, in the worker's
@@ -77,6 +106,10 @@ private slots:
     void refusedRequestsChangeNothing_data();
     void refusedRequestsChangeNothing();
     void passwordsStayOutOfTheLog();
+    void badCashierListIsRefusedWhole_data();
+    void badCashierListIsRefusedWhole();
+    void changeThatCannotBeWrittenIsRefused_data();
+    void changeThatCannotBeWrittenIsRefused();
 
 private:
     // Every signal of the worker in the order it came: name and argument.
@@ -333,6 +366,96 @@ void TestBusMsgWorker::passwordsStayOutOfTheLog()
     const QString all = log.messages().join('\n');
     QVERIFY2(!all.contains("Pa55word-1"), qPrintable(all));
     QVERIFY2(!all.contains("918273"), qPrintable(all));
+}
+
+void TestBusMsgWorker::badCashierListIsRefusedWhole_data()
+{
+    QTest::addColumn<QVariantList>("cashiers");
+    QTest::newRow("every entry malformed")
+            << QVariantList {QStringLiteral("Иванов"), 42, QVariantMap {{"number", "first"}}};
+    QTest::newRow("one bad among good")
+            << QVariantList {cashierMap(2, 2222), cashierMap(40, 4040), cashierMap(3, 3333)};
+    QTest::newRow("a password too long") << QVariantList {cashierMap(2, 123456789)};
+}
+
+void TestBusMsgWorker::badCashierListIsRefusedWhole()
+{
+    QFETCH(QVariantList, cashiers);
+    {
+        core::FrPasswords passwords;
+        QVERIFY(passwords.setCashisrsList({cashierMap(1, 1111)}));
+        QVERIFY(passwords.save());
+    }
+    const QMap<QString, QByteArray> before = tableFiles();
+
+    m_worker->doProcessCommand(request(QStringLiteral("setcashiers"), {{"cashiers", cashiers}}));
+
+    // The refusal alone: no cashiers to republish, nothing written.
+    QCOMPARE(m_events.size(), 1);
+    const auto answer = m_events.first().second.value<bus::RelaydCommand>();
+    QCOMPARE(answer.name(), QStringLiteral("cashiers"));
+    QCOMPARE(answer.params().value("message").toMap().value("result").toInt(),
+             int(KovarBusMsgWorker::BAD_PARAMETERS));
+    QCOMPARE(tableFiles(), before);
+    const core::FrPasswords stored;
+    QVERIFY(stored.cashierByPassword(1111).isValid());
+    QVERIFY(!stored.cashierByPassword(58).isValid());
+}
+
+void TestBusMsgWorker::changeThatCannotBeWrittenIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QVariantMap>("params");
+    QTest::addColumn<QString>("answerName");
+    QTest::newRow("setcashiers")
+            << "setcashiers" << QVariantMap {{"cashiers", QVariantList {cashierMap(2, 2222)}}}
+            << "cashiers";
+    QTest::newRow("setcashier") << "setcashier" << cashierMap(2, 2222) << "cashier";
+    QTest::newRow("setdiscounts")
+            << "setdiscounts"
+            << QVariantMap {{"discounts", QVariantList {QVariantMap {{"name", "Скидка"}}}}}
+            << "discounts";
+    QTest::newRow("setsections")
+            << "setsections"
+            << QVariantMap {{"sections", QVariantList {QVariantMap {{"name", "Хлеб"}}}}}
+            << "sections";
+    QTest::newRow("setvornport") << "setvornport" << QVariantMap {{"port", 4444}} << "vornPort";
+    QTest::newRow("setprintersettings")
+            << "setprintersettings"
+            << QVariantMap {{"type", 2}, {"portName", "/dev/ttyS3"}, {"baudrate", 115200}}
+            << "printerSettings";
+}
+
+void TestBusMsgWorker::changeThatCannotBeWrittenIsRefused()
+{
+    QFETCH(QString, name);
+    QFETCH(QVariantMap, params);
+    QFETCH(QString, answerName);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    FullDisk disk(folder.path());
+    core::ZunderSettingsTable::setTablesPath(folder.path());
+    // Every table on disk before the disk fills up.
+    const auto store = [](core::ZunderSettingsTable &&table) {
+        return table.setValue(1, 1, table.getValue(1, 1)) && table.save();
+    };
+    QVERIFY(store(core::FrPasswords()) && store(core::FrTypeAndModes())
+            && store(core::FrDiscountsTable()) && store(core::FrSectionsTable()));
+    const QMap<QString, QByteArray> before = tableFiles();
+    QVERIFY2(disk.fill(), qPrintable(disk.errorString()));
+
+    m_worker->doProcessCommand(request(name, params));
+
+    QCOMPARE(m_events.constLast().first, QStringLiteral("answer"));
+    const auto answer = m_events.constLast().second.value<bus::RelaydCommand>();
+    QCOMPARE(answer.name(), answerName);
+    QCOMPARE(answer.params().value("message").toMap().value("result").toInt(),
+             int(KovarBusMsgWorker::STORAGE_FAILED));
+    for (const auto &event : qAsConst(m_events))
+        QVERIFY(event.first != QLatin1String("cashiersChanged"));
+    QVERIFY(disk.makeRoom());
+    QCOMPARE(tableFiles(), before);
+    core::ZunderSettingsTable::setTablesPath(m_tables.path());
 }
 
 QTEST_GUILESS_MAIN(TestBusMsgWorker)

@@ -1,5 +1,6 @@
 #include "fscbussettings.h"
 
+#include "qtkit/virtualserialports.h"
 #include "relayd/relaydobject.h"
 #include "relayd/sharedobjectsstorage.h"
 #include "vorncore/frdevicessettingstable.h"
@@ -77,6 +78,7 @@ private slots:
     void logTextHidesThePassword();
     void hostSerialPort_data();
     void hostSerialPort();
+    void virtualHostPortOpensByItsLink();
     void tablesByNumber_data();
     void tablesByNumber();
     void unreadableTableIsNull();
@@ -233,6 +235,19 @@ void TestFscBusSettings::hostSerialPort()
     const qtkit::Rs232PortSettings port = settingsWith(content).hostRsSettings().portSettings();
     QCOMPARE(port.portName(), portName);
     QCOMPARE(port.baudRate(), baudrate);
+}
+
+void TestFscBusSettings::virtualHostPortOpensByItsLink()
+{
+    const QString folder = qtkit::VirtualSerialPorts::folder();
+    QVERIFY(QDir().mkpath(folder));
+    const QString link = folder + "/COM21";
+    QFile::remove(link);
+    QVERIFY(QFile::link("/dev/null", link));
+    const QString portName
+            = settingsWith({{"hostRs", "COM21"}}).hostRsSettings().portSettings().portName();
+    QFile::remove(link);
+    QCOMPARE(portName, link);
 }
 
 void TestFscBusSettings::tablesByNumber_data()

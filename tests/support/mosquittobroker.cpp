@@ -107,6 +107,8 @@ bool MosquittoBroker::launch()
                                     "persistence true\n"
                                     "persistence_location %2/\n"
                                     "set_tcp_nodelay true\n"
+                                    "max_queued_messages 100000\n"
+                                    "max_queued_bytes 0\n"
                                     "log_dest stderr\n"
                                     "log_type error\n")
                              .arg(m_port)

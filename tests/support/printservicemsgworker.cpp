@@ -8,7 +8,7 @@
 const QString PrintServiceMsgWorker::CHECK_ANSWER_NAME = QStringLiteral("printerState");
 
 PrintServiceMsgWorker::PrintServiceMsgWorker(const QString &clientName)
-    : bus::RelaydMsgWorker(clientName, ProcessCommands)
+    : bus::RelaydMsgWorker(clientName, ProcessCommands | PersistentSession)
     , m_printerError(frprint::TxtPrinterError().toMap())
 { }
 

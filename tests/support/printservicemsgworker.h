@@ -6,7 +6,9 @@
 
 // The print service's side of the bus: answers the printer check "testCmd" with the
 // printer's state, takes documents ("print") and print tests ("test") and reports
-// them to its controller. Runs in the bus library's worker thread.
+// them to its controller. Runs in the bus library's worker thread. Like the real print
+// service, it keeps a persistent session under a stable client id, so that receipts
+// sent while it reconnects (after its own restart or the broker's) still reach it.
 class PrintServiceMsgWorker : public bus::RelaydMsgWorker
 {
     Q_OBJECT

@@ -35,6 +35,7 @@ FrPortSettings::FrPortSettings()
 {
     // Holds the connection password.
     keepOwnerOnly();
+    qWarning().noquote() << settingsPath() << filePath();
 }
 
 QString FrPortSettings::portName() const

@@ -30,6 +30,10 @@ int s_restartMs = WaitCommandWidget::RestartMs;
 
 WaitCommandWidget::WaitCommandWidget(QWidget *parent)
     : QWidget(parent)
+    , m_waitTids {{}, &WaitCommandWidget::frCommandTidAnswerHandler,
+                  &WaitCommandWidget::frCommandTidErrorHandler}
+    , m_pWaitTids {{}, &WaitCommandWidget::p_FrCommandTidAnswerHandler,
+                   &WaitCommandWidget::p_FrCommandTidErrorHandler}
 {
     QTextCodec *codec = QTextCodec::codecForName("CP866");
     m_cp866Decoder.reset(codec->makeDecoder());
@@ -63,12 +67,7 @@ void WaitCommandWidget::setTimingForTest(int stateRereadMs, int restartMs)
 
 void WaitCommandWidget::addWaitTid(quint8 tid, quint8 cmdCode)
 {
-    if (m_waitTids.isEmpty())
-        connectTidHandlers();
-    if (m_waitTids.remove(tid) > 0)
-        qDebug() << "WARNING"
-                 << "WAIT TID ALREADY EXISTS" << tid;
-    m_waitTids.insert(tid, cmdCode);
+    addWait(m_waitTids, tid, cmdCode);
 }
 
 void WaitCommandWidget::addWaitTid(CommandSendInfo info)
@@ -80,78 +79,54 @@ void WaitCommandWidget::frCommandErrorHandler(quint8, quint8, QByteArray) { }
 
 void WaitCommandWidget::frForceStopAllHandler() { }
 
-void WaitCommandWidget::connectTidHandlers()
+void WaitCommandWidget::addWait(Waits &waits, quint8 tid, quint8 cmdCode)
 {
-    FrCommandsController *controller = commandsController();
-    connect(controller, &FrCommandsController::assyncAnswer, this,
-            &WaitCommandWidget::frCommandTidAnswerHandler);
-    connect(controller, &FrCommandsController::assyncError, this,
-            &WaitCommandWidget::frCommandTidErrorHandler);
+    if (waits.tids.isEmpty())
+        connectWaits(waits, true);
+    if (waits.tids.remove(tid) > 0)
+        qDebug() << "WARNING"
+                 << "WAIT TID ALREADY EXISTS" << tid;
+    waits.tids.insert(tid, cmdCode);
 }
 
-void WaitCommandWidget::disconnectTidHandlers()
+std::optional<quint8> WaitCommandWidget::takeWait(Waits &waits, quint8 tid)
 {
-    FrCommandsController *controller = commandsController();
-    disconnect(controller, &FrCommandsController::assyncAnswer, this,
-               &WaitCommandWidget::frCommandTidAnswerHandler);
-    disconnect(controller, &FrCommandsController::assyncError, this,
-               &WaitCommandWidget::frCommandTidErrorHandler);
+    if (!waits.tids.contains(tid))
+        return std::nullopt;
+    const quint8 cmdCode = waits.tids.take(tid);
+    if (waits.tids.isEmpty())
+        connectWaits(waits, false);
+    return cmdCode;
 }
 
-// The task id leaves the map before the page sees its result, so that a handler that
-// queues a follow-up command and waits for it is connected again.
+void WaitCommandWidget::clearWaits(Waits &waits)
+{
+    waits.tids.clear();
+    connectWaits(waits, false);
+}
+
+void WaitCommandWidget::connectWaits(const Waits &waits, bool connected)
+{
+    FrCommandsController *controller = commandsController();
+    if (connected) {
+        connect(controller, &FrCommandsController::assyncAnswer, this, waits.answerSlot);
+        connect(controller, &FrCommandsController::assyncError, this, waits.errorSlot);
+    } else {
+        disconnect(controller, &FrCommandsController::assyncAnswer, this, waits.answerSlot);
+        disconnect(controller, &FrCommandsController::assyncError, this, waits.errorSlot);
+    }
+}
+
 void WaitCommandWidget::frCommandTidAnswerHandler(quint8 tid, QByteArray ba)
 {
-    if (!m_waitTids.contains(tid))
-        return;
-    const quint8 cmdCode = m_waitTids.take(tid);
-    if (m_waitTids.isEmpty())
-        disconnectTidHandlers();
-    frCommandAnswerHandler(cmdCode, tid, ba);
+    if (const std::optional<quint8> cmdCode = takeWait(m_waitTids, tid))
+        frCommandAnswerHandler(*cmdCode, tid, ba);
 }
 
 void WaitCommandWidget::frCommandTidErrorHandler(quint8 tid, QByteArray ba)
 {
-    if (!m_waitTids.contains(tid))
-        return;
-    const quint8 cmdCode = m_waitTids.take(tid);
-    if (m_waitTids.isEmpty())
-        disconnectTidHandlers();
-    frCommandErrorHandler(cmdCode, tid, ba);
-}
-
-void WaitCommandWidget::p_addWaitTid(quint8 tid, quint8 cmdCode)
-{
-    if (m_pWaitTids.isEmpty())
-        p_connectTidHandlers();
-    if (m_pWaitTids.remove(tid) > 0)
-        qDebug() << "WARNING"
-                 << "WAIT TID ALREADY EXISTS" << tid;
-    m_pWaitTids.insert(tid, cmdCode);
-}
-
-void WaitCommandWidget::p_connectTidHandlers()
-{
-    FrCommandsController *controller = commandsController();
-    connect(controller, &FrCommandsController::assyncAnswer, this,
-            &WaitCommandWidget::p_FrCommandTidAnswerHandler);
-    connect(controller, &FrCommandsController::assyncError, this,
-            &WaitCommandWidget::p_FrCommandTidErrorHandler);
-}
-
-void WaitCommandWidget::p_disconnectTidHandlers()
-{
-    FrCommandsController *controller = commandsController();
-    disconnect(controller, &FrCommandsController::assyncAnswer, this,
-               &WaitCommandWidget::p_FrCommandTidAnswerHandler);
-    disconnect(controller, &FrCommandsController::assyncError, this,
-               &WaitCommandWidget::p_FrCommandTidErrorHandler);
-}
-
-void WaitCommandWidget::p_clearWaitTids()
-{
-    m_pWaitTids.clear();
-    p_disconnectTidHandlers();
+    if (const std::optional<quint8> cmdCode = takeWait(m_waitTids, tid))
+        frCommandErrorHandler(*cmdCode, tid, ba);
 }
 
 void WaitCommandWidget::changeFrMode(quint8 mode)
@@ -185,18 +160,14 @@ void WaitCommandWidget::p_FrClearBufferHandler()
 
 void WaitCommandWidget::p_sendFrStateRequest()
 {
-    p_addWaitTid(commandsController()->sendGetFrStateCommand(false), GetState);
+    addWait(m_pWaitTids, commandsController()->sendGetFrStateCommand(false), GetState);
 }
 
 void WaitCommandWidget::p_FrCommandTidAnswerHandler(quint8 tid, QByteArray ba)
 {
-    if (!m_pWaitTids.contains(tid))
-        return;
-    const quint8 cmdCode = m_pWaitTids.take(tid);
-    if (m_pWaitTids.isEmpty())
-        p_disconnectTidHandlers();
-    if (m_modeChangeState == Running)
-        p_frCommandAnswerHandler(cmdCode, tid, ba);
+    const std::optional<quint8> cmdCode = takeWait(m_pWaitTids, tid);
+    if (cmdCode && m_modeChangeState == Running)
+        p_frCommandAnswerHandler(*cmdCode, tid, ba);
 }
 
 void WaitCommandWidget::p_frCommandAnswerHandler(quint8 cmdCode, quint8, const QByteArray &ba)
@@ -214,9 +185,9 @@ void WaitCommandWidget::p_frCommandAnswerHandler(quint8 cmdCode, quint8, const Q
             m_waitStateTimer.stop();
             frModeChanged(m_targetMode, false, 0);
         } else if (state.modeByte() != 0) {
-            p_addWaitTid(controller->sendModeExitCommand(), ModeExit);
+            addWait(m_pWaitTids, controller->sendModeExitCommand(), ModeExit);
         } else {
-            p_addWaitTid(controller->sendSetModeCommand(m_targetMode), SetMode);
+            addWait(m_pWaitTids, controller->sendSetModeCommand(m_targetMode), SetMode);
         }
         break;
     }
@@ -231,15 +202,10 @@ void WaitCommandWidget::p_frCommandAnswerHandler(quint8 cmdCode, quint8, const Q
 
 void WaitCommandWidget::p_FrCommandTidErrorHandler(quint8 tid, QByteArray ba)
 {
-    if (!m_pWaitTids.contains(tid))
+    if (!takeWait(m_pWaitTids, tid) || m_modeChangeState != Running)
         return;
-    m_pWaitTids.remove(tid);
-    if (m_pWaitTids.isEmpty())
-        p_disconnectTidHandlers();
-    if (m_modeChangeState != Running)
-        return;
-    if (!m_pWaitTids.isEmpty())
-        p_clearWaitTids();
+    if (!m_pWaitTids.tids.isEmpty())
+        clearWaits(m_pWaitTids);
 
     if (ba.size() < 2) {
         frModeChanged(m_targetMode, true, NoResultCode);
@@ -258,8 +224,8 @@ void WaitCommandWidget::p_FrCommandTidErrorHandler(quint8 tid, QByteArray ba)
 void WaitCommandWidget::frModeChanged(quint8 mode, bool error, quint8 code)
 {
     m_modeChangeState = Idle;
-    if (!m_pWaitTids.isEmpty())
-        p_clearWaitTids();
+    if (!m_pWaitTids.tids.isEmpty())
+        clearWaits(m_pWaitTids);
     qDebug() << "FR_MODE_CHANGE_RESULT" << mode << (error ? "true" : "false") << code;
 }
 

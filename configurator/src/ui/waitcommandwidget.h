@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class FrCfgRoot;
 class FrCommandsController;
@@ -78,19 +79,28 @@ private slots:
 private:
     enum ModeChangeState { Idle = 0, Running = 1 };
 
-    void connectTidHandlers();
-    void disconnectTidHandlers();
-    void p_addWaitTid(quint8 tid, quint8 cmdCode);
-    void p_connectTidHandlers();
-    void p_disconnectTidHandlers();
-    void p_clearWaitTids();
+    // Task ids waited for, each with its command code, and the two slots that hear the
+    // controller's results exactly while there is one.
+    struct Waits
+    {
+        QMap<quint8, quint8> tids;
+        void (WaitCommandWidget::*answerSlot)(quint8, QByteArray);
+        void (WaitCommandWidget::*errorSlot)(quint8, QByteArray);
+    };
+
+    void addWait(Waits &waits, quint8 tid, quint8 cmdCode);
+    // The command code of a task waited for, which leaves the waits first, so that a
+    // handler that waits for a follow-up command is connected again; none for another task.
+    std::optional<quint8> takeWait(Waits &waits, quint8 tid);
+    void clearWaits(Waits &waits);
+    void connectWaits(const Waits &waits, bool connected);
     void p_frCommandAnswerHandler(quint8 cmdCode, quint8 tid, const QByteArray &ba);
 
     std::unique_ptr<QTextDecoder> m_cp866Decoder;
     std::unique_ptr<QTextEncoder> m_cp866Encoder;
-    // Task id to command code: the page's own commands, and the requests of a mode change.
-    QMap<quint8, quint8> m_waitTids;
-    QMap<quint8, quint8> m_pWaitTids;
+    // The page's own commands, and the requests of a mode change.
+    Waits m_waitTids;
+    Waits m_pWaitTids;
     int m_modeChangeState = Idle;
     quint8 m_targetMode = 0;
     QTimer m_waitStateTimer;

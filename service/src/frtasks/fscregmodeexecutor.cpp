@@ -61,6 +61,8 @@ constexpr core::FrCmd::Result TOTAL_OVERFLOW = 0x81;
 constexpr core::FrCmd::Result CHECK_CLOSED = 0x9A;
 constexpr core::FrCmd::Result CHECK_OPEN = 0x9B;
 constexpr core::FrCmd::Result CANNOT_CANCEL_DISCOUNT = 0xB2;
+// The register's storage failed: the closed check could not be kept.
+constexpr core::FrCmd::Result STORAGE_ERROR = 0xE5;
 constexpr core::FrCmd::Result MORE_THAN_ONE_REGISTRATION = 0xCB;
 constexpr core::FrCmd::Result TAG_BUFFER_FULL = 0xDC;
 constexpr core::FrCmd::Result WRONG_TAX = 0xE0;
@@ -415,20 +417,27 @@ bool FscRegModeExecutor::closeCheck(core::FrCmd &cmd)
         return answer(cmd, NOT_IN_THIS_MODE);
     }
 
+    // The closing payment goes on a copy: until the check is safely on disk, the open
+    // check stays as it was, so that the client can try again or cancel.
     fiscal::PBaseCheck closed;
     {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
-        fiscal::CheckPayment payment;
-        payment.setMoneyType(fiscal::MoneyType(moneyType));
-        payment.setSum(sum.value() > 0 ? sum : v.check->balance());
-        // A check paid in full before has nothing due: a payment of nothing is no payment.
-        if (payment.sum().value() > 0)
-            v.check->addPayment(payment);
-        closed = v.check;
+        closed = v.check->copy();
+    }
+    fiscal::CheckPayment payment;
+    payment.setMoneyType(fiscal::MoneyType(moneyType));
+    payment.setSum(sum.value() > 0 ? sum : closed->balance());
+    // A check paid in full before has nothing due: a payment of nothing is no payment.
+    if (payment.sum().value() > 0)
+        closed->addPayment(payment);
+    if (!relaydProxy()->registerCheck(closed))
+        return answer(cmd, STORAGE_ERROR);
+    {
+        RegModeValues &v = values();
+        QMutexLocker locker(&v.mutex);
         v.check.reset();
     }
-    relaydProxy()->registerCheck(closed);
     setCurrentState(REGISTRATION);
     return answer(cmd, 0);
 }

@@ -1,8 +1,11 @@
 #include "srvapi/checkspool.h"
 
+#include "qtkit/durablefile.h"
 #include "qtkit/fileconfighelper.h"
 #include "qtkit/initconfig.h"
+#include "taxpapers/basecheck.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -10,7 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QUuid>
 
 #include <algorithm>
 
@@ -23,6 +26,7 @@ const QString BsoKey = QStringLiteral("bso");
 const QString ClosedKey = QStringLiteral("closed");
 const QString AnswerKey = QStringLiteral("answer");
 const QString RefusedKey = QStringLiteral("refused");
+const QString RegisteredKey = QStringLiteral("registered");
 
 const QRegularExpression FileName(QStringLiteral("^check-(\\d{12})\\.json$"));
 
@@ -41,12 +45,45 @@ quint64 sequenceOf(const QString &name)
     return FileName.match(name).captured(1).toULongLong();
 }
 
+QByteArray compactJson(const QVariantMap &map)
+{
+    return QJsonDocument(QJsonObject::fromVariantMap(map)).toJson(QJsonDocument::Compact);
+}
+
+QVariantMap contentOf(const CheckSpool::Entry &entry)
+{
+    return {{SessionIdKey, entry.sessionId},
+            {BodyKey, entry.body},
+            {CheckKey, entry.check},
+            {BsoKey, entry.bso}};
+}
+
+QString now()
+{
+    return QDateTime::currentDateTime().toString(Qt::ISODate);
+}
+
 } // namespace
 
 QString CheckSpool::defaultFolder()
 {
     return qtkit::FileConfigHelper::allUsersProfile() + QLatin1Char('/')
            + qtkit::InitConfig::appWorkDir() + QStringLiteral("/checks");
+}
+
+CheckSpool::Entry CheckSpool::entryFor(const fiscal::BaseCheck &check, bool bso)
+{
+    Entry entry;
+    entry.bso = bso;
+    entry.body = check.toMap(bso, false);
+    entry.check = check.toMap(bso, true);
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(compactJson(entry.body));
+    hash.addData(now().toUtf8());
+    // Two sales of the same content in the same second are two checks all the same.
+    hash.addData(QUuid::createUuid().toRfc4122());
+    entry.sessionId = QString::fromLatin1(hash.result().toBase64());
+    return entry;
 }
 
 CheckSpool::CheckSpool(const QString &folder)
@@ -72,11 +109,8 @@ bool CheckSpool::add(Entry &entry)
     }
     const QString file = m_pending.filePath(
             QStringLiteral("check-%1.json").arg(nextSequence(), 12, 10, QLatin1Char('0')));
-    const QVariantMap content {{SessionIdKey, entry.sessionId},
-                               {BodyKey, entry.body},
-                               {CheckKey, entry.check},
-                               {BsoKey, entry.bso},
-                               {ClosedKey, QDateTime::currentDateTime().toString(Qt::ISODate)}};
+    QVariantMap content = contentOf(entry);
+    content.insert(ClosedKey, now());
     if (!write(file, content))
         return false;
     entry.file = file;
@@ -99,6 +133,8 @@ QList<CheckSpool::Entry> CheckSpool::load()
         entry.body = content.value(BodyKey).toMap();
         entry.check = content.value(CheckKey).toMap();
         entry.bso = content.value(BsoKey).toBool();
+        entry.registered = content.contains(RegisteredKey);
+        entry.answer = content.value(AnswerKey).toMap();
         entry.file = file;
         if (entry.sessionId.isEmpty() || entry.body.isEmpty()) {
             qCritical().noquote() << "The closed check" << file << "cannot be read; it is moved to"
@@ -113,11 +149,21 @@ QList<CheckSpool::Entry> CheckSpool::load()
     return entries;
 }
 
+bool CheckSpool::setRegistered(Entry &entry, const QVariantMap &answer)
+{
+    entry.registered = true;
+    entry.answer = answer;
+    QVariantMap content = contentOf(entry);
+    content.insert(AnswerKey, answer);
+    content.insert(RegisteredKey, now());
+    return !entry.file.isEmpty() && write(entry.file, content);
+}
+
 bool CheckSpool::remove(const Entry &entry)
 {
     if (entry.file.isEmpty() || QFile::remove(entry.file))
         return true;
-    qCritical().noquote() << "Cannot remove the registered check" << entry.file;
+    qCritical().noquote() << "Cannot remove the finished check" << entry.file;
     return false;
 }
 
@@ -127,17 +173,10 @@ bool CheckSpool::setAside(const Entry &entry, const QVariantMap &answer)
         qCritical().noquote() << "Cannot create the folder of refused checks" << m_refused.path();
         return false;
     }
-    const QString name = entry.file.isEmpty()
-                                 ? QStringLiteral("check-%1.json")
-                                           .arg(nextSequence(), 12, 10, QLatin1Char('0'))
-                                 : QFileInfo(entry.file).fileName();
-    const QVariantMap content {{SessionIdKey, entry.sessionId},
-                               {BodyKey, entry.body},
-                               {CheckKey, entry.check},
-                               {BsoKey, entry.bso},
-                               {AnswerKey, answer},
-                               {RefusedKey, QDateTime::currentDateTime().toString(Qt::ISODate)}};
-    if (!write(m_refused.filePath(name), content))
+    QVariantMap content = contentOf(entry);
+    content.insert(AnswerKey, answer);
+    content.insert(RefusedKey, now());
+    if (!write(m_refused.filePath(QFileInfo(entry.file).fileName()), content))
         return false;
     return remove(entry);
 }
@@ -154,13 +193,12 @@ quint64 CheckSpool::nextSequence()
     return ++m_lastSequence;
 }
 
-bool CheckSpool::write(const QString &file, const QVariantMap &content) const
+bool CheckSpool::write(const QString &file, const QVariantMap &content)
 {
-    QSaveFile out(file);
-    if (out.open(QIODevice::WriteOnly)
-        && out.write(QJsonDocument(QJsonObject::fromVariantMap(content)).toJson()) >= 0
-        && out.commit())
+    QString error;
+    if (qtkit::DurableFile::write(file, QJsonDocument(QJsonObject::fromVariantMap(content)).toJson(),
+                                  &error))
         return true;
-    qCritical().noquote() << "Cannot write the closed check" << file << out.errorString();
+    qCritical().noquote() << "Cannot write the closed check:" << error;
     return false;
 }

@@ -10,8 +10,6 @@
 #include "taxpapers/regdata.h"
 #include "zunderclient/zunderbus.h"
 
-#include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QEventLoop>
@@ -22,10 +20,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
-#include <QUuid>
 
 #include <memory>
 
@@ -36,8 +34,9 @@ const QString ResultKey = QStringLiteral("result");
 const QString SessionIdKey = QStringLiteral("sessionId");
 const QString StatusKey = QStringLiteral("cashboxStatus");
 
-// The BSO flag of the registration data: the register works for strict-reporting forms.
-constexpr quint16 BsoRegistrationFlag = 0x10;
+// What of a reply body reaches the log: an error page of megabytes would otherwise be
+// written whole at every try.
+constexpr int LoggedBodyBytes = 1024;
 
 // A reply that is aborted when still running and freed once its owner is done with it.
 struct ReplyDisposer
@@ -77,6 +76,73 @@ bool parseObject(QNetworkReply *reply, QVariantMap &out)
     return true;
 }
 
+// Only a whole number from 0 to 2^32-1 is a result of the server's.
+bool readResult(const QVariant &value, quint32 &result)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong: {
+        bool ok = false;
+        const qlonglong number = value.toLongLong(&ok);
+        if (!ok || number < 0 || number > 0xFFFFFFFFLL)
+            return false;
+        result = quint32(number);
+        return true;
+    }
+    case QMetaType::Double: {
+        const double number = value.toDouble();
+        if (!(number >= 0 && number <= 4294967295.0) || number != double(qint64(number)))
+            return false;
+        result = quint32(number);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// At most the start of a body, with every secret masked: a server or a proxy that
+// echoes the request would otherwise put the credentials into the log.
+QString logExcerpt(const QByteArray &body, const QList<QByteArray> &secrets)
+{
+    int longest = 0;
+    for (const QByteArray &secret : secrets)
+        longest = qMax(longest, secret.size());
+    // Masked before it is cut, so that no secret is cut in two and half of it shown.
+    QByteArray text = body.left(LoggedBodyBytes + longest);
+    for (const QByteArray &secret : secrets) {
+        if (!secret.isEmpty())
+            text.replace(secret, "***");
+    }
+    static const QRegularExpression authorization(
+            QStringLiteral("(authorization\"?\\s*[:=]\\s*\"?\\s*\\w+\\s+)[^\\s\",;]+"),
+            QRegularExpression::CaseInsensitiveOption);
+    QString excerpt = QString::fromUtf8(text).replace(authorization, QStringLiteral("\\1***"));
+    if (body.size() > LoggedBodyBytes) {
+        excerpt = excerpt.left(LoggedBodyBytes)
+                  + QStringLiteral("... (%1 bytes in all)").arg(body.size());
+    }
+    return excerpt;
+}
+
+// The secrets a request carries: its Basic token and the password inside it, also in
+// the encoded form in which a body may echo it.
+QList<QByteArray> credentialsOf(const QNetworkRequest &request)
+{
+    const QByteArray header = request.rawHeader("Authorization");
+    const QByteArray token = header.mid(header.indexOf(' ') + 1);
+    QList<QByteArray> secrets {token};
+    const QByteArray decoded = QByteArray::fromBase64(token);
+    const int colon = decoded.indexOf(':');
+    if (colon >= 0 && colon + 1 < decoded.size()) {
+        const QByteArray password = decoded.mid(colon + 1);
+        secrets << password << QUrl::toPercentEncoding(QString::fromUtf8(password));
+    }
+    return secrets;
+}
+
 bool isServerResult(quint32 result)
 {
     switch (result) {
@@ -106,9 +172,12 @@ const QString TelvoServerExecutor::CHECK_PATH = QStringLiteral("/fiscalCheck.jso
 TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
     : QObject(parent)
     , m_testTimer(new QTimer(this))
+    , m_receiptTimer(new QTimer(this))
 {
     m_testTimer->setSingleShot(true);
     connect(m_testTimer, &QTimer::timeout, this, &TelvoServerExecutor::test);
+    m_receiptTimer->setSingleShot(true);
+    connect(m_receiptTimer, &QTimer::timeout, this, &TelvoServerExecutor::sendReceipts);
 
     for (const CheckSpool::Entry &entry : m_spool.load()) {
         const fiscal::PBaseCheck check = fiscal::BaseCheck::fromMap(entry.check);
@@ -116,21 +185,32 @@ TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
             qCritical().noquote() << "The closed check" << entry.file
                                   << "cannot be restored; it is sent without a receipt";
         }
-        m_queue.append({entry, check});
+        if (entry.registered)
+            m_receipts.append({{entry, check}, false});
+        else
+            m_queue.append({entry, check});
     }
     if (!m_queue.isEmpty()) {
         qWarning() << m_queue.size()
                    << "closed checks from an earlier run wait for the remote fiscal server";
     }
+    if (!m_receipts.isEmpty()) {
+        qWarning() << m_receipts.size()
+                   << "registered checks from an earlier run wait for their receipts";
+    }
 }
 
 TelvoServerExecutor::~TelvoServerExecutor()
 {
-    m_testTimer->stop();
-    // Checks closed just before the service stopped may still be on their way here: they
-    // go to disk now, and to the server after the next start.
+    // Checks still on their way here are on disk already: the next start sends them.
+    stop();
+}
+
+void TelvoServerExecutor::stop()
+{
     m_stopping = true;
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    m_testTimer->stop();
+    m_receiptTimer->stop();
 }
 
 QString TelvoServerExecutor::regNumber() const
@@ -138,33 +218,38 @@ QString TelvoServerExecutor::regNumber() const
     return m_fullState.regData().regNumeber();
 }
 
-void TelvoServerExecutor::registreCheck(fiscal::PBaseCheck check)
+void TelvoServerExecutor::registreCheck(const fiscal::PBaseCheck &check,
+                                        const CheckSpool::Entry &entry)
 {
-    if (!check)
+    // A stopping service sends nothing new: the check waits on disk for the next start.
+    if (m_stopping)
         return;
-    FscBusSettings settings;
-    settings.load();
-    check->setUserInn(settings.remoteInn());
-    check->setRegNumber(settings.frRegNumber());
+    m_queue.append({entry, check});
+    sendPending();
+}
 
-    PendingCheck pending;
-    pending.check = check;
-    pending.entry.bso
-            = (m_fullState.regData().cashboxRegistrationFlags() & BsoRegistrationFlag) != 0;
-    pending.entry.body = check->toMap(pending.entry.bso, false);
-    pending.entry.check = check->toMap(pending.entry.bso, true);
-    pending.entry.sessionId = sessionId(pending.entry.body);
-    // On disk before it leaves, so that neither a failure nor a restart loses it.
-    if (!m_spool.add(pending.entry))
-        qCritical() << "The closed check is not kept on disk; it is lost if the service stops"
-                       " before the server registers it";
-    m_queue.append(pending);
-    if (!m_stopping)
-        sendPending();
+void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bool delivered)
+{
+    if (m_receipts.isEmpty() || !m_receipts.first().inFlight
+        || m_receipts.first().pending.entry.sessionId != receiptId)
+        return;
+    if (!delivered) {
+        m_receipts.first().inFlight = false;
+        qWarning().noquote() << "The receipt of the registered check" << receiptId
+                             << "did not reach the bus; it is sent again later";
+        if (!m_stopping && !m_receiptTimer->isActive())
+            m_receiptTimer->start(m_timing.receiptRetryMs);
+        return;
+    }
+    m_spool.remove(m_receipts.first().pending.entry);
+    m_receipts.removeFirst();
+    sendReceipts();
 }
 
 void TelvoServerExecutor::test()
 {
+    if (m_stopping)
+        return;
     if (m_busy) {
         m_testDue = true;
         return;
@@ -176,6 +261,7 @@ void TelvoServerExecutor::test()
     m_busy = false;
     if (found && !m_queue.isEmpty())
         m_sendDue = true;
+    sendReceipts();
     runDeferred();
 }
 
@@ -348,7 +434,15 @@ quint32 TelvoServerExecutor::sendCheck(QVariantMap check, QVariantMap &answer,
     const QVariantMap answerDocument = answer.value(DocumentKey).toMap();
     if (!answerDocument.contains(ResultKey))
         return NoResult;
-    return answerDocument.value(ResultKey).toUInt();
+    quint32 result = 0;
+    if (!readResult(answerDocument.value(ResultKey), result)) {
+        // Read as a number, a text or a null would count as registered.
+        qWarning().noquote() << "The remote fiscal server's result is not a whole number:"
+                             << logExcerpt(compactJson({{ResultKey, answerDocument.value(ResultKey)}}),
+                                           {});
+        return NoResult;
+    }
+    return result;
 }
 
 void TelvoServerExecutor::sendPending()
@@ -358,7 +452,7 @@ void TelvoServerExecutor::sendPending()
         return;
     }
     m_busy = true;
-    while (!m_queue.isEmpty()) {
+    while (!m_queue.isEmpty() && !m_stopping) {
         PendingCheck pending = m_queue.first();
         if (!registerPending(pending)) {
             // Later, in order, after a fresh search: the server may have moved.
@@ -381,13 +475,16 @@ bool TelvoServerExecutor::registerPending(PendingCheck &pending)
     if (retry)
         result = sendCheck(pending.entry.body, answer, pending.entry.sessionId, retry);
     if (result == 0) {
-        printReceipt(pending, answer);
-        m_spool.remove(pending.entry);
+        // Kept until the receipt is delivered, so that a failing bus or a stop
+        // between here and the printer loses no receipt.
+        m_spool.setRegistered(pending.entry, answer);
+        m_receipts.append({pending, false});
+        sendReceipts();
         return true;
     }
     qCritical().noquote() << "The remote fiscal server did not register the check"
                           << pending.entry.sessionId << "(result" << result
-                          << "), answer:" << compactJson(answer);
+                          << "), answer:" << logExcerpt(compactJson(answer), {});
     if (!isServerResult(result))
         return false;
     // The server's own refusal is final: kept aside for whoever sorts it out.
@@ -395,25 +492,27 @@ bool TelvoServerExecutor::registerPending(PendingCheck &pending)
     return true;
 }
 
-void TelvoServerExecutor::printReceipt(PendingCheck &pending, const QVariantMap &answer)
+void TelvoServerExecutor::sendReceipts()
 {
-    if (!pending.check) {
-        qCritical().noquote() << "The check" << pending.entry.sessionId
-                              << "is registered, but its receipt cannot be made";
-        return;
+    // One at a time, in the order of registration: the bus waits for the broker's
+    // acknowledgement of each, and a stop never has more than one to wait for.
+    while (!m_stopping && !m_receipts.isEmpty() && !m_receipts.first().inFlight) {
+        Receipt &receipt = m_receipts.first();
+        const PendingCheck &pending = receipt.pending;
+        if (!pending.check) {
+            qCritical().noquote() << "The check" << pending.entry.sessionId
+                                  << "is registered, but its receipt cannot be made";
+            m_spool.remove(pending.entry);
+            m_receipts.removeFirst();
+            continue;
+        }
+        receipt.inFlight = true;
+        // A crash after the broker took the receipt and before its report is handled here
+        // sends it once more after the restart: the bus cannot tell us otherwise.
+        emit print(registeredCheckReceipt(*pending.check, pending.entry.answer,
+                                          m_fullState.regData(), pending.entry.bso),
+                   pending.entry.sessionId);
     }
-    emit print(registeredCheckReceipt(*pending.check, answer, m_fullState.regData(),
-                                      pending.entry.bso));
-}
-
-QString TelvoServerExecutor::sessionId(const QVariantMap &check) const
-{
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(compactJson(check));
-    hash.addData(QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8());
-    // Two sales of the same content in the same second are two checks all the same.
-    hash.addData(QUuid::createUuid().toRfc4122());
-    return QString::fromLatin1(hash.result().toBase64());
 }
 
 bool TelvoServerExecutor::waitFor(QNetworkReply *reply, int msecs)
@@ -432,7 +531,8 @@ void TelvoServerExecutor::logFailure(QNetworkReply *reply, const QUrl &url) cons
     bool inflated = false;
     const QByteArray body = replyBody(reply, &inflated);
     qWarning().noquote() << "Remote fiscal server request failed:" << reply->error()
-                         << reply->errorString() << url.toString() << QString::fromUtf8(body);
+                         << reply->errorString() << url.toString()
+                         << logExcerpt(body, credentialsOf(reply->request()));
 }
 
 void TelvoServerExecutor::warnOfClearCredentials(const QUrl &url)

@@ -27,10 +27,11 @@ class TextPrinterDocument;
 //
 // It reads the cashbox status at start and then on its timer (every 20 minutes, 30
 // seconds after a failure), keeps it as the emulated register's full state and
-// publishes the registration data. It registers the checks the register closes: each
-// is written to disk before it is first sent and is sent again, in order and with the
-// same session id, until the server gives its final answer; a registered check's
-// receipt goes out through print, once.
+// publishes the registration data. It registers the checks the register closes, which
+// reach it already kept on disk (CheckSpool): each is sent, in order and with the same
+// session id, until the server gives its final answer. A registered check's receipt
+// goes out through print and is sent again until the bus reports it delivered; only
+// then does the check leave the disk.
 //
 // The server is reached at the local endpoint or the global one of the bus settings.
 // Requests wait in local event loops, so the main thread keeps serving its events;
@@ -61,6 +62,8 @@ public:
         int bodyWaitMs = 9999;
         int testPeriodMs = 1200000;
         int testRetryMs = 30000;
+        // Receipts the bus could not deliver are sent again after this.
+        int receiptRetryMs = 5000;
     };
 
     explicit TelvoServerExecutor(QObject *parent = nullptr);
@@ -72,6 +75,12 @@ public:
     FscFullState fullState() const { return m_fullState; }
     // Closed checks still waiting for the server's final answer.
     int pendingChecks() const { return m_queue.size(); }
+    // Registered checks whose receipts the bus has not delivered yet, oldest first.
+    int undeliveredReceipts() const { return m_receipts.size(); }
+
+    // The service is stopping: nothing new goes to the server or to the printer. What
+    // is not finished stays on disk for the next start.
+    void stop();
 
     // Tests only.
     void setTimingForTest(const Timing &timing) { m_timing = timing; }
@@ -82,12 +91,16 @@ public:
     }
 
 public slots:
-    virtual void registreCheck(fiscal::PBaseCheck check);
+    // A closed check, already on disk as the entry says.
+    virtual void registreCheck(const fiscal::PBaseCheck &check, const CheckSpool::Entry &entry);
     // Reads the cashbox status and schedules the next read.
     virtual void test();
+    // What the bus made of the receipt that print handed on under this id.
+    void receiptDelivered(const QString &receiptId, bool delivered);
 
 signals:
-    void print(const frprint::TextPrinterDocument &doc);
+    // A registered check's receipt; receiptDelivered is to tell what became of it.
+    void print(const frprint::TextPrinterDocument &doc, const QString &receiptId);
     void publishObject(const bus::RelaydObject &obj);
 
 private:
@@ -100,6 +113,12 @@ private:
     {
         CheckSpool::Entry entry;
         fiscal::PBaseCheck check;
+    };
+    struct Receipt
+    {
+        PendingCheck pending;
+        // Handed to the bus, no report yet.
+        bool inFlight = false;
     };
 
     QPointer<QNetworkAccessManager> networkManager();
@@ -115,12 +134,13 @@ private:
     void sendPending();
     // False when the check is to be sent again later.
     bool registerPending(PendingCheck &pending);
-    void printReceipt(PendingCheck &pending, const QVariantMap &answer);
-    QString sessionId(const QVariantMap &check) const;
+    // Hands the oldest receipt to the bus, unless it is on its way already.
+    void sendReceipts();
 
     // True when the reply finished within msecs; false at the limit or when the
     // application is leaving.
     bool waitFor(QNetworkReply *reply, int msecs);
+    // The failure with at most the start of the body, credentials masked.
     void logFailure(QNetworkReply *reply, const QUrl &url) const;
     void warnOfClearCredentials(const QUrl &url);
     // Runs what was asked for while a request was waited for.
@@ -130,11 +150,13 @@ private:
     QPointer<QNetworkAccessManager> m_manager;
     quint8 m_endpoint = 0;
     QTimer *m_testTimer;
+    QTimer *m_receiptTimer;
     Timing m_timing;
     QList<QSslCertificate> m_caCertificates;
 
     CheckSpool m_spool;
     QList<PendingCheck> m_queue;
+    QList<Receipt> m_receipts;
     bool m_busy = false;
     bool m_stopping = false;
     bool m_testDue = false;

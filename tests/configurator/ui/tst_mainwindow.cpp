@@ -4,12 +4,15 @@
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
+#include "support/zunderbusrig.h"
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
 #include "protocol/frmodenames.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/reports/checkwidget.h"
+
+#include "zunderclient/zunderexternalapi.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +39,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -68,14 +72,23 @@ private:
     }
     QString modeText() const { return child<QLabel>("lbFrMode")->text(); }
 
+    ZunderBusRig m_bus;
     std::unique_ptr<MainWindow> m_window;
 };
+
+void TestMainWindow::initTestCase()
+{
+    // The pages' fiscal-core calls, should any page make one, fail soon.
+    core::ZunderExternalApi::setWaitTimesForTests(1000, 1000);
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
+}
 
 void TestMainWindow::init()
 {
     reg().clearScript();
     reg().forget();
     ventrixtest::prompts().clear();
+    m_bus.zunder.clearReceived();
     m_window = std::make_unique<MainWindow>(nullptr);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -119,6 +132,10 @@ void TestMainWindow::buildingTouchesNeitherRegisterNorFiscalCore()
     QVERIFY(reg().codes().isEmpty());
     QCOMPARE(reg().clearRequests(), 0);
     QCOMPARE(ventrixtest::prompts().count(), 0);
+    // A fiscal-core call waits for its answer, so one made while the pages were built has
+    // been sent by now; give the bus the time to deliver it.
+    QTest::qWait(500);
+    QVERIFY(m_bus.zunder.received().isEmpty());
 }
 
 void TestMainWindow::modeButtonShowsItsPage_data()

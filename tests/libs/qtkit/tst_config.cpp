@@ -1,5 +1,6 @@
 #include "qtkit/appversionmanager.h"
 #include "qtkit/dircreator.h"
+#include "qtkit/durablefile.h"
 #include "qtkit/fileconfighelper.h"
 #include "qtkit/initconfig.h"
 #include "qtkit/loggermanager.h"
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <memory>
 
 using qtkit::InitConfig;
@@ -23,6 +25,9 @@ private slots:
     void writeLeavesNoScratchFilesBehind();
     void objectsOnOneFileKeepEachOthersKeys();
     void unwritableFolderReportsFailure();
+    void durableWriteReplacesTheWholeFile();
+    void failedDurableWriteKeepsTheOldContent_data();
+    void failedDurableWriteKeepsTheOldContent();
     void workFolders();
     void versionsAndLocalisations();
     void logFileHoldsContext();
@@ -125,6 +130,53 @@ void TestConfig::unwritableFolderReportsFailure()
     InitConfig config(m_dir.filePath("blocker/sub/x.conf"), false);
     QVERIFY(!config.setValue("MAIN", "a", 1));
     QCOMPARE(config.value("MAIN", "a", 5).toInt(), 5);
+}
+
+void TestConfig::durableWriteReplacesTheWholeFile()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("durable"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/table.json");
+    QVERIFY(qtkit::DurableFile::write(path, QByteArray(10000, 'a')));
+    QVERIFY(qtkit::DurableFile::write(path, "short"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("short"));
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+             QStringList {QStringLiteral("table.json")});
+}
+
+void TestConfig::failedDurableWriteKeepsTheOldContent_data()
+{
+    QTest::addColumn<int>("failure");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("disk full") << ENOSPC << QString::fromLocal8Bit(strerror(ENOSPC));
+    QTest::newRow("read-only") << EROFS << QString::fromLocal8Bit(strerror(EROFS));
+    QTest::newRow("no folder") << 0 << QString::fromLocal8Bit(strerror(ENOENT));
+}
+
+void TestConfig::failedDurableWriteKeepsTheOldContent()
+{
+    QFETCH(int, failure);
+    QFETCH(QString, reason);
+    const QString path = failure != 0 ? m_dir.filePath(QStringLiteral("checks.json"))
+                                      : m_dir.filePath(QStringLiteral("gone/checks.json"));
+    if (failure != 0)
+        QVERIFY(qtkit::DurableFile::write(path, "the old content"));
+    qtkit::DurableFile::setWriteFailureForTest(failure);
+    QString error;
+    const bool written = qtkit::DurableFile::write(path, QByteArray(100000, 'n'), &error);
+    qtkit::DurableFile::setWriteFailureForTest(0);
+
+    QVERIFY(!written);
+    QVERIFY2(error.contains(reason) && error.contains(path), qPrintable(error));
+    QFile file(path);
+    if (failure != 0) {
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("the old content"));
+    }
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".tmp."),
+             QStringList());
 }
 
 void TestConfig::workFolders()

@@ -1,10 +1,15 @@
 #include "testbusclient.h"
 
+#include "relayd/relaydmessage.h"
+#include "relayd/relaydmessagereciever.h"
+#include "relayd/relaydqueryhandler.h"
 #include "relayd/sharedobjectsstorage.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
 
 #include <QtTest>
+
+#include <algorithm>
 
 using bus::RelaydCommand;
 using bus::RelaydObject;
@@ -13,6 +18,36 @@ using bus::SharedObjectsStorage;
 namespace {
 
 constexpr int BusWaitMs = 20000;
+
+RelaydCommand commandFor(const QString &receiver)
+{
+    RelaydCommand command;
+    command.setName(QStringLiteral("print"));
+    command.setSender(QStringLiteral("relaydtest-sender"));
+    command.setReciever(receiver);
+    command.setDateTime(QDateTime::currentDateTime());
+    command.genUid();
+    return command;
+}
+
+void collectCommands(bus::RelaydMessageReciever &receiver, QList<RelaydCommand> &commands)
+{
+    QObject::connect(&receiver, &bus::RelaydMessageReciever::messageArrived, &receiver,
+                     [&commands](const bus::RelaydMessage &message) {
+                         RelaydCommand command;
+                         if (message.readCommand(command))
+                             commands << command;
+                     });
+}
+
+// A receiver of commands, as the print service keeps it.
+std::unique_ptr<bus::RelaydMessageReciever> receiver(const QString &name, bool persistent)
+{
+    auto connection = std::make_unique<bus::RelaydMessageReciever>(name, true, QStringList());
+    if (persistent)
+        connection->setPersistentSession();
+    return connection;
+}
 
 } // namespace
 
@@ -24,6 +59,9 @@ class TestRelaydReconnect : public QObject
 private slots:
     void brokerRestartIsSurvived();
     void clientStartedBeforeTheBrokerJoinsLater();
+    void deliveredOnlyWhenTheBrokerHasIt();
+    void persistentReceiverGetsWhatCameWhileItWasAway_data();
+    void persistentReceiverGetsWhatCameWhileItWasAway();
 };
 
 void TestRelaydReconnect::brokerRestartIsSurvived()
@@ -104,6 +142,75 @@ void TestRelaydReconnect::clientStartedBeforeTheBrokerJoinsLater()
     QTRY_COMPARE_WITH_TIMEOUT(early.objects.size(), 1, BusWaitMs);
     QCOMPARE(early.objects.first(), settings);
     QCOMPARE(SharedObjectsStorage().get(settings.name()), settings);
+}
+
+void TestRelaydReconnect::deliveredOnlyWhenTheBrokerHasIt()
+{
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    bus::RelaydQueryHandler sender(QStringLiteral("relaydtest-sender"));
+    QVERIFY(sender.open());
+    // Taken by the broker, whether anybody listens or not.
+    QVERIFY(sender.deliverCommand(commandFor(QStringLiteral("relaydtest-nobody"))));
+
+    broker.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!sender.isOpen(), BusWaitMs);
+    QVERIFY(!sender.deliverCommand(commandFor(QStringLiteral("relaydtest-nobody"))));
+}
+
+void TestRelaydReconnect::persistentReceiverGetsWhatCameWhileItWasAway_data()
+{
+    QTest::addColumn<bool>("persistent");
+    QTest::addColumn<bool>("brokerRestarts");
+    QTest::newRow("persistent, receiver away") << true << false;
+    QTest::newRow("persistent, broker restarted meanwhile") << true << true;
+    QTest::newRow("clean session, receiver away") << false << false;
+}
+
+void TestRelaydReconnect::persistentReceiverGetsWhatCameWhileItWasAway()
+{
+    QFETCH(bool, persistent);
+    QFETCH(bool, brokerRestarts);
+    const QString name = QStringLiteral("relaydtest-printer");
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    {
+        const auto first = receiver(name, persistent);
+        QList<RelaydCommand> arrived;
+        collectCommands(*first, arrived);
+        QVERIFY(first->open());
+        // Stable, so that the broker finds the session again after a restart of the program.
+        if (persistent)
+            QCOMPARE(first->clientId(), name + QStringLiteral(".msg"));
+        // Once a command has come, the broker holds the subscription.
+        bus::RelaydQueryHandler sender(QStringLiteral("relaydtest-sender"));
+        QVERIFY(sender.open());
+        QTRY_VERIFY_WITH_TIMEOUT(
+                (sender.deliverCommand(commandFor(name)), !arrived.isEmpty()), BusWaitMs);
+    }
+    if (brokerRestarts) {
+        broker.stop();
+        QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    }
+    bus::RelaydQueryHandler sender(QStringLiteral("relaydtest-sender"));
+    QVERIFY(sender.open());
+    const RelaydCommand sent = commandFor(name);
+    QVERIFY(sender.deliverCommand(sent));
+
+    const auto back = receiver(name, persistent);
+    QList<RelaydCommand> arrived;
+    collectCommands(*back, arrived);
+    QVERIFY(back->open());
+    const auto got = [&arrived, &sent] {
+        return std::any_of(arrived.cbegin(), arrived.cend(),
+                           [&sent](const RelaydCommand &c) { return c.uid() == sent.uid(); });
+    };
+    if (!persistent) {
+        QTest::qWait(500);
+        QVERIFY(!got());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(got(), BusWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestRelaydReconnect)

@@ -82,12 +82,16 @@ public:
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
         return true;
     }
-    ~PtyClient()
+    ~PtyClient() { hangUp(); }
+
+    // What the line's other end sees when the relay that held this end goes away.
+    void hangUp()
     {
         if (master >= 0)
             ::close(master);
         if (slave >= 0)
             ::close(slave);
+        master = slave = -1;
     }
 
     void send(quint8 id, const QByteArray &data)
@@ -143,6 +147,7 @@ private slots:
 
     void portIsRetriedWithFreshSettingsAndReportedOnce();
     void noPortNameMeansNoSerialLink();
+    void hungUpLineIsOpenedAgainForTheNextClient();
 };
 
 void HostSerialTest::cleanup()
@@ -183,6 +188,34 @@ void HostSerialTest::noPortNameMeansNoSerialLink()
     QTRY_COMPARE(asked.load(), 1);
     QTest::qWait(100);
     QCOMPARE(asked.load(), 1);
+}
+
+void HostSerialTest::hungUpLineIsOpenedAgainForTheNextClient()
+{
+    PtyClient before;
+    PtyClient after;
+    QVERIFY(before.open());
+    QVERIFY(after.open());
+    HostRs232Worker::setRetryIntervalMs(30);
+    std::atomic<int> asked {0};
+    LogCapture log;
+    // The relay comes back with a new line under the same link: here, the next name.
+    SerialController controller(new ScriptedSettings({before.slaveName, after.slaveName}, asked));
+    QVERIFY(controller.start());
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("served on serial port"), 1, 3000);
+    before.send(2, hex("C4"));
+    QCOMPARE(before.expect(2), hex("A5"));
+
+    before.hangUp();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count("served on serial port"), 2, 5000);
+    after.send(2, hex("C4"));
+    QCOMPARE(after.expect(2), hex("A5"));
+    after.send(3, addRequest(2, 0x48));
+    QCOMPARE(after.expect(3), hex("A1"));
+    executeAll(controller.worker);
+    QCOMPARE(after.expect(0xF0), hex("A6025500"));
+    QCOMPARE(log.count("failed:"), 1);
+    QCOMPARE(asked.load(), 2);
 }
 
 QTEST_GUILESS_MAIN(HostSerialTest)

@@ -16,6 +16,7 @@
 
 #include "qtkit/abstractworkercontroller.h"
 
+#include <QDir>
 #include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -26,6 +27,13 @@
 #include <QtTest>
 
 #include <atomic>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace core;
 
@@ -102,6 +110,42 @@ private:
     bool m_announcing = true;
 };
 
+// Takes every file descriptor the process may still open, under a lowered limit, and
+// gives them back when it goes.
+class DescriptorSqueeze
+{
+public:
+    DescriptorSqueeze()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_saved);
+        int highest = 0;
+        for (const QString &name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files))
+            highest = qMax(highest, name.toInt());
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = rlim_t(highest + 16);
+        m_lowered = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            m_fillers << fd;
+    }
+    ~DescriptorSqueeze() { release(); }
+
+    bool isFull() const { return m_lowered && !m_fillers.isEmpty(); }
+    void release()
+    {
+        for (int fd : qAsConst(m_fillers))
+            ::close(fd);
+        m_fillers.clear();
+        if (m_lowered)
+            ::setrlimit(RLIMIT_NOFILE, &m_saved);
+        m_lowered = false;
+    }
+
+private:
+    rlimit m_saved {};
+    bool m_lowered = false;
+    QList<int> m_fillers;
+};
+
 // A client that talks like the configurator: it frames requests and collects the
 // register's frames, answers and asynchronous ones alike.
 class Client
@@ -145,6 +189,8 @@ private slots:
     void clientLeavingMidFrameLosesNothingOfOthers();
     void busyPortIsTriedAgainAndReportedOnce();
     void networkClientsOnlyWhenAllowed();
+    void clientsWaitingAtTheDescriptorLimitAreServedAfterIt();
+    void stopWithClientsConnected();
 
 private:
     void startWorker();
@@ -389,6 +435,54 @@ void HostTcpTest::networkClientsOnlyWhenAllowed()
     QVERIFY(neighbour.connectTo(m_port, lan));
     neighbour.send(2, hex("C4"));
     QCOMPARE(neighbour.expect(2), hex("A5"));
+}
+
+
+void HostTcpTest::clientsWaitingAtTheDescriptorLimitAreServedAfterIt()
+{
+    startWorker();
+    QVERIFY(waitListening());
+    LogCapture log;
+    // The client's socket exists before the squeeze; connecting needs no new one.
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(fd >= 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(m_port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    {
+        DescriptorSqueeze squeeze;
+        QVERIFY(squeeze.isFull());
+        // The kernel completes the connection; the worker cannot take it.
+        QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count("cannot be accepted") > 0, 5000);
+    }
+    Client client;
+    QVERIFY(client.socket.setSocketDescriptor(fd));
+    client.send(2, hex("C4"));
+    QCOMPARE(client.expect(2, 10000), hex("A5"));
+    QCOMPARE(log.count("cannot be accepted"), 1);
+}
+
+void HostTcpTest::stopWithClientsConnected()
+{
+    startWorker();
+    QVERIFY(waitListening());
+    Client first;
+    Client second;
+    QVERIFY(first.connectTo(m_port));
+    QVERIFY(second.connectTo(m_port));
+    first.send(2, hex("C4"));
+    QCOMPARE(first.expect(2), hex("A5"));
+    second.send(2, hex("C4"));
+    QCOMPARE(second.expect(2), hex("A5"));
+    // The worker's sockets go with its server, and each tells of its end from its own
+    // destructor, when it is no QTcpSocket any more.
+    LogCapture log;
+    m_controller->stop();
+    QCOMPARE(log.count("Register client disconnected"), 2);
+    QTRY_COMPARE(first.socket.state(), QAbstractSocket::UnconnectedState);
+    QTRY_COMPARE(second.socket.state(), QAbstractSocket::UnconnectedState);
 }
 
 QTEST_GUILESS_MAIN(HostTcpTest)

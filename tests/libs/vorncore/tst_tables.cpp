@@ -38,8 +38,8 @@ private slots:
     void noTablesFolderMeansNoSave();
     void freshInstallationCashierHasTheConnectionPassword();
     void cashiersListReplacesTheCashiers();
-    void cashierWithoutARowIsLeftOut_data();
-    void cashierWithoutARowIsLeftOut();
+    void listWithABadCashierIsRefusedWhole_data();
+    void listWithABadCashierIsRefusedWhole();
     void sectionsByPlace();
     void discountsByNumber();
     void printerSettingsRoundTrip();
@@ -333,7 +333,7 @@ void TablesTest::cashiersListReplacesTheCashiers()
     second.setPassword(2);
     {
         FrPasswords passwords;
-        passwords.setCashisrsList({fifth.toMap(), second.toMap()});
+        QVERIFY(passwords.setCashisrsList({fifth.toMap(), second.toMap()}));
         QVERIFY(passwords.save());
     }
     FrPasswords passwords;
@@ -355,30 +355,48 @@ void TablesTest::cashiersListReplacesTheCashiers()
     QCOMPARE(passwords.cashiersList().size(), 2);
 }
 
-void TablesTest::cashierWithoutARowIsLeftOut_data()
+void TablesTest::listWithABadCashierIsRefusedWhole_data()
 {
-    QTest::addColumn<int>("number");
-    QTest::addColumn<uint>("password");
+    QTest::addColumn<QVariant>("bad");
+    QTest::addColumn<QString>("warning");
 
-    QTest::newRow("number 0") << 0 << 77u;
-    QTest::newRow("number 31") << 31 << 77u;
-    QTest::newRow("password of nine digits") << 3 << 123456789u;
+    const auto cashier = [](int number, uint password) {
+        Cashier c;
+        c.setNumber(quint8(number));
+        c.setPassword(password);
+        return QVariant(c.toMap());
+    };
+    const QString noPlace = QStringLiteral("has no place in the password table");
+    const QString notACashier = QStringLiteral("is not a cashier");
+    QTest::newRow("number 0") << cashier(0, 77) << noPlace;
+    QTest::newRow("number 31") << cashier(31, 77) << noPlace;
+    QTest::newRow("password of nine digits") << cashier(3, 123456789) << noPlace;
+    QTest::newRow("a text") << QVariant(QStringLiteral("cashier")) << notACashier;
+    QTest::newRow("a map of nothing") << QVariant(QVariantMap()) << notACashier;
+    QTest::newRow("password as a word")
+            << QVariant(QVariantMap {{QStringLiteral("number"), 3},
+                                     {QStringLiteral("name"), QStringLiteral("Петров")},
+                                     {QStringLiteral("inn"), QString()},
+                                     {QStringLiteral("password"), QStringLiteral("secret")}})
+            << notACashier;
 }
 
-void TablesTest::cashierWithoutARowIsLeftOut()
+void TablesTest::listWithABadCashierIsRefusedWhole()
 {
-    QFETCH(int, number);
-    QFETCH(uint, password);
+    QFETCH(QVariant, bad);
+    QFETCH(QString, warning);
 
-    Cashier cashier;
-    cashier.setNumber(quint8(number));
-    cashier.setPassword(password);
+    Cashier good;
+    good.setNumber(2);
+    good.setPassword(2222);
     FrPasswords passwords;
-    QVERIFY(!passwords.setCashier(cashier));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("has no place in the password table"));
-    passwords.setCashisrsList({cashier.toMap()});
-    QVERIFY(passwords.cashiersList().isEmpty());
-    QVERIFY(!passwords.cashierByPassword(password).isValid());
+    const QList<QVariant> before = passwords.cashiersList();
+    QVERIFY(!before.isEmpty());
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    QVERIFY(!passwords.setCashisrsList({good.toMap(), bad}));
+    QCOMPARE(passwords.cashiersList(), before);
+    QVERIFY(!passwords.cashierByPassword(2222).isValid());
+    QVERIFY(passwords.cashierByPassword(58).isValid());
 }
 
 void TablesTest::sectionsByPlace()

@@ -1,5 +1,7 @@
 #include "serverrig.h"
 
+#include "vornrelaydproxy.h"
+
 #include "relayd/relaydobject.h"
 #include "relayd/sharedobjectsstorage.h"
 #include "taxpapers/check.h"
@@ -116,4 +118,12 @@ fiscal::PBaseCheck ServerRig::correction()
     check->addPayment(
             fiscal::CheckPayment(fiscal::MoneyTypeCash, qtkit::FixNumber(100, qint64(10000))));
     return fiscal::PBaseCheck(check);
+}
+
+bool ServerRig::close(TelvoServerExecutor &executor, const fiscal::PBaseCheck &check)
+{
+    VornRelaydProxy closer;
+    QObject::connect(&closer, &VornRelaydProxy::registreCheck, &executor,
+                     &TelvoServerExecutor::registreCheck);
+    return closer.registerCheck(check);
 }

@@ -35,6 +35,9 @@ public:
     // A sale of two positions paid in cash and by card; the cashier names the sale.
     static fiscal::PBaseCheck sale(const QString &cashier = QStringLiteral("Иванова"));
     static fiscal::PBaseCheck correction();
+    // Closes the check the way the register does (kept on disk first) and hands it to
+    // the client; false when it was not kept.
+    static bool close(TelvoServerExecutor &executor, const fiscal::PBaseCheck &check);
 
     FiscalServerStub server;
 

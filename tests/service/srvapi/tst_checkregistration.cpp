@@ -8,6 +8,7 @@
 #include "support/receipttext.h"
 
 #include "frtasks/fscdevicestate.h"
+#include "vornrelaydproxy.h"
 #include "relayd/relaydmetatypes.h"
 #include "slipprint/textprinterdocument.h"
 #include "taxpapers/check.h"
@@ -63,17 +64,32 @@ int distinct(const QStringList &texts)
     return QSet<QString>(texts.cbegin(), texts.cend()).size();
 }
 
-// A client with the server's status already read, as after the service's start.
+// A client with the server's status already read, as after the service's start. Its
+// checks are closed the way the register closes them (kept on disk first), and the bus
+// reports every receipt delivered unless told otherwise.
 struct Client
 {
     Client()
     {
         executor.setTimingForTest(ServerRig::fastTiming());
+        QObject::connect(&executor, &TelvoServerExecutor::print, &executor,
+                         [this](const frprint::TextPrinterDocument &, const QString &id) {
+                             receiptIds << id;
+                             if (busDelivers) {
+                                 QMetaObject::invokeMethod(
+                                         &executor, [this, id] { executor.receiptDelivered(id, true); },
+                                         Qt::QueuedConnection);
+                             }
+                         });
         executor.test();
     }
 
+    void close(const fiscal::PBaseCheck &check) { QVERIFY(ServerRig::close(executor, check)); }
+
     TelvoServerExecutor executor;
     QSignalSpy printed {&executor, &TelvoServerExecutor::print};
+    QStringList receiptIds;
+    bool busDelivers = true;
 };
 
 } // namespace
@@ -103,6 +119,10 @@ private slots:
     void checkWaitsForTheStatusRead();
     void statusReadWaitsForTheCheck();
     void nullCheckIsIgnored();
+    void receiptIsKeptUntilTheBusHasIt();
+    void registeredCheckIsNotSentAgainAfterARestart();
+    void stoppedClientSendsNothing();
+    void failedReplyIsLoggedInPartWithoutCredentials();
 };
 
 void TestCheckRegistration::initTestCase()
@@ -128,7 +148,7 @@ void TestCheckRegistration::registersAndPrintsOnce()
     Client client;
     CheckSpool spool;
 
-    client.executor.registreCheck(ServerRig::sale());
+    client.close(ServerRig::sale());
 
     const QList<StubHttpRequest> posts = rig.server.requests(TelvoServerExecutor::CHECK_PATH);
     QCOMPARE(posts.size(), 1);
@@ -168,7 +188,7 @@ void TestCheckRegistration::registersAndPrintsOnce()
              qPrintable(receipt));
     QCOMPARE(receipt.count(fiscalSign), 2); // its line and the QR code
     QCOMPARE(client.executor.pendingChecks(), 0);
-    QVERIFY(files(spool.pendingFolder()).isEmpty());
+    QTRY_VERIFY(files(spool.pendingFolder()).isEmpty());
 }
 
 void TestCheckRegistration::compressedAnswersAreRead()
@@ -181,7 +201,7 @@ void TestCheckRegistration::compressedAnswersAreRead()
     Client client;
     QVERIFY(!client.executor.regNumber().isEmpty());
 
-    client.executor.registreCheck(ServerRig::sale());
+    client.close(ServerRig::sale());
 
     QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 1);
     QCOMPARE(client.printed.count(), 1);
@@ -202,6 +222,18 @@ void TestCheckRegistration::answers_data()
     // Not the server's word on the check: kept and sent again later, not at once.
     QTest::newRow("answer without a result")
             << StubHttpReply::json({{QStringLiteral("document"), QVariantMap()}}) << 1 << false;
+    // Only a whole 0 registers: read as numbers, these would print a receipt of
+    // document 0 and sign 0 for a check the server never took.
+    const auto result = [](const QVariant &value) {
+        return StubHttpReply::json(
+                {{QStringLiteral("document"), QVariantMap {{QStringLiteral("result"), value}}}});
+    };
+    QTest::newRow("result as text") << result(QStringLiteral("0")) << 1 << false;
+    QTest::newRow("result null") << result(QVariant()) << 1 << false;
+    QTest::newRow("result true") << result(true) << 1 << false;
+    QTest::newRow("result a fraction") << result(0.5) << 1 << false;
+    QTest::newRow("result negative") << result(-1) << 1 << false;
+    QTest::newRow("result a list") << result(QVariantList {0}) << 1 << false;
     QTest::newRow("not JSON") << StubHttpReply::raw("<html>proxy error</html>") << 2 << false;
     QTest::newRow("server error") << StubHttpReply::raw("{}", 500) << 2 << false;
     QTest::newRow("no answer") << StubHttpReply::hanging() << 2 << false;
@@ -221,7 +253,7 @@ void TestCheckRegistration::answers()
         rig.server.script(TelvoServerExecutor::CHECK_PATH, reply);
     LogCapture log;
 
-    client.executor.registreCheck(ServerRig::sale());
+    client.close(ServerRig::sale());
 
     QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), posts);
     QCOMPARE(distinct(sessionIds(rig.server)), 1);
@@ -248,8 +280,8 @@ void TestCheckRegistration::resentInOrderWithItsSessionIdUntilRegistered()
     for (int i = 0; i < 4; ++i)
         rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::raw("{}", 503));
 
-    client.executor.registreCheck(ServerRig::sale(QStringLiteral("first")));
-    client.executor.registreCheck(ServerRig::sale(QStringLiteral("second")));
+    client.close(ServerRig::sale(QStringLiteral("first")));
+    client.close(ServerRig::sale(QStringLiteral("second")));
     QCOMPARE(client.executor.pendingChecks(), 2);
     // The second waits behind the first: only the first has been tried.
     QCOMPARE(distinct(sessionIds(rig.server)), 1);
@@ -278,7 +310,7 @@ void TestCheckRegistration::noEndpointKeepsTheCheck()
     Client client;
     LogCapture log;
 
-    client.executor.registreCheck(ServerRig::sale());
+    client.close(ServerRig::sale());
 
     QCOMPARE(rig.server.requests().size(), 0);
     QVERIFY(log.contains(QStringLiteral("Invalid network policy")));
@@ -299,7 +331,7 @@ void TestCheckRegistration::lostAnswerRegistersOnce()
     rig.server.script(TelvoServerExecutor::CHECK_PATH,
                       StubHttpReply::usual().withKind(StubHttpReply::Hang));
 
-    client.executor.registreCheck(ServerRig::sale());
+    client.close(ServerRig::sale());
 
     QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 2);
     QCOMPARE(distinct(sessionIds(rig.server)), 1);
@@ -318,8 +350,8 @@ void TestCheckRegistration::survivesARestart()
     {
         Client client;
         rig.server.close();
-        client.executor.registreCheck(ServerRig::sale(QStringLiteral("first")));
-        client.executor.registreCheck(ServerRig::sale(QStringLiteral("second")));
+        client.close(ServerRig::sale(QStringLiteral("first")));
+        client.close(ServerRig::sale(QStringLiteral("second")));
         QCOMPARE(client.executor.pendingChecks(), 2);
     }
     const QStringList pending = files(spool.pendingFolder());
@@ -331,20 +363,16 @@ void TestCheckRegistration::survivesARestart()
                            .toString();
     QCOMPARE(keptIds.first().size(), SessionIdLength);
 
-    TelvoServerExecutor restarted;
-    restarted.setTimingForTest(ServerRig::fastTiming());
-    QSignalSpy printed(&restarted, &TelvoServerExecutor::print);
-    QCOMPARE(restarted.pendingChecks(), 2);
     QVERIFY(rig.server.listen(port));
-    restarted.test();
+    Client restarted;
 
     // In the order they were closed, each under the session id it was first sent with.
-    QTRY_COMPARE(printed.count(), 2);
+    QTRY_COMPARE(restarted.printed.count(), 2);
     QCOMPARE(sessionIds(rig.server), keptIds);
     QCOMPARE(rig.server.registeredChecks().size(), 2);
-    QVERIFY(printedText(printed, 0).contains(QStringLiteral("first")));
-    QVERIFY(printedText(printed, 1).contains(QStringLiteral("second")));
-    QVERIFY(files(spool.pendingFolder()).isEmpty());
+    QVERIFY(printedText(restarted.printed, 0).contains(QStringLiteral("first")));
+    QVERIFY(printedText(restarted.printed, 1).contains(QStringLiteral("second")));
+    QTRY_VERIFY(files(spool.pendingFolder()).isEmpty());
 }
 
 void TestCheckRegistration::checkOnItsWayAtTheStopIsKept()
@@ -354,9 +382,11 @@ void TestCheckRegistration::checkOnItsWayAtTheStopIsKept()
     CheckSpool spool;
     {
         TelvoServerExecutor executor;
+        VornRelaydProxy closer;
+        QObject::connect(&closer, &VornRelaydProxy::registreCheck, &executor,
+                         &TelvoServerExecutor::registreCheck, Qt::QueuedConnection);
         // Closed by the register and queued to the client, which stops before it gets it.
-        QVERIFY(QMetaObject::invokeMethod(&executor, "registreCheck", Qt::QueuedConnection,
-                                          Q_ARG(fiscal::PBaseCheck, ServerRig::sale())));
+        QVERIFY(closer.registerCheck(ServerRig::sale()));
     }
     QCOMPARE(files(spool.pendingFolder()).size(), 1);
     QCOMPARE(rig.server.requests().size(), 0);
@@ -376,7 +406,7 @@ void TestCheckRegistration::unreadableFileIsMovedAside()
     TelvoServerExecutor executor;
 
     QCOMPARE(executor.pendingChecks(), 0);
-    QVERIFY(files(spool.pendingFolder()).isEmpty());
+    QTRY_VERIFY(files(spool.pendingFolder()).isEmpty());
     QCOMPARE(files(spool.refusedFolder()), QStringList {QStringLiteral("check-000000000001.json")});
     QVERIFY(log.contains(QStringLiteral("cannot be read")));
 }
@@ -387,8 +417,8 @@ void TestCheckRegistration::sameSaleTwiceIsTwoChecks()
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     Client client;
 
-    client.executor.registreCheck(ServerRig::sale());
-    client.executor.registreCheck(ServerRig::sale());
+    client.close(ServerRig::sale());
+    client.close(ServerRig::sale());
 
     const QStringList ids = sessionIds(rig.server);
     QCOMPARE(ids.size(), 2);
@@ -445,7 +475,7 @@ void TestCheckRegistration::receipts()
     rig.server.script(TelvoServerExecutor::CHECK_PATH, reply);
     LogCapture log;
 
-    client.executor.registreCheck(correction ? ServerRig::correction() : ServerRig::sale());
+    client.close(correction ? ServerRig::correction() : ServerRig::sale());
 
     QCOMPARE(client.printed.count(), 1);
     const QString receipt = printedText(client.printed, 0);
@@ -463,8 +493,8 @@ void TestCheckRegistration::globalEndpointIsReadBeforeEachCheck()
     QVERIFY2(rig.start(RemoteServerSettings::Global), qPrintable(rig.server.errorString()));
     Client client;
 
-    client.executor.registreCheck(ServerRig::sale());
-    client.executor.registreCheck(ServerRig::sale());
+    client.close(ServerRig::sale());
+    client.close(ServerRig::sale());
 
     QStringList paths;
     for (const StubHttpRequest &request : rig.server.requests())
@@ -482,7 +512,7 @@ void TestCheckRegistration::checkWaitsForTheStatusRead()
     Client client;
     rig.server.script(TelvoServerExecutor::STATUS_PATH, StubHttpReply::usual().after(500));
     QTimer::singleShot(50, &client.executor,
-                       [&client] { client.executor.registreCheck(ServerRig::sale()); });
+                       [&client] { client.close(ServerRig::sale()); });
 
     client.executor.test();
 
@@ -496,17 +526,17 @@ void TestCheckRegistration::statusReadWaitsForTheCheck()
 {
     ServerRig rig;
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
-    TelvoServerExecutor executor;
+    Client client;
     TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
     timing.testPeriodMs = 100;
-    executor.setTimingForTest(timing);
-    executor.test();
+    client.executor.setTimingForTest(timing);
+    client.executor.test();
     rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::usual().after(600));
 
-    executor.registreCheck(ServerRig::sale());
+    client.close(ServerRig::sale());
 
     // The timer's read fell into the check's wait and was put off until it ended.
-    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::STATUS_PATH), 1);
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::STATUS_PATH), 2);
     QCOMPARE(rig.server.registeredChecks().size(), 1);
     QTRY_VERIFY(rig.server.requestCount(TelvoServerExecutor::STATUS_PATH) > 1);
 }
@@ -517,10 +547,132 @@ void TestCheckRegistration::nullCheckIsIgnored()
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     Client client;
 
-    client.executor.registreCheck(fiscal::PBaseCheck());
+    QVERIFY(!ServerRig::close(client.executor, fiscal::PBaseCheck()));
 
     QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 0);
     QCOMPARE(client.executor.pendingChecks(), 0);
+}
+
+void TestCheckRegistration::receiptIsKeptUntilTheBusHasIt()
+{
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    CheckSpool spool;
+    Client client;
+    client.busDelivers = false;
+    TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+    timing.receiptRetryMs = 50;
+    client.executor.setTimingForTest(timing);
+
+    client.close(ServerRig::sale());
+
+    QCOMPARE(rig.server.registeredChecks().size(), 1);
+    QCOMPARE(client.printed.count(), 1);
+    QCOMPARE(client.executor.pendingChecks(), 0);
+    QCOMPARE(client.executor.undeliveredReceipts(), 1);
+    const QStringList kept = files(spool.pendingFolder());
+    QCOMPARE(kept.size(), 1);
+    const QVariantMap onDisk = readJson(QDir(spool.pendingFolder()).filePath(kept.first()));
+    QVERIFY(onDisk.contains(QStringLiteral("registered")));
+    QCOMPARE(onDisk.value(QStringLiteral("answer")).toMap(),
+             rig.server.answerTo(client.receiptIds.first()));
+
+    // The bus could not take it: the same receipt goes again, and again until it can.
+    client.executor.receiptDelivered(client.receiptIds.first(), false);
+    QTRY_COMPARE(client.printed.count(), 2);
+    QCOMPARE(client.receiptIds.at(1), client.receiptIds.at(0));
+    QCOMPARE(printedText(client.printed, 1), printedText(client.printed, 0));
+    client.executor.receiptDelivered(client.receiptIds.first(), false);
+    QTRY_COMPARE(client.printed.count(), 3);
+    // The next check's receipt waits its turn behind the first.
+    client.close(ServerRig::sale(QStringLiteral("next")));
+    QCOMPARE(rig.server.registeredChecks().size(), 2);
+    QCOMPARE(client.printed.count(), 3);
+    client.executor.receiptDelivered(client.receiptIds.first(), true);
+    QCOMPARE(client.printed.count(), 4);
+    QVERIFY(printedText(client.printed, 3).contains(QStringLiteral("next")));
+    QCOMPARE(files(spool.pendingFolder()).size(), 1);
+    client.executor.receiptDelivered(client.receiptIds.constLast(), true);
+    QVERIFY(files(spool.pendingFolder()).isEmpty());
+    QCOMPARE(client.executor.undeliveredReceipts(), 0);
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 2);
+    // A report nobody waits for changes nothing.
+    client.executor.receiptDelivered(client.receiptIds.first(), false);
+    QTest::qWait(150);
+    QCOMPARE(client.printed.count(), 4);
+}
+
+void TestCheckRegistration::registeredCheckIsNotSentAgainAfterARestart()
+{
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    CheckSpool spool;
+    QString receipt;
+    {
+        Client client;
+        client.busDelivers = false;
+        client.close(ServerRig::sale());
+        QCOMPARE(client.printed.count(), 1);
+        receipt = printedText(client.printed, 0);
+    }
+    QCOMPARE(files(spool.pendingFolder()).size(), 1);
+
+    Client restarted;
+    QCOMPARE(restarted.printed.count(), 1);
+    QCOMPARE(printedText(restarted.printed, 0), receipt);
+    QTRY_VERIFY(files(spool.pendingFolder()).isEmpty());
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 1);
+}
+
+void TestCheckRegistration::stoppedClientSendsNothing()
+{
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    CheckSpool spool;
+    Client client;
+    client.executor.stop();
+    const int statusReads = rig.server.requestCount(TelvoServerExecutor::STATUS_PATH);
+
+    client.close(ServerRig::sale());
+    client.executor.test();
+    client.executor.receiptDelivered(QStringLiteral("whatever"), false);
+
+    QTest::qWait(100);
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 0);
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::STATUS_PATH), statusReads);
+    QCOMPARE(client.printed.count(), 0);
+    QCOMPARE(files(spool.pendingFolder()).size(), 1);
+}
+
+void TestCheckRegistration::failedReplyIsLoggedInPartWithoutCredentials()
+{
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    const FiscalServerStub::Account account = rig.server.account();
+    const QByteArray token = (account.user + QLatin1Char(':') + account.password).toUtf8().toBase64();
+    // A proxy's error page that echoes the request, headers and all, and then some.
+    const QByteArray page = "<html><pre>POST /fiscalCheck.json HTTP/1.1\r\nAuthorization: Basic "
+            + token + "\r\n{\"password\": \"" + account.password.toUtf8() + "\"}</pre>"
+            + QByteArray(5 * 1024 * 1024, 'x') + "</html>";
+    rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::raw(page, 502));
+    rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::raw(page, 502));
+    Client client;
+    LogCapture log;
+
+    client.close(ServerRig::sale());
+
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 2);
+    const QStringList failures = log.messages().filter(QStringLiteral("request failed"));
+    QCOMPARE(failures.size(), 2);
+    for (const QString &line : failures) {
+        QVERIFY2(line.size() < 4096, qPrintable(QString::number(line.size())));
+        QVERIFY(line.contains(QStringLiteral("Authorization: Basic ***")));
+        QVERIFY(line.contains(QStringLiteral("bytes in all")));
+    }
+    for (const QString &line : log.messages()) {
+        QVERIFY(!line.contains(QString::fromLatin1(token)));
+        QVERIFY(!line.contains(account.password));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCheckRegistration)

@@ -396,7 +396,7 @@ void TestServerStatus::credentialsStayOutOfTheLog()
     rig.server.script(TelvoServerExecutor::STATUS_PATH,
                       StubHttpReply::raw("{\"error\":\"busy\"}", 500));
     executor.test();
-    executor.registreCheck(ServerRig::sale());
+    QVERIFY(ServerRig::close(executor, ServerRig::sale()));
 
     QVERIFY(log.contains(QStringLiteral("http://127.0.0.1:%1/cashboxstatus.json?clientid=")
                                  .arg(rig.server.port())));

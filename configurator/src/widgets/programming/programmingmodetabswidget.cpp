@@ -1,14 +1,51 @@
 #include "widgets/programming/programmingmodetabswidget.h"
 #include "ui_programmingmodetabswidget.h"
 
+#include "frcfgroot.h"
+#include "ui/uiprompts.h"
+
 ProgrammingModeTabsWidget::ProgrammingModeTabsWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::ProgrammingModeTabsWidget)
 {
     ui->setupUi(this);
+    ui->tabWidget->setCurrentIndex(0);
 }
 
 ProgrammingModeTabsWidget::~ProgrammingModeTabsWidget()
 {
     delete ui;
+}
+
+ProgrammingEditorWidget *ProgrammingModeTabsWidget::shownEditor() const
+{
+    switch (ui->tabWidget->currentIndex()) {
+    case 0:
+        return ui->wgtCashmanEditor;
+    case 1:
+        return ui->wgtSectionsEditor;
+    case 2:
+        return ui->wgtDiscountAddEditor;
+    }
+    return nullptr;
+}
+
+void ProgrammingModeTabsWidget::on_pbRefresh_clicked()
+{
+    FrCfgRoot *root = RootSingleton<FrCfgRoot>::instance();
+    root->showWaitWidget(tr("Setting fr to programming mode"), false);
+    if (ProgrammingEditorWidget *editor = shownEditor())
+        editor->load();
+    root->closeWaitWidget();
+}
+
+void ProgrammingModeTabsWidget::on_pbSend_clicked()
+{
+    FrCfgRoot *root = RootSingleton<FrCfgRoot>::instance();
+    root->showWaitWidget(tr("Setting fr to programming mode"), false);
+    ProgrammingEditorWidget *editor = shownEditor();
+    const bool saved = !editor || editor->save();
+    root->closeWaitWidget();
+    if (!saved)
+        root->prompts().warning(this, tr("Внимание"), editor->errorString());
 }

@@ -5,8 +5,10 @@
 namespace Ui {
 class ProgrammingModeTabsWidget;
 }
+class ProgrammingEditorWidget;
 
-// The programming page: cashiers, sections with taxes and discounts of the fiscal core.
+// The programming page: the fiscal core's cashiers, sections with taxes and discounts, one
+// tab each. Its two buttons load or write the shown tab alone, over the bus.
 class ProgrammingModeTabsWidget : public QWidget
 {
     Q_OBJECT
@@ -14,6 +16,13 @@ public:
     explicit ProgrammingModeTabsWidget(QWidget *parent = nullptr);
     ~ProgrammingModeTabsWidget() override;
 
+private slots:
+    void on_pbSend_clicked();
+    void on_pbRefresh_clicked();
+
 private:
+    // Null when no tab is shown.
+    ProgrammingEditorWidget *shownEditor() const;
+
     Ui::ProgrammingModeTabsWidget *ui;
 };

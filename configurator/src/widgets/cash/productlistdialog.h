@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QDialog>
+
+class ProductItem;
+class QStandardItemModel;
+
+namespace Ui {
+class ProductListDialog;
+}
+
+// The product list of the cash page: shows the stored products, adds and removes them and
+// returns the one chosen. Keeps no copy of the list: every step reads the settings again,
+// and every change is stored at once.
+class ProductListDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit ProductListDialog(QWidget *parent = nullptr);
+    ~ProductListDialog() override;
+
+    // Refills the table from the stored list.
+    void reload();
+    // The stored product of the selected row; an empty product without a selection or
+    // when the row is no longer stored.
+    ProductItem selectedProduct() const;
+
+private slots:
+    void on_pbAdd_clicked();
+    void on_pbSelect_clicked();
+    void on_pbRemove_clicked();
+
+private:
+    // The selected row; -1 without a selection.
+    int selectedRow() const;
+
+    Ui::ProductListDialog *ui;
+    QStandardItemModel *m_model;
+};

@@ -1,0 +1,70 @@
+#include "widgets/programming/programmingeditorwidget.h"
+
+#include "widgets/programming/programmingdatamodel.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+
+ProgrammingEditorWidget::ProgrammingEditorWidget(QWidget *parent)
+    : QWidget(parent)
+{ }
+
+void ProgrammingEditorWidget::attach(ProgrammingDataModel *model, QTableView *view,
+                                     QLabel *markerIcon, QLabel *markerText,
+                                     const QString &listName)
+{
+    m_model = model;
+    m_view = view;
+    m_markerIcon = markerIcon;
+    m_markerText = markerText;
+    m_listName = listName;
+    view->setModel(model);
+    // The form allows every trigger; a table edited in place wants only the deliberate ones.
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
+                          | QAbstractItemView::EditKeyPressed);
+    onDataChanged();
+    connect(model, &ProgrammingDataModel::dataChanged, this,
+            &ProgrammingEditorWidget::onDataChanged);
+}
+
+ProgrammingDataModel *ProgrammingEditorWidget::model() const
+{
+    return m_model;
+}
+
+void ProgrammingEditorWidget::load()
+{
+    m_model->reload();
+    m_view->resizeColumnsToContents();
+}
+
+bool ProgrammingEditorWidget::save()
+{
+    m_errorString.clear();
+    if (!m_model->isLoaded()) {
+        return fail(tr("%1 ещё не загружен из фискального ядра, поэтому ничего не записано. "
+                       "Нажмите \"Обновить\", внесите изменения и нажмите \"Записать\".")
+                            .arg(m_listName));
+    }
+    if (!m_model->save()) {
+        return fail(tr("%1 не записан: фискальное ядро не приняло его или не ответило. "
+                       "Изменения остались в таблице; проверьте, что службы запущены, и "
+                       "нажмите \"Записать\" ещё раз.")
+                            .arg(m_listName));
+    }
+    return true;
+}
+
+bool ProgrammingEditorWidget::fail(const QString &text)
+{
+    m_errorString = text;
+    return false;
+}
+
+void ProgrammingEditorWidget::onDataChanged()
+{
+    const bool modified = m_model && m_model->isModified();
+    m_markerIcon->setVisible(modified);
+    m_markerText->setVisible(modified);
+}

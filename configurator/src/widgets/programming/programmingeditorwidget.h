@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class ProgrammingDataModel;
+class QLabel;
+class QTableView;
+
+// An editor tab of the programming page: one programming table in a view, with a marker
+// that shows while it holds edits not written. The page loads and writes the shown tab.
+class ProgrammingEditorWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // Fetches the table from the fiscal core.
+    virtual void load();
+    // Writes the table to the fiscal core; false when something was not written, and
+    // errorString() then tells the user what and why.
+    virtual bool save();
+    QString errorString() const { return m_errorString; }
+
+public slots:
+    // The marker follows the table's modified flag.
+    void onDataChanged();
+
+protected:
+    explicit ProgrammingEditorWidget(QWidget *parent);
+
+    // After the form is set up. listName names the table in messages, as in
+    // "Список кассиров".
+    void attach(ProgrammingDataModel *model, QTableView *view, QLabel *markerIcon,
+                QLabel *markerText, const QString &listName);
+    ProgrammingDataModel *model() const;
+    QTableView *view() const { return m_view; }
+    // Returns false, for save().
+    bool fail(const QString &text);
+
+private:
+    QPointer<ProgrammingDataModel> m_model;
+    QTableView *m_view = nullptr;
+    QLabel *m_markerIcon = nullptr;
+    QLabel *m_markerText = nullptr;
+    QString m_listName;
+    QString m_errorString;
+};

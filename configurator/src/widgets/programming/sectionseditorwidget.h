@@ -1,0 +1,41 @@
+#pragma once
+
+#include "widgets/programming/programmingeditorwidget.h"
+
+#include <QList>
+
+#include <array>
+
+namespace Ui {
+class SectionsEditorWidget;
+}
+class QComboBox;
+
+// The sections tab: the fiscal core's sections and, beside them, its tax table, which
+// gives each of the six tax numbers a VAT rate. The tax table is written with the
+// sections, after them; the marker follows the sections alone.
+class SectionsEditorWidget : public ProgrammingEditorWidget
+{
+    Q_OBJECT
+public:
+    explicit SectionsEditorWidget(QWidget *parent = nullptr);
+    ~SectionsEditorWidget() override;
+
+    void load() override;
+    bool save() override;
+
+public slots:
+    // The layouts of this protocol family's registers for fiscal document formats 1.0 and
+    // 1.05; they change the combos only.
+    void taxVorn10();
+    void taxVorn105();
+
+private:
+    using TaxRates = std::array<uint, 6>;
+    void showTaxRates(const TaxRates &rates);
+
+    Ui::SectionsEditorWidget *ui;
+    QList<QComboBox *> m_taxCombos;
+    // Only a tax table that came from the fiscal core is written back.
+    bool m_taxMapLoaded = false;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace qtkit {
+
+// Replaces a file's content as a whole, or not at all. The content goes into a scratch
+// file beside the target, which counts only once every byte was written, the data is on
+// the disk and the file has the size it should have; only then does it take the
+// target's name, and the folder is synced so that the new name survives a power cut.
+// On any failure the target keeps its old content and the scratch file is removed.
+//
+// A full or read-only disk makes buffered writes and QSaveFile look successful while
+// the file is left empty or cut short; this class is the one place every file that
+// must not be lost (closed checks, device tables) is written through.
+class DurableFile
+{
+public:
+    // False, with the reason in error, when the content is not safely on disk.
+    static bool write(const QString &path, const QByteArray &content, QString *error = nullptr);
+
+    // Tests only: when set to an errno value, every write fails with it after the scratch
+    // file was opened, as a full disk would fail it; 0 lets writes work again.
+    static void setWriteFailureForTest(int errorNumber);
+};
+
+} // namespace qtkit

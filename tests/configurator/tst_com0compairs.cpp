@@ -1,0 +1,288 @@
+// Virtual null-modem pairs made by the com0com stand-in where the build puts it, beside the
+// ventrix program, driven through the controller as the configurator drives it; the ports
+// are opened by name as kovar opens its serial line. Needs socat. Every test has a ports
+// folder of its own and ends the relays it leaves behind, whatever its outcome.
+
+#include "com0comcontroller.h"
+
+#include "qtkit/virtualserialports.h"
+
+#include <QDir>
+#include <QLibrary>
+#include <QSerialPort>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include <signal.h>
+
+namespace {
+
+using Pairs = Com0ComController::Pairs;
+
+QString ventrixDir()
+{
+    return qEnvironmentVariable("KOVAR_BINARY_DIR") + QStringLiteral("/configurator");
+}
+
+// The processes whose command line makes a link in that folder.
+QList<qint64> relaysIn(const QString &folder)
+{
+    const QByteArray option
+            = QFile::encodeName(QStringLiteral("link=") + folder + QLatin1Char('/'));
+    QList<qint64> pids;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(option))
+            pids << pid;
+    }
+    return pids;
+}
+
+// Both ends opened by port name, as kovar and a point-of-sale program open them.
+class PairEnds
+{
+public:
+    bool open(const QString &portA, const QString &portB)
+    {
+        a.setPortName(qtkit::VirtualSerialPorts::systemLocation(portA));
+        b.setPortName(qtkit::VirtualSerialPorts::systemLocation(portB));
+        return a.open(QIODevice::ReadWrite) && b.open(QIODevice::ReadWrite);
+    }
+    static QByteArray carry(QSerialPort &from, QSerialPort &to, const QByteArray &bytes)
+    {
+        from.write(bytes);
+        from.waitForBytesWritten(5000);
+        QByteArray received;
+        while (received.size() < bytes.size() && to.waitForReadyRead(5000))
+            received += to.readAll();
+        return received;
+    }
+
+    QSerialPort a;
+    QSerialPort b;
+};
+
+} // namespace
+
+class TestCom0ComPairs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void pairCarriesBytesUntilRemoved();
+    void pairOutlivesTheController();
+    void goneRelayIsStartedAgain();
+    void onePairAtMost();
+    void damagedPairListIsLeftAlone_data();
+    void damagedPairListIsLeftAlone();
+    void relayThatCannotStartMakesNoPair();
+    void badPortsAreRefused_data();
+    void badPortsAreRefused();
+
+private:
+    QString folder() const { return qtkit::VirtualSerialPorts::folder(); }
+    QString link(const QString &port) const { return folder() + QLatin1Char('/') + port; }
+
+    std::unique_ptr<QTemporaryDir> m_profile;
+};
+
+void TestCom0ComPairs::initTestCase()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty(),
+             "socat is needed (tools/setup installs it)");
+    QVERIFY(QFile::exists(ventrixDir() + QStringLiteral("/com0com/setup.dll")));
+}
+
+void TestCom0ComPairs::init()
+{
+    m_profile = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_profile->isValid());
+    qputenv("ALLUSERSPROFILE", QFile::encodeName(m_profile->path()));
+}
+
+void TestCom0ComPairs::cleanup()
+{
+    for (const qint64 pid : relaysIn(folder()))
+        ::kill(pid_t(pid), SIGKILL);
+    m_profile.reset();
+}
+
+void TestCom0ComPairs::pairCarriesBytesUntilRemoved()
+{
+    Com0ComController controller(ventrixDir());
+    QVERIFY(controller.isLoaded());
+    QVERIFY(controller.getPairs().isEmpty());
+
+    QVERIFY(controller.installPair());
+    const Pairs pairs = controller.getPairs();
+    QCOMPARE(pairs.size(), 1);
+    QCOMPARE(pairs.first(), qMakePair(QStringLiteral("COM1"), QStringLiteral("COM21")));
+    QVERIFY(QFileInfo::exists(link(QStringLiteral("COM1"))));
+    QVERIFY(QFileInfo::exists(link(QStringLiteral("COM21"))));
+    QCOMPARE(relaysIn(folder()).size(), 1);
+    QCOMPARE(controller.getBysyPorts(),
+             QStringList({QStringLiteral("COM1"), QStringLiteral("COM21")}));
+
+    {
+        PairEnds ends;
+        QVERIFY2(ends.open(QStringLiteral("COM1"), QStringLiteral("COM21")),
+                 qPrintable(ends.a.errorString() + QLatin1Char(' ') + ends.b.errorString()));
+        QCOMPARE(PairEnds::carry(ends.a, ends.b, QByteArrayLiteral("\xFE\x01\x00\x48\xFD")),
+                 QByteArrayLiteral("\xFE\x01\x00\x48\xFD"));
+        QCOMPARE(PairEnds::carry(ends.b, ends.a, QByteArrayLiteral("answer")),
+                 QByteArrayLiteral("answer"));
+    }
+
+    QVERIFY(controller.removePairs());
+    QVERIFY(controller.getPairs().isEmpty());
+    QVERIFY(relaysIn(folder()).isEmpty());
+    QVERIFY(!QFileInfo(link(QStringLiteral("COM1"))).isSymLink());
+    QVERIFY(!QFileInfo(link(QStringLiteral("COM21"))).isSymLink());
+    QCOMPARE(qtkit::VirtualSerialPorts::systemLocation(QStringLiteral("COM21")),
+             QStringLiteral("COM21"));
+}
+
+void TestCom0ComPairs::pairOutlivesTheController()
+{
+    {
+        Com0ComController controller(ventrixDir());
+        QVERIFY(controller.installPair());
+    }
+    QCOMPARE(relaysIn(folder()).size(), 1);
+
+    Com0ComController controller(ventrixDir());
+    QCOMPARE(controller.getPairs().size(), 1);
+    QCOMPARE(relaysIn(folder()).size(), 1);
+    QVERIFY(controller.removePairs());
+    QVERIFY(relaysIn(folder()).isEmpty());
+}
+
+void TestCom0ComPairs::goneRelayIsStartedAgain()
+{
+    Com0ComController controller(ventrixDir());
+    QVERIFY(controller.installPair());
+    const QList<qint64> first = relaysIn(folder());
+    QCOMPARE(first.size(), 1);
+    // As after a restart of the computer: the relay is gone, its links are left.
+    ::kill(pid_t(first.first()), SIGKILL);
+    QTRY_VERIFY(relaysIn(folder()).isEmpty());
+
+    QCOMPARE(controller.getPairs().size(), 1);
+    const QList<qint64> second = relaysIn(folder());
+    QCOMPARE(second.size(), 1);
+    QVERIFY(second != first);
+    PairEnds ends;
+    QVERIFY(ends.open(QStringLiteral("COM1"), QStringLiteral("COM21")));
+    QCOMPARE(PairEnds::carry(ends.a, ends.b, QByteArrayLiteral("again")),
+             QByteArrayLiteral("again"));
+}
+
+void TestCom0ComPairs::onePairAtMost()
+{
+    // A port of another program takes the first name of side A.
+    QVERIFY(QDir().mkpath(folder()));
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), link(QStringLiteral("COM1"))));
+    Com0ComController controller(ventrixDir());
+    QVERIFY(controller.installPair());
+    QVERIFY(controller.installPair());
+    QCOMPARE(controller.getPairs().value(0),
+             qMakePair(QStringLiteral("COM2"), QStringLiteral("COM21")));
+    QCOMPARE(controller.getPairs().size(), 1);
+    QCOMPARE(relaysIn(folder()).size(), 1);
+    QVERIFY(controller.removePairs());
+    QVERIFY(QFileInfo(link(QStringLiteral("COM1"))).isSymLink());
+}
+
+void TestCom0ComPairs::damagedPairListIsLeftAlone_data()
+{
+    QTest::addColumn<QByteArray>("damaged");
+    QTest::newRow("cut short") << QByteArrayLiteral("{\"pairs\":[{\"number\":0,\"portA\":\"COM1\"");
+    QTest::newRow("a path for a port")
+            << QByteArrayLiteral("{\"pairs\":[{\"number\":0,\"portA\":\"../../COM1\","
+                                 "\"portB\":\"COM21\",\"relay\":1}]}");
+    QTest::newRow("a relay id out of range")
+            << QByteArrayLiteral("{\"pairs\":[{\"number\":0,\"portA\":\"COM1\","
+                                 "\"portB\":\"COM21\",\"relay\":1e300}]}");
+    QTest::newRow("no list") << QByteArrayLiteral("[]");
+}
+
+// The file is never saved over, so the relays it names are not lost.
+void TestCom0ComPairs::damagedPairListIsLeftAlone()
+{
+    QFETCH(QByteArray, damaged);
+    QVERIFY(QDir().mkpath(folder()));
+    QFile list(folder() + QStringLiteral("/pairs.json"));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    QCOMPARE(list.write(damaged), qint64(damaged.size()));
+    list.close();
+
+    Com0ComController controller(ventrixDir());
+    QVERIFY(controller.getPairs().isEmpty());
+    QVERIFY(!controller.installPair());
+    QVERIFY(relaysIn(folder()).isEmpty());
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(list.readAll(), damaged);
+}
+
+void TestCom0ComPairs::relayThatCannotStartMakesNoPair()
+{
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(m_profile->path()));
+    Com0ComController controller(ventrixDir());
+    const bool installed = controller.installPair();
+    qputenv("PATH", path);
+    QVERIFY(!installed);
+    QVERIFY(controller.getPairs().isEmpty());
+    QVERIFY(!QFileInfo(link(QStringLiteral("COM1"))).isSymLink());
+}
+
+void TestCom0ComPairs::badPortsAreRefused_data()
+{
+    QTest::addColumn<QByteArray>("sideA");
+    QTest::addColumn<QByteArray>("sideB");
+    QTest::newRow("a path") << QByteArrayLiteral("PortName=../COM1")
+                            << QByteArrayLiteral("PortName=COM21");
+    QTest::newRow("socat options")
+            << QByteArrayLiteral("PortName=COM1") << QByteArrayLiteral("PortName=COM21,exec=touch");
+    QTest::newRow("four digits") << QByteArrayLiteral("PortName=COM1000")
+                                 << QByteArrayLiteral("PortName=COM21");
+    QTest::newRow("lower case") << QByteArrayLiteral("PortName=com1")
+                                << QByteArrayLiteral("PortName=COM21");
+    QTest::newRow("another parameter")
+            << QByteArrayLiteral("RealPortName=COM1") << QByteArrayLiteral("PortName=COM21");
+    QTest::newRow("one name twice")
+            << QByteArrayLiteral("PortName=COM1") << QByteArrayLiteral("PortName=COM1");
+    QTest::newRow("empty") << QByteArray() << QByteArrayLiteral("PortName=COM21");
+}
+
+// Port names become file names and socat arguments: the library takes nothing but COMn.
+void TestCom0ComPairs::badPortsAreRefused()
+{
+    QFETCH(QByteArray, sideA);
+    QFETCH(QByteArray, sideB);
+    QLibrary library(ventrixDir() + QStringLiteral("/com0com/setup.dll"));
+    QVERIFY2(library.load(), qPrintable(library.errorString()));
+    using InstallPorts = bool (*)(const char *, const char *, const char *, int);
+    const auto installPorts = reinterpret_cast<InstallPorts>(library.resolve("InstallPorts"));
+    QVERIFY(installPorts);
+    QVERIFY(!installPorts("com0com.inf", sideA.constData(), sideB.constData(), 1));
+    QVERIFY(relaysIn(folder()).isEmpty());
+    QVERIFY(!QFileInfo::exists(m_profile->filePath(QStringLiteral("TELVO/COM1"))));
+    QVERIFY(QDir(folder())
+                    .entryList(QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+                    .filter(QStringLiteral("COM"))
+                    .isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCom0ComPairs)
+#include "tst_com0compairs.moc"

@@ -1,0 +1,846 @@
+// The programming page in the main window against the scripted fiscal core: each tab loads
+// and writes its own list, the tables' edits and markers, the tax table with its fill
+// buttons, the wait box, and what the user is told when something is not written.
+
+#include "tableuser.h"
+
+#include "support/busobjects.h"
+#include "support/promptrecorder.h"
+#include "support/scriptedregistercontroller.h"
+#include "support/ventrixtestroot.h"
+#include "support/zunderbusrig.h"
+
+#include "frcfgroot.h"
+#include "mainwindow.h"
+#include "ui/waitmessagewidget.h"
+#include "widgets/programming/programmingmodetabswidget.h"
+
+#include "relayd/relaydobject.h"
+#include "taxpapers/checkdiscount.h"
+#include "zunderclient/vorntaxmap.h"
+#include "zunderclient/zunderexternalapi.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QJsonValue>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString TestClient = QStringLiteral("programmingtest");
+const QString WaitText = QStringLiteral("Setting fr to programming mode");
+
+// The scripted fiscal core's lists. Fields the tables do not show must come back unchanged.
+QVariantList cashierMaps()
+{
+    return {QVariantMap {{QStringLiteral("number"), 1},
+                         {QStringLiteral("inn"), QStringLiteral("500100732259")},
+                         {QStringLiteral("password"), 58},
+                         {QStringLiteral("name"), QStringLiteral("Кассир")},
+                         {QStringLiteral("position"), QStringLiteral("старший")}},
+            QVariantMap {{QStringLiteral("number"), 4},
+                         {QStringLiteral("inn"), QString()},
+                         {QStringLiteral("password"), 30},
+                         {QStringLiteral("name"), QStringLiteral("Иванова И.И.")}}};
+}
+
+QVariantList sectionMaps()
+{
+    return {QVariantMap {{QStringLiteral("tax"), 1},
+                         {QStringLiteral("name"), QStringLiteral("Молочный")}},
+            QVariantMap {{QStringLiteral("tax"), 0}, {QStringLiteral("name"), QString()}},
+            QVariantMap {{QStringLiteral("tax"), 7},
+                         {QStringLiteral("name"), QStringLiteral("Хлеб")}}};
+}
+
+QVariantList discountMaps()
+{
+    fiscal::CheckDiscount discount;
+    discount.setType(1);
+    discount.setName(QStringLiteral("СКИДКА"));
+    discount.setPercent(true);
+    discount.setValue(qtkit::FixNumber(100, 500));
+    fiscal::CheckDiscount surcharge;
+    surcharge.setType(2);
+    surcharge.setName(QStringLiteral("НАДБАВКА"));
+    surcharge.setIsDiscount(false);
+    return {discount.toMap(), surcharge.toMap()};
+}
+
+// What the tab at each index reads and writes, and the key of its list.
+struct TabCalls
+{
+    QString get;
+    QString set;
+    QString key;
+    QVariantList list;
+};
+
+TabCalls tabCalls(int tab)
+{
+    switch (tab) {
+    case 0:
+        return {QStringLiteral("getcashiers"), QStringLiteral("setcashiers"),
+                QStringLiteral("cashiers"), cashierMaps()};
+    case 1:
+        return {QStringLiteral("getsections"), QStringLiteral("setsections"),
+                QStringLiteral("sections"), sectionMaps()};
+    }
+    return {QStringLiteral("getdiscounts"), QStringLiteral("setdiscounts"),
+            QStringLiteral("discounts"), discountMaps()};
+}
+
+const char *viewName(int tab)
+{
+    static const char *const names[] = {"tvCashmanList", "tvSections", "tvDiscounts"};
+    return names[tab];
+}
+
+const char *editorName(int tab)
+{
+    static const char *const names[]
+            = {"wgtCashmanEditor", "wgtSectionsEditor", "wgtDiscountAddEditor"};
+    return names[tab];
+}
+
+core::VornTaxMap taxMap(const QList<uint> &rates)
+{
+    core::VornTaxMap map;
+    for (int i = 0; i < rates.size(); ++i)
+        map.setRate(quint8(i + 1), fiscal::TaxRate(rates.at(i)));
+    return map;
+}
+
+// The fiscal core's tax table before each test: rate 0 for tax number 6.
+const QList<uint> StoredRates = {5, 2, 1, 6, 4, 0};
+
+// The fiscal core's tax table object, as it keeps it on the bus.
+bus::RelaydObject taxMapObject(const QVariantMap &content)
+{
+    bus::RelaydObject object;
+    object.setName(QLatin1String(core::VornTaxMap::OBJECT_NAME));
+    object.setContent(content);
+    object.setPublisher(QStringLiteral("zunder"));
+    object.setDateTime(QDateTime::currentDateTime());
+    object.setStored(true);
+    object.setPermanent(true);
+    object.genUid();
+    return object;
+}
+
+bool publishTaxMap(const core::VornTaxMap &map)
+{
+    return publishBusObject(taxMapObject(map.toMap()), TestClient);
+}
+
+core::VornTaxMap storedTaxMap()
+{
+    bus::RelaydObject object;
+    core::VornTaxMap map;
+    if (!loadBusObject(QLatin1String(core::VornTaxMap::OBJECT_NAME), TestClient, object)
+        || !map.setMap(object.content())) {
+        // No rate at all: never equal to a map a test expects.
+        return taxMap({0, 0, 0, 0, 0, 0});
+    }
+    return map;
+}
+
+// Lists compared as they travel, whatever number types the bus gave back.
+QJsonValue asJson(const QVariant &value)
+{
+    return QJsonValue::fromVariant(value);
+}
+
+QVariantMap errorAnswer()
+{
+    return {{QStringLiteral("message"),
+             QVariantMap {{QStringLiteral("result"), 0x7A},
+                          {QStringLiteral("resultDescription"), QStringLiteral("refused")}}}};
+}
+
+QString notLoadedText(const QString &list)
+{
+    return QStringLiteral("%1 ещё не загружен из фискального ядра, поэтому ничего не записано. "
+                          "Нажмите \"Обновить\", внесите изменения и нажмите \"Записать\".")
+            .arg(list);
+}
+
+QString notSavedText(const QString &list)
+{
+    return QStringLiteral("%1 не записан: фискальное ядро не приняло его или не ответило. "
+                          "Изменения остались в таблице; проверьте, что службы запущены, и "
+                          "нажмите \"Записать\" ещё раз.")
+            .arg(list);
+}
+
+const QString TaxMapNotSaved = QStringLiteral(" Таблица налогов не записана.");
+
+} // namespace
+
+class TestProgrammingPage : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void startsEmptyOnTheCashiersTab();
+    void switchingTabsLoadsNothing();
+    void refreshLoadsTheShownTabOnly_data();
+    void refreshLoadsTheShownTabOnly();
+    void editShowsTheMarker_data();
+    void editShowsTheMarker();
+    void passwordIsTypedMaskedAndLimited_data();
+    void passwordIsTypedMaskedAndLimited();
+    void saveSendsTheWholeList_data();
+    void saveSendsTheWholeList();
+    void failedSaveKeepsTheEditsAndSaysSo_data();
+    void failedSaveKeepsTheEditsAndSaysSo();
+    void saveWithoutALoadSendsNothing_data();
+    void saveWithoutALoadSendsNothing();
+    void sectionsShowRatesAndTheTaxTable();
+    void fillButtonsChangeOnlyTheCombos_data();
+    void fillButtonsChangeOnlyTheCombos();
+    void taxTableIsWrittenOnlyWhenItWasRead();
+    void waitBoxIsClosedInEveryOutcome_data();
+    void waitBoxIsClosedInEveryOutcome();
+    // Stops the broker: keep it last.
+    void failedTaxTableWriteIsReported();
+
+private:
+    template<typename T>
+    T *child(const char *name) const
+    {
+        T *found = m_window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qWarning("No %s", name);
+        return found;
+    }
+    QTabWidget *tabs() const { return child<QTabWidget>("tabWidget"); }
+    QTableView *view(int tab) const { return child<QTableView>(viewName(tab)); }
+    // The marker of the tab's editor is shown.
+    bool markerShown(int tab) const;
+    QList<QComboBox *> taxCombos() const;
+    QStringList taxTexts() const;
+    void click(const char *button) const;
+    // Shows the tab and loads it.
+    bool load(int tab) const;
+    QStringList received() const;
+    bus::RelaydCommand lastReceived(const QString &name) const;
+
+    ZunderBusRig m_bus;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+bool TestProgrammingPage::markerShown(int tab) const
+{
+    auto *editor = child<QWidget>(editorName(tab));
+    auto *icon = editor->findChild<QLabel *>(QStringLiteral("lvEditDescriptionIcon"));
+    auto *text = editor->findChild<QLabel *>(QStringLiteral("lvEditDescription"));
+    // The two labels come and go together.
+    return !icon->isHidden() && !text->isHidden();
+}
+
+QList<QComboBox *> TestProgrammingPage::taxCombos() const
+{
+    QList<QComboBox *> combos;
+    for (const char *name : {"cbTax1", "cbTax2", "cbTax3", "cbTax4", "cbTax5", "cbTax6"})
+        combos.append(child<QComboBox>(name));
+    return combos;
+}
+
+QStringList TestProgrammingPage::taxTexts() const
+{
+    QStringList texts;
+    for (QComboBox *combo : taxCombos())
+        texts.append(combo->currentText());
+    return texts;
+}
+
+void TestProgrammingPage::click(const char *button) const
+{
+    QTest::mouseClick(child<QPushButton>(button), Qt::LeftButton);
+}
+
+bool TestProgrammingPage::load(int tab) const
+{
+    if (!tableuser::showTab(tabs(), tab))
+        return false;
+    click("pbRefresh");
+    return view(tab)->model()->rowCount() > 0;
+}
+
+QStringList TestProgrammingPage::received() const
+{
+    QStringList names;
+    for (const bus::RelaydCommand &command : m_bus.zunder.received())
+        names.append(command.name());
+    return names;
+}
+
+bus::RelaydCommand TestProgrammingPage::lastReceived(const QString &name) const
+{
+    const QList<bus::RelaydCommand> commands = m_bus.zunder.received();
+    for (auto it = commands.crbegin(); it != commands.crend(); ++it) {
+        if (it->name() == name)
+            return *it;
+    }
+    return bus::RelaydCommand();
+}
+
+void TestProgrammingPage::initTestCase()
+{
+    // Unanswered calls in the failure cases fail sooner than in the program.
+    core::ZunderExternalApi::setWaitTimesForTests(5000, 5000);
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
+}
+
+void TestProgrammingPage::init()
+{
+    for (int tab = 0; tab < 3; ++tab) {
+        const TabCalls calls = tabCalls(tab);
+        m_bus.zunder.answer(calls.get, calls.key, {{calls.key, calls.list}});
+        m_bus.zunder.answer(calls.set, calls.key, {});
+    }
+    QVERIFY(publishTaxMap(taxMap(StoredRates)));
+    m_bus.zunder.clearReceived();
+    ventrixtest::prompts().clear();
+    ventrixtest::scriptedRegister().forget();
+
+    m_window = std::make_unique<MainWindow>(nullptr);
+    ventrixtest::root().setMainWindow(m_window.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QTest::mouseClick(child<QToolButton>("pbProgMode"), Qt::LeftButton);
+    QCOMPARE(child<QWidget>("pageProgMode")->isVisible(), true);
+}
+
+void TestProgrammingPage::cleanup()
+{
+    ventrixtest::root().setMainWindow(nullptr);
+    m_window.reset();
+    // Everything goes over the bus; the register is never asked.
+    QVERIFY(ventrixtest::scriptedRegister().codes().isEmpty());
+}
+
+void TestProgrammingPage::startsEmptyOnTheCashiersTab()
+{
+    QVERIFY(qobject_cast<ProgrammingModeTabsWidget *>(child<QWidget>("pageProgMode")));
+    QTabWidget *tabWidget = tabs();
+    QCOMPARE(tabWidget->count(), 3);
+    QCOMPARE(tabWidget->currentIndex(), 0);
+    const QStringList pages
+            = {QStringLiteral("tabCashmansBox"), QStringLiteral("tabSectionsEditor"),
+               QStringLiteral("tabDiscountAdd")};
+    const QStringList titles = {QStringLiteral("Кассиры"), QStringLiteral("Отделы и налоги"),
+                                QStringLiteral("Скидки/Наценки")};
+    for (int tab = 0; tab < 3; ++tab) {
+        QCOMPARE(tabWidget->widget(tab)->objectName(), pages.at(tab));
+        QCOMPARE(tabWidget->tabText(tab), titles.at(tab));
+        QVERIFY(tabWidget->widget(tab)->isAncestorOf(child<QWidget>(editorName(tab))));
+        QCOMPARE(view(tab)->model()->rowCount(), 0);
+        QVERIFY(!markerShown(tab));
+        QCOMPARE(child<QWidget>(editorName(tab))
+                         ->findChild<QLabel *>(QStringLiteral("lvEditDescription"))
+                         ->text(),
+                 QStringLiteral("..."));
+    }
+    QCOMPARE(child<QPushButton>("pbRefresh")->text(), QStringLiteral("Обновить"));
+    QCOMPARE(child<QPushButton>("pbSend")->text(), QStringLiteral("Записать"));
+    QCOMPARE(child<QGroupBox>("groupBox")->title(), QStringLiteral("Таблица налогов"));
+    QCOMPARE(child<QPushButton>("pbFfd10")->text(),
+             QStringLiteral("Заполнить как у ВОРН для ФФД 1.0"));
+    QCOMPARE(child<QPushButton>("pbFfd105")->text(),
+             QStringLiteral("Заполнить как у ВОРН для ФФД 1.05"));
+
+    const QStringList rates = {QStringLiteral("НДС 18%"),
+                               QStringLiteral("НДС 10%"),
+                               QStringLiteral("Сумма НДС чека по расч. ставке 18/118"),
+                               QStringLiteral("Сумма НДС чека по расч. ставке 10/110"),
+                               QStringLiteral("НДС 0%"),
+                               QStringLiteral("НДС не облагается")};
+    for (QComboBox *combo : taxCombos()) {
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items.append(combo->itemText(i));
+        QCOMPARE(items, rates);
+        QCOMPARE(combo->currentText(), rates.first());
+    }
+    QVERIFY(m_bus.zunder.received().isEmpty());
+}
+
+void TestProgrammingPage::switchingTabsLoadsNothing()
+{
+    for (int tab : {1, 2, 0}) {
+        QVERIFY(tableuser::showTab(tabs(), tab));
+        QCOMPARE(view(tab)->model()->rowCount(), 0);
+    }
+    QVERIFY(m_bus.zunder.received().isEmpty());
+}
+
+void TestProgrammingPage::refreshLoadsTheShownTabOnly_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("rows");
+
+    QTest::newRow("cashiers") << 0 << 2;
+    QTest::newRow("sections") << 1 << 3;
+    QTest::newRow("discounts") << 2 << 2;
+}
+
+void TestProgrammingPage::refreshLoadsTheShownTabOnly()
+{
+    QFETCH(int, tab);
+    QFETCH(int, rows);
+    QVERIFY(load(tab));
+    QCOMPARE(view(tab)->model()->rowCount(), rows);
+    QCOMPARE(received(), QStringList {tabCalls(tab).get});
+    QVERIFY(!markerShown(tab));
+    for (int other = 0; other < 3; ++other) {
+        if (other != tab)
+            QCOMPARE(view(other)->model()->rowCount(), 0);
+    }
+    QVERIFY(ventrixtest::prompts().prompts().isEmpty());
+}
+
+void TestProgrammingPage::editShowsTheMarker_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    // Typed into a text editor, or chosen in a list editor.
+    QTest::addColumn<bool>("choose");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("cashier name") << 0 << 1 << 2 << false << "Петрова П.П., кассир"
+                                  << "Петрова П.П., кассир";
+    QTest::newRow("cashier name unchanged") << 0 << 0 << 2 << false << "Кассир"
+                                            << "Кассир";
+    QTest::newRow("cashier INN emptied") << 0 << 0 << 0 << false << ""
+                                         << "";
+    QTest::newRow("section rate") << 1 << 1 << 0 << true << "НДС 10%"
+                                  << "НДС 10%";
+    QTest::newRow("section rate unchanged") << 1 << 0 << 0 << true << "НДС 18%"
+                                            << "НДС 18%";
+    QTest::newRow("section name") << 1 << 2 << 1 << false << "Хлеб и выпечка"
+                                  << "Хлеб и выпечка";
+    QTest::newRow("to surcharge") << 2 << 0 << 0 << true << "false"
+                                  << "НАЦЕНКА";
+    QTest::newRow("to discount") << 2 << 1 << 0 << true << "true"
+                                 << "СКИДКА";
+    QTest::newRow("discount name") << 2 << 1 << 1 << false << "Наценка ночью"
+                                   << "Наценка ночью";
+}
+
+void TestProgrammingPage::editShowsTheMarker()
+{
+    QFETCH(int, tab);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, choose);
+    QFETCH(QString, value);
+    QFETCH(QString, shown);
+    QVERIFY(load(tab));
+    QVERIFY(!markerShown(tab));
+
+    QTableView *table = view(tab);
+    if (choose) {
+        // The toolkit's editor of a yes-or-no value names its items in English.
+        const QString item = value == QLatin1String("true")    ? QStringLiteral("True")
+                             : value == QLatin1String("false") ? QStringLiteral("False")
+                                                               : value;
+        QVERIFY(tableuser::chooseInCell(table, row, column, item));
+    } else {
+        QVERIFY(tableuser::typeIntoCell(table, row, column, value));
+    }
+    QCOMPARE(tableuser::cellText(table, row, column), shown);
+    QVERIFY(markerShown(tab));
+    // The edit redraws the whole table: no cell stays current or selected.
+    QVERIFY(!table->currentIndex().isValid());
+    QVERIFY(!table->selectionModel()->hasSelection());
+    QCOMPARE(table->model()->rowCount(), tabCalls(tab).list.size());
+    // Nothing is written before "Записать".
+    QCOMPARE(received(), QStringList {tabCalls(tab).get});
+}
+
+void TestProgrammingPage::passwordIsTypedMaskedAndLimited_data()
+{
+    QTest::addColumn<QString>("typed");
+    // The editor took the text and closed.
+    QTest::addColumn<bool>("committed");
+    QTest::addColumn<uint>("stored");
+
+    QTest::newRow("four digits") << "4321" << true << 4321u;
+    QTest::newRow("eight digits") << "99999999" << true << 99999999u;
+    QTest::newRow("a ninth digit is not taken") << "123456789" << true << 12345678u;
+    QTest::newRow("letters are not taken") << "12ab3" << true << 123u;
+    QTest::newRow("zero") << "0" << true << 0u;
+    QTest::newRow("empty is not taken") << "" << false << 58u;
+}
+
+void TestProgrammingPage::passwordIsTypedMaskedAndLimited()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, committed);
+    QFETCH(uint, stored);
+    QVERIFY(load(0));
+    QTableView *table = view(0);
+    const QString mask(6, QChar(0x2022));
+    QCOMPARE(tableuser::cellText(table, 0, 1), mask);
+    QCOMPARE(tableuser::cellText(table, 1, 1), mask);
+
+    auto *editor = qobject_cast<QLineEdit *>(tableuser::openEditor(table, 0, 1));
+    QVERIFY(editor);
+    QCOMPARE(editor->echoMode(), QLineEdit::Password);
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QVERIFY(!table->indexWidget(table->model()->index(0, 1)));
+
+    QCOMPARE(tableuser::typeIntoCell(table, 0, 1, typed), committed);
+    if (!committed) {
+        // The user gives up.
+        QTest::keyClick(table->indexWidget(table->model()->index(0, 1)), Qt::Key_Escape);
+        QVERIFY(!table->indexWidget(table->model()->index(0, 1)));
+    }
+    QCOMPARE(table->model()->index(0, 1).data(Qt::EditRole).toUInt(), stored);
+    QCOMPARE(tableuser::cellText(table, 0, 1), mask);
+    QCOMPARE(markerShown(0), committed);
+
+    click("pbSend");
+    const QVariantList sent = lastReceived(QStringLiteral("setcashiers"))
+                                      .params()
+                                      .value(QStringLiteral("cashiers"))
+                                      .toList();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.first().toMap().value(QStringLiteral("password")).toUInt(), stored);
+}
+
+void TestProgrammingPage::saveSendsTheWholeList_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("name");
+    // The fiscal core's calls of "Записать".
+    QTest::addColumn<QStringList>("calls");
+
+    QTest::newRow("cashiers, not read back")
+            << 0 << 1 << 2 << "name"
+            << "Иванова И.И., кассир" << QStringList {QStringLiteral("setcashiers")};
+    QTest::newRow("sections, read back")
+            << 1 << 2 << 1 << "name"
+            << "Выпечка"
+            << QStringList {QStringLiteral("setsections"), QStringLiteral("getsections")};
+    QTest::newRow("discounts, read back")
+            << 2 << 0 << 1 << "name"
+            << "Скидка пенсионерам"
+            << QStringList {QStringLiteral("setdiscounts"), QStringLiteral("getdiscounts")};
+}
+
+void TestProgrammingPage::saveSendsTheWholeList()
+{
+    QFETCH(int, tab);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QString, key);
+    QFETCH(QString, name);
+    QFETCH(QStringList, calls);
+    QVERIFY(load(tab));
+    QVERIFY(tableuser::typeIntoCell(view(tab), row, column, name));
+    QVERIFY(markerShown(tab));
+    m_bus.zunder.clearReceived();
+
+    click("pbSend");
+    QCOMPARE(received(), calls);
+    const TabCalls tabCall = tabCalls(tab);
+    QVariantList expected = tabCall.list;
+    QVariantMap edited = expected.at(row).toMap();
+    edited.insert(key, name);
+    expected[row] = edited;
+    // Every row, changed or not, with the fields the table does not show.
+    QCOMPARE(asJson(lastReceived(tabCall.set).params().value(tabCall.key)), asJson(expected));
+    QVERIFY(!markerShown(tab));
+    QVERIFY(ventrixtest::prompts().prompts().isEmpty());
+}
+
+void TestProgrammingPage::failedSaveKeepsTheEditsAndSaysSo_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("cashiers refused")
+            << 0 << 0 << 2 << true << notSavedText(QStringLiteral("Список кассиров"));
+    QTest::newRow("cashiers unanswered")
+            << 0 << 0 << 2 << false << notSavedText(QStringLiteral("Список кассиров"));
+    QTest::newRow("sections refused")
+            << 1 << 0 << 1 << true
+            << notSavedText(QStringLiteral("Список отделов")) + TaxMapNotSaved;
+    QTest::newRow("discounts refused")
+            << 2 << 1 << 1 << true << notSavedText(QStringLiteral("Список скидок и наценок"));
+}
+
+void TestProgrammingPage::failedSaveKeepsTheEditsAndSaysSo()
+{
+    QFETCH(int, tab);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(bool, answered);
+    QFETCH(QString, message);
+    const TabCalls calls = tabCalls(tab);
+    if (answered)
+        m_bus.zunder.refuse(calls.set, 0x7A, QStringLiteral("refused"));
+    else
+        m_bus.zunder.ignore(calls.set);
+    QVERIFY(load(tab));
+    if (tab == 1)
+        QVERIFY(tableuser::chooseItem(taxCombos().first(), QStringLiteral("НДС 0%")));
+    const QString edit = QStringLiteral("Не записано");
+    QVERIFY(tableuser::typeIntoCell(view(tab), row, column, edit));
+    m_bus.zunder.clearReceived();
+
+    click("pbSend");
+    // Not read back: the fiscal core's list would replace the edits.
+    QCOMPARE(received(), QStringList {calls.set});
+    QCOMPARE(tableuser::cellText(view(tab), row, column), edit);
+    QVERIFY(markerShown(tab));
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
+    QCOMPARE(prompt.icon, QMessageBox::Warning);
+    QCOMPARE(prompt.title, QStringLiteral("Внимание"));
+    QCOMPARE(prompt.text, message);
+    // The tax table goes only with sections that were written.
+    QCOMPARE(storedTaxMap(), taxMap(StoredRates));
+
+    // The next attempt, answered, writes the edits.
+    m_bus.zunder.answer(calls.set, calls.key, {});
+    click("pbSend");
+    QCOMPARE(lastReceived(calls.set)
+                     .params()
+                     .value(calls.key)
+                     .toList()
+                     .at(row)
+                     .toMap()
+                     .value(QStringLiteral("name"))
+                     .toString(),
+             edit);
+    QVERIFY(!markerShown(tab));
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+}
+
+void TestProgrammingPage::saveWithoutALoadSendsNothing_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("failedLoad");
+    QTest::addColumn<QString>("message");
+
+    const QString cashiers = notLoadedText(QStringLiteral("Список кассиров"));
+    const QString sections = notLoadedText(QStringLiteral("Список отделов")) + TaxMapNotSaved;
+    const QString discounts = notLoadedText(QStringLiteral("Список скидок и наценок"));
+    QTest::newRow("cashiers, never loaded") << 0 << false << cashiers;
+    QTest::newRow("sections, never loaded") << 1 << false << sections;
+    QTest::newRow("discounts, never loaded") << 2 << false << discounts;
+    QTest::newRow("cashiers, load refused") << 0 << true << cashiers;
+    QTest::newRow("sections, load refused") << 1 << true << sections;
+    QTest::newRow("discounts, load refused") << 2 << true << discounts;
+}
+
+void TestProgrammingPage::saveWithoutALoadSendsNothing()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, failedLoad);
+    QFETCH(QString, message);
+    const TabCalls calls = tabCalls(tab);
+    QVERIFY(tableuser::showTab(tabs(), tab));
+    if (failedLoad) {
+        m_bus.zunder.refuse(calls.get, 0x7A, QStringLiteral("refused"));
+        click("pbRefresh");
+        QCOMPARE(received(), QStringList {calls.get});
+        QCOMPARE(view(tab)->model()->rowCount(), 0);
+        m_bus.zunder.clearReceived();
+    }
+
+    click("pbSend");
+    // An empty list would clear what the fiscal core holds.
+    QVERIFY(m_bus.zunder.received().isEmpty());
+    QCOMPARE(storedTaxMap(), taxMap(StoredRates));
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Внимание"));
+    QCOMPARE(ventrixtest::prompts().last().text, message);
+}
+
+void TestProgrammingPage::sectionsShowRatesAndTheTaxTable()
+{
+    QVERIFY(load(1));
+    QTableView *table = view(1);
+    QCOMPARE(table->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Налог"));
+    QCOMPARE(tableuser::cellText(table, 0, 0), QStringLiteral("НДС 18%"));
+    QCOMPARE(tableuser::cellText(table, 1, 0), QStringLiteral("НЕКОРРЕКТНОЕ ЗНАЧЕНИЕ"));
+    QCOMPARE(tableuser::cellText(table, 2, 0), QStringLiteral("НЕКОРРЕКТНОЕ ЗНАЧЕНИЕ"));
+    QCOMPARE(tableuser::cellText(table, 2, 1), QStringLiteral("Хлеб"));
+    QCOMPARE(received(), (QStringList {QStringLiteral("getsections")}));
+
+    // Rate 0 leaves its combo empty.
+    QCOMPARE(taxTexts(),
+             (QStringList {QStringLiteral("НДС 0%"), QStringLiteral("НДС 10%"),
+                           QStringLiteral("НДС 18%"), QStringLiteral("НДС не облагается"),
+                           QStringLiteral("Сумма НДС чека по расч. ставке 10/110"), QString()}));
+    QCOMPARE(taxCombos().last()->currentIndex(), -1);
+
+    // The marker follows the sections alone.
+    QVERIFY(tableuser::chooseItem(taxCombos().at(1), QStringLiteral("НДС 18%")));
+    QVERIFY(!markerShown(1));
+
+    click("pbSend");
+    QCOMPARE(received(), (QStringList {QStringLiteral("getsections"), QStringLiteral("setsections"),
+                                       QStringLiteral("getsections")}));
+    // The empty combo is written as rate 0 again.
+    QCOMPARE(storedTaxMap(), taxMap({5, 1, 1, 6, 4, 0}));
+    QVERIFY(ventrixtest::prompts().prompts().isEmpty());
+}
+
+void TestProgrammingPage::fillButtonsChangeOnlyTheCombos_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("texts");
+
+    const QString vat18 = QStringLiteral("НДС 18%");
+    const QString vat10 = QStringLiteral("НДС 10%");
+    const QString vat18118 = QStringLiteral("Сумма НДС чека по расч. ставке 18/118");
+    const QString vat10110 = QStringLiteral("Сумма НДС чека по расч. ставке 10/110");
+    const QString vat0 = QStringLiteral("НДС 0%");
+    const QString noVat = QStringLiteral("НДС не облагается");
+    QTest::newRow("FFD 1.0") << "pbFfd10"
+                             << QStringList {vat0, vat10, vat18, noVat, vat10110, vat18118};
+    QTest::newRow("FFD 1.05") << "pbFfd105"
+                              << QStringList {vat18, vat10, vat18118, vat10110, vat0, noVat};
+}
+
+void TestProgrammingPage::fillButtonsChangeOnlyTheCombos()
+{
+    QFETCH(QString, button);
+    QFETCH(QStringList, texts);
+    QVERIFY(load(1));
+    const QStringList loaded = taxTexts();
+
+    click(button.toLatin1().constData());
+    QCOMPARE(taxTexts(), texts);
+    QVERIFY(!markerShown(1));
+    QCOMPARE(received(), QStringList {QStringLiteral("getsections")});
+    QCOMPARE(storedTaxMap(), taxMap(StoredRates));
+
+    click("pbRefresh");
+    QCOMPARE(taxTexts(), loaded);
+}
+
+void TestProgrammingPage::taxTableIsWrittenOnlyWhenItWasRead()
+{
+    QVERIFY(tableuser::showTab(tabs(), 1));
+    // The bus holds a tax table the page cannot read.
+    const bus::RelaydObject unreadable
+            = taxMapObject({{QStringLiteral("1"), QStringLiteral("many")}});
+    QVERIFY(publishBusObject(unreadable, TestClient));
+
+    click("pbRefresh");
+    QCOMPARE(view(1)->model()->rowCount(), 3);
+    QVERIFY(tableuser::typeIntoCell(view(1), 0, 1, QStringLiteral("Сыры")));
+    click("pbSend");
+    QCOMPARE(received(), (QStringList {QStringLiteral("getsections"), QStringLiteral("setsections"),
+                                       QStringLiteral("getsections")}));
+    QVERIFY(!markerShown(1));
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().last().text,
+             QStringLiteral("Список отделов записан. Таблица налогов не записана: она ещё не "
+                            "загружена из фискального ядра. Нажмите \"Обновить\", проверьте её "
+                            "и нажмите \"Записать\"."));
+    bus::RelaydObject stored;
+    QVERIFY(loadBusObject(unreadable.name(), TestClient, stored));
+    QCOMPARE(stored.uid(), unreadable.uid());
+}
+
+void TestProgrammingPage::waitBoxIsClosedInEveryOutcome_data()
+{
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("load") << false << false;
+    QTest::newRow("load refused") << false << true;
+    QTest::newRow("save") << true << false;
+    QTest::newRow("save refused") << true << true;
+}
+
+void TestProgrammingPage::waitBoxIsClosedInEveryOutcome()
+{
+    QFETCH(bool, save);
+    QFETCH(bool, refused);
+    if (save)
+        QVERIFY(load(2));
+    const TabCalls calls = tabCalls(2);
+    const QString command = save ? calls.set : calls.get;
+    // Slow answers, so that the box can be seen while the page waits.
+    m_bus.zunder.answer(command, calls.key,
+                        refused ? errorAnswer() : QVariantMap {{calls.key, calls.list}}, 300);
+    QStringList shownTexts;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        for (const WaitMessageWidget *box : m_window->findChildren<WaitMessageWidget *>()) {
+            if (box->isVisible())
+                shownTexts.append(box->text());
+        }
+    });
+    watch.start(5);
+
+    click(save ? "pbSend" : "pbRefresh");
+    watch.stop();
+    QVERIFY(!shownTexts.isEmpty());
+    QCOMPARE(shownTexts.first(), WaitText);
+    for (const WaitMessageWidget *box : m_window->findChildren<WaitMessageWidget *>())
+        QVERIFY(!box->isVisible());
+    QCOMPARE(ventrixtest::prompts().count(), save && refused ? 1 : 0);
+}
+
+void TestProgrammingPage::failedTaxTableWriteIsReported()
+{
+    QVERIFY(load(1));
+    QVERIFY(tableuser::chooseItem(taxCombos().first(), QStringLiteral("НДС 10%")));
+    QVERIFY(tableuser::typeIntoCell(view(1), 0, 1, QStringLiteral("Сыры")));
+    // The sections are taken; while the page reads them back the bus goes away, so the tax
+    // table cannot follow.
+    m_bus.zunder.answer(QStringLiteral("getsections"), QStringLiteral("sections"),
+                        {{QStringLiteral("sections"), sectionMaps()}}, 30000);
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (received().endsWith(QStringLiteral("getsections"))
+            && received().contains(QStringLiteral("setsections"))) {
+            watch.stop();
+            m_bus.broker.stop();
+        }
+    });
+    watch.start(5);
+
+    click("pbSend");
+    QVERIFY(!m_bus.broker.isRunning());
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().last().text,
+             QStringLiteral("Список отделов записан, но таблицу налогов записать не удалось. "
+                            "Проверьте, что службы запущены, и нажмите \"Записать\" ещё раз."));
+    // The sections were written: nothing of them is left to write.
+    QVERIFY(!markerShown(1));
+    QCOMPARE(tableuser::cellText(view(1), 0, 1), QStringLiteral("Сыры"));
+    QVERIFY(m_bus.broker.start());
+}
+
+VENTRIX_TEST_MAIN(TestProgrammingPage)
+#include "tst_programmingpage.moc"
