@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -99,16 +100,22 @@ private slots:
 
 private:
     template <typename T>
-    T *child(const QString &name) const
+    static T *found(const QWidget *parent, const QString &name)
     {
-        T *widget = m_window->findChild<T *>(name);
+        T *widget = parent->findChild<T *>(name);
         if (!widget)
             qFatal("no widget %s", qPrintable(name));
         return widget;
     }
     ReportModeWidget *page() const
     {
-        return child<ReportModeWidget>(QStringLiteral("pageReports"));
+        return found<ReportModeWidget>(m_window.get(), QStringLiteral("pageReports"));
+    }
+    // A widget of the report page (other pages have widgets of the same names).
+    template <typename T>
+    T *child(const QString &name) const
+    {
+        return found<T>(page(), name);
     }
     void showTabOf(QWidget *widget);
     void click(const QString &buttonName);
@@ -128,8 +135,10 @@ void TestReportPage::initTestCase()
     ventrixtest::root().setMainWindow(m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTest::mouseClick(child<QToolButton>(QStringLiteral("pbReports")), Qt::LeftButton);
-    QCOMPARE(child<QWidget>(QStringLiteral("mainTabs"))->findChild<ReportModeWidget *>(), page());
+    QTest::mouseClick(found<QToolButton>(m_window.get(), QStringLiteral("pbReports")),
+                      Qt::LeftButton);
+    QCOMPARE(found<QStackedWidget>(m_window.get(), QStringLiteral("mainTabs"))->currentWidget(),
+             page());
 }
 
 void TestReportPage::cleanupTestCase()

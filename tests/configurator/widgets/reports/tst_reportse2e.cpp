@@ -59,10 +59,15 @@ private slots:
     void documentByNumber();
 
 private:
+    ReportModeWidget *page() const
+    {
+        return m_window->findChild<ReportModeWidget *>(QStringLiteral("pageReports"));
+    }
+    // A widget of the report page (other pages have widgets of the same names).
     template <typename T>
     T *child(const char *name) const
     {
-        return m_window->findChild<T *>(QLatin1String(name));
+        return page()->findChild<T *>(QLatin1String(name));
     }
     void showTab(int index);
 
@@ -83,8 +88,9 @@ void TestReportsE2e::initTestCase()
     ventrixtest::root().setMainWindow(m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTest::mouseClick(child<QToolButton>("pbReports"), Qt::LeftButton);
-    QVERIFY(child<ReportModeWidget>("pageReports")->isVisible());
+    QTest::mouseClick(m_window->findChild<QToolButton *>(QStringLiteral("pbReports")),
+                      Qt::LeftButton);
+    QVERIFY(page()->isVisible());
 }
 
 void TestReportsE2e::cleanupTestCase()
