@@ -2,6 +2,7 @@
 // register changes its mode for each report and confirms it, and the page says so.
 
 #include "kovarroad.h"
+#include "registermode.h"
 #include "roadsale.h"
 
 #include "support/promptrecorder.h"
@@ -32,16 +33,6 @@ FrCommandsController &controller()
 PromptRecorder &prompts()
 {
     return ventrixtest::prompts();
-}
-
-// The register's mode as the page base reads it.
-int registerMode()
-{
-    QSignalSpy states(&controller(), &FrCommandsController::frStateReceivedGlobal);
-    controller().sendGetFrStateCommand(true);
-    if (!states.wait(RegisterMs))
-        return -1;
-    return states.first().first().value<FrStateCommandAnswer>().state().mode();
 }
 
 } // namespace
@@ -126,7 +117,7 @@ void TestReportsE2e::xReport()
                      .arg(m_road.kovarPort()));
     QCOMPARE(prompts().last().title, QStringLiteral("Инфо"));
     QCOMPARE(prompts().last().text, QStringLiteral("Формирование статистики выполнено"));
-    QCOMPARE(registerMode(), 2);
+    QCOMPARE(registerMode(controller()), 2);
 }
 
 void TestReportsE2e::documentByNumber()
@@ -139,7 +130,7 @@ void TestReportsE2e::documentByNumber()
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 1, RegisterMs);
     QCOMPARE(prompts().last().title, QStringLiteral("Инфо"));
     QCOMPARE(prompts().last().text, QStringLiteral("Отчет построен"));
-    QCOMPARE(registerMode(), 6);
+    QCOMPARE(registerMode(controller()), 6);
 }
 
 VENTRIX_TEST_MAIN_WITH(TestReportsE2e, ventrixtest::Register::Real)
