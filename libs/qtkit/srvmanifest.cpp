@@ -62,18 +62,18 @@ bool readAll(const QString &path, QByteArray *bytes, QString *error)
 SrvManifest::SrvManifest(const QString &templatePath, const QString &filePath, const QString &,
                          const QString &)
 {
-    if (!QFileInfo::exists(filePath) && !writeFromTemplate(templatePath, filePath))
+    if (!QFileInfo::exists(filePath) && !replace(templatePath, filePath))
         return;
     m_valid = read(filePath);
 }
 
-bool SrvManifest::writeFromTemplate(const QString &templatePath, const QString &filePath)
+bool SrvManifest::replace(const QString &templatePath, const QString &filePath)
 {
     QByteArray bytes;
     QString error;
     QList<ExeInstance> ignored;
     if (!readAll(templatePath, &bytes, &error)) {
-        qWarning().noquote() << "Services queue" << filePath << "is missing and its template"
+        qWarning().noquote() << "Services queue" << filePath << "is not written: its template"
                              << templatePath << "cannot be read:" << error;
         return false;
     }

@@ -23,8 +23,12 @@ public:
     bool isValid() const { return m_valid; }
     QList<ExeInstance> instances() const { return m_instances; }
 
+    // Writes the queue file from the template, over the file that is there: the old queue
+    // stays in place until the new one is complete. False, with a log line and the old
+    // queue untouched, when the template is no queue or the file cannot be written.
+    static bool replace(const QString &templatePath, const QString &filePath);
+
 private:
-    bool writeFromTemplate(const QString &templatePath, const QString &filePath);
     bool read(const QString &filePath);
 
     bool m_valid = false;

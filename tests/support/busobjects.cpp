@@ -3,6 +3,22 @@
 #include "relayd/relaydobject.h"
 #include "relayd/relaydqueryhandler.h"
 
+#include <QDateTime>
+
+bus::RelaydObject storedBusObject(const QString &name, const QVariantMap &content,
+                                  const QString &publisher)
+{
+    bus::RelaydObject object;
+    object.setName(name);
+    object.setContent(content);
+    object.setPublisher(publisher);
+    object.setDateTime(QDateTime::currentDateTime());
+    object.setStored(true);
+    object.setPermanent(true);
+    object.genUid();
+    return object;
+}
+
 bool publishBusObject(const bus::RelaydObject &object, const QString &clientName, QString *error)
 {
     bus::RelaydQueryHandler handler(clientName);

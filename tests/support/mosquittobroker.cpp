@@ -8,6 +8,7 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -75,6 +76,7 @@ void MosquittoBroker::stop()
     if (!m_process)
         return;
     if (m_process->state() != QProcess::NotRunning) {
+        resume();
         // SIGTERM: the broker saves its retained objects before it ends.
         m_process->terminate();
         if (!m_process->waitForFinished(StopWaitMs)) {
@@ -88,6 +90,18 @@ void MosquittoBroker::stop()
 bool MosquittoBroker::isRunning() const
 {
     return m_process && m_process->state() == QProcess::Running;
+}
+
+void MosquittoBroker::pause()
+{
+    if (isRunning())
+        ::kill(pid_t(m_process->processId()), SIGSTOP);
+}
+
+void MosquittoBroker::resume()
+{
+    if (isRunning())
+        ::kill(pid_t(m_process->processId()), SIGCONT);
 }
 
 QString MosquittoBroker::address() const

@@ -26,6 +26,10 @@ public:
     bool start();
     void stop();
     bool isRunning() const;
+    // Freezes the broker: its connections stay open, but it answers nothing until resume(),
+    // as a broker that hangs.
+    void pause();
+    void resume();
 
     quint16 port() const { return m_port; }
     // host:port, the form of RELAYD_ADDRESS.

@@ -11,6 +11,7 @@
 #include "qtkit/appversionmanager.h"
 #include "qtkit/initconfig.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace ventrixtest {
@@ -36,6 +37,14 @@ int runWithRoot(int &argc, char **argv, Register reg,
     // As the program's main does before it builds the root.
     qtkit::AppVersionManager::addLocalisation(QStringLiteral("cashbox"));
     qtkit::InitConfig::setAppWorkDir(QString::fromLatin1(ventrix::WORK_DIR));
+    // The main window's pages ask the services manager for its state: never the machine's
+    // own manager from a test, unless the test says so.
+    if (!qEnvironmentVariableIsSet("QTSOLUTIONS_SERVICE_BACKEND")) {
+        qputenv("QTSOLUTIONS_SERVICE_BACKEND", "fake");
+        qputenv("QTSOLUTIONS_SERVICE_STATE",
+                QFile::encodeName(qtkit::InitConfig::allUsersProfile()
+                                  + QStringLiteral("/services.ini")));
+    }
     // Every main window listens for receipt announcements: under a name of this process's.
     QTemporaryDir receiptSocketDir;
     CheckWidget::setServerNameForTest(receiptSocketDir.filePath(QStringLiteral("receiptFile")));

@@ -16,7 +16,7 @@ quint16 WebgateConfig::port() const
     return quint16(value(Group, PortKey, DefaultPort).toUInt());
 }
 
-void WebgateConfig::setPort(quint16 port)
+bool WebgateConfig::setPort(quint16 port)
 {
-    setValue(Group, PortKey, uint(port));
+    return setValue(Group, PortKey, uint(port));
 }

@@ -10,5 +10,6 @@ public:
 
     // 8088 when the file does not say.
     quint16 port() const;
-    void setPort(quint16 port);
+    // False when the file could not be written.
+    bool setPort(quint16 port);
 };

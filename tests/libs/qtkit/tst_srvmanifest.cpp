@@ -51,6 +51,10 @@ private slots:
     void brokenTemplateWritesNothing();
     void unreadableQueue();
     void unwritableFolder();
+    void replaceWritesTheTemplateOverTheQueue_data();
+    void replaceWritesTheTemplateOverTheQueue();
+    void failedReplaceKeepsTheOldQueue_data();
+    void failedReplaceKeepsTheOldQueue();
 
 private:
     QString queuePath() const;
@@ -201,6 +205,66 @@ void TestSrvManifest::unwritableFolder()
     const SrvManifest manifest(TEMPLATE, queuePath(), m_dir->path(), m_dir->path());
     QVERIFY(!manifest.isValid());
     QVERIFY(log.contains(QStringLiteral("cannot be written")));
+}
+
+void TestSrvManifest::replaceWritesTheTemplateOverTheQueue_data()
+{
+    QTest::addColumn<QByteArray>("oldQueue");
+    QTest::newRow("valid queue")
+            << QByteArray(R"({"services": [{"name": "kovar.exe"}, {"name": "relayd.exe"}]})");
+    QTest::newRow("broken queue") << QByteArray("{\"services\": [");
+    QTest::newRow("longer queue") << QByteArray(4096, ' ') + QByteArray(R"({"services": []})");
+    QTest::newRow("no queue") << QByteArray();
+}
+
+void TestSrvManifest::replaceWritesTheTemplateOverTheQueue()
+{
+    QFETCH(QByteArray, oldQueue);
+    if (!oldQueue.isEmpty())
+        QVERIFY(write(queuePath(), oldQueue));
+
+    QVERIFY(SrvManifest::replace(TEMPLATE, queuePath()));
+    QCOMPARE(contents(queuePath()), contents(TEMPLATE));
+    QCOMPARE(QDir(QFileInfo(queuePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList {QStringLiteral("services.q")});
+    const SrvManifest manifest(QStringLiteral(":/run.queue"), queuePath(), m_dir->path(),
+                               m_dir->path());
+    QVERIFY(manifest.isValid());
+    QCOMPARE(instanceNames(manifest).at(3), QStringLiteral("zunder.exe"));
+}
+
+void TestSrvManifest::failedReplaceKeepsTheOldQueue_data()
+{
+    QTest::addColumn<QString>("templateName");
+    QTest::addColumn<QByteArray>("templateBytes");
+    QTest::addColumn<QString>("logLine");
+
+    QTest::newRow("no such resource") << ":/run.queue" << QByteArray() << "cannot be read";
+    QTest::newRow("not JSON") << "broken.queue" << QByteArray("{\"services\": [{")
+                              << "is not valid";
+    QTest::newRow("no list of services") << "broken.queue" << QByteArray(R"({"name": "x"})")
+                                         << "is not valid";
+}
+
+void TestSrvManifest::failedReplaceKeepsTheOldQueue()
+{
+    QFETCH(QString, templateName);
+    QFETCH(QByteArray, templateBytes);
+    QFETCH(QString, logLine);
+    QString templatePath = templateName;
+    if (!templateBytes.isEmpty()) {
+        templatePath = m_dir->filePath(templateName);
+        QVERIFY(write(templatePath, templateBytes));
+    }
+    const QByteArray oldQueue(R"({"services": [{"name": "kovar.exe"}]})");
+    QVERIFY(write(queuePath(), oldQueue));
+
+    LogCapture log;
+    QVERIFY(!SrvManifest::replace(templatePath, queuePath()));
+    QVERIFY2(log.contains(logLine), qPrintable(log.messages().join(QLatin1Char('\n'))));
+    QCOMPARE(contents(queuePath()), oldQueue);
+    QCOMPARE(QDir(QFileInfo(queuePath()).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+             QStringList {QStringLiteral("services.q")});
 }
 
 QTEST_GUILESS_MAIN(TestSrvManifest)

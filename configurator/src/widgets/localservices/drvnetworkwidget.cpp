@@ -3,6 +3,28 @@
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
+#include "settings/webgateconfig.h"
+#include "ui/uiprompts.h"
+#include "widgets/localservices/servicesmanagerrestart.h"
+
+#include "zunderclient/zunderbus.h"
+#include "zunderclient/zunderexternalapi.h"
+
+namespace {
+
+const QString AutoCloseCycleKey = QStringLiteral("autoCloseCycle");
+const QString CycleClosingTimeKey = QStringLiteral("cycleClosingTime");
+const QString TimeFormat = QStringLiteral("hh:mm");
+const QString ModelKey = QLatin1String(core::zunderbus::key::MODEL);
+const QString VersionKey = QLatin1String(core::zunderbus::key::VERSION);
+const QString NameKey = QLatin1String(core::zunderbus::key::NAME);
+
+UiPrompts &prompts()
+{
+    return RootSingleton<FrCfgRoot>::instance()->prompts();
+}
+
+} // namespace
 
 DrvNetworkWidget::DrvNetworkWidget(QWidget *parent)
     : QWidget(parent)
@@ -10,6 +32,12 @@ DrvNetworkWidget::DrvNetworkWidget(QWidget *parent)
     , m_api(RootSingleton<FrCfgRoot>::instance()->busController()->createZunderApi(this))
 {
     ui->setupUi(this);
+    connect(ui->pbReload, &QPushButton::released, this, &DrvNetworkWidget::reloadNetworkSettings);
+    connect(ui->pbSave, &QPushButton::released, this, &DrvNetworkWidget::saveNetworkSettings);
+    connect(ui->pbVornReload, &QPushButton::released, this, &DrvNetworkWidget::reloadVornSettings);
+    connect(ui->pbVornSave, &QPushButton::released, this, &DrvNetworkWidget::saveVornSettings);
+    connect(ui->sbVornPort, QOverload<int>::of(&QSpinBox::valueChanged), this,
+            [this] { m_vornPortKnown = true; });
 }
 
 DrvNetworkWidget::~DrvNetworkWidget()
@@ -19,10 +47,141 @@ DrvNetworkWidget::~DrvNetworkWidget()
 
 void DrvNetworkWidget::reload()
 {
-    ui->wgtPrinterSettings->reload();
+    reloadNetworkSettings();
+    ui->wPrinter->reload();
 }
 
 void DrvNetworkWidget::save()
 {
-    ui->wgtPrinterSettings->save();
+    ui->wPrinter->save();
+}
+
+void DrvNetworkWidget::reloadNetworkSettings()
+{
+    QStringList failures;
+    if (const std::optional<quint16> port = m_api->getVornPort()) {
+        ui->sbVornPort->setValue(*port);
+        m_vornPortKnown = true;
+    } else {
+        failures << tr("TCP порт ВОРН 3.1 не получен от ядра.");
+    }
+    ui->sbHttpPort->setValue(WebgateConfig().port());
+    if (const std::optional<QVariantMap> settings = m_api->getZunderSettings())
+        showCycleClosing(*settings);
+    else
+        failures << tr("Настройки ядра не получены.");
+    reportNetworkFailures(failures);
+}
+
+void DrvNetworkWidget::saveNetworkSettings()
+{
+    QStringList failures;
+    // The whole map goes back: one that was not read would wipe every other setting.
+    if (std::optional<QVariantMap> settings = m_api->getZunderSettings()) {
+        settings->remove(AutoCloseCycleKey);
+        settings->remove(CycleClosingTimeKey);
+        if (ui->cbCloseCycle->isChecked()) {
+            settings->insert(AutoCloseCycleKey, true);
+            if (ui->teCycleTime->time().isValid())
+                settings->insert(CycleClosingTimeKey, ui->teCycleTime->time().toString(TimeFormat));
+        }
+        if (!m_api->setZunderSettings(*settings))
+            failures << tr("Настройки ядра не записаны.");
+        if (const std::optional<QVariantMap> stored = m_api->getZunderSettings())
+            showCycleClosing(*stored);
+        else
+            failures << tr("Настройки ядра не получены.");
+    } else {
+        failures << tr("Настройки ядра не получены: автоматическое закрытие смены не записано.");
+    }
+
+    if (!m_vornPortKnown) {
+        failures << tr("TCP порт ВОРН 3.1 не записан: он не был получен от ядра. Обновите "
+                       "настройки или введите порт.");
+    } else if (const std::optional<quint16> port
+               = m_api->setVornPort(quint16(ui->sbVornPort->value()))) {
+        ui->sbVornPort->setValue(*port);
+    } else {
+        failures << tr("TCP порт ВОРН 3.1 не записан.");
+    }
+
+    WebgateConfig webgate;
+    if (!webgate.setPort(quint16(ui->sbHttpPort->value())))
+        failures << tr("HTTP порт не записан в файл %1.").arg(webgate.filePath());
+    reportNetworkFailures(failures);
+
+    ServicesManagerRestart restart;
+    if (restart.ask(this)) {
+        restart.stop();
+        restart.start();
+        if (!restart.problem().isEmpty())
+            prompts().warning(this, tr("Конфигурация драйвера"), restart.problem());
+    }
+}
+
+void DrvNetworkWidget::reloadVornSettings()
+{
+    const std::optional<QVariantMap> modelData = m_api->getVornModelData();
+    if (!modelData || modelData->isEmpty()) {
+        prompts().critical(this, tr("Получение версии и модели"),
+                           tr("Ошибка получения версии и модели"));
+        return;
+    }
+    showModelData(*modelData);
+}
+
+void DrvNetworkWidget::saveVornSettings()
+{
+    const QString title = tr("Запись версии и модели");
+    if (ui->sbVornModel->value() == 0) {
+        prompts().critical(this, title, tr("Не корректный номер модели"));
+        return;
+    }
+    if (ui->leVornName->text().isEmpty()) {
+        prompts().critical(this, title, tr("Не корректное наименование модели"));
+        return;
+    }
+    const QVariantMap modelData {{ModelKey, ui->sbVornModel->value()},
+                                 {VersionKey, versionDigits()},
+                                 {NameKey, ui->leVornName->text()}};
+    const std::optional<QVariantMap> stored = m_api->setVornModelData(modelData);
+    if (!stored || stored->isEmpty()) {
+        prompts().critical(this, title, tr("Ошибка Записи версии и модели"));
+        return;
+    }
+    showModelData(*stored);
+}
+
+void DrvNetworkWidget::showCycleClosing(const QVariantMap &settings)
+{
+    ui->cbCloseCycle->setChecked(settings.value(AutoCloseCycleKey).toBool());
+    if (!ui->cbCloseCycle->isChecked() || !settings.contains(CycleClosingTimeKey))
+        return;
+    const QTime time
+            = QTime::fromString(settings.value(CycleClosingTimeKey).toString(), TimeFormat);
+    if (time.isValid())
+        ui->teCycleTime->setTime(time);
+}
+
+void DrvNetworkWidget::showModelData(const QVariantMap &modelData)
+{
+    ui->sbVornModel->setValue(int(modelData.value(ModelKey).toUInt()));
+    ui->leVornName->setText(modelData.value(NameKey).toString());
+    ui->leVornVersion->setText(modelData.value(VersionKey).toString());
+}
+
+QString DrvNetworkWidget::versionDigits() const
+{
+    QString text = ui->leVornVersion->text();
+    text.replace(QLatin1Char('*'), QLatin1Char('0'));
+    QStringList groups = text.split(QLatin1Char('.'), Qt::KeepEmptyParts);
+    for (QString &group : groups)
+        group = group.rightJustified(2, QLatin1Char('0'));
+    return groups.join(QString());
+}
+
+void DrvNetworkWidget::reportNetworkFailures(const QStringList &failures)
+{
+    if (!failures.isEmpty())
+        prompts().critical(this, tr("Настройки сети"), failures.join(QLatin1Char('\n')));
 }

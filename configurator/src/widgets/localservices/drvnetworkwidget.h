@@ -1,18 +1,20 @@
 #pragma once
 
+#include <QVariantMap>
 #include <QWidget>
 
 namespace core {
 class ZunderExternalApi;
 }
 
-class FrPrinterSettingsPage;
-
 namespace Ui {
 class DrvNetworkWidget;
 }
 
-// The driver's settings tab: ports, automatic shift closing, emulated model data and the printer.
+// The driver's settings tab: the emulated register's TCP port, the HTTP access port,
+// automatic shift closing, the emulated model data and the printer. Every read fills the
+// fields and every write takes them; a value that could not be read is never written back
+// in its place.
 class DrvNetworkWidget : public QWidget
 {
     Q_OBJECT
@@ -27,7 +29,22 @@ public slots:
     // Writes the printer settings; the other settings have buttons of their own.
     void save();
 
+private slots:
+    void saveNetworkSettings();
+    void reloadNetworkSettings();
+    void reloadVornSettings();
+    void saveVornSettings();
+
 private:
+    void showCycleClosing(const QVariantMap &settings);
+    void showModelData(const QVariantMap &modelData);
+    // The version field's five groups of two digits run together.
+    QString versionDigits() const;
+    void reportNetworkFailures(const QStringList &failures);
+
     Ui::DrvNetworkWidget *ui;
     core::ZunderExternalApi *m_api;
+    // The port field holds the register's port as read or as the user typed it, not the
+    // field's default after a failed read.
+    bool m_vornPortKnown = false;
 };

@@ -1,11 +1,54 @@
 #include "widgets/localservices/frprintersettingspage.h"
 #include "ui_frprintersettingspage.h"
 
+#include "bus/cashboxbuscontroller.h"
+#include "frcfgroot.h"
+#include "ui/uiprompts.h"
+
+#include "slipprint/rs232printersettings.h"
+#include "zunderclient/zunderexternalapi.h"
+
+#include <QSerialPortInfo>
+
+namespace {
+
+constexpr int FirstKind = 1;
+constexpr int LastKind = 11;
+const char *const BaudRates[]
+        = {"1200", "2400", "4800", "9600", "14400", "19200", "38400", "57600", "115200"};
+
+FrCfgRoot *root()
+{
+    return RootSingleton<FrCfgRoot>::instance();
+}
+
+} // namespace
+
 FrPrinterSettingsPage::FrPrinterSettingsPage(QWidget *parent)
     : QGroupBox(parent)
     , ui(new Ui::FrPrinterSettingsPage)
+    , m_api(root()->busController()->createZunderApi(this))
 {
     ui->setupUi(this);
+
+    core::FrPrinterSettings kind;
+    frprint::Rs232PrinterSettings printer;
+    for (int k = FirstKind; k <= LastKind; ++k) {
+        kind.setType(core::PrinterDeviceType(k));
+        printer.setModel(kind.printerModel());
+        ui->cbPrinterModel->addItem(printer.printerInfo().name(), k);
+    }
+    const QList<QSerialPortInfo> ports = QSerialPortInfo::availablePorts();
+    for (const QSerialPortInfo &port : ports)
+        ui->cbPrinterPort->addItem(port.portName());
+    for (const char *rate : BaudRates)
+        ui->cbPrinterBaudRate->addItem(QLatin1String(rate));
+
+    // Only now: filling the list selected the first kind, whose port and baud rate stay
+    // enabled.
+    connect(ui->cbPrinterModel, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &FrPrinterSettingsPage::printerModelChanged);
+    connect(ui->pbDefaults, &QPushButton::released, this, &FrPrinterSettingsPage::saveDefaults);
 }
 
 FrPrinterSettingsPage::~FrPrinterSettingsPage()
@@ -13,6 +56,76 @@ FrPrinterSettingsPage::~FrPrinterSettingsPage()
     delete ui;
 }
 
-void FrPrinterSettingsPage::reload() { }
+void FrPrinterSettingsPage::changeEvent(QEvent *event)
+{
+    QGroupBox::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        ui->retranslateUi(this);
+}
 
-void FrPrinterSettingsPage::save() { }
+void FrPrinterSettingsPage::printerModelChanged(int idx)
+{
+    const auto kind = quint8(ui->cbPrinterModel->itemData(idx).toUInt());
+    const bool serial = frprint::PrinterInfo::byKind(kind).hasSerialPort();
+    const QList<QWidget *> serialFields {ui->lBaudRate, ui->lPort, ui->cbPrinterPort,
+                                         ui->cbPrinterBaudRate};
+    for (QWidget *field : serialFields)
+        field->setEnabled(serial);
+}
+
+void FrPrinterSettingsPage::reload()
+{
+    root()->showWaitWidget(tr("Loading printer settings"), false);
+    core::FrPrinterSettings record;
+    const bool ok = m_api->getPrinterSettings(record);
+    root()->closeWaitWidget();
+    if (!ok) {
+        root()->prompts().critical(this, tr("Printer settings loading"),
+                                   tr("Settings loading timeout. Check services are started."));
+        return;
+    }
+    ui->cbPrinterModel->setCurrentIndex(
+            ui->cbPrinterModel->findData(int(record.type()), Qt::UserRole, Qt::MatchExactly));
+    ui->cbPrinterPort->setCurrentIndex(ui->cbPrinterPort->findText(
+            QString(record.portName()).remove(QStringLiteral("/dev/")), Qt::MatchExactly));
+    ui->cbPrinterBaudRate->setCurrentIndex(
+            ui->cbPrinterBaudRate->findText(QString::number(record.baudrate()), Qt::MatchExactly));
+    ui->sbSymbolsPerLine->setValue(record.symbolsPerLine());
+    ui->sbEmptyStrings->setValue(record.emptyStringsEtEnd());
+    m_settings = record;
+}
+
+void FrPrinterSettingsPage::save()
+{
+    // A box left empty shows a stored value the page has no item for: it stays as stored
+    // rather than going out as kind 0, no port or baud rate 0, which the fiscal core
+    // takes for a reset to its defaults.
+    if (ui->cbPrinterBaudRate->currentIndex() >= 0)
+        m_settings.setBaudrate(int(ui->cbPrinterBaudRate->currentText().toUInt()));
+    if (ui->cbPrinterModel->currentIndex() >= 0)
+        m_settings.setType(core::PrinterDeviceType(ui->cbPrinterModel->currentData().toUInt()));
+    if (ui->cbPrinterPort->currentIndex() >= 0)
+        m_settings.setPortName(ui->cbPrinterPort->currentText());
+    m_settings.setSymbolsPerLine(ui->sbSymbolsPerLine->value());
+    m_settings.setEmptyStringsEtEnd(ui->sbEmptyStrings->value());
+    send(m_settings);
+}
+
+void FrPrinterSettingsPage::saveDefaults()
+{
+    core::FrPrinterSettings defaults;
+    defaults.setType(core::DefaultPrinter);
+    send(defaults);
+}
+
+void FrPrinterSettingsPage::send(const core::FrPrinterSettings &settings)
+{
+    root()->showWaitWidget(tr("Saving printer settings"), false);
+    const bool ok = m_api->setPrinterSettings(settings);
+    root()->closeWaitWidget();
+    if (ok)
+        reload();
+    else
+        root()->prompts().critical(this, tr("Printer settings saving"),
+                                   tr("Settings saving timeout. Check services are started."));
+}

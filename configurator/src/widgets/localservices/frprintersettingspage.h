@@ -1,12 +1,20 @@
 #pragma once
 
+#include "zunderclient/frprintersettings.h"
+
 #include <QGroupBox>
+
+namespace core {
+class ZunderExternalApi;
+}
 
 namespace Ui {
 class FrPrinterSettingsPage;
 }
 
-// The printer settings of the fiscal core.
+// The fiscal core's receipt printer: kind, serial port, baud rate, characters per line and
+// empty lines at the end. A save sends the record last read with the page's fields written
+// in, so values the page does not show go back as they came.
 class FrPrinterSettingsPage : public QGroupBox
 {
     Q_OBJECT
@@ -21,6 +29,18 @@ public slots:
     // Writes the page's printer settings to the fiscal core.
     void save();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void printerModelChanged(int idx);
+    void saveDefaults();
+
 private:
+    // Sends the record; on success shows what the fiscal core then holds.
+    void send(const core::FrPrinterSettings &settings);
+
     Ui::FrPrinterSettingsPage *ui;
+    core::ZunderExternalApi *m_api;
+    core::FrPrinterSettings m_settings;
 };

@@ -2,23 +2,48 @@
 
 #include <QWidget>
 
+class QButtonGroup;
+
 namespace core {
 class ZunderExternalApi;
+}
+
+namespace taxgate {
+class ProcessingSrvAccessMgr;
 }
 
 namespace Ui {
 class VemoModeWidget;
 }
 
-// The driver's operating mode: the local register through the fiscal core, or the fiscal server through kovar.
+// The driver's operating mode: the services manager runs the fiscal core, which works with
+// the local register, or kovar, which registers checks on the fiscal server. The mode lives
+// only in the manager's queue file: the box reads it anew for every display and changes it
+// by writing the queue from a template and restarting the manager. The builds for Windows
+// write the Windows templates, whose programs end in ".exe"; the others write the Linux
+// ones. Both name the core services alike, so either is recognised.
 class VemoModeWidget : public QWidget
 {
     Q_OBJECT
 public:
+    enum Mode : quint8 { InvalidMode = 0, BaseMode = 1, FiscalServerMode = 2 };
+
     explicit VemoModeWidget(QWidget *parent = nullptr);
     ~VemoModeWidget() override;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
+private slots:
+    void changeMode(int newMode);
+
 private:
+    static quint8 detectMode();
+    // Checks the button of the detected mode and returns that mode.
+    quint8 updateModeButtons();
+
     Ui::VemoModeWidget *ui;
+    QButtonGroup *m_modeButtons;
+    taxgate::ProcessingSrvAccessMgr *m_accessMgr;
     core::ZunderExternalApi *m_api;
 };

@@ -124,15 +124,8 @@ const QList<uint> StoredRates = {5, 2, 1, 6, 4, 0};
 // The fiscal core's tax table object, as it keeps it on the bus.
 bus::RelaydObject taxMapObject(const QVariantMap &content)
 {
-    bus::RelaydObject object;
-    object.setName(QLatin1String(core::VornTaxMap::OBJECT_NAME));
-    object.setContent(content);
-    object.setPublisher(QStringLiteral("zunder"));
-    object.setDateTime(QDateTime::currentDateTime());
-    object.setStored(true);
-    object.setPermanent(true);
-    object.genUid();
-    return object;
+    return storedBusObject(QLatin1String(core::VornTaxMap::OBJECT_NAME), content,
+                           QStringLiteral("zunder"));
 }
 
 bool publishTaxMap(const core::VornTaxMap &map)
@@ -360,7 +353,11 @@ void TestProgrammingPage::startsEmptyOnTheCashiersTab()
     }
     QCOMPARE(child<QPushButton>("pbRefresh")->text(), QStringLiteral("Обновить"));
     QCOMPARE(child<QPushButton>("pbSend")->text(), QStringLiteral("Записать"));
-    QCOMPARE(child<QGroupBox>("groupBox")->title(), QStringLiteral("Таблица налогов"));
+    // Other pages of the window have a "groupBox" too.
+    QCOMPARE(child<QWidget>("pageProgMode")
+                     ->findChild<QGroupBox *>(QStringLiteral("groupBox"))
+                     ->title(),
+             QStringLiteral("Таблица налогов"));
     QCOMPARE(child<QPushButton>("pbFfd10")->text(),
              QStringLiteral("Заполнить как у ВОРН для ФФД 1.0"));
     QCOMPARE(child<QPushButton>("pbFfd105")->text(),

@@ -1,0 +1,45 @@
+#include "widgets/localservices/servicesmanagerrestart.h"
+
+#include "frcfgroot.h"
+#include "ui/uiprompts.h"
+
+#include "qtsolutions/qtservicecontroller.h"
+
+const QString ServicesManagerRestart::SERVICE_NAME = QStringLiteral("svcwarden");
+
+ServicesManagerRestart::ServicesManagerRestart()
+    : m_controller(std::make_unique<QtServiceController>(SERVICE_NAME))
+{ }
+
+ServicesManagerRestart::~ServicesManagerRestart() = default;
+
+bool ServicesManagerRestart::ask(QWidget *parent)
+{
+    return m_controller->isRunning()
+           && RootSingleton<FrCfgRoot>::instance()->prompts().question(
+                      parent, tr("Конфигурация драйвера"),
+                      tr("Для применения настроек необходимо перезапустить службу. Перезапустить?"))
+                      == QMessageBox::Yes;
+}
+
+void ServicesManagerRestart::stop()
+{
+    m_notStopped = !m_controller->stop();
+}
+
+void ServicesManagerRestart::start()
+{
+    m_controller->start();
+    m_notStarted = !m_controller->isRunning();
+}
+
+QString ServicesManagerRestart::problem() const
+{
+    if (m_notStopped)
+        return tr("Служба %1 не остановилась. Изменения вступят в силу после её перезапуска.")
+                .arg(SERVICE_NAME);
+    if (m_notStarted)
+        return tr("Служба %1 не запущена. Изменения вступят в силу после её запуска.")
+                .arg(SERVICE_NAME);
+    return QString();
+}
