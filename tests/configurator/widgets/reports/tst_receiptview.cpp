@@ -2,6 +2,7 @@
 // one piece or in several, and the pictures the page shows for it.
 
 #include "support/logcapture.h"
+#include "support/pageinput.h"
 #include "support/ventrixtestroot.h"
 
 #include "frcfgroot.h"
@@ -378,12 +379,12 @@ void TestReceiptView::nameServedByAnotherProgramIsLeftAlone()
 void TestReceiptView::announcementShowsTheLastReceiptPage()
 {
     MainWindow window(nullptr);
-    auto *pages = window.findChild<QStackedWidget *>(QStringLiteral("mainTabs"));
+    auto *pages = ventrixtest::child<QStackedWidget>(window, "mainTabs");
     QVERIFY(pages->currentWidget()->objectName() != QStringLiteral("pageCheck"));
     auto client = connectClient();
     write(*client, expand("{wide}\n"));
     QTRY_COMPARE(pages->currentWidget()->objectName(), QStringLiteral("pageCheck"));
-    QVERIFY(window.findChild<QToolButton *>(QStringLiteral("tbCheck"))->isChecked());
+    QVERIFY(ventrixtest::child<QToolButton>(window, "tbCheck")->isChecked());
 }
 
 VENTRIX_TEST_MAIN(TestReceiptView)

@@ -1,6 +1,7 @@
 // The report page in the main window, pressed as a user presses it, against the scripted
 // register behind the real command controller.
 
+#include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
@@ -18,7 +19,6 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -99,23 +99,15 @@ private slots:
     void failedModeChange();
 
 private:
-    template <typename T>
-    static T *found(const QWidget *parent, const QString &name)
-    {
-        T *widget = parent->findChild<T *>(name);
-        if (!widget)
-            qFatal("no widget %s", qPrintable(name));
-        return widget;
-    }
     ReportModeWidget *page() const
     {
-        return found<ReportModeWidget>(m_window.get(), QStringLiteral("pageReports"));
+        return ventrixtest::child<ReportModeWidget>(*m_window, "pageReports");
     }
     // A widget of the report page (other pages have widgets of the same names).
     template <typename T>
     T *child(const QString &name) const
     {
-        return found<T>(page(), name);
+        return ventrixtest::child<T>(*page(), name.toLatin1().constData());
     }
     void showTabOf(QWidget *widget);
     void click(const QString &buttonName);
@@ -135,10 +127,8 @@ void TestReportPage::initTestCase()
     ventrixtest::root().setMainWindow(m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTest::mouseClick(found<QToolButton>(m_window.get(), QStringLiteral("pbReports")),
-                      Qt::LeftButton);
-    QCOMPARE(found<QStackedWidget>(m_window.get(), QStringLiteral("mainTabs"))->currentWidget(),
-             page());
+    ventrixtest::press(*m_window, "pbReports");
+    QCOMPARE(ventrixtest::child<QStackedWidget>(*m_window, "mainTabs")->currentWidget(), page());
 }
 
 void TestReportPage::cleanupTestCase()
@@ -187,17 +177,14 @@ void TestReportPage::typeNumber(const QString &spinBoxName, const QString &digit
 {
     auto *spinBox = child<QSpinBox>(spinBoxName);
     showTabOf(spinBox);
-    spinBox->selectAll();
-    QTest::keyClicks(spinBox, digits);
+    ventrixtest::typeInto(spinBox, digits);
 }
 
 void TestReportPage::selectTag(const QString &text)
 {
     auto *combo = child<QComboBox>(QStringLiteral("cbRegTags"));
     showTabOf(combo);
-    QTest::keyClick(combo, Qt::Key_Home);
-    for (int i = 0; i < combo->findText(text); ++i)
-        QTest::keyClick(combo, Qt::Key_Down);
+    ventrixtest::chooseItem(combo, combo->findText(text));
     QCOMPARE(combo->currentText(), text);
 }
 

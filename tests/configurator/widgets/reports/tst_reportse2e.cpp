@@ -5,6 +5,7 @@
 #include "registermode.h"
 #include "roadsale.h"
 
+#include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 
@@ -14,11 +15,9 @@
 #include "settings/frportsettings.h"
 #include "widgets/reports/reportmodewidget.h"
 
-#include <QPushButton>
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -50,15 +49,9 @@ private slots:
     void documentByNumber();
 
 private:
-    ReportModeWidget *page() const
+    const ReportModeWidget &page() const
     {
-        return m_window->findChild<ReportModeWidget *>(QStringLiteral("pageReports"));
-    }
-    // A widget of the report page (other pages have widgets of the same names).
-    template <typename T>
-    T *child(const char *name) const
-    {
-        return page()->findChild<T *>(QLatin1String(name));
+        return *ventrixtest::child<ReportModeWidget>(*m_window, "pageReports");
     }
     void showTab(int index);
 
@@ -79,9 +72,8 @@ void TestReportsE2e::initTestCase()
     ventrixtest::root().setMainWindow(m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTest::mouseClick(m_window->findChild<QToolButton *>(QStringLiteral("pbReports")),
-                      Qt::LeftButton);
-    QVERIFY(page()->isVisible());
+    ventrixtest::press(*m_window, "pbReports");
+    QVERIFY(page().isVisible());
 }
 
 void TestReportsE2e::cleanupTestCase()
@@ -99,7 +91,7 @@ void TestReportsE2e::init()
 
 void TestReportsE2e::showTab(int index)
 {
-    QTabBar *tabBar = child<QTabWidget>("tabWidget")->tabBar();
+    QTabBar *tabBar = ventrixtest::child<QTabWidget>(page(), "tabWidget")->tabBar();
     QTest::mouseClick(tabBar, Qt::LeftButton, {}, tabBar->tabRect(index).center());
 }
 
@@ -109,7 +101,7 @@ void TestReportsE2e::xReport()
     QVERIFY(!controller().isConnected());
     prompts().answerNext(QMessageBox::Yes);
     showTab(1);
-    QTest::mouseClick(child<QPushButton>("pbXReportFull"), Qt::LeftButton);
+    ventrixtest::press(page(), "pbXReportFull");
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, RegisterMs);
     QCOMPARE(prompts().prompts().first().text,
              QStringLiteral("В настоящее время соединение с ККТ не установлено. "
@@ -123,10 +115,9 @@ void TestReportsE2e::xReport()
 void TestReportsE2e::documentByNumber()
 {
     showTab(0);
-    auto *number = child<QSpinBox>("sbFdByNumber");
-    number->selectAll();
-    QTest::keyClicks(number, QStringLiteral("123456"));
-    QTest::mouseClick(child<QPushButton>("pbFdByNumberReport"), Qt::LeftButton);
+    ventrixtest::typeInto(ventrixtest::child<QSpinBox>(page(), "sbFdByNumber"),
+                          QStringLiteral("123456"));
+    ventrixtest::press(page(), "pbFdByNumberReport");
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 1, RegisterMs);
     QCOMPARE(prompts().last().title, QStringLiteral("Инфо"));
     QCOMPARE(prompts().last().text, QStringLiteral("Отчет построен"));
