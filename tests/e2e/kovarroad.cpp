@@ -1,9 +1,12 @@
 #include "kovarroad.h"
 
 #include "kovarprocess.h"
+#include "roadsale.h"
 
 #include "support/busobjects.h"
 #include "support/remoteserversettings.h"
+
+#include "settings/frportsettings.h"
 
 #include "relayd/relaydobject.h"
 #include "vorncore/frdevicessettingstable.h"
@@ -98,6 +101,15 @@ bool KovarRoad::publishSettings(const QString &hostRs)
     object.setIsLogged(false);
     object.genUid();
     return publishBusObject(object, QStringLiteral("e2e"), &m_error);
+}
+
+bool KovarRoad::startForVentrix()
+{
+    if (!startBus() || !startServer() || !publishSettings() || !startKovar())
+        return false;
+    FrPortSettings().setTcpPort(m_kovarPort);
+    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    return true;
 }
 
 bool KovarRoad::startKovar(int msecs)

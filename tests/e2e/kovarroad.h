@@ -36,6 +36,9 @@ public:
 
     // Starts kovar and waits until it serves the register.
     bool startKovar(int msecs = 60000);
+    // The whole road, with kovar as the register the configurator's port settings lead to
+    // (its TCP port, the default cashier's password).
+    bool startForVentrix();
     // Stops kovar as the service manager does (SIGTERM) and waits until it has ended.
     bool stopKovar(int msecs = 30000);
     // Ends kovar at once (SIGKILL), as a crash or a power cut would.

@@ -47,12 +47,7 @@ private:
 
 void TestVentrixModeChange::initTestCase()
 {
-    QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.publishSettings(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.startKovar(), qPrintable(m_road.errorString()));
-    FrPortSettings().setTcpPort(m_road.kovarPort());
-    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    QVERIFY2(m_road.startForVentrix(), qPrintable(m_road.errorString()));
 }
 
 void TestVentrixModeChange::cleanupTestCase()

@@ -98,6 +98,12 @@ QString PromptRecorder::saveFileName(QWidget *parent, const QString &caption,
     return file(Prompt::SaveFile, parent, caption, folder, filter);
 }
 
+QString PromptRecorder::existingDirectory(QWidget *parent, const QString &caption,
+                                          const QString &folder)
+{
+    return file(Prompt::Folder, parent, caption, folder, QString());
+}
+
 QString PromptRecorder::file(Prompt::Kind kind, QWidget *parent, const QString &caption,
                              const QString &folder, const QString &filter)
 {

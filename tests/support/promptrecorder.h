@@ -12,6 +12,7 @@
 //     PromptRecorder &prompts = ventrixtest::prompts();
 //     prompts.answerNext(QMessageBox::Yes);     // the next message box
 //     prompts.answerNextText("comment");        // the next text input, accepted
+//     prompts.answerNextFile("/tmp/a.bin");     // the next file or folder dialog
 //     ... the page asks ...
 //     QCOMPARE(prompts.count(), 1);
 //     QCOMPARE(prompts.last().title, QStringLiteral("Внимание"));
@@ -25,7 +26,7 @@ class PromptRecorder : public UiPrompts
 public:
     struct Prompt
     {
-        enum Kind { Message, Text, OpenFile, SaveFile };
+        enum Kind { Message, Text, OpenFile, SaveFile, Folder };
         Kind kind = Message;
         QPointer<QWidget> parent;
         bool hadParent = false;
@@ -64,6 +65,8 @@ public:
                          const QString &filter) override;
     QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
                          const QString &filter) override;
+    QString existingDirectory(QWidget *parent, const QString &caption,
+                              const QString &folder) override;
 
 private:
     QString file(Prompt::Kind kind, QWidget *parent, const QString &caption,

@@ -38,6 +38,12 @@ QString UiPrompts::saveFileName(QWidget *parent, const QString &caption, const Q
     return QFileDialog::getSaveFileName(parent, caption, folder, filter);
 }
 
+QString UiPrompts::existingDirectory(QWidget *parent, const QString &caption, const QString &folder)
+{
+    qInfo().noquote() << "FOLDER_DIALOG" << caption;
+    return QFileDialog::getExistingDirectory(parent, caption, folder, QFileDialog::ShowDirsOnly);
+}
+
 QMessageBox::StandardButton UiPrompts::information(QWidget *parent, const QString &title,
                                                    const QString &text,
                                                    QMessageBox::StandardButtons buttons,

@@ -37,6 +37,9 @@ public:
                                  const QString &filter);
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
                                  const QString &filter);
+    // An existing folder, the dialog showing folders only; empty when the user cancelled.
+    virtual QString existingDirectory(QWidget *parent, const QString &caption,
+                                      const QString &folder);
 
     // Shorthands for message().
     QMessageBox::StandardButton

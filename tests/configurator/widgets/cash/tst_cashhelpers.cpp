@@ -1,6 +1,7 @@
 // The cash page's helpers, driven as a user drives them: the agent kind and agent data
 // dialogs, the provider's payment-detail panel, and the product list with its add dialog.
 
+#include "support/modalhand.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 
@@ -131,31 +132,6 @@ ProviderParameter namedParameter(const QString &name, const QString &label)
     parameter.setLabel(label);
     return parameter;
 }
-
-// Acts, as the user in front of it, on the next modal dialog of type T once it is up.
-template<typename T>
-class ModalHand
-{
-public:
-    explicit ModalHand(std::function<void(T *)> act)
-        : m_act(std::move(act))
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
-            if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-                m_timer.stop();
-                m_done = true;
-                m_act(dialog);
-            }
-        });
-        m_timer.start(5);
-    }
-    bool done() const { return m_done; }
-
-private:
-    std::function<void(T *)> m_act;
-    QTimer m_timer;
-    bool m_done = false;
-};
 
 QTableView *table(const ProductListDialog &dialog)
 {

@@ -4,7 +4,6 @@
 
 #include "kovarroad.h"
 #include "registerclient.h"
-#include "roadsale.h"
 
 #include "support/busobjects.h"
 #include "support/fakeservicesmanager.h"
@@ -15,7 +14,6 @@
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
 #include "protocol/frtypeanswer.h"
-#include "settings/frportsettings.h"
 #include "widgets/localservices/drvnetworkwidget.h"
 
 #include "relayd/relaydobject.h"
@@ -78,12 +76,7 @@ void TestE2eDriverTab::initTestCase()
 {
     core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
     m_manager = std::make_unique<FakeServicesManager>(QStringLiteral("svcwarden"));
-    QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.publishSettings(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.startKovar(), qPrintable(m_road.errorString()));
-    FrPortSettings().setTcpPort(m_road.kovarPort());
-    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    QVERIFY2(m_road.startForVentrix(), qPrintable(m_road.errorString()));
     ventrixtest::root().busController()->start();
     QTRY_COMPARE_WITH_TIMEOUT(kovarVornPort(), int(m_road.kovarPort()), 60000);
 }

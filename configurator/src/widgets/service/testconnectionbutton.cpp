@@ -1,0 +1,52 @@
+#include "widgets/service/testconnectionbutton.h"
+#include "ui_testconnectionbutton.h"
+
+#include "frcfgroot.h"
+#include "protocol/frcommandscontroller.h"
+#include "protocol/frtypeanswer.h"
+#include "ui/uiprompts.h"
+
+#include <QTextCodec>
+
+namespace {
+
+constexpr quint8 SelectMode = 0;
+constexpr quint8 GetDeviceType = 0xA5;
+
+} // namespace
+
+TestConnectionButton::TestConnectionButton(QWidget *parent)
+    : WaitCommandWidget(parent)
+    , ui(new Ui::TestConnectionButton)
+{
+    ui->setupUi(this);
+}
+
+TestConnectionButton::~TestConnectionButton()
+{
+    delete ui;
+}
+
+void TestConnectionButton::on_pushButton_clicked()
+{
+    changeFrMode(SelectMode);
+}
+
+// A failed change still asks: the register may answer the device type in any mode.
+void TestConnectionButton::frModeChanged(quint8 mode, bool error, quint8 code)
+{
+    WaitCommandWidget::frModeChanged(mode, error, code);
+    root()->closeWaitWidget();
+    if (mode == SelectMode)
+        addWaitTid(commandsController()->sendGetFrDeviceTypeCommand());
+}
+
+void TestConnectionButton::frCommandAnswerHandler(quint8 cmdCode, quint8, QByteArray ba)
+{
+    if (cmdCode != GetDeviceType)
+        return;
+    root()->closeWaitWidget();
+    const QString name = cp866Decoder()->toUnicode(FrTypeAnswer(ba).name());
+    // Without a parent: the box must show also when the button sits in a modal dialog.
+    root()->prompts().information(nullptr, tr("Результат"), tr("Найдено устройство: %1").arg(name));
+}

@@ -1,0 +1,214 @@
+// The cash page's cash totals: the cash in the drawer (0x4D) and the shift totals (0x58),
+// asked for once when the cash tab is first shown with the link up and again with
+// "Обновить", in whatever mode the register is in.
+
+#include "cashpagerig.h"
+
+#include "support/logcapture.h"
+#include "support/promptrecorder.h"
+#include "support/scriptedregistercontroller.h"
+#include "support/ventrixtestroot.h"
+
+#include "settings/frcfgsettings.h"
+
+#include "vornframe/frerrortext.h"
+
+#include <QLineEdit>
+#include <QtTest>
+
+using namespace cashtest;
+
+namespace {
+
+constexpr quint8 GetMoney = 0x4D;
+constexpr quint8 GetCycleMoney = 0x58;
+
+using Codes = QList<quint8>;
+
+const QByteArray Drawer = QByteArray::fromHex("4d000000001234"
+                                              "56");
+const QByteArray Shift = QByteArray::fromHex("5500"
+                                             "00000000001000"
+                                             "00000000000250");
+
+} // namespace
+
+class TestCashTotals : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void answers_data();
+    void answers();
+    void cashTabAsksOnceWithTheLinkUp();
+    void refusedRequestIsReported();
+};
+
+void TestCashTotals::init()
+{
+    QVERIFY(startTest(true));
+}
+
+void TestCashTotals::cleanup()
+{
+    endTest();
+}
+
+void TestCashTotals::answers_data()
+{
+    QTest::addColumn<QByteArray>("drawer");
+    QTest::addColumn<QByteArray>("shift");
+    QTest::addColumn<QString>("drawerText");
+    QTest::addColumn<QString>("salesText");
+    QTest::addColumn<QString>("purchasesText");
+    QTest::addColumn<QStringList>("logged");
+
+    const QString drawerError = QStringLiteral("ERROR_GET_MONEY_RESULT");
+    const QString shiftError = QStringLiteral("ERROR_GET_CYCLE_MONEY_RESULT");
+
+    QTest::newRow("amounts") << QByteArray::fromHex("4d000000009876"
+                                                    "54")
+                             << QByteArray::fromHex("5500"
+                                                    "00000000123400"
+                                                    "00000000000001")
+                             << "9876.54"
+                             << "1234.00"
+                             << "0.01" << QStringList();
+    QTest::newRow("nothing yet") << QByteArray::fromHex("4d00000000000000")
+                                 << QByteArray::fromHex("5500"
+                                                        "00000000000000"
+                                                        "00000000000000")
+                                 << "0.00"
+                                 << "0.00"
+                                 << "0.00" << QStringList();
+    // Refused answers leave what the fields showed.
+    QTest::newRow("a bare result for the shift")
+            << QByteArray::fromHex("4d00000000000100") << QByteArray::fromHex("5500") << "1.00"
+            << "10.00"
+            << "2.50" << QStringList {shiftError + QStringLiteral(" \"5500\"")};
+    QTest::newRow("one byte too many for the drawer")
+            << QByteArray::fromHex("4d0000000000010000") << Shift << "1234.56"
+            << "10.00"
+            << "2.50" << QStringList {drawerError + QStringLiteral(" \"4d0000000000010000\"")};
+    QTest::newRow("one byte too few for the shift") << Drawer
+                                                    << QByteArray::fromHex("5500"
+                                                                           "00000000001000"
+                                                                           "000000000002")
+                                                    << "1234.56"
+                                                    << "10.00"
+                                                    << "2.50" << QStringList {shiftError};
+    QTest::newRow("a result that is no success") << Drawer
+                                                 << QByteArray::fromHex("5501"
+                                                                        "00000000001000"
+                                                                        "00000000000250")
+                                                 << "1234.56"
+                                                 << "10.00"
+                                                 << "2.50" << QStringList {shiftError};
+    QTest::newRow("another marker") << QByteArray::fromHex("5500000000000100") << Shift << "1234.56"
+                                    << "10.00"
+                                    << "2.50" << QStringList {drawerError};
+    QTest::newRow("no decimal digits") << QByteArray::fromHex("4d0000000000a100")
+                                       << QByteArray::fromHex("5500"
+                                                              "0000000000f000"
+                                                              "00000000000250")
+                                       << "1234.56"
+                                       << "10.00"
+                                       << "2.50" << QStringList {drawerError, shiftError};
+}
+
+void TestCashTotals::answers()
+{
+    QFETCH(QByteArray, drawer);
+    QFETCH(QByteArray, shift);
+    QFETCH(QString, drawerText);
+    QFETCH(QString, salesText);
+    QFETCH(QString, purchasesText);
+    QFETCH(QStringList, logged);
+
+    // The first showing of the tab brings the amounts of Drawer and Shift.
+    reg().answerOnce(GetMoney, Drawer);
+    reg().answerOnce(GetCycleMoney, Shift);
+    CashPageRig rig;
+    auto *drawerField = rig.widget<QLineEdit>("leKKTCurrentMoney");
+    auto *salesField = rig.widget<QLineEdit>("leKktCycleSumm1");
+    auto *purchasesField = rig.widget<QLineEdit>("leKktCycleSumm2");
+    rig.showTab("tabInOutMoney");
+    QTRY_COMPARE(purchasesField->text(), QStringLiteral("2.50"));
+    QCOMPARE(drawerField->text(), QStringLiteral("1234.56"));
+    QCOMPARE(salesField->text(), QStringLiteral("10.00"));
+
+    reg().answer(GetMoney, drawer);
+    reg().answer(GetCycleMoney, shift);
+    reg().forget();
+    LogCapture log;
+    rig.click("pbKKTMoneyRequest");
+    // The one box follows the other: the drawer's answer closes the second.
+    QCOMPARE(rig.waitText(), QStringLiteral("Запрос информации о сумме за смену"));
+    QTRY_COMPARE(reg().codes(), (Codes {GetMoney, GetCycleMoney}));
+    QTRY_VERIFY(drawerField->text() == drawerText && salesField->text() == salesText
+                && purchasesField->text() == purchasesText);
+    for (const QString &line : logged)
+        QTRY_VERIFY2(log.contains(line), qPrintable(line));
+    // Both answers are in once the register has been asked something after them.
+    reg().answer(GetMoney, Drawer);
+    rig.click("pbKKTMoneyRequest");
+    QTRY_COMPARE(drawerField->text(), QStringLiteral("1234.56"));
+    QCOMPARE(log.count(QStringLiteral("ERROR_GET_MONEY_RESULT")),
+             logged.filter(QStringLiteral("ERROR_GET_MONEY_RESULT")).size());
+    QTRY_COMPARE(rig.waitText(), QString());
+    QCOMPARE(prompts().count(), 0);
+}
+
+void TestCashTotals::cashTabAsksOnceWithTheLinkUp()
+{
+    reg().stop();
+    QTRY_VERIFY(!reg().isConnected());
+    reg().answer(GetMoney, Drawer);
+    reg().answer(GetCycleMoney, Shift);
+    CashPageRig rig;
+    // Link down: the tab asks nothing, and leaves its question for later.
+    rig.showTab("tabInOutMoney");
+    QVERIFY(reg().codes().isEmpty());
+    QCOMPARE(rig.waitTexts(), QStringList());
+
+    QVERIFY(reg().connectLink());
+    reg().forget();
+    rig.showTab("tabPayment");
+    rig.showTab("tabInOutMoney");
+    QTRY_COMPARE(reg().codes(), (Codes {GetMoney, GetCycleMoney}));
+    QCOMPARE(rig.waitTexts(), (QStringList {QStringLiteral("Запрос информации о наличных"),
+                                            QStringLiteral("Запрос информации о сумме за смену")}));
+    QTRY_COMPARE(rig.widget<QLineEdit>("leKktCycleSumm2")->text(), QStringLiteral("2.50"));
+    QCOMPARE(rig.waitText(), QString());
+
+    // Once only: showing the tab again asks nothing; the button always asks.
+    reg().forget();
+    rig.showTab("tabPayment");
+    rig.showTab("tabInOutMoney");
+    QTest::qWait(100);
+    QVERIFY(reg().codes().isEmpty());
+    rig.click("pbKKTMoneyRequest");
+    QTRY_COMPARE(reg().codes(), (Codes {GetMoney, GetCycleMoney}));
+    // Without a mode change: no clearing, no state request.
+    QCOMPARE(reg().clearRequests(), 0);
+}
+
+void TestCashTotals::refusedRequestIsReported()
+{
+    reg().refuseOnce(GetMoney, 0x01);
+    CashPageRig rig;
+    rig.showTab("tabInOutMoney");
+    QTRY_COMPARE(prompts().count(), 1);
+    QCOMPARE(prompts().last().text, frErrorText(0x01));
+    QCOMPARE(prompts().last().title, QStringLiteral("Внмиание!"));
+    // The error closes the box it came with; the buffer is cleared.
+    QTRY_COMPARE(reg().clearRequests(), 1);
+    QCOMPARE(rig.waitText(), QString());
+    QCOMPARE(rig.widget<QLineEdit>("leKKTCurrentMoney")->text(), QString());
+}
+
+VENTRIX_TEST_MAIN(TestCashTotals)
+#include "tst_cashtotals.moc"
