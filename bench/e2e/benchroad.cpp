@@ -6,17 +6,14 @@
 //
 //     kovar_e2e_road [checks, default 300]
 
+#include "benchsetup.h"
 #include "kovarroad.h"
 #include "registerclient.h"
 #include "roadsale.h"
 
-#include "settings/frportsettings.h"
-
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLoggingCategory>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -59,36 +56,22 @@ QByteArray statusLine(qint64 pid, const QByteArray &key)
     return QByteArray();
 }
 
-int fail(const char *what, const QString &detail = QString())
-{
-    std::fprintf(stderr, "%s %s\n", what, qPrintable(detail));
-    return 1;
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const int checks = argc > 1 ? std::max(1, atoi(argv[1])) : 300;
-    QTemporaryDir profile;
-    qputenv("ALLUSERSPROFILE", profile.path().toUtf8());
-    qputenv("QTKIT_SYSTEM_CLOCK", "fake");
-    if (qEnvironmentVariableIsEmpty("KOVAR_BINARY_DIR"))
-        qputenv("KOVAR_BINARY_DIR", KOVAR_BUILD_DIR);
-    // The figures are about kovar, not about this process's log.
-    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.warning=false"));
+    const BenchSetup setup;
 
     KovarRoad road;
-    if (!road.startBus() || !road.startServer() || !road.publishSettings() || !road.startKovar())
-        return fail("the road did not come up:", road.errorString());
-    FrPortSettings().setTcpPort(road.kovarPort());
-    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    if (!road.startForVentrix())
+        return benchFailure("the road did not come up:", road.errorString());
     RegisterClient client;
     if (!client.connect())
-        return fail("no link to kovar");
+        return benchFailure("no link to kovar");
     if (client.code(client.controller().sendSetModeCommand(REGISTRATION_MODE)) != 0)
-        return fail("kovar refused the registration mode");
+        return benchFailure("kovar refused the registration mode");
 
     std::vector<qint64> roundTrips;
     roundTrips.reserve(size_t(checks) * 8);
@@ -99,13 +82,14 @@ int main(int argc, char *argv[])
             QElapsedTimer one;
             one.start();
             if (client.code(step.send(client.controller())) != 0)
-                return fail("kovar refused a step:", QString::fromLatin1(step.name));
+                return benchFailure("kovar refused a step:", QString::fromLatin1(step.name));
             roundTrips.push_back(one.nsecsElapsed() / 1000);
         }
     }
     const double closedSeconds = double(total.nsecsElapsed()) / 1e9;
     if (!QTest::qWaitFor([&] { return road.printService->documents().size() >= checks; }, 120000))
-        return fail("not every receipt was printed; kovar's log:", road.kovarLog().right(4000));
+        return benchFailure("not every receipt was printed; kovar's log:",
+                            road.kovarLog().right(4000));
     const double printedSeconds = double(total.nsecsElapsed()) / 1e9;
 
     // Idle: the client is connected, nothing is sold.
@@ -125,5 +109,5 @@ int main(int argc, char *argv[])
                 IdleSampleMs / 1000, statusLine(pid, "VmRSS:").constData(),
                 statusLine(pid, "VmHWM:").constData());
     client.code(client.controller().sendModeExitCommand());
-    return road.stopKovar() ? 0 : fail("kovar did not stop");
+    return road.stopKovar() ? 0 : benchFailure("kovar did not stop");
 }

@@ -212,7 +212,8 @@ void KovarBusQueryWorker::print(const frprint::TextPrinterDocument &doc)
 void KovarBusQueryWorker::printReceipt(const frprint::TextPrinterDocument &doc,
                                        const QString &receiptId)
 {
-    emit receiptDelivered(receiptId, sendToPrintService(QStringLiteral("print"), doc.toMap(), true));
+    emit receiptDelivered(
+            receiptId, sendToPrintService(QStringLiteral("print"), doc.toMap(), Dispatch::Receipt));
 }
 
 void KovarBusQueryWorker::testPrinter()
@@ -221,7 +222,7 @@ void KovarBusQueryWorker::testPrinter()
 }
 
 bool KovarBusQueryWorker::sendToPrintService(const QString &name, const QVariantMap &params,
-                                             bool delivered)
+                                             Dispatch dispatch)
 {
     if (!openHandler())
         return false;
@@ -232,6 +233,8 @@ bool KovarBusQueryWorker::sendToPrintService(const QString &name, const QVariant
     command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
     command.setSender(latin(zb::BUS_NAME));
     command.genUid();
-    return delivered ? queryHandler()->deliverCommand(command)
-                     : queryHandler()->sendCommand(command);
+    if (dispatch == Dispatch::Plain)
+        return queryHandler()->sendCommand(command);
+    command.setIsLogged(false);
+    return queryHandler()->deliverCommand(command);
 }

@@ -52,10 +52,14 @@ private:
     // Loads name from the bus into the storage when the bus holds it.
     bus::RelaydQueryHandler::LoadStatus fetch(const QString &name);
     bool openHandler();
-    // False when the command did not reach the broker; with delivered, also when the
-    // broker did not acknowledge it.
+    // A plain command, or a registered check's receipt: that one must be acknowledged by
+    // the broker, and its content stays out of the logs (the server client logs its
+    // document number and size).
+    enum class Dispatch { Plain, Receipt };
+    // False when the command did not reach the broker; for a receipt, also when the broker
+    // did not acknowledge it.
     bool sendToPrintService(const QString &name, const QVariantMap &params,
-                            bool delivered = false);
+                            Dispatch dispatch = Dispatch::Plain);
 
     QTimer *m_busPoll = nullptr;
     QElapsedTimer m_lastWaitReport;

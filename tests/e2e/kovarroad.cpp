@@ -197,6 +197,15 @@ int KovarRoad::registeredPendingChecks() const
     return registered;
 }
 
+QStringList KovarRoad::refusedCheckFiles() const
+{
+    const QDir folder(profile() + QStringLiteral("/TELVO/checks/refused"));
+    QStringList files;
+    for (const QString &name : folder.entryList({QStringLiteral("check-*.json")}, QDir::Files))
+        files << folder.filePath(name);
+    return files;
+}
+
 QString KovarRoad::receiptFolder() const
 {
     return m_dir.filePath(QStringLiteral("receipts"));

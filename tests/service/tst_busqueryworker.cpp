@@ -297,18 +297,35 @@ void TestBusQueryWorker::commandsToThePrintService()
     received.clear();
     QVERIFY(m_worker->doStart());
 
-    frprint::TextPrinterDocument doc;
-    frprint::DocumentBlock block;
-    block.setText({QStringLiteral("Строка чека")});
-    doc.addBlock(block);
+    const auto document = [](const QString &line) {
+        frprint::TextPrinterDocument doc;
+        frprint::DocumentBlock block;
+        block.setText({line});
+        doc.addBlock(block);
+        return doc;
+    };
+    const frprint::TextPrinterDocument doc = document(QStringLiteral("Строка чека"));
+    const frprint::TextPrinterDocument receipt = document(QStringLiteral("ФП 3512345678"));
+    QSignalSpy delivered(m_worker.data(), &KovarBusQueryWorker::receiptDelivered);
+    LogCapture log;
     m_worker->print(doc);
+    m_worker->printReceipt(receipt, QStringLiteral("receipt-1"));
     m_worker->testPrinter();
-    QVERIFY(QTest::qWaitFor([&received] { return received.size() == 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&received] { return received.size() == 3; }, 5000));
 
     QCOMPARE(received.at(0).name(), QStringLiteral("print"));
     QCOMPARE(received.at(0).params(), doc.toMap());
-    QCOMPARE(received.at(1).name(), QStringLiteral("test"));
-    QVERIFY(received.at(1).params().isEmpty());
+    QVERIFY(received.at(0).isLogged());
+    QCOMPARE(received.at(1).name(), QStringLiteral("print"));
+    QCOMPARE(received.at(1).params(), receipt.toMap());
+    QCOMPARE(delivered.count(), 1);
+    QCOMPARE(delivered.at(0), (QVariantList {QStringLiteral("receipt-1"), true}));
+    // A receipt's print blocks stay out of the logs; its document number and size are
+    // logged where it is made.
+    QVERIFY(!received.at(1).isLogged());
+    QVERIFY(!log.contains(QStringLiteral("3512345678")));
+    QCOMPARE(received.at(2).name(), QStringLiteral("test"));
+    QVERIFY(received.at(2).params().isEmpty());
     for (const bus::RelaydCommand &command : received) {
         QCOMPARE(command.sender(), QStringLiteral("zunder"));
         QCOMPARE(command.receiver(), frprint::PrintServiceSettings::SERVICE_BUSNAME);

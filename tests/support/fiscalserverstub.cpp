@@ -138,6 +138,10 @@ StubHttpReply FiscalServerStub::usualReply(const StubHttpRequest &request)
 
 StubHttpReply FiscalServerStub::registerCheck(const StubHttpRequest &request)
 {
+    for (auto it = m_refusals.cbegin(); it != m_refusals.cend(); ++it) {
+        if (request.body.contains(it.key().toUtf8()))
+            return it.value();
+    }
     const QVariantMap body = request.json();
     const QString sessionId = document(body).value(QStringLiteral("sessionId")).toString();
     if (sessionId.isEmpty())

@@ -47,6 +47,12 @@ public:
     QList<QVariantMap> registeredChecks() const { return m_registered; }
     // The answer the server gave to a session id; empty when it registered none.
     QVariantMap answerTo(const QString &sessionId) const { return m_answers.value(sessionId); }
+    // Every check whose body holds the text gets this answer instead of being registered,
+    // as often as it comes: a server that will not take that check.
+    void refuseChecksContaining(const QString &text, const StubHttpReply &refusal)
+    {
+        m_refusals.insert(text, refusal);
+    }
 
 protected:
     // A request without the account's credentials or keys.
@@ -61,6 +67,7 @@ private:
     QVariantMap m_cashboxStatus;
     QList<QVariantMap> m_registered;
     QHash<QString, QVariantMap> m_answers;
+    QHash<QString, StubHttpReply> m_refusals;
     quint32 m_lastDocNumber;
     quint32 m_lastCheckNumber = 0;
 };

@@ -1,7 +1,10 @@
 #include "support/pageinput.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 
 namespace ventrixtest {
@@ -9,6 +12,15 @@ namespace ventrixtest {
 void press(const QWidget &page, const char *button)
 {
     QTest::mouseClick(child<QAbstractButton>(page, button), Qt::LeftButton);
+}
+
+void clickBox(QCheckBox *box)
+{
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator
+            = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
 }
 
 void typeText(QWidget *field, const QString &text)

@@ -18,20 +18,29 @@ QString text(const fiscal::FiscalDocPropertiesMap &properties, PropertyTag tag)
     return properties.value(tag)->value().toString();
 }
 
+QVariantList fiscalProperties(const QVariantMap &answer)
+{
+    return answer.value(QStringLiteral("document"))
+            .toMap()
+            .value(QStringLiteral("data"))
+            .toMap()
+            .value(QStringLiteral("fiscprops"))
+            .toList();
+}
+
+PropertyTag tagOf(const QVariantMap &property)
+{
+    return PropertyTag(quint16(property.value(QStringLiteral("tag")).toUInt()));
+}
+
 // The answer's properties, each handed to the check as well.
 fiscal::FiscalDocPropertiesMap answerProperties(fiscal::BaseCheck &check, const QVariantMap &answer)
 {
-    const QVariantList list = answer.value(QStringLiteral("document"))
-                                      .toMap()
-                                      .value(QStringLiteral("data"))
-                                      .toMap()
-                                      .value(QStringLiteral("fiscprops"))
-                                      .toList();
     const fiscal::FiscalDocPropertyTemplateLoader templates;
     fiscal::FiscalDocPropertiesMap properties;
-    for (const QVariant &item : list) {
+    for (const QVariant &item : fiscalProperties(answer)) {
         const QVariantMap map = item.toMap();
-        const PropertyTag tag = PropertyTag(quint16(map.value(QStringLiteral("tag")).toUInt()));
+        const PropertyTag tag = tagOf(map);
         const fiscal::PFiscalDocProperty property = templates[tag];
         if (!property)
             continue;
@@ -85,6 +94,19 @@ void complete(fiscal::BaseFiscalDocument &document, fiscal::FiscalDocPropertiesM
 }
 
 } // namespace
+
+quint32 registeredDocNumber(const QVariantMap &answer)
+{
+    for (const QVariant &item : fiscalProperties(answer)) {
+        const QVariantMap map = item.toMap();
+        if (tagOf(map) != PropertyTag::DocNumber)
+            continue;
+        if (const fiscal::PFiscalDocProperty property
+            = fiscal::FiscalDocPropertyTemplateLoader::fromMap(map))
+            return property->value().toUInt();
+    }
+    return 0;
+}
 
 frprint::TextPrinterDocument registeredCheckReceipt(fiscal::BaseCheck &check,
                                                     const QVariantMap &answer,

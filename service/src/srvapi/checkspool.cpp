@@ -27,6 +27,9 @@ const QString ClosedKey = QStringLiteral("closed");
 const QString AnswerKey = QStringLiteral("answer");
 const QString RefusedKey = QStringLiteral("refused");
 const QString RegisteredKey = QStringLiteral("registered");
+const QString RefusalsKey = QStringLiteral("refusals");
+const QString HttpStatusKey = QStringLiteral("httpStatus");
+const QString AnswerTextKey = QStringLiteral("answerText");
 
 const QRegularExpression FileName(QStringLiteral("^check-(\\d{12})\\.json$"));
 
@@ -52,10 +55,15 @@ QByteArray compactJson(const QVariantMap &map)
 
 QVariantMap contentOf(const CheckSpool::Entry &entry)
 {
-    return {{SessionIdKey, entry.sessionId},
-            {BodyKey, entry.body},
-            {CheckKey, entry.check},
-            {BsoKey, entry.bso}};
+    QVariantMap content {{SessionIdKey, entry.sessionId},
+                         {BodyKey, entry.body},
+                         {CheckKey, entry.check},
+                         {BsoKey, entry.bso}};
+    if (!entry.closed.isEmpty())
+        content.insert(ClosedKey, entry.closed);
+    if (entry.refusals > 0)
+        content.insert(RefusalsKey, entry.refusals);
+    return content;
 }
 
 QString now()
@@ -109,10 +117,11 @@ bool CheckSpool::add(Entry &entry)
     }
     const QString file = m_pending.filePath(
             QStringLiteral("check-%1.json").arg(nextSequence(), 12, 10, QLatin1Char('0')));
-    QVariantMap content = contentOf(entry);
-    content.insert(ClosedKey, now());
-    if (!write(file, content))
+    entry.closed = now();
+    if (!write(file, contentOf(entry))) {
+        entry.closed.clear();
         return false;
+    }
     entry.file = file;
     return true;
 }
@@ -133,6 +142,8 @@ QList<CheckSpool::Entry> CheckSpool::load()
         entry.body = content.value(BodyKey).toMap();
         entry.check = content.value(CheckKey).toMap();
         entry.bso = content.value(BsoKey).toBool();
+        entry.closed = content.value(ClosedKey).toString();
+        entry.refusals = qMax(0, content.value(RefusalsKey).toInt());
         entry.registered = content.contains(RegisteredKey);
         entry.answer = content.value(AnswerKey).toMap();
         entry.file = file;
@@ -159,6 +170,12 @@ bool CheckSpool::setRegistered(Entry &entry, const QVariantMap &answer)
     return !entry.file.isEmpty() && write(entry.file, content);
 }
 
+bool CheckSpool::countRefusal(Entry &entry)
+{
+    ++entry.refusals;
+    return !entry.file.isEmpty() && write(entry.file, contentOf(entry));
+}
+
 bool CheckSpool::remove(const Entry &entry)
 {
     if (entry.file.isEmpty() || QFile::remove(entry.file))
@@ -167,14 +184,18 @@ bool CheckSpool::remove(const Entry &entry)
     return false;
 }
 
-bool CheckSpool::setAside(const Entry &entry, const QVariantMap &answer)
+bool CheckSpool::setAside(const Entry &entry, const Answer &answer)
 {
     if (!m_refused.mkpath(QStringLiteral("."))) {
         qCritical().noquote() << "Cannot create the folder of refused checks" << m_refused.path();
         return false;
     }
     QVariantMap content = contentOf(entry);
-    content.insert(AnswerKey, answer);
+    content.insert(AnswerKey, answer.json);
+    if (answer.httpStatus != 0)
+        content.insert(HttpStatusKey, answer.httpStatus);
+    if (!answer.text.isEmpty())
+        content.insert(AnswerTextKey, answer.text);
     content.insert(RefusedKey, now());
     if (!write(m_refused.filePath(QFileInfo(entry.file).fileName()), content))
         return false;

@@ -16,8 +16,9 @@ class BaseCheck;
 // before the register answers the close. When the server registers the check, its
 // answer is added to the file; the file goes once the receipt made from that answer
 // has been delivered to the bus. A check the server refuses moves to "refused",
-// together with the server's answer. Files are taken in the order the checks were
-// closed.
+// together with the server's answer; the file of a check the server has refused without
+// a final word keeps the count of those refusals, so that a restart does not start it
+// over. Files are taken in the order the checks were closed.
 class CheckSpool
 {
 public:
@@ -30,12 +31,27 @@ public:
         // The check as it restores itself (fiscal::BaseCheck::fromMap).
         QVariantMap check;
         bool bso = false;
+        // When the register closed it; empty until the entry is on disk.
+        QString closed;
+        // Answers of the server that refused the check without a final result.
+        int refusals = 0;
         // The server registered the check and gave this answer; its receipt may still
         // have to be delivered.
         bool registered = false;
         QVariantMap answer;
         // Empty until the entry is on disk.
         QString file;
+    };
+
+    // What the server last answered to a check it refused, as the refused check keeps it.
+    struct Answer
+    {
+        // The answer, when it was a JSON object.
+        QVariantMap json;
+        // The HTTP status of an answer that came as an HTTP error; 0 for none.
+        int httpStatus = 0;
+        // The start of an answer that is no JSON object.
+        QString text;
     };
 
     // "<work folder>/checks" under the all-users profile folder.
@@ -60,10 +76,13 @@ public:
     // then sends the check again under its session id, and the server repeats its
     // answer).
     bool setRegistered(Entry &entry, const QVariantMap &answer);
+    // The server refused it once more without a final result: the count goes up and is
+    // kept on disk. The entry counts the refusal even when the file cannot be written.
+    bool countRefusal(Entry &entry);
     // Its receipt is delivered: nothing is left to do.
     bool remove(const Entry &entry);
     // The server refused it: kept in the refused folder with the answer.
-    bool setAside(const Entry &entry, const QVariantMap &answer);
+    bool setAside(const Entry &entry, const Answer &answer);
 
 private:
     // Sequence numbers keep the order of closing even when the clock is set back.

@@ -4,6 +4,7 @@
 #include "fscbussettings.h"
 #include "srvapi/checkreceipt.h"
 #include "srvapi/replybody.h"
+#include "srvapi/serverreturnwatch.h"
 
 #include "relayd/relaydobject.h"
 #include "slipprint/textprinterdocument.h"
@@ -37,6 +38,8 @@ const QString StatusKey = QStringLiteral("cashboxStatus");
 // What of a reply body reaches the log: an error page of megabytes would otherwise be
 // written whole at every try.
 constexpr int LoggedBodyBytes = 1024;
+// What of an answer that is no JSON object a refused check keeps.
+constexpr int KeptBodyBytes = 64 * 1024;
 
 // A reply that is aborted when still running and freed once its owner is done with it.
 struct ReplyDisposer
@@ -104,14 +107,14 @@ bool readResult(const QVariant &value, quint32 &result)
 }
 
 // At most the start of a body, with every secret masked: a server or a proxy that
-// echoes the request would otherwise put the credentials into the log.
-QString logExcerpt(const QByteArray &body, const QList<QByteArray> &secrets)
+// echoes the request would otherwise put the credentials into the log or onto the disk.
+QString maskedExcerpt(const QByteArray &body, const QList<QByteArray> &secrets, int maxBytes)
 {
     int longest = 0;
     for (const QByteArray &secret : secrets)
         longest = qMax(longest, secret.size());
     // Masked before it is cut, so that no secret is cut in two and half of it shown.
-    QByteArray text = body.left(LoggedBodyBytes + longest);
+    QByteArray text = body.left(maxBytes + longest);
     for (const QByteArray &secret : secrets) {
         if (!secret.isEmpty())
             text.replace(secret, "***");
@@ -120,11 +123,37 @@ QString logExcerpt(const QByteArray &body, const QList<QByteArray> &secrets)
             QStringLiteral("(authorization\"?\\s*[:=]\\s*\"?\\s*\\w+\\s+)[^\\s\",;]+"),
             QRegularExpression::CaseInsensitiveOption);
     QString excerpt = QString::fromUtf8(text).replace(authorization, QStringLiteral("\\1***"));
-    if (body.size() > LoggedBodyBytes) {
-        excerpt = excerpt.left(LoggedBodyBytes)
-                  + QStringLiteral("... (%1 bytes in all)").arg(body.size());
-    }
+    if (body.size() > maxBytes)
+        excerpt = excerpt.left(maxBytes) + QStringLiteral("... (%1 bytes in all)").arg(body.size());
     return excerpt;
+}
+
+QString logExcerpt(const QByteArray &body, const QList<QByteArray> &secrets)
+{
+    return maskedExcerpt(body, secrets, LoggedBodyBytes);
+}
+
+// The body of an HTTP error as a refused check keeps it: the JSON object the server
+// explained itself with, or the start of whatever else it sent.
+CheckSpool::Answer errorAnswer(int httpStatus, const QByteArray &body,
+                               const QList<QByteArray> &secrets)
+{
+    CheckSpool::Answer answer;
+    answer.httpStatus = httpStatus;
+    const QString text = maskedExcerpt(body, secrets, KeptBodyBytes);
+    const QJsonDocument json = QJsonDocument::fromJson(text.toUtf8());
+    if (json.isObject())
+        answer.json = json.object().toVariantMap();
+    else
+        answer.text = text;
+    return answer;
+}
+
+// A client error of the server's is its word on this very request, except for a request
+// that took too long (408) and one too many (429), which say nothing about the check.
+bool turnsDownTheCheck(int httpStatus)
+{
+    return httpStatus >= 400 && httpStatus < 500 && httpStatus != 408 && httpStatus != 429;
 }
 
 // The secrets a request carries: its Basic token and the password inside it, also in
@@ -157,6 +186,30 @@ bool isServerResult(quint32 result)
     }
 }
 
+// An endpoint of the settings that has a host, a scheme and a port.
+bool eligible(const FscBusSettings &settings, bool local)
+{
+    if (local) {
+        return !settings.localIp().trimmed().isEmpty() && !settings.localHttps().isEmpty()
+               && settings.localPort() != 0;
+    }
+    return !settings.globalIp().trimmed().isEmpty() && !settings.globalHttps().isEmpty()
+           && settings.globalPort() != 0;
+}
+
+// The endpoints the settings name, for the return watch.
+QList<ServerReturnWatch::Endpoint> endpoints()
+{
+    FscBusSettings settings;
+    settings.load();
+    QList<ServerReturnWatch::Endpoint> endpoints;
+    if (eligible(settings, true))
+        endpoints.append({settings.localIp().trimmed(), settings.localPort()});
+    if (eligible(settings, false))
+        endpoints.append({settings.globalIp().trimmed(), settings.globalPort()});
+    return endpoints;
+}
+
 bool isLoopback(const QString &host)
 {
     const QHostAddress address(host);
@@ -173,11 +226,17 @@ TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
     : QObject(parent)
     , m_testTimer(new QTimer(this))
     , m_receiptTimer(new QTimer(this))
+    , m_resendTimer(new QTimer(this))
+    , m_returnWatch(new ServerReturnWatch(this))
 {
     m_testTimer->setSingleShot(true);
     connect(m_testTimer, &QTimer::timeout, this, &TelvoServerExecutor::test);
     m_receiptTimer->setSingleShot(true);
     connect(m_receiptTimer, &QTimer::timeout, this, &TelvoServerExecutor::sendReceipts);
+    m_resendTimer->setSingleShot(true);
+    connect(m_resendTimer, &QTimer::timeout, this, &TelvoServerExecutor::sendPending);
+    connect(m_returnWatch, &ServerReturnWatch::returned, this, &TelvoServerExecutor::resendNow);
+    m_returnWatch->setTiming(m_timing.returnKnockMs, m_timing.returnKnockWaitMs);
 
     for (const CheckSpool::Entry &entry : m_spool.load()) {
         const fiscal::PBaseCheck check = fiscal::BaseCheck::fromMap(entry.check);
@@ -211,6 +270,14 @@ void TelvoServerExecutor::stop()
     m_stopping = true;
     m_testTimer->stop();
     m_receiptTimer->stop();
+    m_resendTimer->stop();
+    m_returnWatch->stop();
+}
+
+void TelvoServerExecutor::setTimingForTest(const Timing &timing)
+{
+    m_timing = timing;
+    m_returnWatch->setTiming(m_timing.returnKnockMs, m_timing.returnKnockWaitMs);
 }
 
 QString TelvoServerExecutor::regNumber() const
@@ -256,11 +323,17 @@ void TelvoServerExecutor::test()
     }
     m_busy = true;
     m_testTimer->stop();
+    m_serverAnswered = false;
     const bool found = findServer();
     m_testTimer->start(found ? m_timing.testPeriodMs : m_timing.testRetryMs);
     m_busy = false;
-    if (found && !m_queue.isEmpty())
-        m_sendDue = true;
+    if (!m_queue.isEmpty()) {
+        if (found)
+            resendNow();
+        else if (!m_resendTimer->isActive() && !m_sendDue)
+            // Checks of an earlier run, or of a moment ago, that have not been tried yet.
+            resendLater(!m_serverAnswered);
+    }
     sendReceipts();
     runDeferred();
 }
@@ -317,11 +390,9 @@ void TelvoServerExecutor::checkNetworkPolicy()
     FscBusSettings settings;
     settings.load();
     qWarning().noquote() << "Remote fiscal server settings:" << settings.logText();
-    if (!settings.localIp().trimmed().isEmpty() && !settings.localHttps().isEmpty()
-        && settings.localPort() != 0)
+    if (eligible(settings, true))
         m_endpoint |= LocalEndpoint;
-    if (!settings.globalIp().trimmed().isEmpty() && !settings.globalHttps().isEmpty()
-        && settings.globalPort() != 0)
+    if (eligible(settings, false))
         m_endpoint |= GlobalEndpoint;
 }
 
@@ -335,8 +406,10 @@ bool TelvoServerExecutor::checkFr(bool local)
     if (!reply)
         return false;
     const bool finished = waitFor(reply.get(), m_timing.statusWaitMs);
+    noteAnswer(reply.get());
     if (reply->error() != QNetworkReply::NoError) {
-        logFailure(reply.get(), url);
+        bool inflated = false;
+        logFailure(reply.get(), url, replyBody(reply.get(), &inflated));
         return false;
     }
     // Part of a status is no status.
@@ -388,17 +461,16 @@ bool TelvoServerExecutor::findServer()
     return false;
 }
 
-quint32 TelvoServerExecutor::sendCheck(QVariantMap check, QVariantMap &answer,
-                                       const QString &sessionId, bool &retry)
+TelvoServerExecutor::PostResult TelvoServerExecutor::sendCheck(QVariantMap check,
+                                                               const QString &sessionId)
 {
-    retry = true;
+    PostResult post;
     const QPointer<QNetworkAccessManager> manager = networkManager();
     if (!manager)
-        return NoRequest;
+        return post;
     QVariantMap document = check.value(DocumentKey).toMap();
     document.insert(SessionIdKey, sessionId);
     check.insert(DocumentKey, document);
-    answer.clear();
 
     if (!(m_endpoint & (LocalEndpoint | GlobalEndpoint)))
         findServer();
@@ -409,44 +481,69 @@ quint32 TelvoServerExecutor::sendCheck(QVariantMap check, QVariantMap &answer,
         url = buildUrl(CHECK_PATH, false);
     } else {
         qWarning() << "Invalid network policy";
-        return NoUsableEndpoint;
+        post.result = NoUsableEndpoint;
+        return post;
     }
     QNetworkRequest request = createRequest(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const ReplyHandle reply(manager->post(request, compactJson(check)));
     if (!reply)
-        return NoRequest;
+        return post;
     if (!waitFor(reply.get(), m_timing.checkWaitMs)) {
         bool announced = false;
         const qint64 length = reply->rawHeader("Content-Length").toLongLong(&announced);
         if (announced && length > reply->bytesAvailable())
             waitFor(reply.get(), m_timing.bodyWaitMs);
     }
+    noteAnswer(reply.get());
     if (reply->error() != QNetworkReply::NoError) {
-        logFailure(reply.get(), url);
-        return RequestFailed;
+        bool inflated = false;
+        const QByteArray body = replyBody(reply.get(), &inflated);
+        logFailure(reply.get(), url, body);
+        post.result = RequestFailed;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 0)
+            post.answer = errorAnswer(status, body, credentialsOf(reply->request()));
+        return post;
     }
     QVariantMap parsed;
-    if (!parseObject(reply.get(), parsed))
-        return NotJson;
-    retry = false;
-    answer = parsed;
-    const QVariantMap answerDocument = answer.value(DocumentKey).toMap();
+    if (!parseObject(reply.get(), parsed)) {
+        post.result = NotJson;
+        return post;
+    }
+    post.answer.json = parsed;
+    const QVariantMap answerDocument = parsed.value(DocumentKey).toMap();
+    post.result = NoResult;
     if (!answerDocument.contains(ResultKey))
-        return NoResult;
+        return post;
     quint32 result = 0;
     if (!readResult(answerDocument.value(ResultKey), result)) {
         // Read as a number, a text or a null would count as registered.
         qWarning().noquote() << "The remote fiscal server's result is not a whole number:"
                              << logExcerpt(compactJson({{ResultKey, answerDocument.value(ResultKey)}}),
                                            {});
-        return NoResult;
+        return post;
     }
-    return result;
+    post.result = result;
+    return post;
+}
+
+TelvoServerExecutor::Verdict TelvoServerExecutor::verdictOf(const PostResult &post)
+{
+    if (post.result == 0)
+        return Verdict::Registered;
+    if (isServerResult(post.result))
+        return Verdict::Refused;
+    if (post.result == NoResult
+        || (post.result == RequestFailed && turnsDownTheCheck(post.answer.httpStatus)))
+        return Verdict::TurnedDown;
+    return Verdict::Failed;
 }
 
 void TelvoServerExecutor::sendPending()
 {
+    if (m_resendTimer->isActive())
+        return;
     if (m_busy) {
         m_sendDue = true;
         return;
@@ -454,42 +551,96 @@ void TelvoServerExecutor::sendPending()
     m_busy = true;
     while (!m_queue.isEmpty() && !m_stopping) {
         PendingCheck pending = m_queue.first();
-        if (!registerPending(pending)) {
+        const Verdict verdict = registerPending(pending);
+        if (verdict == Verdict::TurnedDown || verdict == Verdict::Failed) {
+            m_queue.first() = pending;
             // Later, in order, after a fresh search: the server may have moved.
             m_endpoint = 0;
-            if (!m_testTimer->isActive() || m_testTimer->remainingTime() > m_timing.testRetryMs)
-                m_testTimer->start(m_timing.testRetryMs);
+            resendLater(verdict == Verdict::Failed && !m_serverAnswered);
             break;
         }
         m_queue.removeFirst();
+        m_resendDelayMs = 0;
     }
+    if (m_queue.isEmpty())
+        m_returnWatch->stop();
     m_busy = false;
     runDeferred();
 }
 
-bool TelvoServerExecutor::registerPending(PendingCheck &pending)
+TelvoServerExecutor::Verdict TelvoServerExecutor::registerPending(PendingCheck &pending)
 {
-    QVariantMap answer;
-    bool retry = false;
-    quint32 result = sendCheck(pending.entry.body, answer, pending.entry.sessionId, retry);
-    if (retry)
-        result = sendCheck(pending.entry.body, answer, pending.entry.sessionId, retry);
-    if (result == 0) {
+    m_serverAnswered = false;
+    PostResult post = sendCheck(pending.entry.body, pending.entry.sessionId);
+    // Once more at once when the server said nothing of the check: the request may
+    // just have been unlucky. An answer would only come again.
+    if (verdictOf(post) == Verdict::Failed && !m_stopping)
+        post = sendCheck(pending.entry.body, pending.entry.sessionId);
+    Verdict verdict = verdictOf(post);
+    if (verdict == Verdict::Registered) {
         // Kept until the receipt is delivered, so that a failing bus or a stop
         // between here and the printer loses no receipt.
-        m_spool.setRegistered(pending.entry, answer);
+        m_spool.setRegistered(pending.entry, post.answer.json);
         m_receipts.append({pending, false});
         sendReceipts();
-        return true;
+        return verdict;
     }
+    const CheckSpool::Answer &answer = post.answer;
+    // The body of an HTTP error is in the failure's own line already.
     qCritical().noquote() << "The remote fiscal server did not register the check"
-                          << pending.entry.sessionId << "(result" << result
-                          << "), answer:" << logExcerpt(compactJson(answer), {});
-    if (!isServerResult(result))
-        return false;
-    // The server's own refusal is final: kept aside for whoever sorts it out.
-    m_spool.setAside(pending.entry, answer);
-    return true;
+                          << pending.entry.sessionId << "(result" << post.result << "), answer:"
+                          << (answer.httpStatus != 0
+                                      ? QStringLiteral("HTTP %1").arg(answer.httpStatus)
+                                      : logExcerpt(compactJson(answer.json), {}));
+    if (verdict == Verdict::TurnedDown) {
+        m_spool.countRefusal(pending.entry);
+        if (pending.entry.refusals < REFUSAL_LIMIT) {
+            qWarning().noquote() << "The check" << pending.entry.sessionId << "was turned down"
+                                 << pending.entry.refusals << "times of" << REFUSAL_LIMIT;
+            return verdict;
+        }
+        verdict = Verdict::Refused;
+    }
+    if (verdict == Verdict::Refused)
+        setAside(pending, answer);
+    return verdict;
+}
+
+void TelvoServerExecutor::setAside(const PendingCheck &pending, const CheckSpool::Answer &answer)
+{
+    // The server's refusal is final: kept aside for whoever sorts it out, and the sales
+    // behind it go on.
+    if (m_spool.setAside(pending.entry, answer)) {
+        qCritical().noquote() << "The check" << pending.entry.sessionId << "is set aside in"
+                              << m_spool.refusedFolder() << "with the server's answer;"
+                              << "the checks behind it go on";
+    }
+}
+
+void TelvoServerExecutor::resendLater(bool watchForTheServer)
+{
+    m_resendDelayMs = m_resendDelayMs == 0 ? m_timing.resendFirstMs
+                                           : qMin(m_resendDelayMs * 2, m_timing.resendMaxMs);
+    m_resendTimer->start(m_resendDelayMs);
+    if (!watchForTheServer)
+        m_returnWatch->stop();
+    else if (!m_returnWatch->isActive())
+        m_returnWatch->start(endpoints());
+}
+
+void TelvoServerExecutor::noteAnswer(QNetworkReply *reply)
+{
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        m_serverAnswered = true;
+}
+
+void TelvoServerExecutor::resendNow()
+{
+    m_resendTimer->stop();
+    m_returnWatch->stop();
+    m_resendDelayMs = 0;
+    m_sendDue = true;
+    runDeferred();
 }
 
 void TelvoServerExecutor::sendReceipts()
@@ -507,11 +658,17 @@ void TelvoServerExecutor::sendReceipts()
             continue;
         }
         receipt.inFlight = true;
+        const frprint::TextPrinterDocument document = registeredCheckReceipt(
+                *pending.check, pending.entry.answer, m_fullState.regData(), pending.entry.bso);
+        // Its print blocks, ten kilobytes of them, tell a reader of the log nothing; the
+        // bus leaves them out of its own line.
+        qInfo().noquote() << "Receipt of document" << registeredDocNumber(pending.entry.answer)
+                          << "for the check" << pending.entry.sessionId
+                          << "goes to the print service:" << compactJson(document.toMap()).size()
+                          << "bytes";
         // A crash after the broker took the receipt and before its report is handled here
         // sends it once more after the restart: the bus cannot tell us otherwise.
-        emit print(registeredCheckReceipt(*pending.check, pending.entry.answer,
-                                          m_fullState.regData(), pending.entry.bso),
-                   pending.entry.sessionId);
+        emit print(document, pending.entry.sessionId);
     }
 }
 
@@ -520,16 +677,22 @@ bool TelvoServerExecutor::waitFor(QNetworkReply *reply, int msecs)
     if (reply->isFinished())
         return true;
     QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
     connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(msecs, &loop, &QEventLoop::quit);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(msecs);
     loop.exec();
+    // Ended neither by the reply nor by the limit: the application is leaving, and the
+    // service with it. Nothing more goes out; what is not done waits on disk.
+    if (!reply->isFinished() && limit.isActive())
+        stop();
     return reply->isFinished();
 }
 
-void TelvoServerExecutor::logFailure(QNetworkReply *reply, const QUrl &url) const
+void TelvoServerExecutor::logFailure(QNetworkReply *reply, const QUrl &url,
+                                     const QByteArray &body) const
 {
-    bool inflated = false;
-    const QByteArray body = replyBody(reply, &inflated);
     qWarning().noquote() << "Remote fiscal server request failed:" << reply->error()
                          << reply->errorString() << url.toString()
                          << logExcerpt(body, credentialsOf(reply->request()));

@@ -14,6 +14,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class QTimer;
+class ServerReturnWatch;
 class QUrl;
 
 namespace bus {
@@ -29,9 +30,12 @@ class TextPrinterDocument;
 // seconds after a failure), keeps it as the emulated register's full state and
 // publishes the registration data. It registers the checks the register closes, which
 // reach it already kept on disk (CheckSpool): each is sent, in order and with the same
-// session id, until the server gives its final answer. A registered check's receipt
-// goes out through print and is sent again until the bus reports it delivered; only
-// then does the check leave the disk.
+// session id, until the server gives its final answer. A check the server keeps turning
+// down without one is set aside after REFUSAL_LIMIT tries, so that it never holds up the
+// sales behind it; a check that got no answer at all is sent again after a back-off,
+// and at once when the server is seen back (ServerReturnWatch). A registered check's
+// receipt goes out through print and is sent again until the bus reports it delivered;
+// only then does the check leave the disk.
 //
 // The server is reached at the local endpoint or the global one of the bus settings.
 // Requests wait in local event loops, so the main thread keeps serving its events;
@@ -43,6 +47,11 @@ class TelvoServerExecutor : public QObject
 public:
     static const QString STATUS_PATH;
     static const QString CHECK_PATH;
+    // A check that the server turns down this many times without a result of its own (an
+    // HTTP client error other than 408 and 429, an answer without a whole-number result)
+    // is set aside: the same answer to the same check again and again is the server's
+    // word on it, not a passing fault. Few enough that the sales behind it wait seconds.
+    static constexpr int REFUSAL_LIMIT = 5;
 
     // Results of sendCheck besides the server's own: 0 registered, any other value the
     // server's refusal.
@@ -64,6 +73,16 @@ public:
         int testRetryMs = 30000;
         // Receipts the bus could not deliver are sent again after this.
         int receiptRetryMs = 5000;
+        // A check without a final answer is sent again after resendFirstMs, then after
+        // twice the wait before, never after more than resendMaxMs: the refusals of a
+        // check run out within seconds, a server in trouble is not pressed, and its
+        // return is noticed by the watch, not by the next resend.
+        int resendFirstMs = 250;
+        int resendMaxMs = 15000;
+        // While the server is away, its endpoints are knocked at this often, each knock
+        // waiting this long for the connection.
+        int returnKnockMs = 500;
+        int returnKnockWaitMs = 3000;
     };
 
     explicit TelvoServerExecutor(QObject *parent = nullptr);
@@ -83,7 +102,7 @@ public:
     void stop();
 
     // Tests only.
-    void setTimingForTest(const Timing &timing) { m_timing = timing; }
+    void setTimingForTest(const Timing &timing);
     // Tests only: certificate authorities trusted beside the system's.
     void setCaCertificatesForTest(const QList<QSslCertificate> &certificates)
     {
@@ -109,6 +128,18 @@ private:
         GlobalEndpoint = 0x2,
     };
 
+    // What one post of a check came to.
+    struct PostResult
+    {
+        // 0, the server's own result, or a SendFailure.
+        quint32 result = NoRequest;
+        CheckSpool::Answer answer;
+    };
+    // Registered; refused with the server's own result; turned down without one, by an
+    // answer that says the same check will fare no better the next time; or failed with
+    // no word on the check (no connection, no JSON, a server error, 408, 429).
+    enum class Verdict { Registered, Refused, TurnedDown, Failed };
+
     struct PendingCheck
     {
         CheckSpool::Entry entry;
@@ -127,21 +158,29 @@ private:
     void checkNetworkPolicy();
     bool checkFr(bool local);
     bool findServer();
-    quint32 sendCheck(QVariantMap check, QVariantMap &answer, const QString &sessionId,
-                      bool &retry);
+    PostResult sendCheck(QVariantMap check, const QString &sessionId);
+    static Verdict verdictOf(const PostResult &post);
 
-    // Sends the waiting checks in order until one gets no final answer.
+    // Sends the waiting checks in order until one gets no final answer, unless the head
+    // waits out its back-off.
     void sendPending();
-    // False when the check is to be sent again later.
-    bool registerPending(PendingCheck &pending);
+    // Registered and Refused are final; the other two leave the check at the head.
+    Verdict registerPending(PendingCheck &pending);
+    void setAside(const PendingCheck &pending, const CheckSpool::Answer &answer);
+    // The head goes again after the next back-off wait, or as soon as the server is seen
+    // back when it is to be watched for.
+    void resendLater(bool watchForTheServer);
+    void resendNow();
     // Hands the oldest receipt to the bus, unless it is on its way already.
     void sendReceipts();
 
+    // Notes that the server answered the request, be it with an error.
+    void noteAnswer(QNetworkReply *reply);
     // True when the reply finished within msecs; false at the limit or when the
-    // application is leaving.
+    // application is leaving, which stops the client.
     bool waitFor(QNetworkReply *reply, int msecs);
     // The failure with at most the start of the body, credentials masked.
-    void logFailure(QNetworkReply *reply, const QUrl &url) const;
+    void logFailure(QNetworkReply *reply, const QUrl &url, const QByteArray &body) const;
     void warnOfClearCredentials(const QUrl &url);
     // Runs what was asked for while a request was waited for.
     void runDeferred();
@@ -151,6 +190,13 @@ private:
     quint8 m_endpoint = 0;
     QTimer *m_testTimer;
     QTimer *m_receiptTimer;
+    QTimer *m_resendTimer;
+    ServerReturnWatch *m_returnWatch;
+    // The last back-off wait; 0 when the head has not failed yet.
+    int m_resendDelayMs = 0;
+    // Some request of the current attempt or search got an HTTP answer: the server takes
+    // connections, there is no return to watch for.
+    bool m_serverAnswered = false;
     Timing m_timing;
     QList<QSslCertificate> m_caCertificates;
 

@@ -72,6 +72,10 @@ TelvoServerExecutor::Timing ServerRig::fastTiming()
     timing.bodyWaitMs = 500;
     timing.testPeriodMs = 600000;
     timing.testRetryMs = 300;
+    timing.resendFirstMs = 20;
+    timing.resendMaxMs = 40;
+    timing.returnKnockMs = 20;
+    timing.returnKnockWaitMs = 500;
     return timing;
 }
 

@@ -22,6 +22,9 @@
 namespace {
 
 const int SessionIdLength = 28;
+const int Limit = TelvoServerExecutor::REFUSAL_LIMIT;
+// Longer than any test runs.
+const int Hours = 3 * 3600 * 1000;
 
 QVariantMap documentOf(const StubHttpRequest &request)
 {
@@ -107,6 +110,14 @@ private slots:
     void answers_data();
     void answers();
     void resentInOrderWithItsSessionIdUntilRegistered();
+    void turnedDownCheckIsSetAsideAndTheOthersGoOn_data();
+    void turnedDownCheckIsSetAsideAndTheOthersGoOn();
+    void failedChecksKeepTheirPlace_data();
+    void failedChecksKeepTheirPlace();
+    void refusalsAreCountedAcrossARestart();
+    void resendsNeedNoStatusRead_data();
+    void resendsNeedNoStatusRead();
+    void answeringServerIsNotPressed();
     void noEndpointKeepsTheCheck();
     void lostAnswerRegistersOnce();
     void survivesARestart();
@@ -147,6 +158,7 @@ void TestCheckRegistration::registersAndPrintsOnce()
     ServerRig::setBusSettings(settings.applyTo({}));
     Client client;
     CheckSpool spool;
+    LogCapture log;
 
     client.close(ServerRig::sale());
 
@@ -179,11 +191,30 @@ void TestCheckRegistration::registersAndPrintsOnce()
                                             .value(QStringLiteral("fiscprops"))
                                             .toList();
     QString fiscalSign;
+    QString docNumber;
     for (const QVariant &property : properties) {
-        if (property.toMap().value(QStringLiteral("tag")).toUInt() == 1077)
-            fiscalSign = property.toMap().value(QStringLiteral("value")).toString();
+        const uint tag = property.toMap().value(QStringLiteral("tag")).toUInt();
+        const QString value = property.toMap().value(QStringLiteral("value")).toString();
+        if (tag == 1077)
+            fiscalSign = value;
+        else if (tag == 1040)
+            docNumber = value;
     }
     QVERIFY(!fiscalSign.isEmpty());
+    QVERIFY(!docNumber.isEmpty());
+    // The receipt is logged once, by its document number and size, not by its content.
+    const QByteArray printed = QJsonDocument(QJsonObject::fromVariantMap(
+                                                     client.printed.at(0)
+                                                             .constFirst()
+                                                             .value<frprint::TextPrinterDocument>()
+                                                             .toMap()))
+                                       .toJson(QJsonDocument::Compact);
+    QCOMPARE(log.count(QStringLiteral("Receipt of document %1 for the check %2 goes to the print "
+                                      "service: %3 bytes")
+                               .arg(docNumber, sessionIdOf(posts.constFirst()))
+                               .arg(printed.size())),
+             1);
+    QVERIFY(!log.contains(fiscalSign));
     QVERIFY2(receipt.contains(QRegularExpression(QStringLiteral("ФП +%1\n").arg(fiscalSign))),
              qPrintable(receipt));
     QCOMPARE(receipt.count(fiscalSign), 2); // its line and the QR code
@@ -300,6 +331,203 @@ void TestCheckRegistration::resentInOrderWithItsSessionIdUntilRegistered()
     QVERIFY(printedText(client.printed, 0).contains(QStringLiteral("first")));
     QVERIFY(printedText(client.printed, 1).contains(QStringLiteral("second")));
     QCOMPARE(client.executor.pendingChecks(), 0);
+}
+
+void TestCheckRegistration::turnedDownCheckIsSetAsideAndTheOthersGoOn_data()
+{
+    QTest::addColumn<StubHttpReply>("refusal");
+    QTest::addColumn<QVariantMap>("answer");
+    QTest::addColumn<int>("httpStatus");
+    QTest::addColumn<QString>("answerText");
+
+    const QVariantMap explanation {
+            {QStringLiteral("error"), QStringLiteral("the payments do not add up")}};
+    QTest::newRow("bad request") << StubHttpReply::json(explanation, 400) << explanation << 400
+                                 << QString();
+    const QByteArray page = "<html>no such cashbox</html>";
+    QTest::newRow("not found, a page")
+            << StubHttpReply::raw(page, 404) << QVariantMap() << 404 << QString::fromLatin1(page);
+    const QVariantMap noResult {{QStringLiteral("document"), QVariantMap()}};
+    QTest::newRow("answer without a result")
+            << StubHttpReply::json(noResult) << noResult << 0 << QString();
+    const QVariantMap textResult {{QStringLiteral("document"),
+                                   QVariantMap {{QStringLiteral("result"), QStringLiteral("0")}}}};
+    QTest::newRow("result as text")
+            << StubHttpReply::json(textResult) << textResult << 0 << QString();
+}
+
+void TestCheckRegistration::turnedDownCheckIsSetAsideAndTheOthersGoOn()
+{
+    QFETCH(StubHttpReply, refusal);
+    QFETCH(QVariantMap, answer);
+    QFETCH(int, httpStatus);
+    QFETCH(QString, answerText);
+
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    rig.server.refuseChecksContaining(QStringLiteral("turned-down"), refusal);
+    Client client;
+    CheckSpool spool;
+    LogCapture log;
+
+    client.close(ServerRig::sale(QStringLiteral("turned-down")));
+    client.close(ServerRig::sale(QStringLiteral("first good")));
+    client.close(ServerRig::sale(QStringLiteral("second good")));
+
+    QTRY_COMPARE(client.printed.count(), 2);
+    QVERIFY(printedText(client.printed, 0).contains(QStringLiteral("first good")));
+    QVERIFY(printedText(client.printed, 1).contains(QStringLiteral("second good")));
+    QCOMPARE(rig.server.registeredChecks().size(), 2);
+    // Tried so many times, always ahead of the others, then set aside.
+    const QStringList ids = sessionIds(rig.server);
+    QCOMPARE(ids.size(), Limit + 2);
+    QCOMPARE(ids.count(ids.first()), Limit);
+    QCOMPARE(ids.lastIndexOf(ids.first()), Limit - 1);
+    QCOMPARE(client.executor.pendingChecks(), 0);
+    QTRY_VERIFY(files(spool.pendingFolder()).isEmpty());
+    const QStringList aside = files(spool.refusedFolder());
+    QCOMPARE(aside.size(), 1);
+    const QVariantMap kept = readJson(QDir(spool.refusedFolder()).filePath(aside.first()));
+    QCOMPARE(kept.value(QStringLiteral("sessionId")).toString(), ids.first());
+    QCOMPARE(kept.value(QStringLiteral("answer")).toMap(), answer);
+    QCOMPARE(kept.value(QStringLiteral("httpStatus")).toInt(), httpStatus);
+    QCOMPARE(kept.value(QStringLiteral("answerText")).toString(), answerText);
+    QCOMPARE(kept.value(QStringLiteral("refusals")).toInt(), Limit);
+    // Kept whole through every rewrite: the check and when it was closed.
+    QVERIFY(!kept.value(QStringLiteral("closed")).toString().isEmpty());
+    QVERIFY(fiscal::BaseCheck::fromMap(kept.value(QStringLiteral("check")).toMap()));
+    QCOMPARE(log.count(QStringLiteral("is set aside")), 1);
+}
+
+void TestCheckRegistration::failedChecksKeepTheirPlace_data()
+{
+    QTest::addColumn<StubHttpReply>("failure");
+
+    QTest::newRow("server error") << StubHttpReply::raw("{}", 500);
+    QTest::newRow("unavailable") << StubHttpReply::raw("<html>maintenance</html>", 503);
+    QTest::newRow("request time-out") << StubHttpReply::raw("{}", 408);
+    QTest::newRow("too many requests") << StubHttpReply::raw("{}", 429);
+    QTest::newRow("not JSON") << StubHttpReply::raw("<html>proxy error</html>");
+    QTest::newRow("connection dropped") << StubHttpReply::dropped();
+}
+
+void TestCheckRegistration::failedChecksKeepTheirPlace()
+{
+    QFETCH(StubHttpReply, failure);
+
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    // Far more failures than refusals set a check aside.
+    const int failures = 3 * Limit;
+    for (int i = 0; i < failures; ++i)
+        rig.server.script(TelvoServerExecutor::CHECK_PATH, failure);
+    Client client;
+    CheckSpool spool;
+
+    client.close(ServerRig::sale(QStringLiteral("first")));
+    client.close(ServerRig::sale(QStringLiteral("second")));
+
+    QTRY_COMPARE_WITH_TIMEOUT(client.printed.count(), 2, 15000);
+    QVERIFY(printedText(client.printed, 0).contains(QStringLiteral("first")));
+    QVERIFY(printedText(client.printed, 1).contains(QStringLiteral("second")));
+    const QStringList ids = sessionIds(rig.server);
+    QCOMPARE(ids.count(ids.first()), failures + 1);
+    QCOMPARE(ids.lastIndexOf(ids.first()), failures);
+    QVERIFY(files(spool.refusedFolder()).isEmpty());
+}
+
+void TestCheckRegistration::refusalsAreCountedAcrossARestart()
+{
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    rig.server.refuseChecksContaining(
+            QStringLiteral("turned-down"),
+            StubHttpReply::json({{QStringLiteral("error"), QStringLiteral("no")}}, 400));
+    CheckSpool spool;
+    {
+        Client client;
+        TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+        timing.resendFirstMs = Hours;
+        client.executor.setTimingForTest(timing);
+        client.close(ServerRig::sale(QStringLiteral("turned-down")));
+        client.close(ServerRig::sale(QStringLiteral("good")));
+        QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 1);
+    }
+    const QStringList pending = files(spool.pendingFolder());
+    QCOMPARE(pending.size(), 2);
+    const QVariantMap first = readJson(QDir(spool.pendingFolder()).filePath(pending.first()));
+    QCOMPARE(first.value(QStringLiteral("refusals")).toInt(), 1);
+
+    Client restarted;
+
+    QTRY_COMPARE(restarted.printed.count(), 1);
+    QVERIFY(printedText(restarted.printed, 0).contains(QStringLiteral("good")));
+    const QStringList ids = sessionIds(rig.server);
+    QCOMPARE(ids.count(ids.first()), Limit);
+    QCOMPARE(files(spool.refusedFolder()).size(), 1);
+    QTRY_VERIFY(files(spool.pendingFolder()).isEmpty());
+}
+
+void TestCheckRegistration::resendsNeedNoStatusRead_data()
+{
+    QTest::addColumn<int>("resendMs");
+    QTest::addColumn<int>("knockMs");
+
+    // Whichever comes first sends the check: the back-off, or the watch that sees the
+    // server take connections again.
+    QTest::newRow("back-off") << 20 << Hours;
+    QTest::newRow("server's return") << Hours << 20;
+}
+
+void TestCheckRegistration::resendsNeedNoStatusRead()
+{
+    QFETCH(int, resendMs);
+    QFETCH(int, knockMs);
+
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    const quint16 port = rig.server.port();
+    Client client;
+    TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+    timing.testPeriodMs = Hours;
+    timing.testRetryMs = Hours;
+    timing.resendFirstMs = resendMs;
+    timing.resendMaxMs = resendMs;
+    timing.returnKnockMs = knockMs;
+    client.executor.setTimingForTest(timing);
+    client.executor.test();
+    rig.server.close();
+
+    client.close(ServerRig::sale());
+    QCOMPARE(client.executor.pendingChecks(), 1);
+    QVERIFY(rig.server.listen(port));
+
+    QTRY_COMPARE(client.printed.count(), 1);
+    QCOMPARE(rig.server.registeredChecks().size(), 1);
+}
+
+void TestCheckRegistration::answeringServerIsNotPressed()
+{
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    Client client;
+    TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+    timing.testPeriodMs = Hours;
+    timing.resendFirstMs = Hours;
+    timing.returnKnockMs = 10;
+    client.executor.setTimingForTest(timing);
+    rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::raw("{}", 503));
+    rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::raw("{}", 503));
+
+    client.close(ServerRig::sale());
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 2);
+
+    // The server takes connections: knocking at it would only send the check again and
+    // again; it waits out its back-off, and so do the checks behind it.
+    client.close(ServerRig::sale(QStringLiteral("next")));
+    QTest::qWait(300);
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 2);
+    QCOMPARE(client.executor.pendingChecks(), 2);
 }
 
 void TestCheckRegistration::noEndpointKeepsTheCheck()

@@ -3,13 +3,156 @@
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
+#include "settings/frportsettings.h"
+#include "settings/ofdinfo.h"
+#include "ui/uiprompts.h"
+#include "ui/waitmessagewidget.h"
+
+#include "relayd/sharedobjectsstorage.h"
+#include "taxpapers/fiscaldocpropertytemplateloader.h"
+#include "taxpapers/regnumbervalidator.h"
+#include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zunderfullstate.h"
+
+#include <QDebug>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace {
+
+using Tag = fiscal::PropertyTag;
+
+int s_serialUpdateMs = RegistrationWidget::SerialUpdateMs;
+
+// The register's factory number in the fiscal storage's status object.
+const QString SerialKey = QStringLiteral("frSer");
+// The OFD name that an autonomous register is registered with.
+const QString NoOfdName = QStringLiteral("0000000000");
+
+struct TextField
+{
+    Tag tag;
+    QLineEdit *edit;
+};
+
+struct FlagBox
+{
+    Tag tag;
+    QCheckBox *box;
+};
+
+struct BitBox
+{
+    uint bit;
+    QCheckBox *box;
+};
+
+// The text fields in the order their tags are sent.
+QVector<TextField> textFields(const Ui::RegistrationWidget &ui)
+{
+    return {{Tag::UserInn, ui.leUserInn},        {Tag::UserName, ui.leUserName},
+            {Tag::RegNumber, ui.leRegNumber},    {Tag::BoxId, ui.leBoxNumber},
+            {Tag::FnsSite, ui.leFnsWebSite},     {Tag::SenderEmail, ui.leSenderEmail},
+            {Tag::PaymentAddress, ui.leAddress}, {Tag::PaymentPlace, ui.lePlace}};
+}
+
+// The operating flags in the order their tags are sent.
+QVector<FlagBox> flagBoxes(const Ui::RegistrationWidget &ui)
+{
+    return {{Tag::ExciseGoods, ui.cbAkcizeMode},
+            {Tag::AutomaticMode, ui.cbAutomatMode},
+            {Tag::BsoMode, ui.cbBsoFlag},
+            {Tag::Gambling, ui.cbCasinoFlag},
+            {Tag::Encryption, ui.cbEncryptingFlag},
+            {Tag::PrinterInAutomat, ui.cbExternalPrinter},
+            {Tag::InternetOnly, ui.cbInetCalcFlag},
+            {Tag::Lottery, ui.cbLohotronFlag},
+            {Tag::AutonomousMode, ui.cbSeparateMode},
+            {Tag::Services, ui.cbServiceFlag}};
+}
+
+// Tag 1057, bit by bit.
+QVector<BitBox> agentBoxes(const Ui::RegistrationWidget &ui)
+{
+    return {{0x01, ui.cbAgentBankPay}, {0x02, ui.cbAgentBankPaySub}, {0x04, ui.cbAgentPay},
+            {0x08, ui.cbAgentPaySub},  {0x10, ui.cbAgentPeverenn},   {0x20, ui.cbAgentComissionare},
+            {0x40, ui.cbAgentAgent}};
+}
+
+// Tag 1062, bit by bit.
+QVector<BitBox> taxSystemBoxes(const Ui::RegistrationWidget &ui)
+{
+    return {{0x01, ui.cbFiscalTraditional},     {0x02, ui.cbFiscalSimple},
+            {0x04, ui.cbFiscalSimplePlusMinus}, {0x08, ui.cbFiscalOnce},
+            {0x10, ui.cbFiscalOnceSh},          {0x20, ui.cbFiscalPatent}};
+}
+
+uint packBits(const QVector<BitBox> &boxes)
+{
+    uint flags = 0;
+    for (const BitBox &b : boxes) {
+        if (b.box->isChecked())
+            flags |= b.bit;
+    }
+    return flags;
+}
+
+void unpackBits(const QVector<BitBox> &boxes, uint flags)
+{
+    for (const BitBox &b : boxes)
+        b.box->setChecked(flags & b.bit);
+}
+
+// An OFD INN as the fiscal storage takes it: an organisation's 10 digits or a person's 12,
+// whose leading zeros the number lost.
+QString ofdInnText(qint64 inn)
+{
+    const QString digits = QString::number(inn);
+    if (digits.size() < 10)
+        return digits.rightJustified(10, QLatin1Char('0'));
+    if (digits.size() == 11)
+        return QLatin1Char('0') + digits;
+    return digits;
+}
+
+// A text from outside the program, shown as it is even when it looks like markup.
+QString plainText(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
+}
+
+FrCfgRoot *root()
+{
+    return RootSingleton<FrCfgRoot>::instance();
+}
+
+} // namespace
 
 RegistrationWidget::RegistrationWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::RegistrationWidget)
-    , m_api(RootSingleton<FrCfgRoot>::instance()->busController()->createZunderApi(this))
+    , m_api(root()->busController()->createZunderApi(this))
 {
     ui->setupUi(this);
+
+    for (const OfdInfo &ofd : supportedOfdList())
+        ui->cbOfdName->addItem(ofd.name(), qint64(ofd.inn()));
+
+    ui->pbClearFn->hide();
+    ui->pbGenerateRegNumber->hide();
+
+    // The reasons' texts are those of the fiscal document format: never translated.
+    ui->cbRegReasonCode->addItem(QStringLiteral("Первичная регистрация"), 0);
+    ui->cbRegReasonCode->addItem(QStringLiteral("Замена ФН"), 1);
+    ui->cbRegReasonCode->addItem(QStringLiteral("Смена ОФД"), 2);
+    ui->cbRegReasonCode->addItem(QStringLiteral("Смена реквизитов пользователя"), 3);
+    ui->cbRegReasonCode->addItem(QStringLiteral("Смена настроек ККТ"), 4);
+
+    updateSerial();
+    checkInput(true);
+
+    connect(ui->cbSeparateMode, &QCheckBox::toggled, this, &RegistrationWidget::checkData);
+    connect(ui->cbAutomatMode, &QCheckBox::toggled, this, &RegistrationWidget::checkData);
 }
 
 RegistrationWidget::~RegistrationWidget()
@@ -17,4 +160,362 @@ RegistrationWidget::~RegistrationWidget()
     delete ui;
 }
 
-void RegistrationWidget::reload() { }
+void RegistrationWidget::setSerialUpdateForTest(int msecs)
+{
+    s_serialUpdateMs = msecs;
+}
+
+void RegistrationWidget::on_pbDoRegistration_clicked()
+{
+    doRegistration(false);
+}
+
+void RegistrationWidget::checkData()
+{
+    checkInput(true);
+}
+
+void RegistrationWidget::on_pbRefresh_clicked()
+{
+    reload();
+}
+
+void RegistrationWidget::on_pbPreviewPrint_clicked()
+{
+    doRegistration(true);
+}
+
+void RegistrationWidget::on_pbGenerateRegNumber_clicked()
+{
+    UiPrompts &prompts = root()->prompts();
+    const QString title = tr("Создание рег. номера");
+    const auto ask = [&](const QString &label, const QString &initial) {
+        bool ok = false;
+        const QString answer = prompts.text(this, title, label, QLineEdit::Normal, initial, &ok);
+        return ok ? answer : QString();
+    };
+    const QString ordinal = ask(tr("Введите порядковый номер кассы"), QString());
+    if (ordinal.isEmpty())
+        return;
+    const QString factoryNumber
+            = ask(tr("Введите заводской номер кассы"), QString::number(m_serial));
+    if (factoryNumber.isEmpty())
+        return;
+    const QString inn = ask(tr("ИНН"), ui->leUserInn->text());
+    if (inn.isEmpty())
+        return;
+    if (!fiscal::RegNumberValidator::checkInn(inn.toLatin1())) {
+        prompts.warning(this, tr("Внимание"), tr("Введен некорректный ИНН пользователя"));
+        return;
+    }
+    const QByteArray number = fiscal::RegNumberValidator::create(
+            ordinal.toLatin1(), factoryNumber.toLongLong(), inn.toLatin1());
+    if (number.isEmpty()) {
+        prompts.warning(this, tr("Внимание"),
+                        tr("При генерации номера возникла ошибка. Проверьте исходные данные"));
+        return;
+    }
+    prompts.information(this, tr("REG"), QString::fromLatin1(number));
+    ui->leRegNumber->setText(QString::fromLatin1(number));
+}
+
+void RegistrationWidget::on_cbOfdName_currentIndexChanged(int idx)
+{
+    ui->leOfdInn->setText(ofdInnText(ui->cbOfdName->itemData(idx).toLongLong()));
+    checkInput(true);
+}
+
+bool RegistrationWidget::serialKnown() const
+{
+    return m_serial > 0 && !m_fsStatus.fsNumber().trimmed().isEmpty();
+}
+
+void RegistrationWidget::updateSerial()
+{
+    const bool wasMissing = !serialKnown();
+    QTimer::singleShot(s_serialUpdateMs, this, &RegistrationWidget::updateSerial);
+
+    bus::RelaydObject object;
+    if (bus::SharedObjectsStorage().get(fiscal::FsStatus::OBJECT_NAME, object)) {
+        const QString serialText = object.content().value(SerialKey).toString();
+        m_serial = serialText.toLongLong();
+        fiscal::FsStatus status;
+        status.setMap(object.content());
+        // Both values come from the bus: markup in them is shown as text.
+        ui->lSerial->setText(QStringLiteral("<b>%1</b>: %2<br><b>%3</b>: %4")
+                                     .arg(tr("Serial"), serialText.toHtmlEscaped(), tr("Fs number"),
+                                          status.fsNumber().toHtmlEscaped()));
+        m_fsStatus = status;
+        if (wasMissing && serialKnown())
+            reload();
+    }
+    ui->gbRegistration->setEnabled(serialKnown());
+}
+
+bool RegistrationWidget::checkInput(bool silent)
+{
+    const bool autonomous = ui->cbSeparateMode->isChecked();
+    const bool automat = ui->cbAutomatMode->isChecked();
+    bool valid = true;
+    // Failed checks and notes, in the order the warning lists them.
+    QStringList lines;
+    const auto fail = [&](const QString &message) {
+        valid = false;
+        lines << message;
+    };
+
+    const QByteArray userInn = ui->leUserInn->text().toLatin1();
+    if (!fiscal::RegNumberValidator::checkInn(userInn))
+        fail(tr("Введен некорректный ИНН пользователя"));
+    if (!autonomous && !fiscal::RegNumberValidator::checkInn(ui->leOfdInn->text().toLatin1()))
+        fail(tr("Введен некорректный ИНН ОФД"));
+    for (QWidget *ofdWidget :
+         QWidgetList {ui->leOfdInn, ui->lbOfdInn, ui->lbOfdName, ui->cbOfdName})
+        ofdWidget->setEnabled(!autonomous);
+    if (!fiscal::RegNumberValidator::check(ui->leRegNumber->text().toLatin1(), m_serial, userInn))
+        fail(tr("Введен некорректный регистрационный номер ККТ"));
+    if (!autonomous && ui->leOfdInn->text().isEmpty())
+        lines << tr("Укажите Наименование и ИНН ОФД");
+    if (automat) {
+        if (ui->leBoxNumber->text().trimmed().isEmpty())
+            fail(tr("Введен некорректный номер автомата"));
+        if (ui->leBoxNumber->text().isEmpty())
+            lines << tr("Укажите номер автомата");
+    }
+    ui->lbBoxNumber->setEnabled(automat);
+    ui->leBoxNumber->setEnabled(automat);
+    ui->cbExternalPrinter->setEnabled(automat);
+    ui->lbAdress->setText(automat ? tr("Адрес установки автомата") : tr("Адрес расчетов"));
+    ui->lbPlace->setText(automat ? tr("Место установки автомата") : tr("Место расчетов"));
+    if (ui->leAddress->text().isEmpty())
+        lines << tr("Укажите адрес расчетов");
+    if (ui->lePlace->text().isEmpty())
+        lines << tr("Укажите место расчетов");
+    if (ui->leFnsWebSite->text().isEmpty())
+        lines << tr("Укажите адрес сайта ФНС");
+    if (ui->leSenderEmail->text().isEmpty())
+        lines << tr("Укажите адрес электронной почты отправителя чека");
+
+    if (!silent && !valid)
+        root()->prompts().warning(this, tr("Внимание"), lines.join(QLatin1Char('\n')));
+    return valid;
+}
+
+uint RegistrationWidget::agentFlags() const
+{
+    return packBits(agentBoxes(*ui));
+}
+
+void RegistrationWidget::setAgentFlags(uint flags)
+{
+    unpackBits(agentBoxes(*ui), flags);
+}
+
+uint RegistrationWidget::taxSystems() const
+{
+    return packBits(taxSystemBoxes(*ui));
+}
+
+void RegistrationWidget::setTaxSystems(uint flags)
+{
+    unpackBits(taxSystemBoxes(*ui), flags);
+}
+
+std::optional<core::Cashier> RegistrationWidget::registrationCashier()
+{
+    if (m_cashiers.isEmpty()) {
+        QList<core::Cashier> list;
+        if (m_api->getCashiers(list))
+            enterCashiers(list);
+    }
+    // A password that is not a number counts as 0, as the register reads it.
+    const int password = FrPortSettings().connPassword().toInt();
+    const auto found = m_cashiers.constFind(password);
+    if (found == m_cashiers.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void RegistrationWidget::enterCashiers(const QList<core::Cashier> &list)
+{
+    for (const core::Cashier &cashier : list)
+        m_cashiers.insert(int(cashier.password()), cashier);
+}
+
+void RegistrationWidget::showWaitBox(const QString &text, bool modal)
+{
+    // Only the box just shown follows the progress; earlier ones stay hidden.
+    disconnect(m_api, &core::ZunderExternalApi::progressRange, nullptr, nullptr);
+    disconnect(m_api, &core::ZunderExternalApi::progressValue, nullptr, nullptr);
+    WaitMessageWidget *box = root()->showWaitWidget(text, modal);
+    if (!box)
+        return;
+    connect(m_api, &core::ZunderExternalApi::progressRange, box, &WaitMessageWidget::progressRange);
+    connect(m_api, &core::ZunderExternalApi::progressValue, box, &WaitMessageWidget::progressValue);
+}
+
+void RegistrationWidget::reload()
+{
+    ui->pbClearFn->hide();
+    ui->pbGenerateRegNumber->hide();
+    showWaitBox(tr("Loading Registration Data"), true);
+
+    if (!serialKnown()) {
+        core::ZunderFullState state;
+        if (m_api->getFullZunderState(state)) {
+            m_fsStatus = state.fsStatus();
+            m_serial = state.serial().toLongLong();
+        }
+    }
+    ui->pbClearFn->setVisible(!m_fsStatus.isRelease());
+    ui->pbGenerateRegNumber->setVisible(!m_fsStatus.isRelease());
+
+    QList<core::Cashier> list;
+    if (m_api->getCashiers(list) && !list.isEmpty()) {
+        m_cashiers.clear();
+        enterCashiers(list);
+        loadRegistrationInfo();
+    }
+
+    checkInput(true);
+    root()->closeWaitWidget();
+}
+
+void RegistrationWidget::loadRegistrationInfo()
+{
+    QList<QSharedPointer<fiscal::FiscalDocPropertyBase>> properties;
+    int code = 0;
+    QString text;
+    if (!m_api->getRegistrationInfo(registrationCashier().value_or(core::Cashier()), properties,
+                                    code, text)) {
+        root()->closeWaitWidget();
+        // A register that is not registered yet has no registration data to load.
+        if (m_fsStatus.fiscalized())
+            root()->prompts().critical(this, tr("Reg info loading error"), plainText(text));
+        return;
+    }
+    for (const FlagBox &flag : flagBoxes(*ui))
+        flag.box->setChecked(false);
+    for (const auto &property : qAsConst(properties)) {
+        if (property)
+            applyProperty(*property);
+    }
+}
+
+void RegistrationWidget::applyProperty(const fiscal::FiscalDocPropertyBase &property)
+{
+    const Tag tag = property.tag();
+    const QVariant value = property.value();
+    for (const TextField &field : textFields(*ui)) {
+        if (field.tag == tag) {
+            field.edit->setText(value.toString().trimmed());
+            return;
+        }
+    }
+    for (const FlagBox &flag : flagBoxes(*ui)) {
+        if (flag.tag == tag) {
+            flag.box->setChecked(value.toBool());
+            return;
+        }
+    }
+    switch (tag) {
+    case Tag::AgentFlags:
+        setAgentFlags(value.toUInt());
+        return;
+    case Tag::TaxSystems:
+        setTaxSystems(value.toUInt());
+        return;
+    case Tag::OfdInn:
+        selectOfd(value.toString().trimmed());
+        return;
+    case Tag::OfdName:
+        // The operator's name comes with its entry in the list.
+        return;
+    default:
+        qWarning() << "Registration data property not shown:" << property.toMap();
+    }
+}
+
+// Left on another operator, a re-registration would send that operator's INN and name.
+void RegistrationWidget::selectOfd(const QString &inn)
+{
+    if (inn.isEmpty())
+        return;
+    bool number = false;
+    const qint64 value = inn.toLongLong(&number);
+    const int index = number ? ui->cbOfdName->findData(value) : -1;
+    if (index < 0) {
+        qWarning().noquote() << "The registered OFD" << inn << "is not in the operator list";
+        return;
+    }
+    ui->cbOfdName->setCurrentIndex(index);
+    // The INN field may have been edited while the operator stayed the same.
+    ui->leOfdInn->setText(ofdInnText(value));
+}
+
+void RegistrationWidget::doRegistration(bool preview)
+{
+    const std::optional<core::Cashier> cashier = registrationCashier();
+    if (!checkInput(false))
+        return;
+    UiPrompts &prompts = root()->prompts();
+    if (!cashier) {
+        // Without the fiscal core's cashier the registration would go out in nobody's name.
+        prompts.warning(this, tr("Внимание"),
+                        m_cashiers.isEmpty()
+                                ? tr("Не удалось получить список кассиров. Проверьте, что "
+                                     "службы запущены.")
+                                : tr("Нет кассира, пароль которого совпадает с паролем "
+                                     "подключения к ККТ. Проверьте пароль подключения и список "
+                                     "кассиров."));
+        return;
+    }
+
+    showWaitBox(tr("Cashbox registration"), false);
+    int code = 0;
+    QString text;
+    const bool done = m_api->activate(*cashier, preview, registrationProperties(), code, text);
+    root()->closeWaitWidget();
+    if (!done)
+        prompts.critical(this, tr("Registration error"), plainText(text));
+    else if (!preview)
+        reload();
+    checkInput(true);
+}
+
+QList<QSharedPointer<fiscal::FiscalDocPropertyBase>> RegistrationWidget::registrationProperties()
+        const
+{
+    const bool autonomous = ui->cbSeparateMode->isChecked();
+    const bool automat = ui->cbAutomatMode->isChecked();
+    QVector<QPair<Tag, QVariant>> values;
+    for (const TextField &field : textFields(*ui)) {
+        if (field.tag != Tag::BoxId || automat)
+            values.append({field.tag, field.edit->text().trimmed()});
+    }
+    if (!autonomous)
+        values.append({Tag::OfdInn, ui->leOfdInn->text().trimmed()});
+    values.append({Tag::OfdName, autonomous ? NoOfdName : ui->cbOfdName->currentText().trimmed()});
+    values.append({Tag::AgentFlags, agentFlags()});
+    values.append({Tag::TaxSystems, taxSystems()});
+    for (const FlagBox &flag : flagBoxes(*ui)) {
+        // The printer box may keep a check from a load while it is disabled.
+        const bool set = flag.box->isChecked() && (flag.tag != Tag::PrinterInAutomat || automat);
+        values.append({flag.tag, set});
+    }
+    if (ui->cbRegReasonCode->currentIndex() > 0)
+        values.append({Tag::ReregistrationReason, ui->cbRegReasonCode->currentData().toInt()});
+
+    const fiscal::FiscalDocPropertyTemplateLoader loader;
+    QList<QSharedPointer<fiscal::FiscalDocPropertyBase>> properties;
+    for (const auto &value : qAsConst(values)) {
+        const auto property = loader[value.first];
+        if (!property)
+            continue;
+        if (property->setValue(value.second))
+            properties.append(property);
+        else
+            qWarning() << "Registration property" << int(value.first) << "refused" << value.second;
+    }
+    return properties;
+}

@@ -1,28 +1,84 @@
 #pragma once
 
+#include "taxpapers/fsstatus.h"
+#include "zunderclient/cashier.h"
+
+#include <QList>
+#include <QMap>
+#include <QSharedPointer>
 #include <QWidget>
+
+#include <optional>
 
 namespace core {
 class ZunderExternalApi;
+}
+
+namespace fiscal {
+class FiscalDocPropertyBase;
 }
 
 namespace Ui {
 class RegistrationWidget;
 }
 
-// The fiscalisation page: registration and re-registration of the register.
+// The fiscalisation page: the user fills in the registration data and has the fiscal core
+// register or re-register the register with it, or handle it as a preview. The page
+// follows the fiscal storage's status object on the bus: the registration data can be
+// edited only once the register's serial and fiscal-storage numbers are known.
 class RegistrationWidget : public QWidget
 {
     Q_OBJECT
 public:
+    // How often the page looks at the fiscal storage's status object.
+    static constexpr int SerialUpdateMs = 5000;
+
     explicit RegistrationWidget(QWidget *parent = nullptr);
     ~RegistrationWidget() override;
 
+    // Tests only: a shorter period for the pages made afterwards.
+    static void setSerialUpdateForTest(int msecs);
+
 public slots:
-    // Loads the fiscal core's state and registration data into the page.
+    // Loads the registration data that the fiscal storage holds into the form.
     void reload();
 
+private slots:
+    void on_pbDoRegistration_clicked();
+    void checkData();
+    void on_pbRefresh_clicked();
+    void on_pbPreviewPrint_clicked();
+    void on_pbGenerateRegNumber_clicked();
+    void on_cbOfdName_currentIndexChanged(int idx);
+    void updateSerial();
+
 private:
+    // Both the serial and the fiscal-storage number are known.
+    bool serialKnown() const;
+    // Sets the enabled states and captions; false, with a warning unless silent, when the
+    // form cannot be sent.
+    bool checkInput(bool silent);
+
+    uint agentFlags() const;
+    void setAgentFlags(uint flags);
+    uint taxSystems() const;
+    void setTaxSystems(uint flags);
+
+    // The fiscal core's cashier whose password is the connection password.
+    std::optional<core::Cashier> registrationCashier();
+    void enterCashiers(const QList<core::Cashier> &list);
+    void loadRegistrationInfo();
+    void applyProperty(const fiscal::FiscalDocPropertyBase &property);
+    void selectOfd(const QString &inn);
+    void doRegistration(bool preview);
+    QList<QSharedPointer<fiscal::FiscalDocPropertyBase>> registrationProperties() const;
+    // The wait box, fed by the fiscal core's progress while it is shown.
+    void showWaitBox(const QString &text, bool modal);
+
     Ui::RegistrationWidget *ui;
     core::ZunderExternalApi *m_api;
+    qint64 m_serial = 0;
+    fiscal::FsStatus m_fsStatus;
+    // The fiscal core's cashiers by password.
+    QMap<int, core::Cashier> m_cashiers;
 };

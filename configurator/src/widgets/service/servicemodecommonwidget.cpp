@@ -6,6 +6,8 @@ ServiceModeCommonWidget::ServiceModeCommonWidget(QWidget *parent)
     , ui(new Ui::ServiceModeCommonWidget)
 {
     ui->setupUi(this);
+    // Nothing is shown until the user first asks for the fiscal core's settings.
+    setEnabled(false);
 }
 
 ServiceModeCommonWidget::~ServiceModeCommonWidget()

@@ -8,7 +8,7 @@ namespace Ui {
 class ServiceModeCommonWidget;
 }
 
-// The service page's tab of the OFD server access.
+// The service page's tab of the OFD server access: usable from the first load on.
 class ServiceModeCommonWidget : public QWidget
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // dialogs, the provider's payment-detail panel, and the product list with its add dialog.
 
 #include "support/modalhand.h"
+#include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyleOptionButton>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -32,6 +32,7 @@
 
 namespace {
 
+using ventrixtest::clickBox;
 using Names = QStringList;
 using TextMap = QMap<QString, QString>;
 
@@ -66,16 +67,6 @@ T *child(const QWidget *parent, const char *name)
 void click(const QWidget *parent, const char *button)
 {
     QTest::mouseClick(child<QPushButton>(parent, button), Qt::LeftButton);
-}
-
-// On the box's indicator, where a click always hits, however wide the box is laid out.
-void clickBox(QCheckBox *box)
-{
-    QStyleOptionButton option;
-    option.initFrom(box);
-    const QRect indicator
-            = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
-    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, indicator.center());
 }
 
 Names checkedBoxes(const AgentKindSelectDialog &dialog)

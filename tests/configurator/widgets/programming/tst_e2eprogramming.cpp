@@ -70,7 +70,10 @@ private:
     template<typename T>
     T *child(const char *name) const
     {
-        return m_window->findChild<T *>(QLatin1String(name));
+        // Other pages use the same names: the programming page's own widgets come first.
+        const QWidget *page = m_window->findChild<QWidget *>(QStringLiteral("pageProgMode"));
+        T *found = page ? page->findChild<T *>(QLatin1String(name)) : nullptr;
+        return found ? found : m_window->findChild<T *>(QLatin1String(name));
     }
     QTableView *view(const char *name) const { return child<QTableView>(name); }
     void click(const char *button) const

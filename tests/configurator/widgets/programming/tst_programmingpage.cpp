@@ -213,7 +213,11 @@ private:
     template<typename T>
     T *child(const char *name) const
     {
-        T *found = m_window->findChild<T *>(QLatin1String(name));
+        // Other pages use the same names: the programming page's own widgets come first.
+        const QWidget *page = m_window->findChild<QWidget *>(QStringLiteral("pageProgMode"));
+        T *found = page ? page->findChild<T *>(QLatin1String(name)) : nullptr;
+        if (!found)
+            found = m_window->findChild<T *>(QLatin1String(name));
         if (!found)
             qWarning("No %s", name);
         return found;

@@ -3,7 +3,6 @@
 
 #include "kovarroad.h"
 #include "registermode.h"
-#include "roadsale.h"
 
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
@@ -12,7 +11,6 @@
 #include "frcfgroot.h"
 #include "mainwindow.h"
 #include "protocol/frcommandscontroller.h"
-#include "settings/frportsettings.h"
 #include "widgets/reports/reportmodewidget.h"
 
 #include <QSpinBox>
@@ -61,12 +59,7 @@ private:
 
 void TestReportsE2e::initTestCase()
 {
-    QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.publishSettings(), qPrintable(m_road.errorString()));
-    QVERIFY2(m_road.startKovar(), qPrintable(m_road.errorString()));
-    FrPortSettings().setTcpPort(m_road.kovarPort());
-    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    QVERIFY2(m_road.startForVentrix(), qPrintable(m_road.errorString()));
 
     m_window = std::make_unique<MainWindow>(nullptr);
     ventrixtest::root().setMainWindow(m_window.get());
