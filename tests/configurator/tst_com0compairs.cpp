@@ -5,6 +5,8 @@
 
 #include "com0comcontroller.h"
 
+#include "support/nullmodemrelays.h"
+
 #include "qtkit/virtualserialports.h"
 
 #include <QDir>
@@ -25,23 +27,6 @@ using Pairs = Com0ComController::Pairs;
 QString ventrixDir()
 {
     return qEnvironmentVariable("KOVAR_BINARY_DIR") + QStringLiteral("/configurator");
-}
-
-// The processes whose command line makes a link in that folder.
-QList<qint64> relaysIn(const QString &folder)
-{
-    const QByteArray option
-            = QFile::encodeName(QStringLiteral("link=") + folder + QLatin1Char('/'));
-    QList<qint64> pids;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
-        if (number && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(option))
-            pids << pid;
-    }
-    return pids;
 }
 
 // Both ends opened by port name, as kovar and a point-of-sale program open them.
@@ -112,8 +97,7 @@ void TestCom0ComPairs::init()
 
 void TestCom0ComPairs::cleanup()
 {
-    for (const qint64 pid : relaysIn(folder()))
-        ::kill(pid_t(pid), SIGKILL);
+    killNullModemRelaysIn(folder());
     m_profile.reset();
 }
 
@@ -129,7 +113,7 @@ void TestCom0ComPairs::pairCarriesBytesUntilRemoved()
     QCOMPARE(pairs.first(), qMakePair(QStringLiteral("COM1"), QStringLiteral("COM21")));
     QVERIFY(QFileInfo::exists(link(QStringLiteral("COM1"))));
     QVERIFY(QFileInfo::exists(link(QStringLiteral("COM21"))));
-    QCOMPARE(relaysIn(folder()).size(), 1);
+    QCOMPARE(nullModemRelaysIn(folder()).size(), 1);
     QCOMPARE(controller.getBysyPorts(),
              QStringList({QStringLiteral("COM1"), QStringLiteral("COM21")}));
 
@@ -145,7 +129,7 @@ void TestCom0ComPairs::pairCarriesBytesUntilRemoved()
 
     QVERIFY(controller.removePairs());
     QVERIFY(controller.getPairs().isEmpty());
-    QVERIFY(relaysIn(folder()).isEmpty());
+    QVERIFY(nullModemRelaysIn(folder()).isEmpty());
     QVERIFY(!QFileInfo(link(QStringLiteral("COM1"))).isSymLink());
     QVERIFY(!QFileInfo(link(QStringLiteral("COM21"))).isSymLink());
     QCOMPARE(qtkit::VirtualSerialPorts::systemLocation(QStringLiteral("COM21")),
@@ -158,27 +142,27 @@ void TestCom0ComPairs::pairOutlivesTheController()
         Com0ComController controller(ventrixDir());
         QVERIFY(controller.installPair());
     }
-    QCOMPARE(relaysIn(folder()).size(), 1);
+    QCOMPARE(nullModemRelaysIn(folder()).size(), 1);
 
     Com0ComController controller(ventrixDir());
     QCOMPARE(controller.getPairs().size(), 1);
-    QCOMPARE(relaysIn(folder()).size(), 1);
+    QCOMPARE(nullModemRelaysIn(folder()).size(), 1);
     QVERIFY(controller.removePairs());
-    QVERIFY(relaysIn(folder()).isEmpty());
+    QVERIFY(nullModemRelaysIn(folder()).isEmpty());
 }
 
 void TestCom0ComPairs::goneRelayIsStartedAgain()
 {
     Com0ComController controller(ventrixDir());
     QVERIFY(controller.installPair());
-    const QList<qint64> first = relaysIn(folder());
+    const QList<qint64> first = nullModemRelaysIn(folder());
     QCOMPARE(first.size(), 1);
     // As after a restart of the computer: the relay is gone, its links are left.
     ::kill(pid_t(first.first()), SIGKILL);
-    QTRY_VERIFY(relaysIn(folder()).isEmpty());
+    QTRY_VERIFY(nullModemRelaysIn(folder()).isEmpty());
 
     QCOMPARE(controller.getPairs().size(), 1);
-    const QList<qint64> second = relaysIn(folder());
+    const QList<qint64> second = nullModemRelaysIn(folder());
     QCOMPARE(second.size(), 1);
     QVERIFY(second != first);
     PairEnds ends;
@@ -198,7 +182,7 @@ void TestCom0ComPairs::onePairAtMost()
     QCOMPARE(controller.getPairs().value(0),
              qMakePair(QStringLiteral("COM2"), QStringLiteral("COM21")));
     QCOMPARE(controller.getPairs().size(), 1);
-    QCOMPARE(relaysIn(folder()).size(), 1);
+    QCOMPARE(nullModemRelaysIn(folder()).size(), 1);
     QVERIFY(controller.removePairs());
     QVERIFY(QFileInfo(link(QStringLiteral("COM1"))).isSymLink());
 }
@@ -229,7 +213,7 @@ void TestCom0ComPairs::damagedPairListIsLeftAlone()
     Com0ComController controller(ventrixDir());
     QVERIFY(controller.getPairs().isEmpty());
     QVERIFY(!controller.installPair());
-    QVERIFY(relaysIn(folder()).isEmpty());
+    QVERIFY(nullModemRelaysIn(folder()).isEmpty());
     QVERIFY(list.open(QIODevice::ReadOnly));
     QCOMPARE(list.readAll(), damaged);
 }
@@ -276,7 +260,7 @@ void TestCom0ComPairs::badPortsAreRefused()
     const auto installPorts = reinterpret_cast<InstallPorts>(library.resolve("InstallPorts"));
     QVERIFY(installPorts);
     QVERIFY(!installPorts("com0com.inf", sideA.constData(), sideB.constData(), 1));
-    QVERIFY(relaysIn(folder()).isEmpty());
+    QVERIFY(nullModemRelaysIn(folder()).isEmpty());
     QVERIFY(!QFileInfo::exists(m_profile->filePath(QStringLiteral("TELVO/COM1"))));
     QVERIFY(QDir(folder())
                     .entryList(QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)

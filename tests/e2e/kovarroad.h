@@ -57,13 +57,14 @@ public:
     // The files of the checks kovar has set aside because the server refused them.
     QStringList refusedCheckFiles() const;
     QString receiptFolder() const;
+    // kovar's all-users profile folder, which its settings, tables and checks live in.
+    QString profile() const;
 
     MosquittoBroker broker;
     FiscalServerStub server;
     std::unique_ptr<PrintServiceStub> printService;
 
 private:
-    QString profile() const;
     bool kovarListens() const;
     bool endKovar(int signalNumber, int msecs);
 

@@ -5,10 +5,13 @@
 #include "frcfgroot.h"
 #include "settings/webgateconfig.h"
 #include "ui/uiprompts.h"
+#include "widgets/localservices/com0comsettingswidget.h"
 #include "widgets/localservices/servicesmanagerrestart.h"
 
 #include "zunderclient/zunderbus.h"
 #include "zunderclient/zunderexternalapi.h"
+
+#include <QHBoxLayout>
 
 namespace {
 
@@ -32,6 +35,11 @@ DrvNetworkWidget::DrvNetworkWidget(QWidget *parent)
     , m_api(RootSingleton<FrCfgRoot>::instance()->busController()->createZunderApi(this))
 {
     ui->setupUi(this);
+    // The panel serves its own buttons; the tab only gives it its place.
+    auto *com0com = new Com0ComSettingsWidget(ui->wCom0ComContainer);
+    auto *com0comLayout = new QHBoxLayout(ui->wCom0ComContainer);
+    com0comLayout->setContentsMargins(0, 0, 0, 0);
+    com0comLayout->addWidget(com0com);
     connect(ui->pbReload, &QPushButton::released, this, &DrvNetworkWidget::reloadNetworkSettings);
     connect(ui->pbSave, &QPushButton::released, this, &DrvNetworkWidget::saveNetworkSettings);
     connect(ui->pbVornReload, &QPushButton::released, this, &DrvNetworkWidget::reloadVornSettings);

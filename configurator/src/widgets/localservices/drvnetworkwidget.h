@@ -12,9 +12,9 @@ class DrvNetworkWidget;
 }
 
 // The driver's settings tab: the emulated register's TCP port, the HTTP access port,
-// automatic shift closing, the emulated model data and the printer. Every read fills the
-// fields and every write takes them; a value that could not be read is never written back
-// in its place.
+// automatic shift closing, the emulated model data and the printer; below them the virtual
+// port pair panel, which serves its own buttons. Every read fills the fields and every write
+// takes them; a value that could not be read is never written back in its place.
 class DrvNetworkWidget : public QWidget
 {
     Q_OBJECT

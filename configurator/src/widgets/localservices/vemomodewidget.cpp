@@ -8,9 +8,14 @@
 #include "widgets/localservices/servicesmanagerrestart.h"
 
 #include "qtkit/srvmanifest.h"
+#include "relayd/secretmask.h"
+#include "tillbase/appsession.h"
 #include "tillbase/processingsrvaccessmgr.h"
+#include "tillbase/tillbaseconfig.h"
+#include "zunderclient/zunderexternalapi.h"
 
 #include <QButtonGroup>
+#include <QDebug>
 
 namespace {
 
@@ -18,6 +23,13 @@ namespace {
 const QString NoTemplate = QStringLiteral(":/run.queue");
 const QString CorePrefix = QStringLiteral("zunder");
 const QString KovarPrefix = QStringLiteral("kovar");
+
+// Keys of "settings.zunder" that the fiscal-server group keeps.
+const QString RemoteCashierKey = QStringLiteral("remoteCashier");
+const QString RemoteCashierPswKey = QStringLiteral("remoteCashierPsw");
+const QString FsClientIdKey = QStringLiteral("fsClientId");
+const QString RemoteInnKey = QStringLiteral("remoteInn");
+const QString FsSettingsKey = QStringLiteral("fsSettings");
 
 QString queueTemplate(quint8 mode)
 {
@@ -51,6 +63,16 @@ VemoModeWidget::VemoModeWidget(QWidget *parent)
     m_modeButtons->addButton(ui->rbFiscSrv, FiscalServerMode);
     updateModeButtons();
     connect(m_modeButtons, &QButtonGroup::idReleased, this, &VemoModeWidget::changeMode);
+
+    connect(ui->pbApply, &QPushButton::released, this, &VemoModeWidget::applyChanges);
+    const till::TillbaseConfig serverLink;
+    m_accessMgr->setPort(serverLink.serverPort());
+    m_accessMgr->setHost(serverLink.serverHost());
+    m_accessMgr->setScheme(serverLink.serverHttpScheme());
+    connect(m_accessMgr, &taxgate::ProcessingSrvAccessMgr::settingsDataLoaded, this,
+            &VemoModeWidget::settinsLoaded);
+    connect(m_accessMgr, &taxgate::ProcessingSrvAccessMgr::error, this, &VemoModeWidget::httpError);
+    connect(ui->pbReload, &QPushButton::released, this, &VemoModeWidget::reloadConfig);
 }
 
 VemoModeWidget::~VemoModeWidget()
@@ -119,15 +141,108 @@ void VemoModeWidget::changeMode(int newMode)
         prompts().critical(this, title,
                            tr("Что-то пошло не  так.\nПопробуйте перед применением настроек "
                               "остановить сервисы"));
-    } else if (!manager.problem().isEmpty()) {
-        prompts().warning(this, title, manager.problem());
-    } else {
-        const QString target = mode == FiscalServerMode ? tr("фискальным сервером")
-                                                        : tr("настоящей кессой лайт");
-        prompts().information(this, title,
-                              tr("Смена режима прошла успешно.\nТеперь Вы будете работать с "
-                                 "%1.\nНе забудьте проверить настройки и работоспособность "
-                                 "системы")
-                                      .arg(target));
+        return;
     }
+    if (mode == FiscalServerMode)
+        reloadConfig();
+    if (!manager.problem().isEmpty()) {
+        prompts().warning(this, title, manager.problem());
+        return;
+    }
+    const QString target
+            = mode == FiscalServerMode ? tr("фискальным сервером") : tr("настоящей кессой лайт");
+    prompts().information(this, title,
+                          tr("Смена режима прошла успешно.\nТеперь Вы будете работать с "
+                             "%1.\nНе забудьте проверить настройки и работоспособность "
+                             "системы")
+                                  .arg(target));
+}
+
+void VemoModeWidget::reloadConfig()
+{
+    if (const std::optional<QVariantMap> settings = m_api->getZunderSettings())
+        showSettings(*settings);
+    else
+        qWarning() << "The fiscal core's settings could not be read; the fiscal-server group"
+                      " keeps what it shows";
+}
+
+void VemoModeWidget::applyChanges()
+{
+    till::AppSession session = till::AppSession::currentSession();
+    session.setLogin(ui->leCashier->text());
+    session.setPassword(ui->leCashierPassword->text());
+    session.setOwnSerial(ui->leClientId->text());
+    till::AppSession::setCurrentSession(session);
+    m_accessMgr->getConfig();
+}
+
+void VemoModeWidget::settinsLoaded(const QVariantMap &settings)
+{
+    qWarning().noquote() << "Fiscal-server settings received:" << bus::maskedText(settings);
+
+    const QString title = tr("Настройки связи с ФС");
+    // The whole map goes back: one that was not read would wipe every other setting.
+    std::optional<QVariantMap> zunderSettings = m_api->getZunderSettings();
+    if (!zunderSettings) {
+        prompts().critical(this, title,
+                           tr("Настройки ядра не получены: настройки связи с ФС не сохранены."));
+        return;
+    }
+    zunderSettings->insert(RemoteCashierKey, ui->leCashier->text());
+    zunderSettings->insert(RemoteCashierPswKey, ui->leCashierPassword->text());
+    zunderSettings->insert(FsClientIdKey, ui->leClientId->text());
+
+    const QVariantList inns
+            = settings.value(taxgate::ProcessingSrvAccessMgr::ALLOWED_INNS_KEY).toList();
+    if (inns.isEmpty())
+        zunderSettings->remove(RemoteInnKey);
+    else
+        zunderSettings->insert(RemoteInnKey, inns.constFirst());
+
+    const QVariantList servers
+            = settings.value(taxgate::ProcessingSrvAccessMgr::ALLOWED_SERVERS_KEY).toList();
+    if (servers.isEmpty())
+        zunderSettings->remove(FsSettingsKey);
+    else
+        zunderSettings->insert(FsSettingsKey,
+                               servers.constFirst().toMap().value(
+                                       taxgate::ProcessingSrvAccessMgr::CONNECTION_PARAMS_KEY));
+
+    if (!m_api->setZunderSettings(*zunderSettings)) {
+        prompts().critical(this, title, tr("Настройки связи с ФС не записаны в настройки ядра."));
+        return;
+    }
+    // The write counts once the bus holds the new copy, so there is nothing to wait for.
+    reloadConfig();
+}
+
+void VemoModeWidget::httpError(const QVariantMap &error)
+{
+    qWarning().noquote() << "The fiscal-server manager failed:" << bus::maskedText(error);
+    const QString descriptionKey = till::HttpsAccessManager::RESULT_DESCRIPTION_KEY;
+    const QString text = error.contains(descriptionKey) ? error.value(descriptionKey).toString()
+                                                        : tr("Весьма странная ошибка");
+    prompts().critical(this, tr("Ошибка получения настроек к ФС"), text);
+}
+
+void VemoModeWidget::showSettings(const QVariantMap &settings)
+{
+    ui->leCashier->setText(settings.value(RemoteCashierKey).toString());
+    ui->leCashierPassword->setText(settings.value(RemoteCashierPswKey).toString());
+    ui->leClientId->setText(settings.value(FsClientIdKey).toString());
+
+    const QVariantMap endpoints = settings.value(FsSettingsKey).toMap();
+    // The values come from the bus and the server: markup in them is shown as text.
+    const auto endpoint = [&endpoints](const char *host, const char *port) {
+        return endpoints.value(QLatin1String(host)).toString().toHtmlEscaped() + QLatin1Char(':')
+               + QString::number(endpoints.value(QLatin1String(port)).toUInt());
+    };
+    const QStringList lines {QStringLiteral("<div><b>ID: </b>%1</div>")
+                                     .arg(settings.value(FsClientIdKey).toString().toHtmlEscaped()),
+                             QStringLiteral("<div><b>Локальная сеть: </b>%1</div>")
+                                     .arg(endpoint("localIP", "localPort")),
+                             QStringLiteral("<div><b>Через интернет: </b>%1</div>")
+                                     .arg(endpoint("globalIP", "globalPort"))};
+    ui->lFsInfo->setText(lines.join(QLatin1Char('\n')));
 }

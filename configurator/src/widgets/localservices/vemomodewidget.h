@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QVariantMap>
 #include <QWidget>
 
 class QButtonGroup;
@@ -22,6 +23,11 @@ class VemoModeWidget;
 // by writing the queue from a template and restarting the manager. The builds for Windows
 // write the Windows templates, whose programs end in ".exe"; the others write the Linux
 // ones. Both name the core services alike, so either is recognised.
+//
+// The same box holds the fiscal-server group, shown in mode 2 only: the remote cashier, the
+// password and the client id are sent to the fiscal-server manager, and what it allows (the
+// first INN, the first server's endpoints) is stored with them in "settings.zunder", which
+// kovar reads at its next start. The group shows what that object holds, never a copy.
 class VemoModeWidget : public QWidget
 {
     Q_OBJECT
@@ -31,16 +37,26 @@ public:
     explicit VemoModeWidget(QWidget *parent = nullptr);
     ~VemoModeWidget() override;
 
+public slots:
+    // Shows the fiscal-server settings the fiscal core holds.
+    void reloadConfig();
+
 protected:
     void changeEvent(QEvent *event) override;
 
 private slots:
     void changeMode(int newMode);
+    // Asks the fiscal-server manager with the typed account.
+    void applyChanges();
+    // The manager's answer: stored with the typed account.
+    void settinsLoaded(const QVariantMap &settings);
+    void httpError(const QVariantMap &error);
 
 private:
     static quint8 detectMode();
     // Checks the button of the detected mode and returns that mode.
     quint8 updateModeButtons();
+    void showSettings(const QVariantMap &settings);
 
     Ui::VemoModeWidget *ui;
     QButtonGroup *m_modeButtons;

@@ -3,8 +3,8 @@
 // settings, and that nothing read badly is ever written back.
 
 #include "localservicestests.h"
+#include "zundersettingsobject.h"
 
-#include "support/busobjects.h"
 #include "support/fakeservicesmanager.h"
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
@@ -15,7 +15,6 @@
 #include "widgets/localservices/drvnetworkwidget.h"
 
 #include "qtsolutions/qtservicecontroller.h"
-#include "relayd/relaydobject.h"
 #include "slipprint/printerinfo.h"
 #include "zunderclient/frprintersettings.h"
 #include "zunderclient/zunderexternalapi.h"
@@ -46,25 +45,10 @@ namespace {
 
 // Long enough for an answer on a loaded machine, short enough for the calls left unanswered.
 constexpr int WaitMs = 5000;
-const QString SettingsObject = QStringLiteral("settings.zunder");
 const QString NotStopped = QStringLiteral(
         "Служба svcwarden не остановилась. Изменения вступят в силу после её перезапуска.");
 const QString NotStarted
         = QStringLiteral("Служба svcwarden не запущена. Изменения вступят в силу после её запуска.");
-
-bool putSettings(const QVariantMap &content)
-{
-    return publishBusObject(storedBusObject(SettingsObject, content, QStringLiteral("test")),
-                            QStringLiteral("drivertab.test"));
-}
-
-QVariantMap storedSettings()
-{
-    bus::RelaydObject object;
-    return loadBusObject(SettingsObject, QStringLiteral("drivertab.test"), object)
-            ? object.content()
-            : QVariantMap {{QStringLiteral("unreadable"), true}};
-}
 
 QVariantMap printerMap(int kind, const QString &port, int baudrate, int symbols, int emptyLines)
 {
@@ -142,7 +126,7 @@ void TestDriverTab::init()
 {
     m_manager->setState(State());
     ventrixtest::prompts().clear();
-    QVERIFY(putSettings({{QStringLiteral("hostRs"), QStringLiteral("COM3")},
+    QVERIFY(zundersettings::put({{QStringLiteral("hostRs"), QStringLiteral("COM3")},
                          {QStringLiteral("fsClientId"), QStringLiteral("client-7")}}));
     answerPort(3333);
     answerPrinter(printerMap(1, QStringLiteral("ttyS0"), 9600, 48, 3));
@@ -215,7 +199,7 @@ void TestDriverTab::reloadShowsTheNetworkSettings()
     QFETCH(QVariantMap, settings);
     QFETCH(bool, checked);
     QFETCH(QString, time);
-    QVERIFY(putSettings(settings));
+    QVERIFY(zundersettings::put(settings));
     answerPort(5555);
     QVERIFY(WebgateConfig().setPort(9090));
     DrvNetworkWidget page;
@@ -227,7 +211,7 @@ void TestDriverTab::reloadShowsTheNetworkSettings()
     QCOMPARE(child<QTimeEdit>(page, "teCycleTime")->time().toString(QStringLiteral("hh:mm")), time);
     QCOMPARE(ventrixtest::prompts().count(), 0);
     QCOMPARE(received(), texts({"getvornport"}));
-    QCOMPARE(storedSettings(), settings);
+    QCOMPARE(zundersettings::storedContent(), settings);
 }
 
 void TestDriverTab::saveWritesTheNetworkSettings_data()
@@ -260,7 +244,7 @@ void TestDriverTab::saveWritesTheNetworkSettings()
     QFETCH(bool, toggle);
     QFETCH(QString, typedTime);
     QFETCH(QVariantMap, after);
-    QVERIFY(putSettings(before));
+    QVERIFY(zundersettings::put(before));
     DrvNetworkWidget page;
     press(page, "pbReload");
     const QTime shownTime = child<QTimeEdit>(page, "teCycleTime")->time();
@@ -283,7 +267,7 @@ void TestDriverTab::saveWritesTheNetworkSettings()
 
     press(page, "pbSave");
     QCOMPARE(ventrixtest::prompts().count(), 0);
-    QCOMPARE(storedSettings(), after);
+    QCOMPARE(zundersettings::storedContent(), after);
     QCOMPARE(received(), texts({"setvornport"}));
     QCOMPARE(lastParams(QStringLiteral("setvornport")).value(QStringLiteral("port")).toInt(), 6000);
     QCOMPARE(child<QSpinBox>(page, "sbVornPort")->value(), 6001);
@@ -322,8 +306,8 @@ void TestDriverTab::failedPortReadIsNeverWrittenBack()
     QCOMPARE(prompts.last().text,
              QStringLiteral("TCP порт ВОРН 3.1 не записан: он не был получен от ядра. Обновите "
                             "настройки или введите порт."));
-    QCOMPARE(storedSettings().value(QStringLiteral("autoCloseCycle")), QVariant(true));
-    QCOMPARE(storedSettings().value(QStringLiteral("hostRs")), QVariant(QStringLiteral("COM3")));
+    QCOMPARE(zundersettings::storedContent().value(QStringLiteral("autoCloseCycle")), QVariant(true));
+    QCOMPARE(zundersettings::storedContent().value(QStringLiteral("hostRs")), QVariant(QStringLiteral("COM3")));
 
     // A port the user typed is written.
     typeInto(port, QStringLiteral("7000"));
@@ -341,7 +325,7 @@ void TestDriverTab::failedSettingsReadIsNeverWrittenBack()
 {
     const QVariantMap settings {{QStringLiteral("hostRs"), QStringLiteral("COM3")},
                                 {QStringLiteral("remoteCashierPsw"), QStringLiteral("secret")}};
-    QVERIFY(putSettings(settings));
+    QVERIFY(zundersettings::put(settings));
     DrvNetworkWidget page;
     QTest::mouseClick(child<QCheckBox>(page, "cbCloseCycle"), Qt::LeftButton);
 
@@ -358,7 +342,7 @@ void TestDriverTab::failedSettingsReadIsNeverWrittenBack()
     // A read through the same connection comes after anything the page sent before.
     QTRY_VERIFY_WITH_TIMEOUT((prompts.clear(), press(page, "pbReload"), prompts.count() == 0),
                              30000);
-    QCOMPARE(storedSettings(), settings);
+    QCOMPARE(zundersettings::storedContent(), settings);
     QVERIFY(!child<QCheckBox>(page, "cbCloseCycle")->isChecked());
 }
 
@@ -612,11 +596,11 @@ void TestDriverTab::tabCallsLeaveTheOtherGroupsAlone()
 
     // Its "Записать": the printer alone.
     m_bus.zunder.clearReceived();
-    const QVariantMap settings = storedSettings();
+    const QVariantMap settings = zundersettings::storedContent();
     m_manager->setState(State::installedAndRunning());
     page.save();
     QCOMPARE(received(), texts({"setprintersettings", "getprintersettings"}));
-    QCOMPARE(storedSettings(), settings);
+    QCOMPARE(zundersettings::storedContent(), settings);
     QCOMPARE(ventrixtest::prompts().count(), 0);
     QVERIFY(m_manager->calls().isEmpty());
 }

@@ -4,8 +4,8 @@
 
 #include "kovarroad.h"
 #include "registerclient.h"
+#include "zundersettingsobject.h"
 
-#include "support/busobjects.h"
 #include "support/fakeservicesmanager.h"
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
@@ -16,7 +16,6 @@
 #include "protocol/frtypeanswer.h"
 #include "widgets/localservices/drvnetworkwidget.h"
 
-#include "relayd/relaydobject.h"
 #include "zunderclient/zunderexternalapi.h"
 
 #include <QCheckBox>
@@ -38,14 +37,6 @@ namespace {
 
 // kovar answers at once; a call it cannot answer, being stopped, waits this long.
 constexpr int WaitMs = 8000;
-
-QVariantMap settingsOnTheBus()
-{
-    bus::RelaydObject object;
-    return loadBusObject(QStringLiteral("settings.zunder"), QStringLiteral("e2e.check"), object)
-            ? object.content()
-            : QVariantMap();
-}
 
 } // namespace
 
@@ -123,7 +114,7 @@ void TestE2eDriverTab::failedPortReadIsNeverWrittenBack()
 
 void TestE2eDriverTab::networkGroupIsStoredByKovar()
 {
-    const QVariantMap before = settingsOnTheBus();
+    const QVariantMap before = zundersettings::storedContent();
     QVERIFY(before.contains(QStringLiteral("fsClientId")));
     DrvNetworkWidget page;
     press(page, "pbReload");
@@ -142,7 +133,7 @@ void TestE2eDriverTab::networkGroupIsStoredByKovar()
     QVariantMap expected = before;
     expected.insert(QStringLiteral("autoCloseCycle"), true);
     expected.insert(QStringLiteral("cycleClosingTime"), QStringLiteral("00:00"));
-    QCOMPARE(settingsOnTheBus(), expected);
+    QCOMPARE(zundersettings::storedContent(), expected);
 
     // Back to the port the road serves on, for the next start of kovar.
     typeInto(port, QString::number(m_road.kovarPort()));
@@ -150,7 +141,7 @@ void TestE2eDriverTab::networkGroupIsStoredByKovar()
     press(page, "pbSave");
     QCOMPARE(ventrixtest::prompts().count(), 0);
     QCOMPARE(kovarVornPort(), int(m_road.kovarPort()));
-    QCOMPARE(settingsOnTheBus(), before);
+    QCOMPARE(zundersettings::storedContent(), before);
 }
 
 void TestE2eDriverTab::modelDataReachesTheRegister()

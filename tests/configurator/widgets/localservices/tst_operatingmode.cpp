@@ -12,6 +12,7 @@
 #include "widgets/localservices/vemomodewidget.h"
 
 #include "qtsolutions/qtservicecontroller.h"
+#include "zunderclient/zunderexternalapi.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -31,6 +32,7 @@ Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 namespace {
 
 const QString Service = QStringLiteral("svcwarden");
+constexpr int NoBusWaitMs = 100;
 const QString RestartQuestion
         = QStringLiteral("Для применения настроек необходимо перезапустить службу. Перезапустить?");
 const QString BaseSuccess = QStringLiteral(
@@ -114,6 +116,9 @@ private:
 
 void TestOperatingMode::initTestCase()
 {
+    // A switch into the fiscal-server mode reads the fiscal core's settings, which no bus
+    // answers here.
+    core::ZunderExternalApi::setWaitTimesForTests(NoBusWaitMs, NoBusWaitMs);
     QtServiceController::setStopPollIntervalForTests(5);
     m_manager = std::make_unique<FakeServicesManager>(Service);
 }
