@@ -2,6 +2,7 @@
 // TCP through mode changes, with no window shown.
 
 #include "kovarroad.h"
+#include "registermode.h"
 #include "roadsale.h"
 
 #include "support/promptrecorder.h"
@@ -25,16 +26,6 @@ constexpr quint8 WrongPassword = 0x8C;
 FrCommandsController &controller()
 {
     return *ventrixtest::root().commandsController();
-}
-
-// The register's mode as a state request of the page base's kind reads it.
-int registerMode()
-{
-    QSignalSpy states(&controller(), &FrCommandsController::frStateReceivedGlobal);
-    controller().sendGetFrStateCommand(true);
-    if (!states.wait(20000))
-        return -1;
-    return states.first().first().value<FrStateCommandAnswer>().state().mode();
 }
 
 } // namespace
@@ -81,18 +72,18 @@ void TestVentrixModeChange::linkOpenedOnDemandThenModesChange()
     QTRY_COMPARE_WITH_TIMEOUT(page.modeChanges.size(), 1, 30000);
     QCOMPARE(page.modeChanges.first(), (ModeChange {1, false, 0}));
     QVERIFY(controller().isConnected());
-    QCOMPARE(registerMode(), 1);
+    QCOMPARE(registerMode(controller()), 1);
 
     // From mode 1 to mode 4: leave, then enter.
     page.changeFrMode(4);
     QTRY_COMPARE_WITH_TIMEOUT(page.modeChanges.size(), 2, 30000);
     QCOMPARE(page.modeChanges.last(), (ModeChange {4, false, 0}));
-    QCOMPARE(registerMode(), 4);
+    QCOMPARE(registerMode(controller()), 4);
 
     page.changeFrMode(0);
     QTRY_COMPARE_WITH_TIMEOUT(page.modeChanges.size(), 3, 30000);
     QCOMPARE(page.modeChanges.last(), (ModeChange {0, false, 0}));
-    QCOMPARE(registerMode(), 0);
+    QCOMPARE(registerMode(controller()), 0);
     QCOMPARE(prompts.count(), 1);
 }
 

@@ -6,11 +6,13 @@
 #include "frcfgroot.h"
 #include "protocol/frcommandscontroller.h"
 #include "ventrixnames.h"
+#include "widgets/reports/checkwidget.h"
 
 #include "qtkit/appversionmanager.h"
 #include "qtkit/initconfig.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 namespace ventrixtest {
 
@@ -43,6 +45,9 @@ int runWithRoot(int &argc, char **argv, Register reg,
                 QFile::encodeName(qtkit::InitConfig::allUsersProfile()
                                   + QStringLiteral("/services.ini")));
     }
+    // Every main window listens for receipt announcements: under a name of this process's.
+    QTemporaryDir receiptSocketDir;
+    CheckWidget::setServerNameForTest(receiptSocketDir.filePath(QStringLiteral("receiptFile")));
     int result = 0;
     {
         FrCommandsController *controller = reg == Register::Scripted

@@ -1,14 +1,175 @@
 #include "widgets/reports/checkwidget.h"
 #include "ui_checkwidget.h"
 
+#include <QDebug>
+#include <QEvent>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPixmap>
+
+namespace {
+
+QString s_serverName = QStringLiteral("receiptFile");
+int s_pauseMs = CheckWidget::AnnouncementPauseMs;
+
+// How long a program that holds the socket name may take to accept a probe.
+constexpr int ProbeMs = 1000;
+// The socket keeps no more unread bytes than this; the rest waits in the system.
+constexpr qint64 ReadBufferBytes = 4 * ReceiptPathReader::MaxPathBytes;
+
+// Whether a running program answers under the name; the socket file of one that crashed
+// does not.
+// A socket that has ended is closed, and reading it would only warn.
+QByteArray readAvailable(QLocalSocket *socket)
+{
+    return socket->bytesAvailable() > 0 ? socket->readAll() : QByteArray();
+}
+
+bool isServed(const QString &name)
+{
+    QLocalSocket probe;
+    probe.connectToServer(name);
+    const bool served = probe.waitForConnected(ProbeMs);
+    probe.abort();
+    return served;
+}
+
+} // namespace
+
 CheckWidget::CheckWidget(QWidget *parent)
     : QScrollArea(parent)
     , ui(new Ui::CheckWidget)
+    , m_server(new QLocalServer(this))
 {
     ui->setupUi(this);
+    m_pauseTimer.setSingleShot(true);
+    connect(&m_pauseTimer, &QTimer::timeout, this, &CheckWidget::announcementPaused);
+    // The programs that announce receipts may run as other users.
+    m_server->setSocketOptions(QLocalServer::WorldAccessOption);
+    listen(s_serverName);
+    connect(m_server, &QLocalServer::newConnection, this, &CheckWidget::newConnection);
 }
 
 CheckWidget::~CheckWidget()
 {
+    delete m_socket;
     delete ui;
+}
+
+void CheckWidget::setServerNameForTest(const QString &name)
+{
+    s_serverName = name;
+}
+
+void CheckWidget::setAnnouncementPauseForTest(int ms)
+{
+    s_pauseMs = ms;
+}
+
+void CheckWidget::listen(const QString &name)
+{
+    // Listening would take the name over from a program that still serves it.
+    if (isServed(name)) {
+        qWarning() << "RECEIPT_SERVER_NAME_IN_USE" << name;
+        return;
+    }
+    // The socket file of a run that crashed would keep the name taken.
+    QLocalServer::removeServer(name);
+    if (!m_server->listen(name))
+        qWarning() << "RECEIPT_SERVER_NOT_LISTENING" << name << m_server->errorString();
+}
+
+void CheckWidget::newConnection()
+{
+    qWarning() << "NEW CONNECTION";
+    if (m_socket) {
+        QLocalSocket *previous = m_socket;
+        m_socket = nullptr;
+        previous->disconnect(this);
+        // What the previous client wrote before it was replaced still counts: its
+        // connection ends here.
+        previous->waitForReadyRead(0);
+        const QStringList paths = m_reader.read(readAvailable(previous)) + m_reader.end();
+        m_pauseTimer.stop();
+        delete previous;
+        showPictures(paths);
+    }
+    m_socket = m_server->nextPendingConnection();
+    if (!m_socket)
+        return;
+    m_socket->setReadBufferSize(ReadBufferBytes);
+    connect(m_socket, &QLocalSocket::readyRead, this, &CheckWidget::readyRead);
+    connect(m_socket, &QLocalSocket::disconnected, this, &CheckWidget::connectionEnded);
+}
+
+void CheckWidget::readyRead()
+{
+    qWarning() << "READY READ";
+    if (!m_socket)
+        return;
+    const QStringList paths = m_reader.read(m_socket->readAll());
+    if (m_reader.isPending())
+        m_pauseTimer.start(s_pauseMs);
+    else
+        m_pauseTimer.stop();
+    showPictures(paths);
+}
+
+void CheckWidget::connectionEnded()
+{
+    if (!m_socket)
+        return;
+    QLocalSocket *socket = m_socket;
+    m_socket = nullptr;
+    const QStringList paths = m_reader.read(readAvailable(socket)) + m_reader.end();
+    m_pauseTimer.stop();
+    // Deleted later: this runs inside the socket's own signal.
+    socket->deleteLater();
+    showPictures(paths);
+}
+
+void CheckWidget::announcementPaused()
+{
+    showPictures(m_reader.end());
+}
+
+void CheckWidget::showPictures(const QStringList &paths)
+{
+    for (const QString &path : paths)
+        showPicture(path);
+}
+
+void CheckWidget::showPicture(const QString &path)
+{
+    qWarning() << "RECEIPT_PATH" << path;
+    const QFileInfo file(path);
+    // Only a regular file: reading a pipe or a device could block the page for ever.
+    if (!file.isFile()) {
+        qWarning() << "RECEIPT_FILE_NOT_FOUND" << path;
+        return;
+    }
+    QPixmap picture;
+    const bool loaded = picture.load(file.absoluteFilePath());
+    qWarning() << "RECEIPT_PICTURE_LOADED" << loaded << picture.size();
+    // The last receipt shown stays rather than an empty page.
+    if (!loaded)
+        return;
+    picture = picture.scaledToWidth(PictureWidth, Qt::SmoothTransformation);
+    qWarning() << "RECEIPT_PICTURE_SCALED" << picture.size();
+    ui->label->setAlignment(Qt::AlignCenter);
+    ui->label->setPixmap(picture);
+    ui->label->setGeometry(0, 0, picture.width(), picture.height());
+    emit checkRecieved();
+}
+
+void CheckWidget::changeEvent(QEvent *event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        ui->retranslateUi(this);
+        // The label's empty text is meant to empty the page until the next receipt, but
+        // QLabel keeps its picture when the text it is given does not change.
+        ui->label->clear();
+    }
 }

@@ -1,22 +1,59 @@
 #pragma once
 
+#include "widgets/reports/receiptpathreader.h"
+
 #include <QScrollArea>
+#include <QTimer>
+
+class QLocalServer;
+class QLocalSocket;
 
 namespace Ui {
 class CheckWidget;
 }
 
-// The last-receipt page: shows the picture of the receipt printed last.
+// The last-receipt page. Another local program announces each new receipt picture by
+// connecting to the local socket "receiptFile" and writing the picture's path; the page
+// shows the picture PictureWidth pixels wide and emits checkRecieved, on which the main
+// window shows the page. One client at a time: a new connection replaces the one before.
 class CheckWidget : public QScrollArea
 {
     Q_OBJECT
 public:
+    static constexpr int PictureWidth = 600;
+    // An announcement that stops without a line end and without closing the connection is
+    // complete once the writer has paused this long.
+    static constexpr int AnnouncementPauseMs = 500;
+
     explicit CheckWidget(QWidget *parent = nullptr);
     ~CheckWidget() override;
+
+    // Tests only, for the pages built afterwards: a socket name of their own, so that test
+    // processes running side by side never take each other's announcements, and another
+    // pause.
+    static void setServerNameForTest(const QString &name);
+    static void setAnnouncementPauseForTest(int ms);
 
 signals:
     void checkRecieved();
 
+private slots:
+    void newConnection();
+    void readyRead();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void listen(const QString &name);
+    void connectionEnded();
+    void announcementPaused();
+    void showPictures(const QStringList &paths);
+    void showPicture(const QString &path);
+
     Ui::CheckWidget *ui;
+    QLocalServer *m_server;
+    QLocalSocket *m_socket = nullptr;
+    ReceiptPathReader m_reader;
+    QTimer m_pauseTimer;
 };

@@ -1,11 +1,130 @@
 #include "widgets/reports/reportmodewidget.h"
 #include "ui_reportmodewidget.h"
 
+#include "frcfgroot.h"
+#include "protocol/byteorder.h"
+#include "protocol/frcommandscontroller.h"
+#include "protocol/frsimpleanswer.h"
+#include "ui/uiprompts.h"
+
+#include "vornframe/frerrortext.h"
+
+#include <QDebug>
+#include <QTextEncoder>
+
+namespace {
+
+constexpr quint8 CommonGashCode = 0x77;
+constexpr quint8 CloseCycleCode = 0x5A;
+constexpr quint8 ReportWithoutGashCode = 0x67;
+constexpr quint8 OpenCycleCode = 0x9A;
+constexpr quint8 FnReadCode = 0xA4;
+constexpr quint8 FnCloseArchiveCode = 0xA7;
+constexpr quint8 RegistrationReportCode = 0xA8;
+constexpr quint8 FdByNumberCode = 0xAB;
+constexpr quint8 FdByNumberTlvCode = 0xB6;
+
+// Sub-codes of the fiscal-storage read 0xA4.
+constexpr quint8 TicketByFdNumberSubCode = 0x41;
+constexpr quint8 NoTicketCountSubCode = 0x42;
+constexpr quint8 RegReportByNumberSubCode = 0x43;
+constexpr quint8 RegTagSubCode = 0x44;
+
+// Report types of 0x67.
+constexpr int CurrentCalculationType = 9;
+constexpr int XReportFullType = 1;
+constexpr int XReportShortType = 4;
+
+constexpr int LittleEndian = 0;
+
+// The mode of the Z report; a failed change into it has a message of its own.
+constexpr quint8 ZReportMode = 3;
+
+const char ReportBuilt[] = "Отчет построен";
+
+struct RegTag
+{
+    int tag;
+    const char *text;
+};
+
+const RegTag RegTags[] = {
+    {1037, "Регистрационный номер ККТ"},
+    {1048, "Наименование пользователя"},
+    {1018, "ИНН пользователя"},
+    {1036, "Номер автомата"},
+    {1009, "Адрес установки"},
+    {1187, "Место установки"},
+    {1017, "ИНН ОФД"},
+    {1046, "Наименование ОФД"},
+    {1057, "Признак агента"},
+    {1062, "Система налогообложения"},
+    {1002, "Автономный режим"},
+    {1109, "Признак услуги"},
+    {1056, "Шифрование"},
+};
+
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+struct ReportModeWidget::ActionInfo
+{
+    quint8 mode;
+    quint8 cmdCode;
+    const char *waitText;
+    const char *message;
+    // A question the user must answer Yes before anything happens; null when none.
+    const char *questionTitle;
+    const char *question;
+};
+
+const ReportModeWidget::ActionInfo &ReportModeWidget::info(Action action)
+{
+    static const char FnAccess[] = "Перевод ККТ в режим доступа к ФН";
+    static const char Statistics[] = "Перевод ККТ в режим снятия статистики";
+    static const char StatisticsDone[] = "Формирование статистики выполнено";
+    // In the order of Action.
+    static const ActionInfo table[] = {
+        {0, 0, "", "", nullptr, nullptr},
+        {1, OpenCycleCode, "Перевод ККТ в режим регистрации", "Смена успешно открыта", nullptr,
+         nullptr},
+        {3, CloseCycleCode, "Перевод ККТ в режим снятия Z отчета", "Смена успешно закрыта",
+         nullptr, nullptr},
+        {3, CommonGashCode, "Перевод ККТ в режим", "Общее гашение выполнено", "Подтверждение",
+         "Внимание! Необнуляемые регистры в ККТ и наличночть будут обнулены. Вы действительно "
+         "хотите продолжить?"},
+        {2, ReportWithoutGashCode, "Перевод ККТ в режим снятия отчета",
+         "Формирование отчета выполнено", nullptr, nullptr},
+        {2, ReportWithoutGashCode, Statistics, StatisticsDone, nullptr, nullptr},
+        {2, ReportWithoutGashCode, Statistics, StatisticsDone, nullptr, nullptr},
+        {6, FnCloseArchiveCode, FnAccess, "Фрхив ФН успешно закрыт", "Внимание!!!",
+         "Вы действительно хотите выполнить закрытие архива ФН?"},
+        {6, FdByNumberCode, FnAccess, ReportBuilt, nullptr, nullptr},
+        {6, FnReadCode, FnAccess, ReportBuilt, nullptr, nullptr},
+        {6, RegistrationReportCode, FnAccess, ReportBuilt, nullptr, nullptr},
+        {6, FnReadCode, FnAccess, ReportBuilt, nullptr, nullptr},
+        {6, FnReadCode, FnAccess, ReportBuilt, nullptr, nullptr},
+        {6, FnReadCode, FnAccess, ReportBuilt, nullptr, nullptr},
+        {6, FnReadCode, FnAccess, ReportBuilt, nullptr, nullptr},
+        {6, FdByNumberTlvCode, FnAccess, ReportBuilt, nullptr, nullptr},
+    };
+    static_assert(sizeof(table) / sizeof(table[0]) == FdByNumberTlv + 1,
+                  "one row for every action");
+    return table[action];
+}
+
 ReportModeWidget::ReportModeWidget(QWidget *parent)
     : WaitCommandWidget(parent)
     , ui(new Ui::ReportModeWidget)
 {
     ui->setupUi(this);
+    ui->tabWidget->setCurrentIndex(0);
+    for (const RegTag &regTag : RegTags)
+        ui->cbRegTags->addItem(text(regTag.text), regTag.tag);
 }
 
 ReportModeWidget::~ReportModeWidget()
@@ -13,4 +132,198 @@ ReportModeWidget::~ReportModeWidget()
     delete ui;
 }
 
-void ReportModeWidget::frCommandAnswerHandler(quint8, quint8, QByteArray) { }
+bool ReportModeWidget::confirmed(Action action)
+{
+    const ActionInfo &row = info(action);
+    if (!row.question)
+        return true;
+    return root()->prompts().question(this, text(row.questionTitle), text(row.question))
+            == QMessageBox::Yes;
+}
+
+void ReportModeWidget::start(Action action)
+{
+    if (!confirmed(action))
+        return;
+    // The last press wins: whatever was pending is forgotten.
+    m_pendingAction = action;
+    m_pendingPhase = AwaitingMode;
+    root()->showWaitWidget(text(info(action).waitText), false);
+    changeFrMode(info(action).mode);
+}
+
+void ReportModeWidget::frModeChanged(quint8 mode, bool error, quint8 code)
+{
+    WaitCommandWidget::frModeChanged(mode, error, code);
+    root()->closeWaitWidget();
+    if (error) {
+        m_pendingAction = None;
+        if (mode == ZReportMode)
+            root()->prompts().warning(
+                    this, QStringLiteral("Внмиание"),
+                    QStringLiteral("Ошибка перевода ККТ в режимя снятия Z отчета"));
+        return;
+    }
+    if (m_pendingAction == None || m_pendingPhase != AwaitingMode
+        || info(m_pendingAction).mode != mode)
+        return;
+    m_pendingPhase = AwaitingAnswer;
+    addWaitTid(send(m_pendingAction));
+}
+
+CommandSendInfo ReportModeWidget::send(Action action)
+{
+    FrCommandsController *controller = commandsController();
+    const auto tag = quint16(ui->cbRegTags->currentData().toUInt());
+    switch (action) {
+    case OpenCycle:
+        return {controller->sendOpenCycleCommand(cp866Encoder()->fromUnicode(m_cycleOpenComment)),
+                OpenCycleCode};
+    case CloseCycle:
+        return {controller->sendCloseCycleCommand(), CloseCycleCode};
+    case CommonGash:
+        return controller->sendCommonGashCommand();
+    case CurrentCalculation:
+        return {controller->sendReportWithoutGashCommand(CurrentCalculationType),
+                ReportWithoutGashCode};
+    case XReportFull:
+        return {controller->sendReportWithoutGashCommand(XReportFullType), ReportWithoutGashCode};
+    case XReportShort:
+        return {controller->sendReportWithoutGashCommand(XReportShortType), ReportWithoutGashCode};
+    case CloseFnArchive:
+        return controller->sendFnCloseArchiveCommand();
+    case FdByNumber:
+        return controller->sendFdByNumberReportCommand(ui->sbFdByNumber->value());
+    case TicketByFdNumber:
+        return controller->sendFnReadCommand(
+                TicketByFdNumberSubCode,
+                uint32ToBytes(quint32(ui->sbFdNumberForTicket->value()), LittleEndian));
+    case RegReport:
+        return controller->sendRegistrationReportCommand();
+    case Reg2Report:
+        return controller->sendFnReadCommand(
+                RegReportByNumberSubCode,
+                uint32ToBytes(quint32(ui->sbRegNumberReport->value()), LittleEndian));
+    case NoTicketReport:
+        return controller->sendFnReadCommand(NoTicketCountSubCode);
+    case RegTagReport:
+        return controller->sendFnReadCommand(RegTagSubCode, uint16ToBytes(tag, LittleEndian));
+    case RegTagReport2:
+        return controller->sendFnReadCommand(RegTagSubCode,
+                                             QByteArray(1, char(ui->sbRegTagRepNum->value() & 0xFF))
+                                                     + uint16ToBytes(tag, LittleEndian));
+    case FdByNumberTlv:
+        return controller->sendFdByNumberTLVReportCommand(ui->sbFdByNumberTLV->value());
+    case None:
+        break;
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+// The register's answer is not read: it has printed the report, and the page confirms it.
+void ReportModeWidget::frCommandAnswerHandler(quint8 cmdCode, quint8, QByteArray)
+{
+    QString message;
+    if (m_pendingAction != None && m_pendingPhase == AwaitingAnswer
+        && info(m_pendingAction).cmdCode == cmdCode)
+        message = text(info(m_pendingAction).message);
+    else if (cmdCode == FdByNumberCode || cmdCode == FdByNumberTlvCode)
+        message = text(ReportBuilt);
+    else
+        return;
+    m_pendingAction = None;
+    root()->prompts().information(this, QStringLiteral("Инфо"), message);
+}
+
+void ReportModeWidget::frCommandErrorHandler(quint8, quint8, QByteArray ba)
+{
+    m_pendingAction = None;
+    const quint8 code = FrSimpleAnswer(ba, 3).code();
+    if (code == 0)
+        return;
+    root()->prompts().warning(this, QStringLiteral("Внмиание!"), frErrorText(code));
+    commandsController()->sendClearBufferCommand();
+    qDebug() << "CLEAR_COMMAND_BUFFER_AFTER_ERROR";
+}
+
+void ReportModeWidget::on_pbCurrentCalculationReport_clicked()
+{
+    start(CurrentCalculation);
+}
+
+void ReportModeWidget::on_pbOpenCycleReport_clicked()
+{
+    bool accepted = false;
+    // A cancelled input opens the shift all the same, without a comment.
+    m_cycleOpenComment = root()->prompts().text(
+            this, QStringLiteral("Открытие смены"),
+            QStringLiteral("Введите комментарий для отчета об открытии смены"), QLineEdit::Normal,
+            QString(), &accepted);
+    start(OpenCycle);
+}
+
+void ReportModeWidget::on_pbCloseCycleReport_clicked()
+{
+    start(CloseCycle);
+}
+
+void ReportModeWidget::on_pbXReportFull_clicked()
+{
+    start(XReportFull);
+}
+
+void ReportModeWidget::on_pbXReportShort_clicked()
+{
+    start(XReportShort);
+}
+
+void ReportModeWidget::on_pbCloseFnArchive_clicked()
+{
+    start(CloseFnArchive);
+}
+
+void ReportModeWidget::on_pbFdByNumberReport_clicked()
+{
+    start(FdByNumber);
+}
+
+void ReportModeWidget::on_pbFdByNumberTLVReport_clicked()
+{
+    start(FdByNumberTlv);
+}
+
+void ReportModeWidget::on_pbTicketByFdNumber_clicked()
+{
+    start(TicketByFdNumber);
+}
+
+void ReportModeWidget::on_pbRegReport_clicked()
+{
+    start(RegReport);
+}
+
+void ReportModeWidget::on_pbNoTicketReport_clicked()
+{
+    start(NoTicketReport);
+}
+
+void ReportModeWidget::on_pbReg2Report_clicked()
+{
+    start(Reg2Report);
+}
+
+void ReportModeWidget::on_pbRegTagReport_clicked()
+{
+    start(RegTagReport);
+}
+
+void ReportModeWidget::on_pbRegTagReport2_clicked()
+{
+    start(RegTagReport2);
+}
+
+void ReportModeWidget::on_pushButton_clicked()
+{
+    start(CommonGash);
+}

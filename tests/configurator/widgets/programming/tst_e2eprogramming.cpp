@@ -94,7 +94,10 @@ private:
 
 bool TestE2eProgramming::load(int tab) const
 {
-    if (!tableuser::showTab(child<QTabWidget>("tabWidget"), tab))
+    // The report page has a "tabWidget" too.
+    auto *tabs =
+            child<QWidget>("pageProgMode")->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    if (!tableuser::showTab(tabs, tab))
         return false;
     click("pbRefresh");
     return true;

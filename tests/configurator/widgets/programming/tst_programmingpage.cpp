@@ -222,7 +222,11 @@ private:
             qWarning("No %s", name);
         return found;
     }
-    QTabWidget *tabs() const { return child<QTabWidget>("tabWidget"); }
+    // The report page has a "tabWidget" too.
+    QTabWidget *tabs() const
+    {
+        return child<QWidget>("pageProgMode")->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    }
     QTableView *view(int tab) const { return child<QTableView>(viewName(tab)); }
     // The marker of the tab's editor is shown.
     bool markerShown(int tab) const;
