@@ -330,7 +330,8 @@ void RelaydConnection::reportOutage(const QString &reason)
         return;
     m_outageReported = true;
     qWarning().noquote() << m_clientId << "has no bus at"
-                         << QStringLiteral("%1:%2").arg(m_host).arg(m_port) << "(" + reason + ")"
+                         << QStringLiteral("%1:%2").arg(m_host).arg(m_port)
+                         << QLatin1Char('(') + reason + QLatin1Char(')')
                          << "and keeps trying";
 }
 
