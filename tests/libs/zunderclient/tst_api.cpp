@@ -157,7 +157,7 @@ CallOutcome invoke(ZunderExternalApi &api, Call call)
         outcome.ok = api.getZunderSettings().has_value();
         break;
     case SetZunderSettings:
-        outcome.ok = api.setZunderSettings({{"hostRs", "COM51"}});
+        outcome.ok = api.setZunderSettings({{QStringLiteral("hostRs"), QStringLiteral("COM51")}});
         break;
     }
     return outcome;
