@@ -14,6 +14,7 @@
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/vornvalueformatter.h"
 #include "vorncore/zundersettingstable.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDir>
 #include <QFile>
@@ -341,7 +342,7 @@ void TestBusMsgWorker::refusedRequestsChangeNothing()
     const auto answer = m_events.first().second.value<bus::RelaydCommand>();
     QCOMPARE(answer.name(), answerName);
     const QVariantMap message = answer.params().value("message").toMap();
-    QCOMPARE(message.value("result").toInt(), int(KovarBusMsgWorker::BAD_PARAMETERS));
+    QCOMPARE(message.value("result").toInt(), int(FrResult::WrongFormat));
     QVERIFY(!message.value("resultDescription").toString().isEmpty());
 
     core::FrTypeAndModes after;
@@ -395,7 +396,7 @@ void TestBusMsgWorker::badCashierListIsRefusedWhole()
     const auto answer = m_events.first().second.value<bus::RelaydCommand>();
     QCOMPARE(answer.name(), QStringLiteral("cashiers"));
     QCOMPARE(answer.params().value("message").toMap().value("result").toInt(),
-             int(KovarBusMsgWorker::BAD_PARAMETERS));
+             int(FrResult::WrongFormat));
     QCOMPARE(tableFiles(), before);
     const core::FrPasswords stored;
     QVERIFY(stored.cashierByPassword(1111).isValid());
@@ -450,7 +451,7 @@ void TestBusMsgWorker::changeThatCannotBeWrittenIsRefused()
     const auto answer = m_events.constLast().second.value<bus::RelaydCommand>();
     QCOMPARE(answer.name(), answerName);
     QCOMPARE(answer.params().value("message").toMap().value("result").toInt(),
-             int(KovarBusMsgWorker::STORAGE_FAILED));
+             int(FrResult::StorageError));
     for (const auto &event : qAsConst(m_events))
         QVERIFY(event.first != QLatin1String("cashiersChanged"));
     QVERIFY(disk.makeRoom());

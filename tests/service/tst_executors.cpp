@@ -15,6 +15,7 @@
 #include "vorncore/frpasswords.h"
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/printdocumentformatter.h"
+#include "vornframe/frprotocol.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -144,7 +145,7 @@ void TestExecutors::dispatchByMode()
                  qPrintable(QStringLiteral("code 0x%1").arg(code, 2, 16, QLatin1Char('0'))));
         QVERIFY(task.cmd().isReady());
         if (refused)
-            QCOMPARE(task.state(), core::FrTask::Failed);
+            QCOMPARE(task.state(), FrTaskState::Failed);
     }
 }
 
@@ -163,7 +164,7 @@ void TestExecutors::stateCodeCarriesSubModeInHighNibble()
     QFETCH(int, mode);
     EmulationFixture::setState(state);
     const core::FrTask task = EmulationFixture::run(0x45);
-    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.state(), FrTaskState::Done);
     QCOMPARE(task.cmd().resultData().value(QStringLiteral("mode")).toInt(), mode);
     QVERIFY(task.cmd().resultData().contains(QStringLiteral("flags")));
 }
@@ -270,7 +271,7 @@ void TestExecutors::timeZone()
     }
     QCOMPARE(m_clock.timeZones, QList<int> {zone});
     const core::FrTask read = EmulationFixture::run(0xD2);
-    QCOMPARE(read.state(), core::FrTask::Done);
+    QCOMPARE(read.state(), FrTaskState::Done);
     QCOMPARE(read.cmd().resultData().value(QStringLiteral("h")).toInt(), zone);
 }
 
@@ -278,7 +279,7 @@ void TestExecutors::cashInDrawer()
 {
     EmulationFixture::setFullState({{QStringLiteral("cash"), 123456}});
     const core::FrTask task = EmulationFixture::run(0x4D);
-    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.state(), FrTaskState::Done);
     QCOMPARE(task.cmd().resultData(), qtkit::FixNumber(100, qint64(123456)).toMap());
 }
 
@@ -303,7 +304,7 @@ void TestExecutors::readRegister()
     const QVariantMap answer = task.cmd().resultData();
     if (result != 0) {
         QVERIFY(answer.isEmpty());
-        QCOMPARE(task.state(), core::FrTask::Failed);
+        QCOMPARE(task.state(), FrTaskState::Failed);
         return;
     }
     QCOMPARE(answer.value(QStringLiteral("r")).toInt(), r);
@@ -334,7 +335,7 @@ void TestExecutors::printerStateGivesResult()
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
     const core::FrTask task = EmulationFixture::run(0x4C, map({{"text", "line"}}), &m_printer);
     QCOMPARE(int(task.cmd().result()), result);
-    QCOMPARE(task.state(), result == 0 ? core::FrTask::Done : core::FrTask::Failed);
+    QCOMPARE(task.state(), result == 0 ? FrTaskState::Done : FrTaskState::Failed);
     QCOMPARE(sent.size(), result == 0 ? 1 : 0);
 }
 
@@ -391,8 +392,8 @@ void TestExecutors::ticketEndOnlyAfterLines()
     const core::FrTask first = EmulationFixture::run(0x75, {}, &m_printer);
     const core::FrTask second = EmulationFixture::run(0x75, {}, &m_printer);
 
-    QCOMPARE(first.state(), core::FrTask::Done);
-    QCOMPARE(second.state(), core::FrTask::Done);
+    QCOMPARE(first.state(), FrTaskState::Done);
+    QCOMPARE(second.state(), FrTaskState::Done);
     QCOMPARE(sent.size(), 2);
     const frprint::TextPrinterDocument end = sentDocument(sent, 1);
     QCOMPARE(end.currentTicketAction(), quint8(frprint::TextPrinterDocument::CutTicket));
@@ -426,7 +427,7 @@ void TestExecutors::documentKeepsLineAndTagOrder()
     const core::FrTask task = EmulationFixture::run(
             0xDE, map({{"document", map({{"data", map({{"lines", lines}})}})}}), &m_printer);
 
-    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.state(), FrTaskState::Done);
     QCOMPARE(sent.size(), 1);
     core::PrintDocumentFormatter formatter;
     QList<frprint::DocumentBlock> expected;
@@ -451,7 +452,7 @@ void TestExecutors::printLastCheckPrintsNothing()
 {
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
     const core::FrTask task = EmulationFixture::run(0x95, {}, &m_printer);
-    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.state(), FrTaskState::Done);
     QVERIFY(sent.isEmpty());
 }
 
@@ -478,7 +479,7 @@ void TestExecutors::reportsChangeNothing()
 
     const core::FrTask task = EmulationFixture::run(code, data);
 
-    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.state(), FrTaskState::Done);
     QVERIFY(task.cmd().resultData().isEmpty());
     QVERIFY(FscDeviceState::snapshot() == before);
 }
@@ -527,8 +528,8 @@ void TestExecutors::writtenCellIsStored()
             0x50, map({{"table", 3}, {"row", 2}, {"col", 1}, {"val", 4321}}));
     const core::FrTask name = EmulationFixture::run(
             0x50, map({{"table", 3}, {"row", 2}, {"col", 2}, {"val", QStringLiteral("Петрова")}}));
-    QCOMPARE(password.state(), core::FrTask::Done);
-    QCOMPARE(name.state(), core::FrTask::Done);
+    QCOMPARE(password.state(), FrTaskState::Done);
+    QCOMPARE(name.state(), FrTaskState::Done);
     QVERIFY(name.cmd().resultData().isEmpty());
 
     core::FrPasswords passwords;
@@ -555,7 +556,7 @@ void TestExecutors::refusedWriteLeavesTable()
     EmulationFixture::setState(0x40);
     const core::FrTask task = EmulationFixture::run(0x50, cell);
     QCOMPARE(int(task.cmd().result()), result);
-    QCOMPARE(task.state(), core::FrTask::Failed);
+    QCOMPARE(task.state(), FrTaskState::Failed);
     QCOMPARE(core::FrTypeAndModes().tcpPort(), quint16(3333));
 }
 

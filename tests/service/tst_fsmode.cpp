@@ -12,6 +12,7 @@
 #include "qtkit/bcd.h"
 #include "support/logcapture.h"
 #include "taxpapers/fiscaldocpropertyfragment.h"
+#include "vornframe/frprotocol.h"
 
 #include <QTest>
 
@@ -122,7 +123,7 @@ void TestFsMode::commandsChangeNothing()
     QVERIFY(task.cmd().isReady());
     QCOMPARE(int(task.cmd().result()), 0);
     QVERIFY(task.cmd().resultData().isEmpty());
-    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.state(), FrTaskState::Done);
     QCOMPARE(EmulationFixture::state(), FS_MODE);
 }
 
@@ -150,7 +151,7 @@ void TestFsMode::otherModesCommandsRefused()
 
     const core::FrTask task = run(code, params);
     QCOMPARE(int(task.cmd().result()), 0x66);
-    QCOMPARE(task.state(), core::FrTask::Failed);
+    QCOMPARE(task.state(), FrTaskState::Failed);
 }
 
 void TestFsMode::tagReadBack_data()
@@ -174,7 +175,7 @@ void TestFsMode::tagReadBack()
         const core::FrTask task
                 = run(0xE8, rc::fragment(quint8(pieces), quint8(i), block.mid(i * piece, piece)));
         QCOMPARE(int(task.cmd().result()), 0);
-        QCOMPARE(task.state(), core::FrTask::Done);
+        QCOMPARE(task.state(), FrTaskState::Done);
     }
 
     const quint16 tag = quint16(uchar(block.at(0)) | uchar(block.at(1)) << 8);
@@ -208,7 +209,7 @@ void TestFsMode::nothingToRead()
     const core::FrTask task = run(0xE9, rc::readTag(tag, number));
     QCOMPARE(int(task.cmd().result()), 0xDA);
     // Nothing to read is an answer, not a failed command.
-    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.state(), FrTaskState::Done);
 }
 
 void TestFsMode::badFragmentLeavesBuffer_data()
@@ -232,7 +233,7 @@ void TestFsMode::badFragmentLeavesBuffer()
     QCOMPARE(int(run(0xE8, rc::tag(1008, "a@b.c")).cmd().result()), 0);
     const core::FrTask task = run(0xE8, params);
     QCOMPARE(int(task.cmd().result()), result);
-    QCOMPARE(task.state(), core::FrTask::Failed);
+    QCOMPARE(task.state(), FrTaskState::Failed);
     const core::FrTask read = run(0xE9, rc::readTag(1008, 0));
     QCOMPARE(read.cmd().resultData().value(QStringLiteral("data")).toByteArray(),
              rc::tlv(1008, "a@b.c"));

@@ -21,6 +21,7 @@
 #include "vorncore/frsectionstable.h"
 #include "vorncore/frtypeandmodes.h"
 #include "zunderclient/cashier.h"
+#include "vornframe/frprotocol.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -245,7 +246,7 @@ void TestRegMode::runSteps(const Steps &steps)
         QVERIFY(task.cmd().isReady());
         QCOMPARE(describe(i, step, task.cmd().result(), EmulationFixture::state()),
                  describe(i, step, step.result, step.state));
-        QCOMPARE(task.state(), step.result == 0 ? core::FrTask::Done : core::FrTask::Failed);
+        QCOMPARE(task.state(), step.result == 0 ? FrTaskState::Done : FrTaskState::Failed);
     }
 }
 
@@ -721,7 +722,7 @@ void TestRegMode::withoutBusOutletCheckStaysOpen()
     core::FrTask task(1, core::FrTask::DefaultFlags,
                       core::FrCmd(0x4A, rc::decode(0x4A, rc::payment(1, 0))));
     FscRegModeExecutor(&m_printer, nullptr).execute(task);
-    QCOMPARE(task.state(), core::FrTask::Failed);
+    QCOMPARE(task.state(), FrTaskState::Failed);
     QVERIFY(FscRegModeExecutor::isCheckOpened());
     QVERIFY(FscRegModeExecutor::currentCheck()->payments().isEmpty());
     runSteps({ok(0x4A, rc::payment(1, 0))});

@@ -6,6 +6,7 @@
 #include "qtkit/fixnumber.h"
 #include "taxpapers/check.h"
 #include "taxpapers/cycledata.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDateTime>
 #include <QNetworkInterface>
@@ -153,7 +154,7 @@ QVariant FscRegisters::value(int r, core::FrCmd::Result &error) const
     case 49:
         return ipAddress();
     default:
-        error = WRONG_REGISTER;
+        error = FrResult::WrongRegister;
         return QVariant();
     }
 }

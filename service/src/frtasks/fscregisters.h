@@ -16,7 +16,6 @@
 class FscRegisters
 {
 public:
-    static constexpr core::FrCmd::Result WRONG_REGISTER = 0x6C;
     static constexpr int LAST_REGISTER = 49;
 
     // A network adapter as register 49 sees it.
@@ -27,7 +26,7 @@ public:
         QList<QHostAddress> addresses;
     };
 
-    // The value of register r; error is 0, or WRONG_REGISTER with an invalid value for a
+    // The value of register r; error is 0, or FrResult::WrongRegister with an invalid value for a
     // register that does not exist.
     QVariant value(int r, core::FrCmd::Result &error) const;
 

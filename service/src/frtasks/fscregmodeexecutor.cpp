@@ -14,6 +14,7 @@
 #include "vorncore/frdiscountstable.h"
 #include "vorncore/frsectionstable.h"
 #include "vorncore/frtypeandmodes.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -38,35 +39,6 @@ constexpr quint8 METHOD_ALONE = 7;
 constexpr quint8 LAST_SALE_CHECK_TYPE = 6;
 constexpr quint8 EXPENSE_RETURN_CHECK_TYPE = 5;
 
-// Result codes.
-constexpr core::FrCmd::Result WRONG_PRICE = 0x08;
-constexpr core::FrCmd::Result WRONG_QUANTITY = 0x0A;
-constexpr core::FrCmd::Result STORNO_IMPOSSIBLE = 0x0C;
-constexpr core::FrCmd::Result REPEATED_DISCOUNT = 0x0F;
-constexpr core::FrCmd::Result DISCOUNT_IMPOSSIBLE = 0x10;
-constexpr core::FrCmd::Result WRONG_PRODUCT = 0x11;
-constexpr core::FrCmd::Result WRONG_FORMAT = 0x13;
-constexpr core::FrCmd::Result CHECK_BUFFER_FULL = 0x3F;
-constexpr core::FrCmd::Result STORNO_QUANTITY_TOO_BIG = 0x41;
-constexpr core::FrCmd::Result NOT_SOLD = 0x43;
-constexpr core::FrCmd::Result WRONG_CHECK_TYPE = 0x6A;
-constexpr core::FrCmd::Result STORNO_SUM_TOO_BIG = 0x70;
-constexpr core::FrCmd::Result PAYMENTS_BELOW_TOTAL = 0x72;
-constexpr core::FrCmd::Result PAYMENTS_OVERFLOW = 0x75;
-constexpr core::FrCmd::Result WRONG_DISCOUNT = 0x7B;
-constexpr core::FrCmd::Result WRONG_SECTION = 0x7D;
-constexpr core::FrCmd::Result WRONG_MONEY_TYPE = 0x7E;
-constexpr core::FrCmd::Result MULTIPLICATION_OVERFLOW = 0x7F;
-constexpr core::FrCmd::Result TOTAL_OVERFLOW = 0x81;
-constexpr core::FrCmd::Result CHECK_CLOSED = 0x9A;
-constexpr core::FrCmd::Result CHECK_OPEN = 0x9B;
-constexpr core::FrCmd::Result CANNOT_CANCEL_DISCOUNT = 0xB2;
-// The register's storage failed: the closed check could not be kept.
-constexpr core::FrCmd::Result STORAGE_ERROR = 0xE5;
-constexpr core::FrCmd::Result MORE_THAN_ONE_REGISTRATION = 0xCB;
-constexpr core::FrCmd::Result TAG_BUFFER_FULL = 0xDC;
-constexpr core::FrCmd::Result WRONG_TAX = 0xE0;
-
 // The largest percentage a discount may take.
 const qtkit::FixNumber MAX_PERCENT(100, qint64(9998));
 // The largest check total in kopecks: what the register's seven-byte sums carry. Far below
@@ -84,8 +56,23 @@ const QString CHANGE_KEY = QStringLiteral("change");
 
 const QSet<quint8> &modeCommands()
 {
-    static const QSet<quint8> codes = {0x9A, 0xE8, 0x92, 0x4A, 0xE6, 0x59, 0x43, 0x78, 0xBA,
-                                       0x49, 0x4F, 0xBF, 0x99, 0x9B, 0xE7, 0xEA, 0xEB};
+    static const QSet<quint8> codes = {FrCommand::OpenShift,
+                                       FrCommand::FiscalTagFragment,
+                                       FrCommand::OpenCheck,
+                                       FrCommand::CloseCheck,
+                                       FrCommand::RegisterPosition,
+                                       FrCommand::CancelCheck,
+                                       FrCommand::CheckDiscount,
+                                       FrCommand::CancelDiscount,
+                                       FrCommand::PositionDiscount,
+                                       FrCommand::CashIn,
+                                       FrCommand::CashOut,
+                                       FrCommand::Reserved,
+                                       FrCommand::Payment,
+                                       FrCommand::PaymentStorno,
+                                       FrCommand::PositionStorno,
+                                       FrCommand::OpenTagBlock,
+                                       FrCommand::PositionWithTagBlock};
     return codes;
 }
 
@@ -159,9 +146,9 @@ bool takesDiscounts(core::FrCmd::Result &result, const fiscal::PBaseCheck &check
 {
     result = 0;
     if (!isOpen(check))
-        result = CHECK_CLOSED;
+        result = FrResult::CheckClosed;
     else if (!check->hasOperations() || !saleCheck(check) || check->discountsBlocked())
-        result = DISCOUNT_IMPOSSIBLE;
+        result = FrResult::DiscountImpossible;
     return result == 0;
 }
 
@@ -184,17 +171,17 @@ bool costFits(const fiscal::CheckOperation &position)
 bool completePosition(core::FrCmd::Result &result, fiscal::CheckOperation &position)
 {
     if (position.itemName().isEmpty())
-        result = WRONG_PRODUCT;
+        result = FrResult::WrongProduct;
     else if (position.price().value() <= 0)
-        result = WRONG_PRICE;
+        result = FrResult::WrongSum;
     else if (position.quantity().value() <= 0)
-        result = WRONG_QUANTITY;
+        result = FrResult::WrongQuantity;
     else if (!costFits(position))
-        result = MULTIPLICATION_OVERFLOW;
+        result = FrResult::MultiplicationOverflow;
     // The position's own discount keeps to the rules of a discount on the last position.
     else if (position.discount().percent() ? position.discount().value() > MAX_PERCENT
                                            : position.discount().value() > position.cost())
-        result = WRONG_DISCOUNT;
+        result = FrResult::WrongDiscount;
     if (result != 0)
         return false;
 
@@ -203,13 +190,13 @@ bool completePosition(core::FrCmd::Result &result, fiscal::CheckOperation &posit
     const int section = position.section() != 0 ? position.section() : 1;
     int sectionTax = 0;
     if (!sections.getSectionTax(section, sectionTax)) {
-        result = WRONG_SECTION;
+        result = FrResult::WrongSection;
         return false;
     }
     if (position.section() != 0) {
         QString name;
         if (!sections.getSectionName(section, name)) {
-            result = WRONG_SECTION;
+            result = FrResult::WrongSection;
             return false;
         }
         position.setSectionName(name);
@@ -221,7 +208,7 @@ bool completePosition(core::FrCmd::Result &result, fiscal::CheckOperation &posit
         position.setTaxNumber(sectionTax);
     const fiscal::PropertyTag taxTag = fiscal::CheckOperation::taxTagOf(position.taxNumber());
     if (taxTag == fiscal::PropertyTag(0)) {
-        result = WRONG_TAX;
+        result = FrResult::WrongTax;
         return false;
     }
     position.setTaxTag(taxTag);
@@ -259,22 +246,22 @@ bool FscRegModeExecutor::isModeCmd(quint8 code) const
     const FscDeviceState device = FscDeviceState::snapshot();
     const quint8 state = device.state();
     switch (code) {
-    case 0x43:
-    case 0x78:
-    case 0xBA:
-    case 0xE6:
-    case 0xE7:
+    case FrCommand::CheckDiscount:
+    case FrCommand::CancelDiscount:
+    case FrCommand::PositionDiscount:
+    case FrCommand::RegisterPosition:
+    case FrCommand::PositionStorno:
         return state == REGISTRATION;
-    case 0x49:
-    case 0x4F:
+    case FrCommand::CashIn:
+    case FrCommand::CashOut:
         return state == REGISTRATION && (device.stateFlags() & SHIFT_OPEN);
-    case 0x4A:
-    case 0x59:
-    case 0x99:
+    case FrCommand::CloseCheck:
+    case FrCommand::CancelCheck:
+    case FrCommand::Payment:
         return state == REGISTRATION || state == PAYING;
-    case 0x9B:
+    case FrCommand::PaymentStorno:
         return state == PAYING;
-    case 0xE8:
+    case FrCommand::FiscalTagFragment:
         return state == REGISTRATION && isCheckOpened();
     default:
         return true;
@@ -286,39 +273,39 @@ bool FscRegModeExecutor::execModeCmd(core::FrCmd &cmd)
     if (execCommonCmd(cmd))
         return true;
     switch (cmd.code()) {
-    case 0x92:
+    case FrCommand::OpenCheck:
         return openCheck(cmd);
-    case 0x4A:
+    case FrCommand::CloseCheck:
         return closeCheck(cmd);
-    case 0x59:
+    case FrCommand::CancelCheck:
         return cancelCheck(cmd);
-    case 0x9A: // open a shift
-    case 0x49: // cash in
-    case 0x4F: // cash out
+    case FrCommand::OpenShift:
+    case FrCommand::CashIn:
+    case FrCommand::CashOut:
         // The remote fiscal server keeps the shifts and the cash: nothing to do here.
         return answer(cmd, 0);
-    case 0xE6:
+    case FrCommand::RegisterPosition:
         return addPosition(cmd);
-    case 0xE7:
+    case FrCommand::PositionStorno:
         return positionStorno(cmd);
-    case 0x43:
+    case FrCommand::CheckDiscount:
         return addDiscount(cmd, true);
-    case 0xBA:
+    case FrCommand::PositionDiscount:
         return addDiscount(cmd, false);
-    case 0x78:
+    case FrCommand::CancelDiscount:
         return cancelDiscount(cmd);
-    case 0x99:
+    case FrCommand::Payment:
         return pay(cmd);
-    case 0x9B:
+    case FrCommand::PaymentStorno:
         return paymentStorno(cmd);
-    case 0xEA:
+    case FrCommand::OpenTagBlock:
         return openPropertyBlock(cmd);
-    case 0xE8:
+    case FrCommand::FiscalTagFragment:
         return writeProperty(cmd);
-    case 0xEB:
+    case FrCommand::PositionWithTagBlock:
         return addPositionWithProperties(cmd);
     default:
-        // 0xBF among them: it keeps the refusal of the common dispatch.
+        // FrCommand::Reserved among them: it keeps the refusal of the common dispatch.
         return false;
     }
 }
@@ -351,7 +338,7 @@ bool FscRegModeExecutor::printText(core::FrCmd &cmd)
     if (!fits) {
         qWarning() << "Text line refused: the check holds" << lines.size() << "lines of" << chars
                    << "characters";
-        return answer(cmd, CHECK_BUFFER_FULL);
+        return answer(cmd, FrResult::CheckBufferFull);
     }
     return answer(cmd, 0);
 }
@@ -390,11 +377,11 @@ bool FscRegModeExecutor::canOpenCheck(core::FrCmd::Result &result, quint8 checkT
     if (!checkPrinter(result, true))
         return false;
     if (!(FscDeviceState::snapshot().stateFlags() & SHIFT_OPEN))
-        result = NOT_IN_THIS_MODE;
+        result = FrResult::NotInThisMode;
     else if (!fiscal::VALID_CHECK_TYPES.contains(checkType))
-        result = WRONG_CHECK_TYPE;
+        result = FrResult::WrongCheckType;
     else if (isCheckOpened())
-        result = CHECK_OPEN;
+        result = FrResult::CheckOpen;
     return result == 0;
 }
 
@@ -414,7 +401,7 @@ bool FscRegModeExecutor::closeCheck(core::FrCmd &cmd)
     if (!relaydProxy()) {
         // Without a way on, closing would lose the sale: the check stays open.
         qCritical() << "A check cannot be closed: there is no bus outlet to hand it to";
-        return answer(cmd, NOT_IN_THIS_MODE);
+        return answer(cmd, FrResult::NotInThisMode);
     }
 
     // The closing payment goes on a copy: until the check is safely on disk, the open
@@ -432,7 +419,7 @@ bool FscRegModeExecutor::closeCheck(core::FrCmd &cmd)
     if (payment.sum().value() > 0)
         closed->addPayment(payment);
     if (!relaydProxy()->registerCheck(closed))
-        return answer(cmd, STORAGE_ERROR);
+        return answer(cmd, FrResult::StorageError);
     {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
@@ -450,38 +437,38 @@ bool FscRegModeExecutor::canCloseCheck(core::FrCmd::Result &result, quint8 money
         return false;
     const quint8 state = currentState();
     if (state != REGISTRATION && state != PAYING) {
-        result = NOT_IN_THIS_MODE;
+        result = FrResult::NotInThisMode;
         return false;
     }
     const fiscal::PBaseCheck check = currentCheck();
     if (!isOpen(check)) {
-        result = CHECK_CLOSED;
+        result = FrResult::CheckClosed;
         return false;
     }
 
     // From here on every failed test sets its code: the last one is the answer.
     if (!fiscal::isKnownMoneyType(moneyType)) {
-        result = WRONG_MONEY_TYPE;
+        result = FrResult::WrongMoneyType;
     } else if (sum.value() > 0) {
         const bool income = check->type() == fiscal::PaymentTypeIncome;
         if (income && sum < check->balance())
-            result = PAYMENTS_BELOW_TOTAL;
+            result = FrResult::PaymentsBelowTotal;
         if (!income)
-            result = TOTAL_OVERFLOW;
+            result = FrResult::TotalOverflow;
         if (moneyType != fiscal::MoneyTypeCash && sum > check->balance())
-            result = TOTAL_OVERFLOW;
+            result = FrResult::TotalOverflow;
     } else if (check->type() == fiscal::PaymentTypeIncome
                && check->paymentState() == fiscal::BaseCheck::PaymentDue
                && !check->payments().isEmpty()) {
-        result = PAYMENTS_BELOW_TOTAL;
+        result = FrResult::PaymentsBelowTotal;
     }
     if (!check->hasOperations() || check->operationsTotal().value() <= 0)
-        result = CHECK_OPEN;
+        result = FrResult::CheckOpen;
     const QList<fiscal::CheckOperation> positions = check->operations();
     if (positions.size() > 1) {
         for (const fiscal::CheckOperation &position : positions) {
             if (position.method() == METHOD_ALONE)
-                result = MORE_THAN_ONE_REGISTRATION;
+                result = FrResult::MoreThanOneRegistration;
         }
     }
     return result == 0;
@@ -491,13 +478,13 @@ bool FscRegModeExecutor::cancelCheck(core::FrCmd &cmd)
 {
     const quint8 state = currentState();
     if (state != REGISTRATION && state != PAYING)
-        return answer(cmd, NOT_IN_THIS_MODE);
+        return answer(cmd, FrResult::NotInThisMode);
     core::FrCmd::Result result = 0;
     {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
         if (!isOpen(v.check))
-            result = CHECK_CLOSED;
+            result = FrResult::CheckClosed;
         v.check.reset();
     }
     setCurrentState(REGISTRATION);
@@ -524,17 +511,17 @@ bool FscRegModeExecutor::canStartPosition(core::FrCmd::Result &result) const
 {
     result = 0;
     if (currentState() != REGISTRATION) {
-        result = NOT_IN_THIS_MODE;
+        result = FrResult::NotInThisMode;
         return false;
     }
     const fiscal::PBaseCheck check = currentCheck();
     if (!isOpen(check))
-        result = CHECK_CLOSED;
+        result = FrResult::CheckClosed;
     else if (check->hasOperations() && check->operations().last().method() == METHOD_ALONE)
-        result = MORE_THAN_ONE_REGISTRATION;
+        result = FrResult::MoreThanOneRegistration;
     // A correction check takes one position.
     else if (check->checkType() > LAST_SALE_CHECK_TYPE && check->hasOperations())
-        result = MORE_THAN_ONE_REGISTRATION;
+        result = FrResult::MoreThanOneRegistration;
     return result == 0;
 }
 
@@ -545,7 +532,7 @@ bool FscRegModeExecutor::canAddPosition(core::FrCmd::Result &result,
         return false;
     const fiscal::PBaseCheck check = currentCheck();
     if (check->operationsTotal() + position.total() > MAX_TOTAL)
-        result = TOTAL_OVERFLOW;
+        result = FrResult::TotalOverflow;
     return result == 0;
 }
 
@@ -568,21 +555,21 @@ bool FscRegModeExecutor::canStornoPosition(core::FrCmd::Result &result,
 {
     result = 0;
     if (currentState() != REGISTRATION) {
-        result = NOT_IN_THIS_MODE;
+        result = FrResult::NotInThisMode;
         return false;
     }
     const fiscal::PBaseCheck check = currentCheck();
     if (!isOpen(check))
-        result = CHECK_CLOSED;
+        result = FrResult::CheckClosed;
     else if (!check->hasOperations() || check->checkType() > LAST_SALE_CHECK_TYPE)
-        result = STORNO_IMPOSSIBLE;
+        result = FrResult::StornoImpossible;
     if (result != 0 || !completePosition(result, position))
         return false;
     const fiscal::CheckOperation sold = check->findOperation(position);
     if (!sold.equil(position))
-        result = NOT_SOLD;
+        result = FrResult::NotSold;
     else if (sold.quantity() < position.quantity())
-        result = STORNO_QUANTITY_TOO_BIG;
+        result = FrResult::StornoQuantityTooBig;
     return result == 0;
 }
 
@@ -591,7 +578,7 @@ bool FscRegModeExecutor::addDiscount(core::FrCmd &cmd, bool onCheck)
     // "type" 0 is the discount on the whole check (0x43), 1 the one on the last position
     // (0xBA).
     if (typeOf(cmd) != (onCheck ? 0 : 1))
-        return answer(cmd, DISCOUNT_IMPOSSIBLE);
+        return answer(cmd, FrResult::DiscountImpossible);
     fiscal::CheckDiscount discount;
     discount.setMap(cmd.data());
     core::FrCmd::Result result = 0;
@@ -617,9 +604,9 @@ bool FscRegModeExecutor::canAddCheckDiscount(core::FrCmd::Result &result,
     if (!takesDiscounts(result, check))
         return false;
     if (saleCheck(check)->hasCheckDiscount())
-        result = REPEATED_DISCOUNT;
+        result = FrResult::RepeatedDiscount;
     else if (discount.percent() && discount.value() > MAX_PERCENT)
-        result = WRONG_DISCOUNT;
+        result = FrResult::WrongDiscount;
     return result == 0;
 }
 
@@ -630,10 +617,10 @@ bool FscRegModeExecutor::canAddPositionDiscount(core::FrCmd::Result &result,
     if (takesDiscounts(result, check)) {
         const fiscal::CheckOperation last = check->operations().last();
         if (saleCheck(check)->hasCheckDiscount() || last.hasDiscount())
-            result = REPEATED_DISCOUNT;
+            result = FrResult::RepeatedDiscount;
         else if (discount.percent() ? discount.value() > MAX_PERCENT
                                     : discount.value() > last.total())
-            result = WRONG_DISCOUNT;
+            result = FrResult::WrongDiscount;
     }
 
     // The discount is one of the register's own: its name and kind come from table 14,
@@ -642,7 +629,7 @@ bool FscRegModeExecutor::canAddPositionDiscount(core::FrCmd::Result &result,
     discounts.load();
     fiscal::CheckDiscount known;
     if (!discounts.getDiscount(discount.type(), known)) {
-        result = DISCOUNT_IMPOSSIBLE;
+        result = FrResult::DiscountImpossible;
     } else {
         discount.setName(known.name());
         discount.setIsDiscount(known.isDiscount());
@@ -654,9 +641,9 @@ bool FscRegModeExecutor::cancelDiscount(core::FrCmd &cmd)
 {
     const fiscal::PBaseCheck check = currentCheck();
     if (!isOpen(check))
-        return answer(cmd, CHECK_CLOSED);
+        return answer(cmd, FrResult::CheckClosed);
     if (currentState() != REGISTRATION)
-        return answer(cmd, NOT_IN_THIS_MODE);
+        return answer(cmd, FrResult::NotInThisMode);
 
     // The check's discount goes first; one command cancels one discount.
     const fiscal::Check *sale = saleCheck(check);
@@ -664,7 +651,7 @@ bool FscRegModeExecutor::cancelDiscount(core::FrCmd &cmd)
     const bool onPosition = !onCheck && sale && check->hasOperations() && !check->discountsBlocked()
                             && check->operations().last().hasDiscount();
     if (!onCheck && !onPosition)
-        return answer(cmd, CANNOT_CANCEL_DISCOUNT);
+        return answer(cmd, FrResult::CannotCancelDiscount);
 
     RegModeValues &v = values();
     QMutexLocker locker(&v.mutex);
@@ -681,7 +668,7 @@ bool FscRegModeExecutor::canPay(core::FrCmd &cmd) const
     const quint8 state = currentState();
     if (state == REGISTRATION || state == PAYING)
         return true;
-    answer(cmd, NOT_IN_THIS_MODE);
+    answer(cmd, FrResult::NotInThisMode);
     return false;
 }
 
@@ -720,20 +707,20 @@ bool FscRegModeExecutor::tryPayment(core::FrCmd::Result &result,
     const qtkit::FixNumber sum = payment.sum();
 
     if (!isOpen(check)) {
-        result = CHECK_CLOSED;
+        result = FrResult::CheckClosed;
     } else if (!check->hasOperations() || check->paymentState() != fiscal::BaseCheck::PaymentDue) {
-        result = PAYMENTS_OVERFLOW;
+        result = FrResult::PaymentsOverflow;
     } else if (moneyType != fiscal::MoneyTypeCash && sum > check->balance()) {
         // Only cash may be paid beyond the amount due: it gives change.
-        result = PAYMENTS_OVERFLOW;
+        result = FrResult::PaymentsOverflow;
     } else if (typeAndModes.moneyTypePolicy(moneyType) == 0) {
-        result = WRONG_MONEY_TYPE;
+        result = FrResult::WrongMoneyType;
     } else if (check->type() == fiscal::PaymentTypeIncomeReturn
                || check->type() == fiscal::PaymentTypeExpense) {
         if (sum > check->balance())
-            result = PAYMENTS_OVERFLOW;
+            result = FrResult::PaymentsOverflow;
     } else if (check->checkType() == EXPENSE_RETURN_CHECK_TYPE && sum > check->balance()) {
-        result = PAYMENTS_OVERFLOW;
+        result = FrResult::PaymentsOverflow;
     }
     return result == 0;
 }
@@ -765,13 +752,13 @@ bool FscRegModeExecutor::canStornoPayment(core::FrCmd &cmd,
     core::FrTypeAndModes typeAndModes;
     typeAndModes.refresh();
     if (currentState() != PAYING)
-        result = NOT_IN_THIS_MODE;
+        result = FrResult::NotInThisMode;
     else if (!isOpen(check))
-        result = CHECK_CLOSED;
+        result = FrResult::CheckClosed;
     else if (typeAndModes.moneyTypePolicy(payment.moneyType()) == 0)
-        result = WRONG_MONEY_TYPE;
+        result = FrResult::WrongMoneyType;
     else if (check->payment(payment.moneyType()).sum() < payment.sum())
-        result = STORNO_SUM_TOO_BIG;
+        result = FrResult::StornoSumTooBig;
     if (result != 0)
         answer(cmd, result);
     return result == 0;
@@ -798,21 +785,21 @@ bool FscRegModeExecutor::writeProperty(core::FrCmd &cmd)
     if (!fragment.isValid()) {
         v.properties.clean();
         locker.unlock();
-        return answer(cmd, WRONG_FORMAT);
+        return answer(cmd, FrResult::WrongFormat);
     }
 
     core::FrCmd::Result result = 0;
     if (!isCheckOpened(false)) {
-        result = CHECK_CLOSED;
+        result = FrResult::CheckClosed;
     } else {
         switch (v.properties.addInputFragment(fragment)) {
         case FscPropertyBuffer::AddResult::Added:
             break;
         case FscPropertyBuffer::AddResult::Refused:
-            result = WRONG_FORMAT;
+            result = FrResult::WrongFormat;
             break;
         case FscPropertyBuffer::AddResult::Overflow:
-            result = TAG_BUFFER_FULL;
+            result = FrResult::TagBufferFull;
             break;
         }
     }
@@ -835,7 +822,7 @@ bool FscRegModeExecutor::writeProperty(core::FrCmd &cmd)
     }
     locker.unlock();
     if (!accepted) {
-        result = WRONG_FORMAT;
+        result = FrResult::WrongFormat;
         for (auto it = properties.cbegin(); it != properties.cend(); ++it)
             qWarning() << "Fiscal tag" << it.key()
                        << "taken from the buffer; the check refused one of them";

@@ -5,6 +5,7 @@
 #include "vorncore/frtaskstore.h"
 
 #include "vornframe/frframedecoder.h"
+#include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
 #include "vornframe/frwire.h"
 
@@ -39,7 +40,7 @@ bool runHead(const std::function<void(FrCmd &)> &run, quint8 *tid = nullptr)
     cmd.setReady(true);
     run(cmd);
     task.setCmd(cmd);
-    task.setState(cmd.result() == 0 ? FrTask::Done : FrTask::Failed);
+    task.setState(cmd.result() == 0 ? FrTaskState::Done : FrTaskState::Failed);
     buffer.setResult(task);
     return true;
 }
@@ -95,7 +96,7 @@ void BufferTest::addExecuteResultAcknowledge()
     FrCmd cmd = task.cmd();
     cmd.setReady(true);
     task.setCmd(cmd);
-    task.setState(FrTask::Done);
+    task.setState(FrTaskState::Done);
     buffer.setResult(task);
 
     QCOMPARE(ask(session, 5, taskRequest(0xC3, 2)), hex("A35500"));
@@ -178,7 +179,7 @@ void BufferTest::readyFlagDoesNotHoldTheAnswer()
     FrCmd cmd = task.cmd();
     cmd.setResult(0);
     task.setCmd(cmd);
-    task.setState(FrTask::InProgress); // left as it was
+    task.setState(FrTaskState::InProgress); // left as it was
     buffer.setResult(task);
     QCOMPARE(session.takeAsyncFrames(), (QList<FrFrame> {{0xF0, hex("A6085500")}}));
 }
@@ -199,7 +200,7 @@ void BufferTest::clearDropsTheClientsTasks()
     // The task that was running when the buffer was cleared finishes into nothing,
     // even when the client has queued a new task under the same id meanwhile.
     QCOMPARE(ask(session, 6, addRequest(10, 0x45)), hex("A1"));
-    running.setState(FrTask::Done);
+    running.setState(FrTaskState::Done);
     buffer.setResult(running);
     QVERIFY(session.takeAsyncFrames().isEmpty());
     QCOMPARE(ask(session, 7, taskRequest(0xC3, 10)), hex("A1"));
