@@ -2,6 +2,7 @@
 
 #include "frtasks/fscdevicestate.h"
 #include "frtasks/fscpropertybuffer.h"
+#include "frtasks/fscregadmission.h"
 #include "vornrelaydproxy.h"
 
 #include "qtkit/fixnumber.h"
@@ -22,30 +23,12 @@
 
 namespace {
 
-// State bytes of the mode (mode << 4 | sub-mode).
-constexpr quint8 REGISTRATION = 0x10; // waiting for a check, or filling one
-constexpr quint8 PAYING = 0x14; // a payment taken on the open check
-
 // Bit of FscDeviceState::stateFlags: the shift is open.
 constexpr int SHIFT_OPEN = 0x02;
 
 // Bits of "flags".
 constexpr uint CHECK_ONLY = 0x01;
 constexpr uint PRINTABLE = 0x02;
-
-// Payment method of a position that must stay alone in its check.
-constexpr quint8 METHOD_ALONE = 7;
-// Check types from this one up are corrections.
-constexpr quint8 LAST_SALE_CHECK_TYPE = 6;
-constexpr quint8 EXPENSE_RETURN_CHECK_TYPE = 5;
-
-// The largest percentage a discount may take.
-const qtkit::FixNumber MAX_PERCENT(100, qint64(9998));
-// The largest check total in kopecks: what the register's seven-byte sums carry. Far below
-// the 64-bit range, so that no sum of a check can overflow.
-constexpr qint64 MAX_TOTAL_KOPECKS = 99999999999999;
-const qtkit::FixNumber MAX_TOTAL(100, MAX_TOTAL_KOPECKS);
-constexpr qint64 QUANTITY_SCALE = 1000;
 
 // Text lines that a client may add to one check.
 constexpr int MAX_PRINTABLE_LINES = 1000;
@@ -140,79 +123,16 @@ fiscal::PaymentType paymentTypeOf(quint8 checkType)
     }
 }
 
-// Whether the copy of the check takes a discount at all: an open sale check with positions
-// whose discounts are not blocked. Sets the result when it does not.
-bool takesDiscounts(core::FrCmd::Result &result, const fiscal::PBaseCheck &check)
-{
-    result = 0;
-    if (!isOpen(check))
-        result = FrResult::CheckClosed;
-    else if (!check->hasOperations() || !saleCheck(check) || check->discountsBlocked())
-        result = FrResult::DiscountImpossible;
-    return result == 0;
-}
-
 QVariantMap sums(const fiscal::BaseCheck &check)
 {
     return {{BALANCE_KEY, check.balance().toMap()}, {CHANGE_KEY, check.change().toMap()}};
 }
 
-// Whether price times quantity stays within a check total, found without multiplying: the
-// product of what a client may send does not fit 64 bits. The position holds its price in
-// kopecks and its quantity in thousandths.
-bool costFits(const fiscal::CheckOperation &position)
+// The rules for the check in the slot as it is now.
+FscRegAdmission admission()
 {
-    return position.price().value()
-           <= MAX_TOTAL_KOPECKS * QUANTITY_SCALE / position.quantity().value();
-}
-
-// The tests of a position that do not depend on the check: name, price, quantity, its own
-// discount, section and tax. Completes the section, its name, the tax number and the tax tag.
-bool completePosition(core::FrCmd::Result &result, fiscal::CheckOperation &position)
-{
-    if (position.itemName().isEmpty())
-        result = FrResult::WrongProduct;
-    else if (position.price().value() <= 0)
-        result = FrResult::WrongSum;
-    else if (position.quantity().value() <= 0)
-        result = FrResult::WrongQuantity;
-    else if (!costFits(position))
-        result = FrResult::MultiplicationOverflow;
-    // The position's own discount keeps to the rules of a discount on the last position.
-    else if (position.discount().percent() ? position.discount().value() > MAX_PERCENT
-                                           : position.discount().value() > position.cost())
-        result = FrResult::WrongDiscount;
-    if (result != 0)
-        return false;
-
-    core::FrSectionsTable sections;
-    sections.load();
-    const int section = position.section() != 0 ? position.section() : 1;
-    int sectionTax = 0;
-    if (!sections.getSectionTax(section, sectionTax)) {
-        result = FrResult::WrongSection;
-        return false;
-    }
-    if (position.section() != 0) {
-        QString name;
-        if (!sections.getSectionName(section, name)) {
-            result = FrResult::WrongSection;
-            return false;
-        }
-        position.setSectionName(name);
-    } else {
-        position.setSectionName(QString());
-        position.setSection(1);
-    }
-    if (position.taxNumber() == 0)
-        position.setTaxNumber(sectionTax);
-    const fiscal::PropertyTag taxTag = fiscal::CheckOperation::taxTagOf(position.taxNumber());
-    if (taxTag == fiscal::PropertyTag(0)) {
-        result = FrResult::WrongTax;
-        return false;
-    }
-    position.setTaxTag(taxTag);
-    return true;
+    const FscDeviceState device = FscDeviceState::snapshot();
+    return FscRegAdmission(FscRegModeExecutor::currentCheck(), device.state(), device.stateFlags());
 }
 
 } // namespace
@@ -220,7 +140,7 @@ bool completePosition(core::FrCmd::Result &result, fiscal::CheckOperation &posit
 bool FscRegModeExecutor::canExitMode()
 {
     const quint8 state = currentState();
-    return state < PAYING || state > PAYING + 2;
+    return state < FscRegAdmission::Paying || state > FscRegAdmission::Paying + 2;
 }
 
 fiscal::PBaseCheck FscRegModeExecutor::currentCheck()
@@ -251,18 +171,18 @@ bool FscRegModeExecutor::isModeCmd(quint8 code) const
     case FrCommand::PositionDiscount:
     case FrCommand::RegisterPosition:
     case FrCommand::PositionStorno:
-        return state == REGISTRATION;
+        return state == FscRegAdmission::Registration;
     case FrCommand::CashIn:
     case FrCommand::CashOut:
-        return state == REGISTRATION && (device.stateFlags() & SHIFT_OPEN);
+        return state == FscRegAdmission::Registration && (device.stateFlags() & SHIFT_OPEN);
     case FrCommand::CloseCheck:
     case FrCommand::CancelCheck:
     case FrCommand::Payment:
-        return state == REGISTRATION || state == PAYING;
+        return state == FscRegAdmission::Registration || state == FscRegAdmission::Paying;
     case FrCommand::PaymentStorno:
-        return state == PAYING;
+        return state == FscRegAdmission::Paying;
     case FrCommand::FiscalTagFragment:
-        return state == REGISTRATION && isCheckOpened();
+        return state == FscRegAdmission::Registration && isCheckOpened();
     default:
         return true;
     }
@@ -348,10 +268,12 @@ bool FscRegModeExecutor::openCheck(core::FrCmd &cmd)
     resetPrintedLines();
     const uint flags = flagsOf(cmd);
     const quint8 checkType = quint8(typeOf(cmd));
-    core::FrCmd::Result result = 0;
-    if (canOpenCheck(result, checkType) && !(flags & CHECK_ONLY)) {
+    core::FrCmd::Result result = FrResult::Ok;
+    if (checkPrinter(result, true))
+        result = admission().canOpenCheck(checkType);
+    if (result == FrResult::Ok && !(flags & CHECK_ONLY)) {
         fiscal::PBaseCheck check(
-                checkType > LAST_SALE_CHECK_TYPE
+                checkType > FscRegAdmission::LastSaleCheckType
                         ? static_cast<fiscal::BaseCheck *>(new fiscal::CorrectionCheck)
                         : static_cast<fiscal::BaseCheck *>(new fiscal::Check));
         check->setPrintable(flags & PRINTABLE);
@@ -371,20 +293,6 @@ bool FscRegModeExecutor::openCheck(core::FrCmd &cmd)
     return answer(cmd, result);
 }
 
-bool FscRegModeExecutor::canOpenCheck(core::FrCmd::Result &result, quint8 checkType) const
-{
-    result = 0;
-    if (!checkPrinter(result, true))
-        return false;
-    if (!(FscDeviceState::snapshot().stateFlags() & SHIFT_OPEN))
-        result = FrResult::NotInThisMode;
-    else if (!fiscal::VALID_CHECK_TYPES.contains(checkType))
-        result = FrResult::WrongCheckType;
-    else if (isCheckOpened())
-        result = FrResult::CheckOpen;
-    return result == 0;
-}
-
 bool FscRegModeExecutor::closeCheck(core::FrCmd &cmd)
 {
     resetPrintedLines();
@@ -395,8 +303,10 @@ bool FscRegModeExecutor::closeCheck(core::FrCmd &cmd)
     qtkit::FixNumber sum(100);
     sum.setMap(data.value(QStringLiteral("sum")).toMap());
 
-    core::FrCmd::Result result = 0;
-    if (!canCloseCheck(result, moneyType, sum) || (flags & CHECK_ONLY))
+    core::FrCmd::Result result = FrResult::Ok;
+    if (checkPrinter(result, true))
+        result = admission().canCloseCheck(moneyType, sum);
+    if (result != FrResult::Ok || (flags & CHECK_ONLY))
         return answer(cmd, result);
     if (!relaydProxy()) {
         // Without a way on, closing would lose the sale: the check stays open.
@@ -425,59 +335,14 @@ bool FscRegModeExecutor::closeCheck(core::FrCmd &cmd)
         QMutexLocker locker(&v.mutex);
         v.check.reset();
     }
-    setCurrentState(REGISTRATION);
+    setCurrentState(FscRegAdmission::Registration);
     return answer(cmd, 0);
-}
-
-bool FscRegModeExecutor::canCloseCheck(core::FrCmd::Result &result, quint8 moneyType,
-                                       const qtkit::FixNumber &sum) const
-{
-    result = 0;
-    if (!checkPrinter(result, true))
-        return false;
-    const quint8 state = currentState();
-    if (state != REGISTRATION && state != PAYING) {
-        result = FrResult::NotInThisMode;
-        return false;
-    }
-    const fiscal::PBaseCheck check = currentCheck();
-    if (!isOpen(check)) {
-        result = FrResult::CheckClosed;
-        return false;
-    }
-
-    // From here on every failed test sets its code: the last one is the answer.
-    if (!fiscal::isKnownMoneyType(moneyType)) {
-        result = FrResult::WrongMoneyType;
-    } else if (sum.value() > 0) {
-        const bool income = check->type() == fiscal::PaymentTypeIncome;
-        if (income && sum < check->balance())
-            result = FrResult::PaymentsBelowTotal;
-        if (!income)
-            result = FrResult::TotalOverflow;
-        if (moneyType != fiscal::MoneyTypeCash && sum > check->balance())
-            result = FrResult::TotalOverflow;
-    } else if (check->type() == fiscal::PaymentTypeIncome
-               && check->paymentState() == fiscal::BaseCheck::PaymentDue
-               && !check->payments().isEmpty()) {
-        result = FrResult::PaymentsBelowTotal;
-    }
-    if (!check->hasOperations() || check->operationsTotal().value() <= 0)
-        result = FrResult::CheckOpen;
-    const QList<fiscal::CheckOperation> positions = check->operations();
-    if (positions.size() > 1) {
-        for (const fiscal::CheckOperation &position : positions) {
-            if (position.method() == METHOD_ALONE)
-                result = FrResult::MoreThanOneRegistration;
-        }
-    }
-    return result == 0;
 }
 
 bool FscRegModeExecutor::cancelCheck(core::FrCmd &cmd)
 {
     const quint8 state = currentState();
-    if (state != REGISTRATION && state != PAYING)
+    if (state != FscRegAdmission::Registration && state != FscRegAdmission::Paying)
         return answer(cmd, FrResult::NotInThisMode);
     core::FrCmd::Result result = 0;
     {
@@ -487,7 +352,7 @@ bool FscRegModeExecutor::cancelCheck(core::FrCmd &cmd)
             result = FrResult::CheckClosed;
         v.check.reset();
     }
-    setCurrentState(REGISTRATION);
+    setCurrentState(FscRegAdmission::Registration);
     return answer(cmd, result);
 }
 
@@ -495,8 +360,8 @@ bool FscRegModeExecutor::addPosition(core::FrCmd &cmd)
 {
     fiscal::CheckOperation position;
     position.setMap(cmd.data());
-    core::FrCmd::Result result = 0;
-    if (canAddPosition(result, position) && !(flagsOf(cmd) & CHECK_ONLY)) {
+    const core::FrCmd::Result result = admission().canAddPosition(position);
+    if (result == FrResult::Ok && !(flagsOf(cmd) & CHECK_ONLY)) {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
         // A position registered on its own ends a tag block without its tags.
@@ -507,70 +372,18 @@ bool FscRegModeExecutor::addPosition(core::FrCmd &cmd)
     return answer(cmd, result);
 }
 
-bool FscRegModeExecutor::canStartPosition(core::FrCmd::Result &result) const
-{
-    result = 0;
-    if (currentState() != REGISTRATION) {
-        result = FrResult::NotInThisMode;
-        return false;
-    }
-    const fiscal::PBaseCheck check = currentCheck();
-    if (!isOpen(check))
-        result = FrResult::CheckClosed;
-    else if (check->hasOperations() && check->operations().last().method() == METHOD_ALONE)
-        result = FrResult::MoreThanOneRegistration;
-    // A correction check takes one position.
-    else if (check->checkType() > LAST_SALE_CHECK_TYPE && check->hasOperations())
-        result = FrResult::MoreThanOneRegistration;
-    return result == 0;
-}
-
-bool FscRegModeExecutor::canAddPosition(core::FrCmd::Result &result,
-                                        fiscal::CheckOperation &position) const
-{
-    if (!canStartPosition(result) || !completePosition(result, position))
-        return false;
-    const fiscal::PBaseCheck check = currentCheck();
-    if (check->operationsTotal() + position.total() > MAX_TOTAL)
-        result = FrResult::TotalOverflow;
-    return result == 0;
-}
-
 bool FscRegModeExecutor::positionStorno(core::FrCmd &cmd)
 {
     fiscal::CheckOperation position;
     position.setMap(cmd.data());
-    core::FrCmd::Result result = 0;
-    if (canStornoPosition(result, position) && !(flagsOf(cmd) & CHECK_ONLY)) {
+    const core::FrCmd::Result result = admission().canStornoPosition(position);
+    if (result == FrResult::Ok && !(flagsOf(cmd) & CHECK_ONLY)) {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
         v.check->stornoOperation(position);
         v.properties.clean();
     }
     return answer(cmd, result);
-}
-
-bool FscRegModeExecutor::canStornoPosition(core::FrCmd::Result &result,
-                                           fiscal::CheckOperation &position) const
-{
-    result = 0;
-    if (currentState() != REGISTRATION) {
-        result = FrResult::NotInThisMode;
-        return false;
-    }
-    const fiscal::PBaseCheck check = currentCheck();
-    if (!isOpen(check))
-        result = FrResult::CheckClosed;
-    else if (!check->hasOperations() || check->checkType() > LAST_SALE_CHECK_TYPE)
-        result = FrResult::StornoImpossible;
-    if (result != 0 || !completePosition(result, position))
-        return false;
-    const fiscal::CheckOperation sold = check->findOperation(position);
-    if (!sold.equil(position))
-        result = FrResult::NotSold;
-    else if (sold.quantity() < position.quantity())
-        result = FrResult::StornoQuantityTooBig;
-    return result == 0;
 }
 
 bool FscRegModeExecutor::addDiscount(core::FrCmd &cmd, bool onCheck)
@@ -581,10 +394,9 @@ bool FscRegModeExecutor::addDiscount(core::FrCmd &cmd, bool onCheck)
         return answer(cmd, FrResult::DiscountImpossible);
     fiscal::CheckDiscount discount;
     discount.setMap(cmd.data());
-    core::FrCmd::Result result = 0;
-    const bool passed = onCheck ? canAddCheckDiscount(result, discount)
-                                : canAddPositionDiscount(result, discount);
-    if (passed && !(flagsOf(cmd) & CHECK_ONLY)) {
+    const core::FrCmd::Result result = onCheck ? admission().canAddCheckDiscount(discount)
+                                               : admission().canAddPositionDiscount(discount);
+    if (result == FrResult::Ok && !(flagsOf(cmd) & CHECK_ONLY)) {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
         // The checks refuse a correction check: the open check is a sale check.
@@ -597,52 +409,12 @@ bool FscRegModeExecutor::addDiscount(core::FrCmd &cmd, bool onCheck)
     return answer(cmd, result);
 }
 
-bool FscRegModeExecutor::canAddCheckDiscount(core::FrCmd::Result &result,
-                                             const fiscal::CheckDiscount &discount) const
-{
-    const fiscal::PBaseCheck check = currentCheck();
-    if (!takesDiscounts(result, check))
-        return false;
-    if (saleCheck(check)->hasCheckDiscount())
-        result = FrResult::RepeatedDiscount;
-    else if (discount.percent() && discount.value() > MAX_PERCENT)
-        result = FrResult::WrongDiscount;
-    return result == 0;
-}
-
-bool FscRegModeExecutor::canAddPositionDiscount(core::FrCmd::Result &result,
-                                                fiscal::CheckDiscount &discount) const
-{
-    const fiscal::PBaseCheck check = currentCheck();
-    if (takesDiscounts(result, check)) {
-        const fiscal::CheckOperation last = check->operations().last();
-        if (saleCheck(check)->hasCheckDiscount() || last.hasDiscount())
-            result = FrResult::RepeatedDiscount;
-        else if (discount.percent() ? discount.value() > MAX_PERCENT
-                                    : discount.value() > last.total())
-            result = FrResult::WrongDiscount;
-    }
-
-    // The discount is one of the register's own: its name and kind come from table 14,
-    // whatever the tests above found.
-    core::FrDiscountsTable discounts;
-    discounts.load();
-    fiscal::CheckDiscount known;
-    if (!discounts.getDiscount(discount.type(), known)) {
-        result = FrResult::DiscountImpossible;
-    } else {
-        discount.setName(known.name());
-        discount.setIsDiscount(known.isDiscount());
-    }
-    return result == 0;
-}
-
 bool FscRegModeExecutor::cancelDiscount(core::FrCmd &cmd)
 {
     const fiscal::PBaseCheck check = currentCheck();
     if (!isOpen(check))
         return answer(cmd, FrResult::CheckClosed);
-    if (currentState() != REGISTRATION)
+    if (currentState() != FscRegAdmission::Registration)
         return answer(cmd, FrResult::NotInThisMode);
 
     // The check's discount goes first; one command cancels one discount.
@@ -663,25 +435,16 @@ bool FscRegModeExecutor::cancelDiscount(core::FrCmd &cmd)
     return answer(cmd, 0);
 }
 
-bool FscRegModeExecutor::canPay(core::FrCmd &cmd) const
-{
-    const quint8 state = currentState();
-    if (state == REGISTRATION || state == PAYING)
-        return true;
-    answer(cmd, FrResult::NotInThisMode);
-    return false;
-}
-
 bool FscRegModeExecutor::pay(core::FrCmd &cmd)
 {
     fiscal::CheckPayment payment;
     payment.setMap(cmd.data());
     // Checking a payment alone is not a thing the register does: the command keeps the
     // refusal of the common dispatch.
-    if ((flagsOf(cmd) & CHECK_ONLY) || !canPay(cmd))
+    if (flagsOf(cmd) & CHECK_ONLY)
         return false;
-    core::FrCmd::Result result = 0;
-    if (!tryPayment(result, payment))
+    const core::FrCmd::Result result = admission().canPay(payment);
+    if (result != FrResult::Ok)
         return answer(cmd, result);
 
     QVariantMap answerData;
@@ -692,37 +455,8 @@ bool FscRegModeExecutor::pay(core::FrCmd &cmd)
             v.check->addPayment(payment);
         answerData = sums(*v.check);
     }
-    setCurrentState(PAYING);
+    setCurrentState(FscRegAdmission::Paying);
     return answer(cmd, 0, answerData);
-}
-
-bool FscRegModeExecutor::tryPayment(core::FrCmd::Result &result,
-                                    const fiscal::CheckPayment &payment) const
-{
-    result = 0;
-    const fiscal::PBaseCheck check = currentCheck();
-    core::FrTypeAndModes typeAndModes;
-    typeAndModes.refresh();
-    const fiscal::MoneyType moneyType = payment.moneyType();
-    const qtkit::FixNumber sum = payment.sum();
-
-    if (!isOpen(check)) {
-        result = FrResult::CheckClosed;
-    } else if (!check->hasOperations() || check->paymentState() != fiscal::BaseCheck::PaymentDue) {
-        result = FrResult::PaymentsOverflow;
-    } else if (moneyType != fiscal::MoneyTypeCash && sum > check->balance()) {
-        // Only cash may be paid beyond the amount due: it gives change.
-        result = FrResult::PaymentsOverflow;
-    } else if (typeAndModes.moneyTypePolicy(moneyType) == 0) {
-        result = FrResult::WrongMoneyType;
-    } else if (check->type() == fiscal::PaymentTypeIncomeReturn
-               || check->type() == fiscal::PaymentTypeExpense) {
-        if (sum > check->balance())
-            result = FrResult::PaymentsOverflow;
-    } else if (check->checkType() == EXPENSE_RETURN_CHECK_TYPE && sum > check->balance()) {
-        result = FrResult::PaymentsOverflow;
-    }
-    return result == 0;
 }
 
 bool FscRegModeExecutor::paymentStorno(core::FrCmd &cmd)
@@ -730,8 +464,11 @@ bool FscRegModeExecutor::paymentStorno(core::FrCmd &cmd)
     fiscal::CheckPayment payment;
     payment.setMap(cmd.data());
     // As with a payment, checking alone keeps the refusal of the common dispatch.
-    if ((flagsOf(cmd) & CHECK_ONLY) || !canStornoPayment(cmd, payment))
+    if (flagsOf(cmd) & CHECK_ONLY)
         return false;
+    const core::FrCmd::Result result = admission().canStornoPayment(payment);
+    if (result != FrResult::Ok)
+        return answer(cmd, result);
 
     QVariantMap answerData;
     {
@@ -740,34 +477,14 @@ bool FscRegModeExecutor::paymentStorno(core::FrCmd &cmd)
         v.check->stornoPayment(payment);
         answerData = sums(*v.check);
     }
-    setCurrentState(PAYING);
+    setCurrentState(FscRegAdmission::Paying);
     return answer(cmd, 0, answerData);
-}
-
-bool FscRegModeExecutor::canStornoPayment(core::FrCmd &cmd,
-                                          const fiscal::CheckPayment &payment) const
-{
-    core::FrCmd::Result result = 0;
-    const fiscal::PBaseCheck check = currentCheck();
-    core::FrTypeAndModes typeAndModes;
-    typeAndModes.refresh();
-    if (currentState() != PAYING)
-        result = FrResult::NotInThisMode;
-    else if (!isOpen(check))
-        result = FrResult::CheckClosed;
-    else if (typeAndModes.moneyTypePolicy(payment.moneyType()) == 0)
-        result = FrResult::WrongMoneyType;
-    else if (check->payment(payment.moneyType()).sum() < payment.sum())
-        result = FrResult::StornoSumTooBig;
-    if (result != 0)
-        answer(cmd, result);
-    return result == 0;
 }
 
 bool FscRegModeExecutor::openPropertyBlock(core::FrCmd &cmd)
 {
-    core::FrCmd::Result result = 0;
-    if (canStartPosition(result) && !(flagsOf(cmd) & CHECK_ONLY)) {
+    const core::FrCmd::Result result = admission().canStartPosition();
+    if (result == FrResult::Ok && !(flagsOf(cmd) & CHECK_ONLY)) {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
         // Opening a block again starts it afresh.
@@ -834,8 +551,8 @@ bool FscRegModeExecutor::addPositionWithProperties(core::FrCmd &cmd)
 {
     fiscal::CheckOperation position;
     position.setMap(cmd.data());
-    core::FrCmd::Result result = 0;
-    if (!canAddPosition(result, position) || (flagsOf(cmd) & CHECK_ONLY))
+    const core::FrCmd::Result result = admission().canAddPosition(position);
+    if (result != FrResult::Ok || (flagsOf(cmd) & CHECK_ONLY))
         return answer(cmd, result);
 
     QList<quint16> dropped;
