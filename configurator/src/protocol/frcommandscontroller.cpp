@@ -1,6 +1,6 @@
 #include "protocol/frcommandscontroller.h"
 
-#include "protocol/byteorder.h"
+#include "protocol/frcommandencoder.h"
 #include "protocol/frcommandparams.h"
 #include "protocol/hostrs232worker.h"
 #include "protocol/hosttcpworker.h"
@@ -17,40 +17,10 @@ namespace {
 
 // The flags of every add request.
 constexpr quint8 AddFlags = 0x02;
-constexpr int YearBase = 2000;
-constexpr int BigEndian = 1;
-constexpr int LittleEndian = 0;
-constexpr int PositionNameSize = 64;
-constexpr int BarcodeSize = 16;
 
 QString hex(int value)
 {
     return QString::number(value, 16);
-}
-
-// Close and payment: a zero byte, the payment type and the sum.
-FrCommandParams paymentParams(int type, const qtkit::FixNumber &summ)
-{
-    return FrCommandParams()
-            .byte(0)
-            .bcd(type, 1, FrResult::WrongMoneyType)
-            .bcd(summ.value(), 10, FrResult::WrongSum);
-}
-
-// Date and time: three two-digit fields, all refused with errorCode unless valid.
-FrCommandParams twoDigitFields(bool valid, int first, int second, int third, quint8 errorCode)
-{
-    FrCommandParams params;
-    if (!valid)
-        params.refuse(errorCode);
-    return params.bcd(first, 1, errorCode).bcd(second, 1, errorCode).bcd(third, 1, errorCode);
-}
-
-qint64 decimal(const QString &text)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok ? value : 0;
 }
 
 } // namespace
@@ -428,7 +398,7 @@ CommandSendInfo FrCommandsController::sendGetFrCycleMoneyCommand()
 
 CommandSendInfo FrCommandsController::sendGetFrVersionCommand()
 {
-    return queueInfo(FrCommand::Version, FrCommandParams().byte(0x01));
+    return queueInfo(FrCommand::Version, FrCommandEncoder::version());
 }
 
 CommandSendInfo FrCommandsController::sendGetFrDeviceTypeCommand()
@@ -444,9 +414,8 @@ CommandSendInfo FrCommandsController::sendPrintLastCheckCommand()
 quint8 FrCommandsController::sendSetModeCommand(quint8 mode)
 {
     // Read at every entry, so that each carries the password stored at that moment.
-    const qint64 password = decimal(FrPortSettings().connPassword());
-    return queueCommand(FrCommand::EnterMode, FrCommandParams().byte(mode).bcd(
-                                                      password, 8, FrResult::UnacceptablePassword));
+    return queueCommand(FrCommand::EnterMode,
+                        FrCommandEncoder::enterMode(mode, FrPortSettings().connPassword()));
 }
 
 quint8 FrCommandsController::sendModeExitCommand()
@@ -456,17 +425,14 @@ quint8 FrCommandsController::sendModeExitCommand()
 
 quint8 FrCommandsController::sendFrReadTableCell(quint8 table, quint8 row, quint8 col)
 {
-    return queueCommand(FrCommand::ReadTableCell,
-                        FrCommandParams().byte(table).byte(0).byte(row).byte(col));
+    return queueCommand(FrCommand::ReadTableCell, FrCommandEncoder::readTableCell(table, row, col));
 }
 
 quint8 FrCommandsController::sendFrSaveTableCell(quint8 table, quint8 row, quint8 col,
                                                  QByteArray ba, bool zeroByteIfNullData)
 {
-    if (ba.isEmpty() && zeroByteIfNullData)
-        ba = QByteArray(1, '\0');
     return queueCommand(FrCommand::WriteTableCell,
-                        FrCommandParams().byte(table).byte(0).byte(row).byte(col).bytes(ba));
+                        FrCommandEncoder::writeTableCell(table, row, col, ba, zeroByteIfNullData));
 }
 
 quint8 FrCommandsController::sendFrSaveTableCell(quint8 table, quint8 row, quint8 col,
@@ -477,21 +443,17 @@ quint8 FrCommandsController::sendFrSaveTableCell(quint8 table, quint8 row, quint
 
 CommandSendInfo FrCommandsController::sendFrSetDateCommand(QDate date)
 {
-    return queueInfo(FrCommand::SetDate,
-                     twoDigitFields(date.isValid(), date.day(), date.month(),
-                                    date.year() - YearBase, FrResult::WrongDate));
+    return queueInfo(FrCommand::SetDate, FrCommandEncoder::date(date));
 }
 
 CommandSendInfo FrCommandsController::sendFrSetTimeCommand(QTime time)
 {
-    return queueInfo(FrCommand::SetTime, twoDigitFields(time.isValid(), time.hour(), time.minute(),
-                                                        time.second(), FrResult::WrongTime));
+    return queueInfo(FrCommand::SetTime, FrCommandEncoder::time(time));
 }
 
 CommandSendInfo FrCommandsController::sendFrTimezoneOffset(int offset)
 {
-    return queueInfo(FrCommand::SetTimeZone,
-                     FrCommandParams().byte(0).bcd(offset, 1, FrResult::WrongFormat));
+    return queueInfo(FrCommand::SetTimeZone, FrCommandEncoder::timeZoneOffset(offset));
 }
 
 CommandSendInfo FrCommandsController::sendFrGetTimezoneOffset()
@@ -511,12 +473,12 @@ quint8 FrCommandsController::sendFrActivationCommand(quint8 preview)
 
 quint8 FrCommandsController::sendCheckOpenCommand(quint8 checkKind)
 {
-    return queueCommand(FrCommand::OpenCheck, FrCommandParams().byte(0).byte(checkKind));
+    return queueCommand(FrCommand::OpenCheck, FrCommandEncoder::openCheck(checkKind));
 }
 
 quint8 FrCommandsController::sendCheckCloseCommand(qtkit::FixNumber summ, int payType)
 {
-    return queueCommand(FrCommand::CloseCheck, paymentParams(payType, summ));
+    return queueCommand(FrCommand::CloseCheck, FrCommandEncoder::payment(payType, summ));
 }
 
 quint8 FrCommandsController::sendCheckCloseCommand(qtkit::FixNumber summ)
@@ -531,7 +493,7 @@ quint8 FrCommandsController::sendCheckCancelCommand()
 
 quint8 FrCommandsController::sendOpenCycleCommand(QByteArray txt)
 {
-    return queueCommand(FrCommand::OpenShift, FrCommandParams().byte(0).bytes(txt));
+    return queueCommand(FrCommand::OpenShift, FrCommandEncoder::openShift(txt));
 }
 
 quint8 FrCommandsController::sendCloseCycleCommand()
@@ -552,19 +514,17 @@ CommandSendInfo FrCommandsController::sendRegistrationReportCommand()
 CommandSendInfo FrCommandsController::sendBuildRegReportCommand(uint docNumber)
 {
     return queueInfo(FrCommand::BuildRegistrationReport,
-                     FrCommandParams().bytes(uint32ToBytes(docNumber, BigEndian)));
+                     FrCommandEncoder::buildRegistrationReport(docNumber));
 }
 
 CommandSendInfo FrCommandsController::sendReadTagCommand(ushort tag)
 {
-    return queueInfo(FrCommand::ReadFiscalTag,
-                     FrCommandParams().bytes(uint16ToBytes(tag, LittleEndian)).byte(0));
+    return queueInfo(FrCommand::ReadFiscalTag, FrCommandEncoder::readFiscalTag(tag));
 }
 
 quint8 FrCommandsController::sendReportWithoutGashCommand(int reportType)
 {
-    return queueCommand(FrCommand::ReportWithoutClearing,
-                        FrCommandParams().bcd(reportType, 1, FrResult::WrongReportType));
+    return queueCommand(FrCommand::ReportWithoutClearing, FrCommandEncoder::reportType(reportType));
 }
 
 CommandSendInfo FrCommandsController::sendRegPostionCommand(
@@ -572,37 +532,24 @@ CommandSendInfo FrCommandsController::sendRegPostionCommand(
         qtkit::FixNumber discountSumm, quint8 discountSummType, quint8 fiscalNumber, quint8 section,
         QByteArray barcode, bool cancel)
 {
-    // The register reads the discount's sum type before its kind.
-    const FrCommandParams params = FrCommandParams()
-                                           .byte(0)
-                                           .padded(nameBa, PositionNameSize)
-                                           .bcd(summ.value(), 12, FrResult::WrongSum)
-                                           .bcd(count.value(), 10, FrResult::WrongQuantity)
-                                           .byte(discountSummType)
-                                           .byte(discountType)
-                                           .bcd(discountSumm.value(), 12, FrResult::WrongDiscount)
-                                           .byte(fiscalNumber)
-                                           .byte(section)
-                                           .padded(barcode, BarcodeSize)
-                                           .byte(0);
-    return queueInfo(cancel ? FrCommand::PositionStorno : FrCommand::RegisterPosition, params);
+    return queueInfo(cancel ? FrCommand::PositionStorno : FrCommand::RegisterPosition,
+                     FrCommandEncoder::position(nameBa, summ, count, discountType, discountSumm,
+                                                discountSummType, fiscalNumber, section, barcode));
 }
 
 quint8 FrCommandsController::sendCheckPaymentCommand(qtkit::FixNumber summ, int type)
 {
-    return queueCommand(FrCommand::Payment, paymentParams(type, summ));
+    return queueCommand(FrCommand::Payment, FrCommandEncoder::payment(type, summ));
 }
 
 quint8 FrCommandsController::sendIntroductionCommand(qtkit::FixNumber summ)
 {
-    return queueCommand(FrCommand::CashIn,
-                        FrCommandParams().byte(0).bcd(summ.value(), 10, FrResult::WrongSum));
+    return queueCommand(FrCommand::CashIn, FrCommandEncoder::cashOperation(summ));
 }
 
 quint8 FrCommandsController::sendEncashmentCommand(qtkit::FixNumber summ)
 {
-    return queueCommand(FrCommand::CashOut,
-                        FrCommandParams().byte(0).bcd(summ.value(), 10, FrResult::WrongSum));
+    return queueCommand(FrCommand::CashOut, FrCommandEncoder::cashOperation(summ));
 }
 
 CommandSendInfo FrCommandsController::sendFnCloseArchiveCommand()
@@ -610,23 +557,19 @@ CommandSendInfo FrCommandsController::sendFnCloseArchiveCommand()
     return queueInfo(FrCommand::CloseArchive, FrCommandParams());
 }
 
-// Fiscal document numbers grow past four digits; the register reads the number from all
-// the bytes that follow the code.
 CommandSendInfo FrCommandsController::sendFdByNumberReportCommand(int number)
 {
-    return queueInfo(FrCommand::DocumentByNumber,
-                     FrCommandParams().bcdAtLeast(number, 4, FrResult::WrongFormat));
+    return queueInfo(FrCommand::DocumentByNumber, FrCommandEncoder::documentNumber(number));
 }
 
 CommandSendInfo FrCommandsController::sendFdByNumberTLVReportCommand(int number)
 {
-    return queueInfo(FrCommand::DocumentByNumberInTags,
-                     FrCommandParams().bcdAtLeast(number, 4, FrResult::WrongFormat));
+    return queueInfo(FrCommand::DocumentByNumberInTags, FrCommandEncoder::documentNumber(number));
 }
 
 CommandSendInfo FrCommandsController::sendFnReadCommand(quint8 subCode, QByteArray ba)
 {
-    return queueInfo(FrCommand::ReadFiscalStorage, FrCommandParams().byte(subCode).bytes(ba));
+    return queueInfo(FrCommand::ReadFiscalStorage, FrCommandEncoder::subCommand(subCode, ba));
 }
 
 CommandSendInfo FrCommandsController::sendFnReadCommand(quint8 subCode)
@@ -636,7 +579,7 @@ CommandSendInfo FrCommandsController::sendFnReadCommand(quint8 subCode)
 
 CommandSendInfo FrCommandsController::sendRegisterReadCommand(quint8 regCode, QByteArray ba)
 {
-    return queueInfo(FrCommand::ReadRegister, FrCommandParams().byte(regCode).bytes(ba));
+    return queueInfo(FrCommand::ReadRegister, FrCommandEncoder::subCommand(regCode, ba));
 }
 
 CommandSendInfo FrCommandsController::sendRegisterReadCommand(quint8 regCode)
@@ -646,7 +589,5 @@ CommandSendInfo FrCommandsController::sendRegisterReadCommand(quint8 regCode)
 
 quint8 FrCommandsController::sendSetFactoryNumberCommand(QString number)
 {
-    return queueCommand(
-            FrCommand::FactoryNumber,
-            FrCommandParams().bcd(decimal(number), 4, FrResult::UnacceptableFactoryNumber));
+    return queueCommand(FrCommand::FactoryNumber, FrCommandEncoder::factoryNumber(number));
 }
