@@ -18,6 +18,31 @@ class FscRegisters
 public:
     static constexpr int LAST_REGISTER = 49;
 
+    // The registers with a value of their own; the others answer a constant of their type.
+    enum Register : int {
+        IntroductionsSum = 4,
+        PayoutsSum = 5,
+        IntroductionCount = 8,
+        PayoutCount = 9,
+        CashInDrawer = 10,
+        CurrentDateTime = 17,
+        Shift = 18,
+        ModeAndCounters = 19,
+        OpenCheckTotals = 20,
+        LastClosedShift = 21,
+        SerialNumber = 22,
+        ModelVersion = 23,
+        LineWidth = 24,
+        Registrations = 26,
+        Registration = 27,
+        Power = 38,
+        OfflineDocuments = 44,
+        FirstOfflineDocument = 45,
+        FsNumber = 47,
+        FsExpiry = 48,
+        IpAddress = 49,
+    };
+
     // A network adapter as register 49 sees it.
     struct Adapter
     {
