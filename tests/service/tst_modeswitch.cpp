@@ -175,7 +175,7 @@ void TestModeSwitch::exitByState()
     FscDeviceState::snapshot().setCashierNumber(2);
     const quint8 result = FscModeSwitch::exitMode(nullptr, nullptr);
     if (busy) {
-        QCOMPARE(result, quint8(0x66));
+        QCOMPARE(result, FrResult::NotInThisMode);
         QCOMPARE(EmulationFixture::state(), state);
     } else {
         QCOMPARE(result, quint8(0));
