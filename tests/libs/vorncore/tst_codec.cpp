@@ -19,6 +19,7 @@
 
 #include "qtkit/bcd.h"
 #include "qtkit/fixnumber.h"
+#include "vornframe/frprotocol.h"
 
 #include <QSignalSpy>
 #include <QTextCodec>
@@ -131,76 +132,91 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
     QTest::addColumn<QByteArray>("parameters");
     QTest::addColumn<QVariantMap>("expected");
 
-    QTest::newRow("enter mode") << 0x56 << hex("0100000058")
+    QTest::newRow("enter mode") << int(FrCommand::EnterMode) << hex("0100000058")
                                 << QVariantMap {{"mode", 1u}, {"password", 58u}};
-    QTest::newRow("exit mode") << 0x48 << QByteArray() << QVariantMap();
-    QTest::newRow("state") << 0x3F << QByteArray() << QVariantMap();
+    QTest::newRow("exit mode") << int(FrCommand::ExitMode) << QByteArray() << QVariantMap();
+    QTest::newRow("state") << int(FrCommand::DeviceState) << QByteArray() << QVariantMap();
     QTest::newRow("close check 150.00")
-            << 0x4A << hex("00010000015000")
+            << int(FrCommand::CloseCheck) << hex("00010000015000")
             << QVariantMap {{"flags", 0u}, {"type", 1u}, {"sum", money(15000)}};
-    QTest::newRow("payment") << 0x99 << hex("00020000000250")
+    QTest::newRow("payment") << int(FrCommand::Payment) << hex("00020000000250")
                              << QVariantMap {{"flags", 0u}, {"type", 2u}, {"sum", money(250)}};
-    QTest::newRow("cash in 0.01") << 0x49 << hex("000000000001")
+    QTest::newRow("cash in 0.01") << int(FrCommand::CashIn) << hex("000000000001")
                                   << QVariantMap {{"flags", 0u}, {"sum", money(1)}};
-    QTest::newRow("cash out") << 0x4F << hex("000000010000")
+    QTest::newRow("cash out") << int(FrCommand::CashOut) << hex("000000010000")
                               << QVariantMap {{"flags", 0u}, {"sum", money(10000)}};
-    QTest::newRow("set date") << 0x64 << hex("250318")
+    QTest::newRow("set date") << int(FrCommand::SetDate) << hex("250318")
                               << QVariantMap {{"date", QDate(2018, 3, 25)}};
-    QTest::newRow("set time") << 0x4B << hex("090507") << QVariantMap {{"time", QTime(9, 5, 7)}};
-    QTest::newRow("time zone") << 0xD1 << hex("0003") << QVariantMap {{"sign", 0u}, {"h", 3u}};
-    QTest::newRow("read time zone") << 0xD2 << QByteArray() << QVariantMap();
-    QTest::newRow("registration report 258")
-            << 0xDC << hex("00000102") << QVariantMap {{"number", 258u}};
-    QTest::newRow("read tag 1008")
-            << 0xE9 << hex("F00300") << QVariantMap {{"tag", 1008u}, {"num", 0u}};
-    QTest::newRow("tag block") << 0xE8 << hex("0001001F04010001")
+    QTest::newRow("set time") << int(FrCommand::SetTime) << hex("090507")
+                              << QVariantMap {{"time", QTime(9, 5, 7)}};
+    QTest::newRow("time zone") << int(FrCommand::SetTimeZone) << hex("0003")
+                               << QVariantMap {{"sign", 0u}, {"h", 3u}};
+    QTest::newRow("read time zone")
+            << int(FrCommand::ReadTimeZone) << QByteArray() << QVariantMap();
+    QTest::newRow("registration report 258") << int(FrCommand::BuildRegistrationReport)
+                                             << hex("00000102") << QVariantMap {{"number", 258u}};
+    QTest::newRow("read tag 1008") << int(FrCommand::ReadFiscalTag) << hex("F00300")
+                                   << QVariantMap {{"tag", 1008u}, {"num", 0u}};
+    QTest::newRow("tag block") << int(FrCommand::FiscalTagFragment) << hex("0001001F04010001")
                                << QVariantMap {{"flags", 0u},
                                                {"cnt", 1u},
                                                {"num", 0u},
                                                {"data", hex("1F04010001")}};
-    QTest::newRow("read cell") << 0x46 << hex("0200015B")
+    QTest::newRow("read cell") << int(FrCommand::ReadTableCell) << hex("0200015B")
                                << QVariantMap {{"table", 2u}, {"row", 1u}, {"col", 91u}};
     QTest::newRow("write port, two BCD bytes")
-            << 0x50 << hex("0200015B3333")
+            << int(FrCommand::WriteTableCell) << hex("0200015B3333")
             << QVariantMap {{"table", 2u}, {"row", 1u}, {"col", 91u}, {"val", 3333ull}};
-    QTest::newRow("write ip") << 0x50 << hex("02000158C0A80001")
+    QTest::newRow("write ip") << int(FrCommand::WriteTableCell) << hex("02000158C0A80001")
                               << QVariantMap {{"table", 2u},
                                               {"row", 1u},
                                               {"col", 88u},
                                               {"val", 0xC0A80001ull}};
     QTest::newRow("write interface text")
-            << 0x50 << hex("0200016F67736D")
+            << int(FrCommand::WriteTableCell) << hex("0200016F67736D")
             << QVariantMap {
                        {"table", 2u}, {"row", 1u}, {"col", 111u}, {"val", QStringLiteral("gsm")}};
     QTest::newRow("write empty user name as a zero byte")
-            << 0x50 << hex("1100020100")
+            << int(FrCommand::WriteTableCell) << hex("1100020100")
             << QVariantMap {{"table", 17u}, {"row", 2u}, {"col", 1u}, {"val", QString()}};
     QTest::newRow("write empty access point")
-            << 0x50 << hex("11000101")
+            << int(FrCommand::WriteTableCell) << hex("11000101")
             << QVariantMap {{"table", 17u}, {"row", 1u}, {"col", 1u}, {"val", QString()}};
-    QTest::newRow("read register 49") << 0x91 << hex("31") << QVariantMap {{"r", 49u}};
+    QTest::newRow("read register 49")
+            << int(FrCommand::ReadRegister) << hex("31") << QVariantMap {{"r", 49u}};
     QTest::newRow("read register with parameters")
-            << 0x91 << hex("130102") << QVariantMap {{"r", 19u}, {"p1", 1u}, {"p2", 2u}};
-    QTest::newRow("version") << 0x9D << hex("01") << QVariantMap {{"type", 1u}};
-    QTest::newRow("device type") << 0xA5 << QByteArray() << QVariantMap();
-    QTest::newRow("open check") << 0x92 << hex("0001") << QVariantMap {{"flags", 0u}, {"type", 1u}};
-    QTest::newRow("open shift") << 0x9A << (hex("00") + VornText::toDevice(QStringLiteral("Смена")))
+            << int(FrCommand::ReadRegister) << hex("130102")
+            << QVariantMap {{"r", 19u}, {"p1", 1u}, {"p2", 2u}};
+    QTest::newRow("version") << int(FrCommand::Version) << hex("01") << QVariantMap {{"type", 1u}};
+    QTest::newRow("device type") << int(FrCommand::DeviceType) << QByteArray() << QVariantMap();
+    QTest::newRow("open check") << int(FrCommand::OpenCheck) << hex("0001")
+                                << QVariantMap {{"flags", 0u}, {"type", 1u}};
+    QTest::newRow("open shift") << int(FrCommand::OpenShift)
+                                << (hex("00") + VornText::toDevice(QStringLiteral("Смена")))
                                 << QVariantMap {{"flags", 0u}, {"text", QStringLiteral("Смена")}};
-    QTest::newRow("print line") << 0x4C << VornText::toDevice(QStringLiteral("Итог"))
+    QTest::newRow("print line") << int(FrCommand::PrintText)
+                                << VornText::toDevice(QStringLiteral("Итог"))
                                 << QVariantMap {{"text", QStringLiteral("Итог")}};
-    QTest::newRow("x report") << 0x67 << hex("02") << QVariantMap {{"type", 2u}};
-    QTest::newRow("fs read") << 0xA4 << hex("41")
+    QTest::newRow("x report") << int(FrCommand::ReportWithoutClearing) << hex("02")
+                              << QVariantMap {{"type", 2u}};
+    QTest::newRow("fs read") << int(FrCommand::ReadFiscalStorage) << hex("41")
                              << QVariantMap {{"sub", 0x41u}, {"data", QByteArray()}};
-    QTest::newRow("document by number") << 0xAB << hex("0123") << QVariantMap {{"number", 123u}};
-    QTest::newRow("document tlv") << 0xB6 << hex("0007") << QVariantMap {{"number", 7u}};
+    QTest::newRow("document by number")
+            << int(FrCommand::DocumentByNumber) << hex("0123") << QVariantMap {{"number", 123u}};
+    QTest::newRow("document tlv") << int(FrCommand::DocumentByNumberInTags) << hex("0007")
+                                  << QVariantMap {{"number", 7u}};
     QTest::newRow("document number in more bytes, leading zeros")
-            << 0xAB << hex("0000000000000123") << QVariantMap {{"number", 123u}};
+            << int(FrCommand::DocumentByNumber) << hex("0000000000000123")
+            << QVariantMap {{"number", 123u}};
     QTest::newRow("largest document number")
-            << 0xB6 << hex("4294967295") << QVariantMap {{"number", 4294967295u}};
-    QTest::newRow("factory number") << 0x61 << hex("1234") << QVariantMap {{"number", 1234u}};
-    QTest::newRow("activation") << 0xA6 << hex("01") << QVariantMap {{"preview", 1u}};
-    QTest::newRow("finish ticket") << 0x75 << QByteArray() << QVariantMap();
-    QTest::newRow("position") << 0xE6 << positionBytes()
+            << int(FrCommand::DocumentByNumberInTags) << hex("4294967295")
+            << QVariantMap {{"number", 4294967295u}};
+    QTest::newRow("factory number")
+            << int(FrCommand::FactoryNumber) << hex("1234") << QVariantMap {{"number", 1234u}};
+    QTest::newRow("activation") << int(FrCommand::Activation) << hex("01")
+                                << QVariantMap {{"preview", 1u}};
+    QTest::newRow("finish ticket") << int(FrCommand::FinishTicket) << QByteArray() << QVariantMap();
+    QTest::newRow("position") << int(FrCommand::RegisterPosition) << positionBytes()
                               << QVariantMap {
                                          {"flags", 0u},
                                          {"name", QStringLiteral("Хлеб")},
@@ -212,7 +228,7 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
                                          {"tax", 3u},
                                          {"section", 2u},
                                          {"barcode", QStringLiteral("4600000000001")}};
-    QTest::newRow("check discount, percent") << 0x43
+    QTest::newRow("check discount, percent") << int(FrCommand::CheckDiscount)
                                              << hex("00000000"
                                                     "0000009998")
                                              << QVariantMap {{"flags", 0u},
@@ -220,7 +236,7 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
                                                              {"percent", true},
                                                              {"isDiscount", true},
                                                              {"value", money(9998)}};
-    QTest::newRow("position surcharge, sum") << 0xBA
+    QTest::newRow("position surcharge, sum") << int(FrCommand::PositionDiscount)
                                              << hex("00010101"
                                                     "0000000150")
                                              << QVariantMap {{"flags", 0u},
@@ -229,7 +245,8 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
                                                              {"isDiscount", false},
                                                              {"value", money(150)}};
     QTest::newRow("print document")
-            << 0xDE << QByteArray(R"({"data":{"lines":["A",{"tag":1008,"value":"x"}]}})")
+            << int(FrCommand::PrintDocument)
+            << QByteArray(R"({"data":{"lines":["A",{"tag":1008,"value":"x"}]}})")
             << QVariantMap {
                        {"document",
                         QVariantMap {{"data",
@@ -237,7 +254,8 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
                                                     QVariantList {"A", QVariantMap {{"tag", 1008},
                                                                                     {"value",
                                                                                      "x"}}}}}}}}};
-    QTest::newRow("print document without one") << 0xDE << QByteArray() << QVariantMap();
+    QTest::newRow("print document without one")
+            << int(FrCommand::PrintDocument) << QByteArray() << QVariantMap();
 }
 
 void CodecTest::decodesTheConfiguratorsLayouts()
@@ -278,89 +296,93 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
             QVariantMap {{"percent", false}, {"isDiscount", false}, {"value", money(120)}});
 
     row(
-            "device state", [](FrCommandsController &c) { c.sendGetFrStateCommand(false); }, 0x3F,
-            none);
+            "device state", [](FrCommandsController &c) { c.sendGetFrStateCommand(false); },
+            FrCommand::DeviceState, none);
     row(
-            "cash in drawer", [](FrCommandsController &c) { c.sendGetFrMoneyCommand(); }, 0x4D,
-            none);
+            "cash in drawer", [](FrCommandsController &c) { c.sendGetFrMoneyCommand(); },
+            FrCommand::CashInDrawer, none);
     row(
-            "shift totals", [](FrCommandsController &c) { c.sendGetFrCycleMoneyCommand(); }, 0x58,
-            none);
-    row("version", [](FrCommandsController &c) { c.sendGetFrVersionCommand(); }, 0x9D,
+            "shift totals", [](FrCommandsController &c) { c.sendGetFrCycleMoneyCommand(); },
+            FrCommand::ShiftTotals, none);
+    row("version", [](FrCommandsController &c) { c.sendGetFrVersionCommand(); }, FrCommand::Version,
         {{"type", 1u}});
     row(
-            "device type", [](FrCommandsController &c) { c.sendGetFrDeviceTypeCommand(); }, 0xA5,
-            none);
+            "device type", [](FrCommandsController &c) { c.sendGetFrDeviceTypeCommand(); },
+            FrCommand::DeviceType, none);
     row(
             "print last check", [](FrCommandsController &c) { c.sendPrintLastCheckCommand(); },
-            0x95, none);
+            FrCommand::PrintLastCheck, none);
     row("mode entry, default password", [](FrCommandsController &c) { c.sendSetModeCommand(4); },
-        0x56, {{"mode", 4u}, {"password", 58u}});
+        FrCommand::EnterMode, {{"mode", 4u}, {"password", 58u}});
     row("mode entry, stored password",
         [](FrCommandsController &c) {
             FrPortSettings().setConnPassword(QStringLiteral("12345678"));
             c.sendSetModeCommand(1);
         },
-        0x56, {{"mode", 1u}, {"password", 12345678u}});
+        FrCommand::EnterMode, {{"mode", 1u}, {"password", 12345678u}});
     row(
-            "mode exit", [](FrCommandsController &c) { c.sendModeExitCommand(); }, 0x48, none);
-    row("read table cell", [](FrCommandsController &c) { c.sendFrReadTableCell(2, 1, 91); }, 0x46,
-        {{"table", 2u}, {"row", 1u}, {"col", 91u}});
+            "mode exit", [](FrCommandsController &c) { c.sendModeExitCommand(); },
+            FrCommand::ExitMode, none);
+    row("read table cell", [](FrCommandsController &c) { c.sendFrReadTableCell(2, 1, 91); },
+        FrCommand::ReadTableCell, {{"table", 2u}, {"row", 1u}, {"col", 91u}});
     row("write the port cell",
         [](FrCommandsController &c) {
             c.sendFrSaveTableCell(2, 1, 91, qtkit::BCD::int2bcd(3333, 4));
         },
-        0x50, {{"table", 2u}, {"row", 1u}, {"col", 91u}, {"val", 3333u}});
+        FrCommand::WriteTableCell, {{"table", 2u}, {"row", 1u}, {"col", 91u}, {"val", 3333u}});
     row("write an empty text cell as a zero byte",
-        [](FrCommandsController &c) { c.sendFrSaveTableCell(17, 2, 1, {}, true); }, 0x50,
-        {{"table", 17u}, {"row", 2u}, {"col", 1u}, {"val", QString()}});
+        [](FrCommandsController &c) { c.sendFrSaveTableCell(17, 2, 1, {}, true); },
+        FrCommand::WriteTableCell, {{"table", 17u}, {"row", 2u}, {"col", 1u}, {"val", QString()}});
     row("set date", [](FrCommandsController &c) { c.sendFrSetDateCommand(QDate(2018, 3, 25)); },
-        0x64, {{"date", QDate(2018, 3, 25)}});
-    row("set time", [](FrCommandsController &c) { c.sendFrSetTimeCommand(QTime(9, 5, 7)); }, 0x4B,
-        {{"time", QTime(9, 5, 7)}});
-    row("set time zone", [](FrCommandsController &c) { c.sendFrTimezoneOffset(3); }, 0xD1,
-        {{"sign", 0u}, {"h", 3u}});
+        FrCommand::SetDate, {{"date", QDate(2018, 3, 25)}});
+    row("set time", [](FrCommandsController &c) { c.sendFrSetTimeCommand(QTime(9, 5, 7)); },
+        FrCommand::SetTime, {{"time", QTime(9, 5, 7)}});
+    row("set time zone", [](FrCommandsController &c) { c.sendFrTimezoneOffset(3); },
+        FrCommand::SetTimeZone, {{"sign", 0u}, {"h", 3u}});
     row(
-            "read time zone", [](FrCommandsController &c) { c.sendFrGetTimezoneOffset(); }, 0xD2,
-            none);
+            "read time zone", [](FrCommandsController &c) { c.sendFrGetTimezoneOffset(); },
+            FrCommand::ReadTimeZone, none);
     row("fiscal tag",
         [](FrCommandsController &c) {
             c.sendFrSetRekvCommand(FrTlv::build(1055, hex("01"), false));
         },
-        0xE8, {{"flags", 0u}, {"cnt", 1u}, {"num", 0u}, {"data", hex("1F04010001")}});
-    row("activation", [](FrCommandsController &c) { c.sendFrActivationCommand(1); }, 0xA6,
-        {{"preview", 1u}});
-    row("open check", [](FrCommandsController &c) { c.sendCheckOpenCommand(2); }, 0x92,
-        {{"flags", 0u}, {"type", 2u}});
+        FrCommand::FiscalTagFragment,
+        {{"flags", 0u}, {"cnt", 1u}, {"num", 0u}, {"data", hex("1F04010001")}});
+    row("activation", [](FrCommandsController &c) { c.sendFrActivationCommand(1); },
+        FrCommand::Activation, {{"preview", 1u}});
+    row("open check", [](FrCommandsController &c) { c.sendCheckOpenCommand(2); },
+        FrCommand::OpenCheck, {{"flags", 0u}, {"type", 2u}});
     row("close check",
         [](FrCommandsController &c) {
             c.sendCheckCloseCommand(qtkit::FixNumber(100, qint64(15000)), 4);
         },
-        0x4A, {{"flags", 0u}, {"type", 4u}, {"sum", money(15000)}});
+        FrCommand::CloseCheck, {{"flags", 0u}, {"type", 4u}, {"sum", money(15000)}});
     row("close check in cash",
         [](FrCommandsController &c) { c.sendCheckCloseCommand(qtkit::FixNumber(100, qint64(99))); },
-        0x4A, {{"flags", 0u}, {"type", 1u}, {"sum", money(99)}});
+        FrCommand::CloseCheck, {{"flags", 0u}, {"type", 1u}, {"sum", money(99)}});
     row(
-            "cancel check", [](FrCommandsController &c) { c.sendCheckCancelCommand(); }, 0x59,
-            none);
+            "cancel check", [](FrCommandsController &c) { c.sendCheckCancelCommand(); },
+            FrCommand::CancelCheck, none);
     row("open shift",
         [](FrCommandsController &c) { c.sendOpenCycleCommand(cp866(QStringLiteral("Смена 1"))); },
-        0x9A, {{"flags", 0u}, {"text", QStringLiteral("Смена 1")}});
+        FrCommand::OpenShift, {{"flags", 0u}, {"text", QStringLiteral("Смена 1")}});
     row(
-            "close shift", [](FrCommandsController &c) { c.sendCloseCycleCommand(); }, 0x5A, none);
+            "close shift", [](FrCommandsController &c) { c.sendCloseCycleCommand(); },
+            FrCommand::ReportWithClearing, none);
     row(
-            "common clearing", [](FrCommandsController &c) { c.sendCommonGashCommand(); }, 0x77,
-            none);
+            "common clearing", [](FrCommandsController &c) { c.sendCommonGashCommand(); },
+            FrCommand::CommonClearing, none);
     row(
             "registration report",
-            [](FrCommandsController &c) { c.sendRegistrationReportCommand(); }, 0xA8, none);
+            [](FrCommandsController &c) { c.sendRegistrationReportCommand(); },
+            FrCommand::RegistrationReport, none);
     row("registration report by number",
-        [](FrCommandsController &c) { c.sendBuildRegReportCommand(258); }, 0xDC,
-        {{"number", 258u}});
-    row("read fiscal tag", [](FrCommandsController &c) { c.sendReadTagCommand(1008); }, 0xE9,
-        {{"tag", 1008u}, {"num", 0u}});
+        [](FrCommandsController &c) { c.sendBuildRegReportCommand(258); },
+        FrCommand::BuildRegistrationReport, {{"number", 258u}});
+    row("read fiscal tag", [](FrCommandsController &c) { c.sendReadTagCommand(1008); },
+        FrCommand::ReadFiscalTag, {{"tag", 1008u}, {"num", 0u}});
     row("settlement report", [](FrCommandsController &c) { c.sendReportWithoutGashCommand(9); },
-        0x67, {{"type", 9u}});
+        FrCommand::ReportWithoutClearing, {{"type", 9u}});
     // The cash page's position: discount type 0 a discount, 1 a surcharge; discount sum type
     // 0 a percentage, 1 a sum.
     auto bread = [](quint8 discountType, qint64 discount, quint8 discountSummType, bool cancel) {
@@ -372,51 +394,53 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
                                     "4600000000001", cancel);
         };
     };
-    row("position with a percent discount", bread(0, 500, 0, false), 0xE6, breadWithDiscount);
-    row("position storno with a surcharge sum", bread(1, 120, 1, true), 0xE7, breadWithSurcharge);
+    row("position with a percent discount", bread(0, 500, 0, false), FrCommand::RegisterPosition,
+        breadWithDiscount);
+    row("position storno with a surcharge sum", bread(1, 120, 1, true), FrCommand::PositionStorno,
+        breadWithSurcharge);
     row("payment",
         [](FrCommandsController &c) {
             c.sendCheckPaymentCommand(qtkit::FixNumber(100, qint64(1000)), 2);
         },
-        0x99, {{"flags", 0u}, {"type", 2u}, {"sum", money(1000)}});
+        FrCommand::Payment, {{"flags", 0u}, {"type", 2u}, {"sum", money(1000)}});
     row("cash in",
         [](FrCommandsController &c) {
             c.sendIntroductionCommand(qtkit::FixNumber(100, qint64(1)));
         },
-        0x49, {{"flags", 0u}, {"sum", money(1)}});
+        FrCommand::CashIn, {{"flags", 0u}, {"sum", money(1)}});
     row("cash out",
         [](FrCommandsController &c) {
             c.sendEncashmentCommand(qtkit::FixNumber(100, qint64(123456)));
         },
-        0x4F, {{"flags", 0u}, {"sum", money(123456)}});
+        FrCommand::CashOut, {{"flags", 0u}, {"sum", money(123456)}});
     row(
-            "close archive", [](FrCommandsController &c) { c.sendFnCloseArchiveCommand(); }, 0xA7,
-            none);
+            "close archive", [](FrCommandsController &c) { c.sendFnCloseArchiveCommand(); },
+            FrCommand::CloseArchive, none);
     row("document by number", [](FrCommandsController &c) { c.sendFdByNumberReportCommand(1234); },
-        0xAB, {{"number", 1234u}});
+        FrCommand::DocumentByNumber, {{"number", 1234u}});
     row("document by number of eight digits",
-        [](FrCommandsController &c) { c.sendFdByNumberReportCommand(10000000); }, 0xAB,
-        {{"number", 10000000u}});
+        [](FrCommandsController &c) { c.sendFdByNumberReportCommand(10000000); },
+        FrCommand::DocumentByNumber, {{"number", 10000000u}});
     row("document in tags", [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(0); },
-        0xB6, {{"number", 0u}});
+        FrCommand::DocumentByNumberInTags, {{"number", 0u}});
     row("document in tags of five digits",
-        [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(12345); }, 0xB6,
-        {{"number", 12345u}});
+        [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(12345); },
+        FrCommand::DocumentByNumberInTags, {{"number", 12345u}});
     row("document number of ten digits",
-        [](FrCommandsController &c) { c.sendFdByNumberReportCommand(2147483647); }, 0xAB,
-        {{"number", 2147483647u}});
+        [](FrCommandsController &c) { c.sendFdByNumberReportCommand(2147483647); },
+        FrCommand::DocumentByNumber, {{"number", 2147483647u}});
     row("receipt ticket of a document",
-        [](FrCommandsController &c) { c.sendFnReadCommand(0x41, hex("02010000")); }, 0xA4,
-        {{"sub", 0x41u}, {"data", hex("02010000")}});
+        [](FrCommandsController &c) { c.sendFnReadCommand(0x41, hex("02010000")); },
+        FrCommand::ReadFiscalStorage, {{"sub", 0x41u}, {"data", hex("02010000")}});
     row("documents without a ticket", [](FrCommandsController &c) { c.sendFnReadCommand(0x42); },
-        0xA4, {{"sub", 0x42u}, {"data", QByteArray()}});
+        FrCommand::ReadFiscalStorage, {{"sub", 0x42u}, {"data", QByteArray()}});
     row("register of addresses", [](FrCommandsController &c) { c.sendRegisterReadCommand(0x31); },
-        0x91, {{"r", 49u}});
+        FrCommand::ReadRegister, {{"r", 49u}});
     row("register with parameters",
-        [](FrCommandsController &c) { c.sendRegisterReadCommand(19, hex("0102")); }, 0x91,
-        {{"r", 19u}, {"p1", 1u}, {"p2", 2u}});
+        [](FrCommandsController &c) { c.sendRegisterReadCommand(19, hex("0102")); },
+        FrCommand::ReadRegister, {{"r", 19u}, {"p1", 1u}, {"p2", 2u}});
     row("factory number", [](FrCommandsController &c) { c.sendSetFactoryNumberCommand("9876"); },
-        0x61, {{"number", 9876u}});
+        FrCommand::FactoryNumber, {{"number", 9876u}});
 }
 
 void CodecTest::decodesWhatTheConfiguratorSends()
@@ -438,7 +462,7 @@ void CodecTest::checkModelReadsTheParameters()
 {
     // The executors hand the whole parameter map to the check model.
     QVariantMap data;
-    QCOMPARE(int(FrCommandCodec::decode(0xE6, positionBytes(), data)), 0);
+    QCOMPARE(int(FrCommandCodec::decode(FrCommand::RegisterPosition, positionBytes(), data)), 0);
     fiscal::CheckOperation position;
     position.setMap(data);
     QCOMPARE(position.itemName(), QStringLiteral("Хлеб"));
@@ -452,7 +476,7 @@ void CodecTest::checkModelReadsTheParameters()
     QVERIFY(position.discount().isDiscount());
     QCOMPARE(position.discount().value(), qtkit::FixNumber(100, qint64(100)));
 
-    QCOMPARE(int(FrCommandCodec::decode(0x43,
+    QCOMPARE(int(FrCommandCodec::decode(FrCommand::CheckDiscount,
                                         hex("00000000"
                                             "0000009998"),
                                         data)),
@@ -481,25 +505,43 @@ void CodecTest::refusesBadParameters_data()
     QTest::addColumn<QByteArray>("parameters");
     QTest::addColumn<int>("result");
 
-    QTest::newRow("unknown command") << 0x01 << QByteArray() << 0x7A;
-    QTest::newRow("password cut short") << 0x56 << hex("01000058") << 0x14;
-    QTest::newRow("password too long") << 0x56 << hex("010000005800") << 0x14;
-    QTest::newRow("password not BCD") << 0x56 << hex("010000005A") << 0x13;
-    QTest::newRow("state with a byte") << 0x3F << hex("00") << 0x14;
-    QTest::newRow("position of 102 bytes") << 0xE6 << positionBytes().left(102) << 0x14;
-    QTest::newRow("position of 104 bytes") << 0xE6 << positionBytes() + '\0' << 0x14;
-    QTest::newRow("sum not BCD") << 0x4A << hex("000100000150F0") << 0x13;
-    QTest::newRow("register with three parameters") << 0x91 << hex("13010203") << 0x14;
-    QTest::newRow("register without number") << 0x91 << QByteArray() << 0x14;
-    QTest::newRow("document not json") << 0xDE << QByteArray("{lines") << 0x13;
-    QTest::newRow("document a list") << 0xDE << QByteArray("[1,2]") << 0x13;
-    QTest::newRow("table command cut short") << 0x46 << hex("0200") << 0x14;
-    QTest::newRow("document number of one byte") << 0xAB << hex("12") << 0x14;
-    QTest::newRow("document number not BCD") << 0xB6 << hex("01A3") << 0x13;
-    QTest::newRow("document number beyond 32 bits") << 0xAB << hex("4294967296") << 0x13;
+    QTest::newRow("unknown command") << 0x01 << QByteArray() << int(FrResult::UnknownCommand);
+    QTest::newRow("password cut short")
+            << int(FrCommand::EnterMode) << hex("01000058") << int(FrResult::WrongLength);
+    QTest::newRow("password too long")
+            << int(FrCommand::EnterMode) << hex("010000005800") << int(FrResult::WrongLength);
+    QTest::newRow("password not BCD")
+            << int(FrCommand::EnterMode) << hex("010000005A") << int(FrResult::WrongFormat);
+    QTest::newRow("state with a byte")
+            << int(FrCommand::DeviceState) << hex("00") << int(FrResult::WrongLength);
+    QTest::newRow("position of 102 bytes")
+            << int(FrCommand::RegisterPosition) << positionBytes().left(102)
+            << int(FrResult::WrongLength);
+    QTest::newRow("position of 104 bytes") << int(FrCommand::RegisterPosition)
+                                           << positionBytes() + '\0' << int(FrResult::WrongLength);
+    QTest::newRow("sum not BCD") << int(FrCommand::CloseCheck) << hex("000100000150F0")
+                                 << int(FrResult::WrongFormat);
+    QTest::newRow("register with three parameters")
+            << int(FrCommand::ReadRegister) << hex("13010203") << int(FrResult::WrongLength);
+    QTest::newRow("register without number")
+            << int(FrCommand::ReadRegister) << QByteArray() << int(FrResult::WrongLength);
+    QTest::newRow("document not json")
+            << int(FrCommand::PrintDocument) << QByteArray("{lines") << int(FrResult::WrongFormat);
+    QTest::newRow("document a list")
+            << int(FrCommand::PrintDocument) << QByteArray("[1,2]") << int(FrResult::WrongFormat);
+    QTest::newRow("table command cut short")
+            << int(FrCommand::ReadTableCell) << hex("0200") << int(FrResult::WrongLength);
+    QTest::newRow("document number of one byte")
+            << int(FrCommand::DocumentByNumber) << hex("12") << int(FrResult::WrongLength);
+    QTest::newRow("document number not BCD")
+            << int(FrCommand::DocumentByNumberInTags) << hex("01A3") << int(FrResult::WrongFormat);
+    QTest::newRow("document number beyond 32 bits")
+            << int(FrCommand::DocumentByNumber) << hex("4294967296") << int(FrResult::WrongFormat);
     QTest::newRow("document number beyond 64 bits")
-            << 0xB6 << hex("99999999999999999999999999") << 0x13;
-    QTest::newRow("factory number of four bytes") << 0x61 << hex("00001234") << 0x14;
+            << int(FrCommand::DocumentByNumberInTags) << hex("99999999999999999999999999")
+            << int(FrResult::WrongFormat);
+    QTest::newRow("factory number of four bytes")
+            << int(FrCommand::FactoryNumber) << hex("00001234") << int(FrResult::WrongLength);
 }
 
 void CodecTest::refusesBadParameters()
@@ -534,53 +576,59 @@ void CodecTest::answersCarryTheResultMap_data()
     QTest::addColumn<QVariantMap>("result");
     QTest::addColumn<QByteArray>("answer");
 
-    QTest::newRow("bare success") << 0x48 << QVariantMap() << QVariantMap() << hex("5500");
-    QTest::newRow("cash in drawer 1234.56")
-            << 0x4D << QVariantMap() << money(123456) << hex("4D00000000123456");
+    QTest::newRow("bare success") << int(FrCommand::ExitMode) << QVariantMap() << QVariantMap()
+                                  << hex("5500");
+    QTest::newRow("cash in drawer 1234.56") << int(FrCommand::CashInDrawer) << QVariantMap()
+                                            << money(123456) << hex("4D00000000123456");
     // The register keeps no shift totals: a bare success, never two sums a page would show.
     QTest::newRow("shift totals acknowledged")
-            << 0x58 << QVariantMap() << QVariantMap() << hex("5500");
+            << int(FrCommand::ShiftTotals) << QVariantMap() << QVariantMap() << hex("5500");
     QTest::newRow("payment balance and change")
-            << 0x99 << QVariantMap()
+            << int(FrCommand::Payment) << QVariantMap()
             << QVariantMap {{"balance", money(1000)}, {"change", money(50)}}
             << hex("55000000001000"
                    "0000000050");
     QTest::newRow("negative balance is written as zero")
-            << 0x99 << QVariantMap()
+            << int(FrCommand::Payment) << QVariantMap()
             << QVariantMap {{"balance", money(-500)}, {"change", money(500)}}
             << hex("55000000000000"
                    "0000000500");
-    QTest::newRow("state code") << 0x45 << QVariantMap()
+    QTest::newRow("state code") << int(FrCommand::StateCode) << QVariantMap()
                                 << QVariantMap {{"mode", 0x41}, {"flags", 3}} << hex("554103");
-    QTest::newRow("time zone minus three")
-            << 0xD2 << QVariantMap() << QVariantMap {{"h", -3}} << hex("55000103");
-    QTest::newRow("fiscal tag") << 0xE9 << QVariantMap()
+    QTest::newRow("time zone minus three") << int(FrCommand::ReadTimeZone) << QVariantMap()
+                                           << QVariantMap {{"h", -3}} << hex("55000103");
+    QTest::newRow("fiscal tag") << int(FrCommand::ReadFiscalTag) << QVariantMap()
                                 << QVariantMap {{"cnt", 2}, {"data", hex("F0030100")}}
                                 << hex("550002F0030100");
-    QTest::newRow("port cell") << 0x46 << QVariantMap {{"table", 2}, {"col", 91}}
+    QTest::newRow("port cell") << int(FrCommand::ReadTableCell)
+                               << QVariantMap {{"table", 2}, {"col", 91}}
                                << QVariantMap {{"val", 3333u}} << hex("5500003333");
     QTest::newRow("interface cell, not padded")
-            << 0x46 << QVariantMap {{"table", 2}, {"col", 111}}
+            << int(FrCommand::ReadTableCell) << QVariantMap {{"table", 2}, {"col", 111}}
             << QVariantMap {{"val", QStringLiteral("eth0")}} << hex("550065746830");
-    QTest::newRow("address cell") << 0x46 << QVariantMap {{"table", 2}, {"col", 88}}
+    QTest::newRow("address cell") << int(FrCommand::ReadTableCell)
+                                  << QVariantMap {{"table", 2}, {"col", 88}}
                                   << QVariantMap {{"val", 0xC0A80001u}} << hex("5500C0A80001");
-    QTest::newRow("mac cell") << 0x46 << QVariantMap {{"table", 2}, {"col", 87}}
+    QTest::newRow("mac cell") << int(FrCommand::ReadTableCell)
+                              << QVariantMap {{"table", 2}, {"col", 87}}
                               << QVariantMap {{"val", hex("001A2B3C4D5E")}}
                               << hex("5500001A2B3C4D5E");
     QTest::newRow("register of addresses")
-            << 0x91 << QVariantMap() << QVariantMap {{"r", 49}, {"val", QStringLiteral("10.0.0.7")}}
+            << int(FrCommand::ReadRegister) << QVariantMap()
+            << QVariantMap {{"r", 49}, {"val", QStringLiteral("10.0.0.7")}}
             << (hex("5500") + QByteArray("10.0.0.7"));
-    QTest::newRow("money register")
-            << 0x91 << QVariantMap() << QVariantMap {{"r", 10}, {"val", money(99)}}
-            << hex("5500"
-                   "00000000000099");
+    QTest::newRow("money register") << int(FrCommand::ReadRegister) << QVariantMap()
+                                    << QVariantMap {{"r", 10}, {"val", money(99)}}
+                                    << hex("5500"
+                                           "00000000000099");
     QTest::newRow("serial number register")
-            << 0x91 << QVariantMap() << QVariantMap {{"r", 22}, {"val", qlonglong(1234567890)}}
+            << int(FrCommand::ReadRegister) << QVariantMap()
+            << QVariantMap {{"r", 22}, {"val", qlonglong(1234567890)}}
             << hex("55000000001234567890");
     QTest::newRow("counter register")
-            << 0x91 << QVariantMap() << QVariantMap {{"r", 25}, {"val", 4096}}
-            << hex("55000000004096");
-    QTest::newRow("mode register") << 0x91 << QVariantMap()
+            << int(FrCommand::ReadRegister) << QVariantMap()
+            << QVariantMap {{"r", 25}, {"val", 4096}} << hex("55000000004096");
+    QTest::newRow("mode register") << int(FrCommand::ReadRegister) << QVariantMap()
                                    << QVariantMap {{"r", 19},
                                                    {"val", QVariantMap {{"mode", 1u},
                                                                         {"submode", 4u},
@@ -590,8 +638,8 @@ void CodecTest::answersCarryTheResultMap_data()
                                    << hex("5500010401000042"
                                           "0000000007");
     QTest::newRow("empty map register")
-            << 0x91 << QVariantMap() << QVariantMap {{"r", 28}, {"val", QVariantMap()}}
-            << hex("5500");
+            << int(FrCommand::ReadRegister) << QVariantMap()
+            << QVariantMap {{"r", 28}, {"val", QVariantMap()}} << hex("5500");
 }
 
 void CodecTest::answersCarryTheResultMap()
@@ -609,8 +657,8 @@ void CodecTest::answersCarryTheResultMap()
 
 void CodecTest::errorAnswerIsUCodeZero()
 {
-    FrCmd cmd(0x56);
-    cmd.setResult(0x8C);
+    FrCmd cmd(FrCommand::EnterMode);
+    cmd.setResult(FrResult::WrongPassword);
     cmd.setResultData({{"balance", money(1)}});
     QCOMPARE(FrCommandCodec::answer(cmd), hex("558C00"));
 }
