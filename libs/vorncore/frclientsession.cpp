@@ -3,6 +3,7 @@
 #include "vorncore/frcommandcodec.h"
 #include "vorncore/frtaskstore.h"
 
+#include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
 #include "vornframe/frwire.h"
 
@@ -41,28 +42,28 @@ QList<FrFrame> FrClientSession::handleFrame(const FrFrame &frame)
     const quint8 kind = quint8(request.at(0));
     QByteArray answer;
     switch (kind) {
-    case AddTask:
+    case FrTaskRequest::Add:
         answer = addTask(request);
         break;
-    case AcknowledgeTask:
+    case FrTaskRequest::Acknowledge:
         answer = request.size() == 2
                          ? stateAnswer(store.acknowledge(m_client, quint8(request.at(1))))
-                         : stateAnswer(FrTaskStore::IllegalValue);
+                         : stateAnswer(FrTaskState::IllegalValue);
         break;
-    case RequestResult:
+    case FrTaskRequest::Result:
         if (request.size() == 2) {
             QByteArray result;
             answer = stateAnswer(store.result(m_client, quint8(request.at(1)), result)) + result;
         } else {
-            answer = stateAnswer(FrTaskStore::IllegalValue);
+            answer = stateAnswer(FrTaskState::IllegalValue);
         }
         break;
-    case ClearBuffer:
+    case FrTaskRequest::Clear:
         store.clear(m_client);
-        answer = stateAnswer(FrTaskStore::Stopped);
+        answer = stateAnswer(FrTaskState::Stopped);
         break;
-    case AcknowledgeAndAdd:
-        answer = stateAnswer(FrTaskStore::IllegalValue);
+    case FrTaskRequest::AcknowledgeAndAdd:
+        answer = stateAnswer(FrTaskState::IllegalValue);
         break;
     default:
         // Not a task-buffer request: the register answers with an empty frame.
@@ -75,7 +76,7 @@ QList<FrFrame> FrClientSession::takeAsyncFrames()
 {
     QList<FrFrame> frames;
     for (const FrTaskStore::Finished &task : FrTaskStore::instance().takeUnannounced(m_client)) {
-        const quint8 kind = task.state == FrTask::Failed ? AsyncError : AsyncResult;
+        const quint8 kind = task.state == FrTaskState::Failed ? FrAsync::Error : FrAsync::Result;
         QByteArray data;
         data.append(char(kind));
         data.append(char(task.id));
@@ -95,14 +96,14 @@ bool FrClientSession::takeTaskQueued()
 QByteArray FrClientSession::addTask(const QByteArray &request)
 {
     if (request.size() < AddHeaderSize)
-        return stateAnswer(FrTaskStore::IllegalValue);
+        return stateAnswer(FrTaskState::IllegalValue);
 
     const quint32 flags = quint8(request.at(1));
     const quint8 id = quint8(request.at(2));
     const quint8 code = quint8(request.at(5));
     FrTask task(id, flags, FrCmd(code));
     if (!task.isValid())
-        return stateAnswer(FrTaskStore::IllegalValue);
+        return stateAnswer(FrTaskState::IllegalValue);
 
     QVariantMap parameters;
     const FrCmd::Result refused
@@ -114,13 +115,13 @@ QByteArray FrClientSession::addTask(const QByteArray &request)
         cmd.setReady(true);
         cmd.setResult(refused);
         task.setCmd(cmd);
-        task.setState(FrTask::Failed);
+        task.setState(FrTaskState::Failed);
         return stateAnswer(FrTaskStore::instance().add(m_client, task, request,
                                                        FrCommandCodec::errorAnswer(refused)));
     }
     task.setCmd(FrCmd(code, parameters));
     const quint8 state = FrTaskStore::instance().add(m_client, task, request);
-    if (state == FrTask::Waiting)
+    if (state == FrTaskState::Waiting)
         m_taskQueued = true;
     return stateAnswer(state);
 }

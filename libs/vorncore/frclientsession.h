@@ -21,16 +21,6 @@ struct FrFrame
 class FrClientSession
 {
 public:
-    // Requests of the task buffer, the first byte of a frame's data.
-    static constexpr quint8 AddTask = 0xC1;
-    static constexpr quint8 AcknowledgeTask = 0xC2;
-    static constexpr quint8 RequestResult = 0xC3;
-    static constexpr quint8 ClearBuffer = 0xC4;
-    static constexpr quint8 AcknowledgeAndAdd = 0xC5;
-    // First bytes of the frames on the asynchronous channel.
-    static constexpr quint8 AsyncResult = 0xA6;
-    static constexpr quint8 AsyncError = 0xA7;
-
     FrClientSession();
     ~FrClientSession();
     FrClientSession(const FrClientSession &) = delete;

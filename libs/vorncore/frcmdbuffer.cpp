@@ -3,6 +3,7 @@
 #include "vorncore/frcommandcodec.h"
 #include "vorncore/frtaskstore.h"
 
+#include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
 
 #include <QDebug>
@@ -26,10 +27,10 @@ void FrCmdBuffer::setResult(const FrTask &task)
     FrTask finished = task;
     // Whatever the executor left in the state, a task handed back is finished; its
     // result decides how.
-    if (finished.state() != FrTask::Done && finished.state() != FrTask::Failed)
-        finished.setState(finished.cmd().result() == 0 ? FrTask::Done : FrTask::Failed);
+    if (finished.state() != FrTaskState::Done && finished.state() != FrTaskState::Failed)
+        finished.setState(finished.cmd().result() == 0 ? FrTaskState::Done : FrTaskState::Failed);
 
-    const QByteArray answer = finished.state() == FrTask::Failed
+    const QByteArray answer = finished.state() == FrTaskState::Failed
                                       ? FrCommandCodec::errorAnswer(finished.cmd().result())
                                       : FrCommandCodec::answer(finished.cmd());
     if (!FrTaskStore::instance().finish(m_headSerial, finished, answer))

@@ -3,6 +3,7 @@
 #include "vorncore/tableschema.h"
 #include "vorncore/vorntext.h"
 #include "vorncore/vornvalueformatter.h"
+#include "vornframe/frprotocol.h"
 
 #include "qtkit/bcd.h"
 #include "qtkit/fixnumber.h"
@@ -121,71 +122,71 @@ const QVector<Field> CashOperationParameters = {
 };
 
 const Descriptor Descriptors[] = {
-    // code  name                         parameters, in wire order                  required      answer
-    { 0x3C, "acknowledge",                {},                                        AllRequired, Answer::Result, {} },
-    { 0x3F, "device state",               {},                                        AllRequired, Answer::State, {} },
-    { 0x43, "discount",                   DiscountParameters,                        AllRequired, Answer::Result, {} },
-    { 0x45, "state code",                 {},                                        AllRequired, Answer::StateCode,
-                                                                                     { { "mode", Form::Byte, 1 }, { "flags", Form::Byte, 1 } } },
-    { 0x46, "read table cell",            { { "table", Form::Byte, 1 }, { "row", Form::Uint16Be, 2 },
-                                            { "col", Form::Byte, 1 } },              AllRequired, Answer::TableCell, {} },
-    { 0x48, "exit mode",                  {},                                        AllRequired, Answer::Result, {} },
-    { 0x49, "cash in",                    CashOperationParameters,                   AllRequired, Answer::Result, {} },
-    { 0x4A, "close check",                PaymentParameters,                         AllRequired, Answer::Result, {} },
-    { 0x4B, "set time",                   { { "time", Form::Time, 3 } },             AllRequired, Answer::Result, {} },
-    { 0x4C, "print text line",            { { "text", Form::TextRest, 0 } },         AllRequired, Answer::Result, {} },
-    { 0x4D, "cash in drawer",             {},                                        AllRequired, Answer::Cash, {} },
-    { 0x4F, "cash out",                   CashOperationParameters,                   AllRequired, Answer::Result, {} },
-    { 0x50, "write table cell",           { { "table", Form::Byte, 1 }, { "row", Form::Uint16Be, 2 },
-                                            { "col", Form::Byte, 1 }, { "val", Form::CellRest, 0 } },
-                                                                                     AllRequired, Answer::Result, {} },
-    { 0x56, "enter mode",                 { { "mode", Form::Byte, 1 }, { "password", Form::Bcd, 4 } },
-                                                                                     AllRequired, Answer::Result, {} },
-    { 0x58, "shift totals",               {},                                        AllRequired, Answer::Result, {} },
-    { 0x59, "cancel check",               {},                                        AllRequired, Answer::Result, {} },
-    { 0x5A, "report with clearing",       {},                                        AllRequired, Answer::Result, {} },
-    { 0x61, "factory number",             { { "number", Form::Bcd, 2 } },            AllRequired, Answer::Result, {} },
-    { 0x64, "set date",                   { { "date", Form::Date, 3 } },             AllRequired, Answer::Result, {} },
-    { 0x67, "report without clearing",    { { "type", Form::Bcd, 1 } },              AllRequired, Answer::Result, {} },
-    { 0x75, "finish ticket",              { { "type", Form::Byte, 1 } },             0,           Answer::Result, {} },
-    { 0x77, "common clearing",            {},                                        AllRequired, Answer::Result, {} },
-    { 0x78, "cancel discount",            { { "flags", Form::Byte, 1 } },            0,           Answer::Result, {} },
-    { 0x91, "read register",              { { "r", Form::Byte, 1 }, { "p1", Form::Byte, 1 },
-                                            { "p2", Form::Byte, 1 } },               1,           Answer::Register, {} },
-    { 0x92, "open check",                 { { "flags", Form::Byte, 1 }, { "type", Form::Byte, 1 } },
-                                                                                     AllRequired, Answer::Result, {} },
-    { 0x95, "print last check",           {},                                        AllRequired, Answer::Result, {} },
-    { 0x99, "payment",                    PaymentParameters,                         AllRequired, Answer::Result, PaymentAnswer },
-    { 0x9A, "open shift",                 { { "flags", Form::Byte, 1 }, { "text", Form::TextRest, 0 } },
-                                                                                     AllRequired, Answer::Result, {} },
-    { 0x9B, "payment storno",             PaymentParameters,                         AllRequired, Answer::Result, PaymentAnswer },
-    { 0x9D, "version",                    { { "type", Form::Byte, 1 } },             0,           Answer::Version, {} },
-    { 0xA4, "read fiscal storage",        { { "sub", Form::Byte, 1 }, { "data", Form::BytesRest, 0 } },
-                                                                                     AllRequired, Answer::Result, {} },
-    { 0xA5, "device type",                {},                                        AllRequired, Answer::DeviceType, {} },
-    { 0xA6, "activation",                 { { "preview", Form::Byte, 1 } },          AllRequired, Answer::Result, {} },
-    { 0xA7, "close archive",              {},                                        AllRequired, Answer::Result, {} },
-    { 0xA8, "registration report",        {},                                        AllRequired, Answer::Result, {} },
-    { 0xAB, "document by number",         { { "number", Form::BcdRest, 2 } },        AllRequired, Answer::Result, {} },
-    { 0xB6, "document by number in tags", { { "number", Form::BcdRest, 2 } },        AllRequired, Answer::Result, {} },
-    { 0xBA, "position discount",          DiscountParameters,                        AllRequired, Answer::Result, {} },
-    { 0xBF, "reserved",                   { { "data", Form::BytesRest, 0 } },        AllRequired, Answer::Result, {} },
-    { 0xD1, "set time zone",              { { "sign", Form::Byte, 1 }, { "h", Form::Bcd, 1 } },
-                                                                                     AllRequired, Answer::Result, {} },
-    { 0xD2, "read time zone",             {},                                        AllRequired, Answer::Result,
-                                                                                     { { "h", Form::SignedHours, 2 } } },
-    { 0xDC, "build registration report",  { { "number", Form::Uint32Be, 4 } },       AllRequired, Answer::Result, {} },
-    { 0xDE, "print document",             { { "document", Form::JsonRest, 0 } },     AllRequired, Answer::Result, {} },
-    { 0xE6, "register position",          PositionParameters,                        AllRequired, Answer::Result, {} },
-    { 0xE7, "position storno",            PositionParameters,                        AllRequired, Answer::Result, {} },
-    { 0xE8, "fiscal tag fragment",        { { "flags", Form::Byte, 1 }, { "cnt", Form::Byte, 1 },
-                                            { "num", Form::Byte, 1 }, { "data", Form::BytesRest, 0 } },
-                                                                                     AllRequired, Answer::Result, {} },
-    { 0xE9, "read fiscal tag",            { { "tag", Form::Uint16Le, 2 }, { "num", Form::Byte, 1 } },
-                                                                                     AllRequired, Answer::Result,
-                                                                                     { { "cnt", Form::Byte, 1 }, { "data", Form::BytesRest, 0 } } },
-    { 0xEA, "open tag block",             { { "flags", Form::Byte, 1 } },            AllRequired, Answer::Result, {} },
-    { 0xEB, "position with tag block",    PositionParameters,                        AllRequired, Answer::Result, {} },
+    // code                                name                         parameters, in wire order                  required      answer
+    { FrCommand::Acknowledge,             "acknowledge",                {},                                        AllRequired, Answer::Result, {} },
+    { FrCommand::DeviceState,             "device state",               {},                                        AllRequired, Answer::State, {} },
+    { FrCommand::CheckDiscount,           "discount",                   DiscountParameters,                        AllRequired, Answer::Result, {} },
+    { FrCommand::StateCode,               "state code",                 {},                                        AllRequired, Answer::StateCode,
+                                                                                                                   { { "mode", Form::Byte, 1 }, { "flags", Form::Byte, 1 } } },
+    { FrCommand::ReadTableCell,           "read table cell",            { { "table", Form::Byte, 1 }, { "row", Form::Uint16Be, 2 },
+                                                                          { "col", Form::Byte, 1 } },              AllRequired, Answer::TableCell, {} },
+    { FrCommand::ExitMode,                "exit mode",                  {},                                        AllRequired, Answer::Result, {} },
+    { FrCommand::CashIn,                  "cash in",                    CashOperationParameters,                   AllRequired, Answer::Result, {} },
+    { FrCommand::CloseCheck,              "close check",                PaymentParameters,                         AllRequired, Answer::Result, {} },
+    { FrCommand::SetTime,                 "set time",                   { { "time", Form::Time, 3 } },             AllRequired, Answer::Result, {} },
+    { FrCommand::PrintText,               "print text line",            { { "text", Form::TextRest, 0 } },         AllRequired, Answer::Result, {} },
+    { FrCommand::CashInDrawer,            "cash in drawer",             {},                                        AllRequired, Answer::Cash, {} },
+    { FrCommand::CashOut,                 "cash out",                   CashOperationParameters,                   AllRequired, Answer::Result, {} },
+    { FrCommand::WriteTableCell,          "write table cell",           { { "table", Form::Byte, 1 }, { "row", Form::Uint16Be, 2 },
+                                                                          { "col", Form::Byte, 1 }, { "val", Form::CellRest, 0 } },
+                                                                                                                   AllRequired, Answer::Result, {} },
+    { FrCommand::EnterMode,               "enter mode",                 { { "mode", Form::Byte, 1 }, { "password", Form::Bcd, 4 } },
+                                                                                                                   AllRequired, Answer::Result, {} },
+    { FrCommand::ShiftTotals,             "shift totals",               {},                                        AllRequired, Answer::Result, {} },
+    { FrCommand::CancelCheck,             "cancel check",               {},                                        AllRequired, Answer::Result, {} },
+    { FrCommand::ReportWithClearing,      "report with clearing",       {},                                        AllRequired, Answer::Result, {} },
+    { FrCommand::FactoryNumber,           "factory number",             { { "number", Form::Bcd, 2 } },            AllRequired, Answer::Result, {} },
+    { FrCommand::SetDate,                 "set date",                   { { "date", Form::Date, 3 } },             AllRequired, Answer::Result, {} },
+    { FrCommand::ReportWithoutClearing,   "report without clearing",    { { "type", Form::Bcd, 1 } },              AllRequired, Answer::Result, {} },
+    { FrCommand::FinishTicket,            "finish ticket",              { { "type", Form::Byte, 1 } },             0,           Answer::Result, {} },
+    { FrCommand::CommonClearing,          "common clearing",            {},                                        AllRequired, Answer::Result, {} },
+    { FrCommand::CancelDiscount,          "cancel discount",            { { "flags", Form::Byte, 1 } },            0,           Answer::Result, {} },
+    { FrCommand::ReadRegister,            "read register",              { { "r", Form::Byte, 1 }, { "p1", Form::Byte, 1 },
+                                                                          { "p2", Form::Byte, 1 } },               1,           Answer::Register, {} },
+    { FrCommand::OpenCheck,               "open check",                 { { "flags", Form::Byte, 1 }, { "type", Form::Byte, 1 } },
+                                                                                                                   AllRequired, Answer::Result, {} },
+    { FrCommand::PrintLastCheck,          "print last check",           {},                                        AllRequired, Answer::Result, {} },
+    { FrCommand::Payment,                 "payment",                    PaymentParameters,                         AllRequired, Answer::Result, PaymentAnswer },
+    { FrCommand::OpenShift,               "open shift",                 { { "flags", Form::Byte, 1 }, { "text", Form::TextRest, 0 } },
+                                                                                                                   AllRequired, Answer::Result, {} },
+    { FrCommand::PaymentStorno,           "payment storno",             PaymentParameters,                         AllRequired, Answer::Result, PaymentAnswer },
+    { FrCommand::Version,                 "version",                    { { "type", Form::Byte, 1 } },             0,           Answer::Version, {} },
+    { FrCommand::ReadFiscalStorage,       "read fiscal storage",        { { "sub", Form::Byte, 1 }, { "data", Form::BytesRest, 0 } },
+                                                                                                                   AllRequired, Answer::Result, {} },
+    { FrCommand::DeviceType,              "device type",                {},                                        AllRequired, Answer::DeviceType, {} },
+    { FrCommand::Activation,              "activation",                 { { "preview", Form::Byte, 1 } },          AllRequired, Answer::Result, {} },
+    { FrCommand::CloseArchive,            "close archive",              {},                                        AllRequired, Answer::Result, {} },
+    { FrCommand::RegistrationReport,      "registration report",        {},                                        AllRequired, Answer::Result, {} },
+    { FrCommand::DocumentByNumber,        "document by number",         { { "number", Form::BcdRest, 2 } },        AllRequired, Answer::Result, {} },
+    { FrCommand::DocumentByNumberInTags,  "document by number in tags", { { "number", Form::BcdRest, 2 } },        AllRequired, Answer::Result, {} },
+    { FrCommand::PositionDiscount,        "position discount",          DiscountParameters,                        AllRequired, Answer::Result, {} },
+    { FrCommand::Reserved,                "reserved",                   { { "data", Form::BytesRest, 0 } },        AllRequired, Answer::Result, {} },
+    { FrCommand::SetTimeZone,             "set time zone",              { { "sign", Form::Byte, 1 }, { "h", Form::Bcd, 1 } },
+                                                                                                                   AllRequired, Answer::Result, {} },
+    { FrCommand::ReadTimeZone,            "read time zone",             {},                                        AllRequired, Answer::Result,
+                                                                                                                   { { "h", Form::SignedHours, 2 } } },
+    { FrCommand::BuildRegistrationReport, "build registration report",  { { "number", Form::Uint32Be, 4 } },       AllRequired, Answer::Result, {} },
+    { FrCommand::PrintDocument,           "print document",             { { "document", Form::JsonRest, 0 } },     AllRequired, Answer::Result, {} },
+    { FrCommand::RegisterPosition,        "register position",          PositionParameters,                        AllRequired, Answer::Result, {} },
+    { FrCommand::PositionStorno,          "position storno",            PositionParameters,                        AllRequired, Answer::Result, {} },
+    { FrCommand::FiscalTagFragment,       "fiscal tag fragment",        { { "flags", Form::Byte, 1 }, { "cnt", Form::Byte, 1 },
+                                                                          { "num", Form::Byte, 1 }, { "data", Form::BytesRest, 0 } },
+                                                                                                                   AllRequired, Answer::Result, {} },
+    { FrCommand::ReadFiscalTag,           "read fiscal tag",            { { "tag", Form::Uint16Le, 2 }, { "num", Form::Byte, 1 } },
+                                                                                                                   AllRequired, Answer::Result,
+                                                                                                                   { { "cnt", Form::Byte, 1 }, { "data", Form::BytesRest, 0 } } },
+    { FrCommand::OpenTagBlock,            "open tag block",             { { "flags", Form::Byte, 1 } },            AllRequired, Answer::Result, {} },
+    { FrCommand::PositionWithTagBlock,    "position with tag block",    PositionParameters,                        AllRequired, Answer::Result, {} },
 };
 
 // The registers whose value is a map, with the order and form of its values. Every
@@ -366,14 +367,14 @@ bool decodeField(const Field &field, const QByteArray &bytes, int &pos, QVariant
         return true;
     case Form::Bcd:
         if (!readBcd(raw, number)) {
-            error = FrCommandCodec::WrongFormat;
+            error = FrResult::WrongFormat;
             return false;
         }
         insertValue(data, key, number <= 0xFFFFFFFFu ? QVariant(uint(number)) : QVariant(number));
         return true;
     case Form::BcdRest:
         if (!readBcd(raw, number) || number > 0xFFFFFFFFu) {
-            error = FrCommandCodec::WrongFormat;
+            error = FrResult::WrongFormat;
             return false;
         }
         insertValue(data, key, uint(number));
@@ -381,7 +382,7 @@ bool decodeField(const Field &field, const QByteArray &bytes, int &pos, QVariant
     case Form::Money:
     case Form::Quantity:
         if (!readBcd(raw, number)) {
-            error = FrCommandCodec::WrongFormat;
+            error = FrResult::WrongFormat;
             return false;
         }
         insertValue(
@@ -415,7 +416,7 @@ bool decodeField(const Field &field, const QByteArray &bytes, int &pos, QVariant
         QJsonParseError parseError;
         const QJsonDocument document = QJsonDocument::fromJson(raw, &parseError);
         if (!document.isObject()) {
-            error = FrCommandCodec::WrongFormat;
+            error = FrResult::WrongFormat;
             return false;
         }
         insertValue(data, key, document.object().toVariantMap());
@@ -548,7 +549,7 @@ FrCmd::Result FrCommandCodec::decode(quint8 code, const QByteArray &parameters, 
     data.clear();
     const Descriptor *d = descriptor(code);
     if (!d)
-        return UnknownCommand;
+        return FrResult::UnknownCommand;
 
     const int required = d->required == AllRequired ? d->parameters.size() : d->required;
     int pos = 0;
@@ -558,12 +559,12 @@ FrCmd::Result FrCommandCodec::decode(quint8 code, const QByteArray &parameters, 
             break;
         // A field that takes the remaining bytes still needs its first `size` of them.
         if (pos + field.size > parameters.size())
-            return WrongLength;
+            return FrResult::WrongLength;
         FrCmd::Result error = 0;
         if (!decodeField(field, parameters, pos, data, error))
             return error;
     }
-    return pos == parameters.size() ? FrCmd::Result(0) : WrongLength;
+    return pos == parameters.size() ? FrCmd::Result(0) : FrResult::WrongLength;
 }
 
 QByteArray FrCommandCodec::answer(const FrCmd &cmd)
@@ -579,7 +580,7 @@ QByteArray FrCommandCodec::answer(const FrCmd &cmd)
     case Answer::Result:
         return ResultPrefix + encodeFields(d->answerFields, result);
     case Answer::StateCode:
-        return QByteArray(1, 'U') + encodeFields(d->answerFields, result);
+        return QByteArray(1, FrResult::ResultMarker) + encodeFields(d->answerFields, result);
     case Answer::Cash:
         return QByteArray(1, 'M') + encodeField({nullptr, Form::Money, 7}, result);
     case Answer::State:
@@ -602,7 +603,7 @@ QByteArray FrCommandCodec::answer(const FrCmd &cmd)
 
 QByteArray FrCommandCodec::errorAnswer(FrCmd::Result result)
 {
-    return QByteArray(1, 'U') + char(result) + '\0';
+    return QByteArray(1, FrResult::ResultMarker) + char(result) + '\0';
 }
 
 } // namespace core

@@ -13,11 +13,6 @@ namespace core {
 class FrCommandCodec
 {
 public:
-    // Result codes with which the register refuses a command it cannot take apart.
-    static constexpr FrCmd::Result UnknownCommand = 0x7A;
-    static constexpr FrCmd::Result WrongFormat = 0x13;
-    static constexpr FrCmd::Result WrongLength = 0x14;
-
     static bool isKnown(quint8 code);
 
     // 0 and the named parameters, or the result code that refuses the bytes.

@@ -32,12 +32,12 @@ quint8 FrTaskStore::add(quint32 client, const FrTask &task, const QByteArray &re
         if (entry.request == request)
             return entry.task.state();
         if (!isFinished(entry))
-            return AlreadyExists;
+            return FrTaskState::AlreadyExists;
         // The client took the id up again for a new task without acknowledging the old one.
         m_entries.removeAt(existing);
     }
     if (countOf(client) >= MaxTasksPerClient && !evictOldestAnnounced(client))
-        return Overflow;
+        return FrTaskState::Overflow;
 
     Entry entry {m_nextSerial++, client, task, request, answer, false};
     m_entries.append(entry);
@@ -48,8 +48,8 @@ bool FrTaskStore::takeHead(FrTask &task, quint64 &serial)
 {
     QMutexLocker lock(&m_mutex);
     for (Entry &entry : m_entries) {
-        if (entry.task.state() == FrTask::Waiting) {
-            entry.task.setState(FrTask::InProgress);
+        if (entry.task.state() == FrTaskState::Waiting) {
+            entry.task.setState(FrTaskState::InProgress);
             task = entry.task;
             serial = entry.serial;
             return true;
@@ -63,7 +63,7 @@ int FrTaskStore::waitingCount() const
     QMutexLocker lock(&m_mutex);
     int count = 0;
     for (const Entry &entry : m_entries)
-        count += entry.task.state() == FrTask::Waiting ? 1 : 0;
+        count += entry.task.state() == FrTaskState::Waiting ? 1 : 0;
     return count;
 }
 
@@ -71,7 +71,7 @@ bool FrTaskStore::finish(quint64 serial, const FrTask &task, const QByteArray &a
 {
     QMutexLocker lock(&m_mutex);
     for (Entry &entry : m_entries) {
-        if (entry.serial == serial && entry.task.state() == FrTask::InProgress) {
+        if (entry.serial == serial && entry.task.state() == FrTaskState::InProgress) {
             entry.task = task;
             entry.answer = answer;
             entry.announced = false;
@@ -87,7 +87,7 @@ quint8 FrTaskStore::result(quint32 client, quint8 id, QByteArray &answer) const
     answer.clear();
     const int index = indexOf(client, id);
     if (index < 0)
-        return NotFound;
+        return FrTaskState::NotFound;
     const Entry &entry = m_entries.at(index);
     if (isFinished(entry))
         answer = entry.answer;
@@ -99,7 +99,7 @@ quint8 FrTaskStore::acknowledge(quint32 client, quint8 id)
     QMutexLocker lock(&m_mutex);
     const int index = indexOf(client, id);
     if (index < 0)
-        return NotFound;
+        return FrTaskState::NotFound;
     const FrTask::State state = m_entries.at(index).task.state();
     if (isFinished(m_entries.at(index)))
         m_entries.removeAt(index);
@@ -131,7 +131,7 @@ QList<FrTaskStore::Finished> FrTaskStore::takeUnannounced(quint32 client)
 bool FrTaskStore::isFinished(const Entry &entry)
 {
     const FrTask::State state = entry.task.state();
-    return state != FrTask::Waiting && state != FrTask::InProgress;
+    return state != FrTaskState::Waiting && state != FrTaskState::InProgress;
 }
 
 int FrTaskStore::indexOf(quint32 client, quint8 id) const

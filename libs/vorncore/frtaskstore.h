@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
 
 #include <QByteArray>
@@ -16,13 +17,6 @@ namespace core {
 class FrTaskStore
 {
 public:
-    // Answers of the buffer itself, in the state byte of its answers.
-    static constexpr quint8 Stopped = 0xA5;
-    static constexpr quint8 Overflow = 0xB1;
-    static constexpr quint8 AlreadyExists = 0xB2;
-    static constexpr quint8 NotFound = 0xB3;
-    static constexpr quint8 IllegalValue = 0xB4;
-
     // A client's part holds at most this many tasks.
     static constexpr int MaxTasksPerClient = 64;
 
@@ -41,7 +35,8 @@ public:
 
     // Queues a task (its state Waiting), or keeps it finished (Done or Failed, with its
     // answer) when it cannot be executed. A request repeated byte for byte changes
-    // nothing. Returns the task's state, or AlreadyExists or Overflow.
+    // nothing. Returns the task's state, or FrTaskState::AlreadyExists or
+    // FrTaskState::Overflow.
     quint8 add(quint32 client, const FrTask &task, const QByteArray &request,
                const QByteArray &answer = QByteArray());
 
@@ -53,11 +48,11 @@ public:
     // client dropped it meanwhile.
     bool finish(quint64 serial, const FrTask &task, const QByteArray &answer);
 
-    // The state of a task and, once it is finished, its answer; NotFound when there
-    // is no such task.
+    // The state of a task and, once it is finished, its answer; FrTaskState::NotFound
+    // when there is no such task.
     quint8 result(quint32 client, quint8 id, QByteArray &answer) const;
-    // Removes a finished task; its state, or NotFound, or the state of an unfinished
-    // task, which stays.
+    // Removes a finished task; its state, or FrTaskState::NotFound, or the state of an
+    // unfinished task, which stays.
     quint8 acknowledge(quint32 client, quint8 id);
     // Drops every task of the client.
     void clear(quint32 client);

@@ -1,14 +1,12 @@
 #include "vornframe/frlogmask.h"
 
+#include "vornframe/frprotocol.h"
 #include "vornframe/frwire.h"
 
 namespace FrLogMask {
 
 namespace {
 
-constexpr quint8 ModeEntryCode = 0x56;
-constexpr quint8 TableWriteCode = 0x50;
-constexpr quint8 TaskAddCode = 0xC1;
 // Mode entry: behind the code the mode byte, then the password in BCD. Everything behind
 // the mode byte is masked, so a longer password than the usual four bytes stays hidden too.
 constexpr int ModeEntryPasswordOffset = 2;
@@ -19,8 +17,6 @@ constexpr int FieldOffset = 4;
 constexpr int CellValueOffset = 5;
 constexpr quint8 PasswordTable = 3;
 constexpr quint8 PasswordField = 1;
-// An add request: C1, flags, task id, two zero bytes, then the command.
-constexpr int AddedCommandOffset = 5;
 constexpr char Mask = '*';
 
 quint8 byteAt(const QByteArray &data, int pos)
@@ -32,9 +28,9 @@ quint8 byteAt(const QByteArray &data, int pos)
 int passwordStartOf(const QByteArray &data, int command)
 {
     switch (byteAt(data, command)) {
-    case ModeEntryCode:
+    case FrCommand::EnterMode:
         return command + ModeEntryPasswordOffset;
-    case TableWriteCode:
+    case FrCommand::WriteTableCell:
         return byteAt(data, command + TableOffset) == PasswordTable
                                && byteAt(data, command + FieldOffset) == PasswordField
                        ? command + CellValueOffset
@@ -47,8 +43,8 @@ int passwordStartOf(const QByteArray &data, int command)
 // Index of the first password byte in unescaped data, or -1.
 int passwordStart(const QByteArray &data)
 {
-    if (byteAt(data, 0) == TaskAddCode && data.size() > AddedCommandOffset)
-        return passwordStartOf(data, AddedCommandOffset);
+    if (byteAt(data, 0) == FrTaskRequest::Add && data.size() > FrTaskRequest::AddedCommandOffset)
+        return passwordStartOf(data, FrTaskRequest::AddedCommandOffset);
     return data.isEmpty() ? -1 : passwordStartOf(data, 0);
 }
 

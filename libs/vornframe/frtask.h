@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vornframe/frcmd.h"
+#include "vornframe/frprotocol.h"
 
 namespace core {
 
@@ -9,11 +10,8 @@ namespace core {
 class FrTask
 {
 public:
+    // One of FrTaskState's.
     using State = quint8;
-    static constexpr State Waiting = 0xA1;
-    static constexpr State InProgress = 0xA2;
-    static constexpr State Done = 0xA3;
-    static constexpr State Failed = 0xA4;
 
     static constexpr quint8 NoId = 0xFF;
     static constexpr quint32 DefaultFlags = 0x03;
@@ -42,7 +40,7 @@ public:
 private:
     quint8 m_id = NoId;
     quint32 m_flags = DefaultFlags;
-    State m_state = Waiting;
+    State m_state = FrTaskState::Waiting;
     FrCmd m_cmd;
 };
 

@@ -2,6 +2,7 @@
 
 #include "vornframe/frframedecoder.h"
 #include "vornframe/frlogmask.h"
+#include "vornframe/frprotocol.h"
 #include "vornframe/frwire.h"
 
 #include "qtkit/loggermanager.h"
@@ -18,9 +19,6 @@ namespace {
 
 const char *const SendMarker = " >>------------------------------------------------ ";
 const char *const AnswerMarker = " <<------------------------------------------------ ";
-
-constexpr quint8 FirstTaskBufferRequest = 0xC1;
-constexpr quint8 LastTaskBufferRequest = 0xC5;
 
 // A serial wait runs in short passes so that the worker thread's queued calls still run.
 constexpr int SerialPassMinMs = 10;
@@ -144,7 +142,7 @@ bool PVorn31::processCmd(QByteArray &answer, quint8 &id, QByteArray *request)
     qDebug() << "ID=" << id << logbinary(logged);
 
     const quint8 code = quint8(data.at(0));
-    if (code < FirstTaskBufferRequest || code > LastTaskBufferRequest) {
+    if (code < FrTaskRequest::Add || code > FrTaskRequest::AcknowledgeAndAdd) {
         answer = FrWire::encodeFrame(id, QByteArray());
         return false;
     }

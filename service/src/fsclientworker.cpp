@@ -8,6 +8,7 @@
 #include "vornrelaydproxy.h"
 
 #include "vorncore/frpasswords.h"
+#include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
 
 #include <QTimer>
@@ -19,8 +20,6 @@ namespace {
 std::atomic<int> busyPollMs {FSClientWorker::BUSY_POLL_MS};
 std::atomic<int> idlePollMs {FSClientWorker::IDLE_POLL_MS};
 
-constexpr quint8 EXIT_MODE = 0x48;
-constexpr quint8 ENTER_MODE = 0x56;
 constexpr int PROGRAMMING_MODE = 4;
 
 void answerModeChange(core::FrTask &task, core::FrCmd::Result result)
@@ -29,7 +28,7 @@ void answerModeChange(core::FrTask &task, core::FrCmd::Result result)
     cmd.setReady(true);
     cmd.setResult(result);
     task.setCmd(cmd);
-    task.setState(result == 0 ? core::FrTask::Done : core::FrTask::Failed);
+    task.setState(result == 0 ? FrTaskState::Done : FrTaskState::Failed);
 }
 
 } // namespace
@@ -119,7 +118,7 @@ void FSClientWorker::execCmd()
 void FSClientWorker::execute(core::FrTask &task)
 {
     const quint8 code = task.cmd().code();
-    if (code != EXIT_MODE && code != ENTER_MODE) {
+    if (code != FrCommand::ExitMode && code != FrCommand::EnterMode) {
         const QSharedPointer<FscBaseModeExecutor> executor
                 = FscModeSwitch::createExecutor(m_printerProxy, m_relaydProxy);
         executor->setCashier(m_cashier);
@@ -127,7 +126,7 @@ void FSClientWorker::execute(core::FrTask &task)
         return;
     }
     const int modeBefore = FscDeviceState::snapshot().mode();
-    answerModeChange(task, code == EXIT_MODE ? exitMode() : enterMode(task.cmd()));
+    answerModeChange(task, code == FrCommand::ExitMode ? exitMode() : enterMode(task.cmd()));
     // Whichever command left it: a client may leave with 0x56 to mode 0 as well.
     if (modeBefore == PROGRAMMING_MODE && FscDeviceState::snapshot().mode() != PROGRAMMING_MODE)
         programmingModeLeft();

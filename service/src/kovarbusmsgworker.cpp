@@ -12,6 +12,7 @@
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/vornvalueformatter.h"
 #include "vornframe/frcmd.h"
+#include "vornframe/frprotocol.h"
 #include "zunderclient/cashier.h"
 #include "zunderclient/frprintersettings.h"
 #include "zunderclient/zunderbus.h"
@@ -130,7 +131,7 @@ void KovarBusMsgWorker::sendErrorAnswer(const bus::RelaydCommand &request, quint
 
 void KovarBusMsgWorker::sendUnsupported(const bus::RelaydCommand &command)
 {
-    sendErrorAnswer(command, UNSUPPORTED);
+    sendErrorAnswer(command, FrResult::UnknownCommand);
 }
 
 void KovarBusMsgWorker::getFullState(const bus::RelaydCommand &command)
@@ -201,7 +202,7 @@ void KovarBusMsgWorker::setPrinterSettings(const bus::RelaydCommand &command)
     if (devicesSaved)
         emit printerSettingsChanged();
     if (!saved) {
-        sendErrorAnswer(command, STORAGE_FAILED, zb::answer::PRINTER_SETTINGS);
+        sendErrorAnswer(command, FrResult::StorageError, zb::answer::PRINTER_SETTINGS);
         return;
     }
     // The request as parsed, not what was stored in its place.
@@ -224,11 +225,11 @@ void KovarBusMsgWorker::setCashiers(const bus::RelaydCommand &command)
     passwords.load();
     const QVariantList cashiers = command.params().value(latin(zb::key::CASHIERS)).toList();
     if (!cashiers.isEmpty() && !passwords.setCashisrsList(cashiers)) {
-        sendErrorAnswer(command, BAD_PARAMETERS, zb::answer::CASHIERS);
+        sendErrorAnswer(command, FrResult::WrongFormat, zb::answer::CASHIERS);
         return;
     }
     if (!passwords.save()) {
-        sendErrorAnswer(command, STORAGE_FAILED, zb::answer::CASHIERS);
+        sendErrorAnswer(command, FrResult::StorageError, zb::answer::CASHIERS);
         return;
     }
     passwords.load();
@@ -247,7 +248,7 @@ void KovarBusMsgWorker::setCashier(const bus::RelaydCommand &command)
     cashier.setMap(command.params());
     passwords.setCashier(cashier);
     if (!passwords.save()) {
-        sendErrorAnswer(command, STORAGE_FAILED, zb::answer::CASHIER);
+        sendErrorAnswer(command, FrResult::StorageError, zb::answer::CASHIER);
         return;
     }
     passwords.load();
@@ -294,7 +295,7 @@ void KovarBusMsgWorker::setDiscounts(const bus::RelaydCommand &command)
 {
     const QVariantList list = command.params().value(latin(zb::key::DISCOUNTS)).toList();
     if (!writeList(&core::FrDiscountsTable::setDiscounts, list)) {
-        sendErrorAnswer(command, STORAGE_FAILED, zb::answer::DISCOUNTS);
+        sendErrorAnswer(command, FrResult::StorageError, zb::answer::DISCOUNTS);
         return;
     }
     // The request's list, not the table's: an empty request is answered empty.
@@ -313,7 +314,7 @@ void KovarBusMsgWorker::setSections(const bus::RelaydCommand &command)
 {
     const QVariantList list = command.params().value(latin(zb::key::SECTIONS)).toList();
     if (!writeList(&core::FrSectionsTable::setSections, list)) {
-        sendErrorAnswer(command, STORAGE_FAILED, zb::answer::SECTIONS);
+        sendErrorAnswer(command, FrResult::StorageError, zb::answer::SECTIONS);
         return;
     }
     if (openReciever())
@@ -341,7 +342,7 @@ void KovarBusMsgWorker::setVornModelData(const bus::RelaydCommand &command)
     // Without every key the request would wipe the register's identity.
     if (!params.contains(nameKey) || !params.contains(versionKey) || !modelIsNumber) {
         qWarning() << "Refused model data without a model number, a name and a version:" << command;
-        sendErrorAnswer(command, BAD_PARAMETERS, zb::answer::MODEL_DATA);
+        sendErrorAnswer(command, FrResult::WrongFormat, zb::answer::MODEL_DATA);
         return;
     }
 
@@ -384,14 +385,14 @@ void KovarBusMsgWorker::setVornPort(const bus::RelaydCommand &command)
     // A missing or impossible port would leave the register unreachable over TCP.
     if (!isNumber || port == 0 || port > 65535) {
         qWarning() << "Refused a TCP port that is missing or out of range:" << command;
-        sendErrorAnswer(command, BAD_PARAMETERS, zb::answer::VORN_PORT);
+        sendErrorAnswer(command, FrResult::WrongFormat, zb::answer::VORN_PORT);
         return;
     }
     core::FrTypeAndModes typeAndModes;
     typeAndModes.refresh();
     typeAndModes.setValue(1, core::FrTypeAndModes::TcpPort, port);
     if (!typeAndModes.save()) {
-        sendErrorAnswer(command, STORAGE_FAILED, zb::answer::VORN_PORT);
+        sendErrorAnswer(command, FrResult::StorageError, zb::answer::VORN_PORT);
         return;
     }
     answer(command, zb::answer::VORN_PORT,

@@ -10,13 +10,6 @@ class KovarBusMsgWorker : public bus::RelaydMsgWorker
 {
     Q_OBJECT
 public:
-    // Result of the commands that the emulated register does not support.
-    static constexpr quint8 UNSUPPORTED = 0x7A;
-    // Result of a request whose parameters are missing or out of range.
-    static constexpr quint8 BAD_PARAMETERS = 0x13;
-    // Result of a change that could not be written; the table keeps what it held.
-    static constexpr quint8 STORAGE_FAILED = 0xE5;
-
     KovarBusMsgWorker();
 
 signals:

@@ -2,6 +2,8 @@
 #include "protocol/frtlv.h"
 #include "settings/frportsettings.h"
 
+#include "vornframe/frprotocol.h"
+
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -288,73 +290,83 @@ void TestCommands::refused_data()
     };
     row(
             "negative sum", [](FrCommandsController &c) { c.sendCheckCloseCommand(money(-1), 1); },
-            0x08);
+            FrResult::WrongSum);
     row(
             "sum of eleven digits",
-            [](FrCommandsController &c) { c.sendIntroductionCommand(money(10000000000)); }, 0x08);
+            [](FrCommandsController &c) { c.sendIntroductionCommand(money(10000000000)); },
+            FrResult::WrongSum);
     row(
             "payment type of three digits",
-            [](FrCommandsController &c) { c.sendCheckPaymentCommand(money(1), 100); }, 0x7E);
+            [](FrCommandsController &c) { c.sendCheckPaymentCommand(money(1), 100); },
+            FrResult::WrongMoneyType);
     row(
             "negative quantity",
             [](FrCommandsController &c) {
                 c.sendRegPostionCommand("A", money(1), quantity(-1000), 0, money(0), 0, 1, 1, "",
                                         false);
             },
-            0x0A);
+            FrResult::WrongQuantity);
     row(
             "negative discount",
             [](FrCommandsController &c) {
                 c.sendRegPostionCommand("A", money(1), quantity(1), 0, money(-5), 0, 1, 1, "",
                                         false);
             },
-            0x7B);
+            FrResult::WrongDiscount);
     row(
             "price of thirteen digits",
             [](FrCommandsController &c) {
                 c.sendRegPostionCommand("A", money(1000000000000), quantity(1), 0, money(0), 0, 1,
                                         1, "", false);
             },
-            0x08);
+            FrResult::WrongSum);
     row(
             "year 1999", [](FrCommandsController &c) { c.sendFrSetDateCommand(QDate(1999, 1, 1)); },
-            0x94);
+            FrResult::WrongDate);
     row(
-            "no date", [](FrCommandsController &c) { c.sendFrSetDateCommand(QDate()); }, 0x94);
+            "no date", [](FrCommandsController &c) { c.sendFrSetDateCommand(QDate()); },
+            FrResult::WrongDate);
     row(
-            "no time", [](FrCommandsController &c) { c.sendFrSetTimeCommand(QTime()); }, 0x95);
+            "no time", [](FrCommandsController &c) { c.sendFrSetTimeCommand(QTime()); },
+            FrResult::WrongTime);
     row(
-            "time zone west", [](FrCommandsController &c) { c.sendFrTimezoneOffset(-3); }, 0x13);
+            "time zone west", [](FrCommandsController &c) { c.sendFrTimezoneOffset(-3); },
+            FrResult::WrongFormat);
     row(
             "report type", [](FrCommandsController &c) { c.sendReportWithoutGashCommand(100); },
-            0xA3);
+            FrResult::WrongReportType);
     row(
             "negative document number",
-            [](FrCommandsController &c) { c.sendFdByNumberReportCommand(-1); }, 0x13);
+            [](FrCommandsController &c) { c.sendFdByNumberReportCommand(-1); },
+            FrResult::WrongFormat);
     row(
             "negative document number as tags",
-            [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(-1); }, 0x13);
+            [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(-1); },
+            FrResult::WrongFormat);
     row(
             "negative password",
             [](FrCommandsController &c) {
                 withPassword(QStringLiteral("-1"));
                 c.sendSetModeCommand(1);
             },
-            0xA4);
+            FrResult::UnacceptablePassword);
     row(
             "password of nine digits",
             [](FrCommandsController &c) {
                 withPassword(QStringLiteral("123456789"));
                 c.sendSetModeCommand(1);
             },
-            0xA4);
+            FrResult::UnacceptablePassword);
     row(
             "factory number of five digits",
             [](FrCommandsController &c) { c.sendSetFactoryNumberCommand(QStringLiteral("10000")); },
-            0xA5);
+            FrResult::UnacceptableFactoryNumber);
     row(
             "more data than a frame carries",
-            [](FrCommandsController &c) { c.sendFrCommand(0x50, QByteArray(16250, 'x')); }, 0x14);
+            [](FrCommandsController &c) {
+                c.sendFrCommand(FrCommand::WriteTableCell, QByteArray(16250, 'x'));
+            },
+            FrResult::WrongLength);
 }
 
 void TestCommands::refused()
@@ -402,15 +414,15 @@ void TestCommands::parseTagBlock()
 
 void TestCommands::commandSendInfo()
 {
-    const CommandSendInfo info(5, 0x4D);
+    const CommandSendInfo info(5, FrCommand::CashInDrawer);
     QCOMPARE(int(info.tid()), 5);
-    QCOMPARE(int(info.code()), 0x4D);
+    QCOMPARE(info.code(), FrCommand::CashInDrawer);
     QCOMPARE(int(info.value()), 0x4D05);
 
     FrCommandsController controller;
     const CommandSendInfo queued = controller.sendGetFrMoneyCommand();
     QCOMPARE(int(queued.tid()), 2);
-    QCOMPARE(int(queued.code()), 0x4D);
+    QCOMPARE(queued.code(), FrCommand::CashInDrawer);
 }
 
 QTEST_GUILESS_MAIN(TestCommands)

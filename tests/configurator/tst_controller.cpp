@@ -3,6 +3,8 @@
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frhostworker.h"
 
+#include "vornframe/frprotocol.h"
+
 #include <QMutex>
 #include <QPointer>
 #include <QSignalSpy>
@@ -59,7 +61,7 @@ public slots:
         }
         if (!m_register || data.isEmpty())
             return;
-        if (quint8(data.at(0)) == 0xC3)
+        if (quint8(data.at(0)) == FrTaskRequest::Result)
             emit answerReceived(id, hex("a355") + char(0) + data.at(1));
         else
             emit answerReceived(id, hex("00"));
@@ -479,8 +481,8 @@ void TestController::receiverRunningTheEventLoop()
                                             QStringLiteral("answer %1 5500%2")
                                                     .arg(second)
                                                     .arg(second, 2, 16, QLatin1Char('0'))}));
-    QTRY_COMPARE(sent.countOf(QByteArray(1, char(0xC2)) + char(second)), 1);
-    QCOMPARE(sent.countOf(QByteArray(1, char(0xC2)) + char(first)), 1);
+    QTRY_COMPARE(sent.countOf(QByteArray(1, char(FrTaskRequest::Acknowledge)) + char(second)), 1);
+    QCOMPARE(sent.countOf(QByteArray(1, char(FrTaskRequest::Acknowledge)) + char(first)), 1);
     QTest::qWait(60);
     QCOMPARE(log.entries.size(), 2);
 }

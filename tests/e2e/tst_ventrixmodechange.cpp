@@ -14,14 +14,13 @@
 #include "settings/frportsettings.h"
 
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 
 #include <QtTest>
 
 namespace {
 
 using ModeChange = RecordingPage::ModeChange;
-
-constexpr quint8 WrongPassword = 0x8C;
 
 FrCommandsController &controller()
 {
@@ -96,11 +95,12 @@ void TestVentrixModeChange::wrongPasswordIsRefusedByTheRegister()
     RecordingPage page;
     page.changeFrMode(1);
     QTRY_COMPARE_WITH_TIMEOUT(page.modeChanges.size(), 1, 30000);
-    QCOMPARE(page.modeChanges.first(), (ModeChange {1, true, WrongPassword}));
+    QCOMPARE(page.modeChanges.first(), (ModeChange {1, true, FrResult::WrongPassword}));
     QCOMPARE(passwordErrors.count(), 1);
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().text,
-             QStringLiteral("При смене режима произошла ошибка. ") + frErrorText(WrongPassword));
+             QStringLiteral("При смене режима произошла ошибка. ")
+                     + frErrorText(FrResult::WrongPassword));
 
     // With the right password again the register lets the page in.
     FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));

@@ -2,6 +2,7 @@
 
 #include "qtkit/bcd.h"
 #include "vorncore/frclientsession.h"
+#include "vornframe/frprotocol.h"
 #include "vornframe/frwire.h"
 
 #include <QDeadlineTimer>
@@ -65,9 +66,9 @@ TaskBufferClient::Result TaskBufferClient::waitFor(quint8 taskId, int msecs)
                 continue;
             m_asyncFrames.removeAt(i);
             result.received = true;
-            result.error = quint8(data.at(0)) == core::FrClientSession::AsyncError;
+            result.error = quint8(data.at(0)) == FrAsync::Error;
             result.answer = data.mid(2);
-            send(QByteArray(1, char(core::FrClientSession::AcknowledgeTask)) + char(taskId));
+            send(QByteArray(1, char(FrTaskRequest::Acknowledge)) + char(taskId));
             return result;
         }
         QTest::qWait(5);

@@ -10,10 +10,11 @@
 #include "vorncore/frdiscountstable.h"
 #include "vorncore/frpasswords.h"
 #include "vorncore/frsectionstable.h"
-#include "zunderclient/cashier.h"
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/vornvalueformatter.h"
 #include "vorncore/zundersettingstable.h"
+#include "vornframe/frprotocol.h"
+#include "zunderclient/cashier.h"
 
 #include <QDir>
 #include <QFile>
@@ -363,8 +364,7 @@ void TestBusMsgWorker::refusedRequestsChangeNothing()
     const auto answer = m_events.first().second.value<bus::RelaydCommand>();
     QCOMPARE(answer.name(), answerName);
     const QVariantMap message = answer.params().value(QStringLiteral("message")).toMap();
-    QCOMPARE(message.value(QStringLiteral("result")).toInt(),
-             int(KovarBusMsgWorker::BAD_PARAMETERS));
+    QCOMPARE(message.value(QStringLiteral("result")).toInt(), int(FrResult::WrongFormat));
     QVERIFY(!message.value(QStringLiteral("resultDescription")).toString().isEmpty());
 
     core::FrTypeAndModes after;
@@ -429,7 +429,7 @@ void TestBusMsgWorker::badCashierListIsRefusedWhole()
                      .toMap()
                      .value(QStringLiteral("result"))
                      .toInt(),
-             int(KovarBusMsgWorker::BAD_PARAMETERS));
+             int(FrResult::WrongFormat));
     QCOMPARE(tableFiles(), before);
     const core::FrPasswords stored;
     QVERIFY(stored.cashierByPassword(1111).isValid());
@@ -496,7 +496,7 @@ void TestBusMsgWorker::changeThatCannotBeWrittenIsRefused()
                      .toMap()
                      .value(QStringLiteral("result"))
                      .toInt(),
-             int(KovarBusMsgWorker::STORAGE_FAILED));
+             int(FrResult::StorageError));
     for (const auto &event : qAsConst(m_events))
         QVERIFY(event.first != QLatin1String("cashiersChanged"));
     QVERIFY(disk.makeRoom());

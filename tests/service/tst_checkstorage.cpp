@@ -16,6 +16,7 @@
 #include "taxpapers/checkpayment.h"
 #include "vorncore/frpasswords.h"
 #include "vorncore/zundersettingstable.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,6 @@ namespace {
 
 constexpr quint8 REG = 0x10;
 constexpr quint8 PAYING = 0x14;
-constexpr quint8 STORAGE_ERROR = 0xE5;
 
 QStringList filesIn(const QString &folder)
 {
@@ -177,7 +177,7 @@ void TestCheckStorage::closeIsRefusedWhenTheCheckCannotBeKept()
     openAndPayPart();
     QVERIFY2(readOnly ? disk.makeReadOnly() : disk.fill(), qPrintable(disk.errorString()));
 
-    QCOMPARE(run(0x4A, rc::payment(1, 6000)).cmd().result(), STORAGE_ERROR);
+    QCOMPARE(run(0x4A, rc::payment(1, 6000)).cmd().result(), FrResult::StorageError);
 
     // Not closed: the client can try again or cancel, and nothing half-written is left.
     QCOMPARE(m_handedOn->count(), 0);

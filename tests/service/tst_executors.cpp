@@ -15,6 +15,7 @@
 #include "vorncore/frpasswords.h"
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/printdocumentformatter.h"
+#include "vornframe/frprotocol.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -25,8 +26,12 @@ namespace {
 
 using Codes = QSet<int>;
 
-const Codes COMMON = {0x3C, 0x3F, 0x45, 0x4B, 0x4C, 0x4D, 0x58, 0x64,
-                      0x75, 0x91, 0x95, 0x9D, 0xA5, 0xD1, 0xD2, 0xDE};
+const Codes COMMON = {FrCommand::Acknowledge,  FrCommand::DeviceState,    FrCommand::StateCode,
+                      FrCommand::SetTime,      FrCommand::PrintText,      FrCommand::CashInDrawer,
+                      FrCommand::ShiftTotals,  FrCommand::SetDate,        FrCommand::FinishTicket,
+                      FrCommand::ReadRegister, FrCommand::PrintLastCheck, FrCommand::Version,
+                      FrCommand::DeviceType,   FrCommand::SetTimeZone,    FrCommand::ReadTimeZone,
+                      FrCommand::PrintDocument};
 
 QVariantMap map(std::initializer_list<std::pair<const char *, QVariant>> values)
 {
@@ -108,7 +113,7 @@ void TestExecutors::init()
     m_clock.timeZones.clear();
     // No line is pending from an earlier test.
     EmulationFixture::publishPrinterState(0);
-    EmulationFixture::run(0x75, {}, &m_printer);
+    EmulationFixture::run(FrCommand::FinishTicket, {}, &m_printer);
     EmulationFixture::withdrawPrinterState();
 }
 
@@ -123,9 +128,12 @@ void TestExecutors::dispatchByMode_data()
     QTest::addColumn<Codes>("ownCodes");
 
     QTest::newRow("0 select") << quint8(0x00) << Codes();
-    QTest::newRow("2 reports without clearing") << quint8(0x20) << Codes {0x67};
-    QTest::newRow("3 reports with clearing") << quint8(0x30) << Codes {0x5A, 0x77};
-    QTest::newRow("4 programming") << quint8(0x40) << Codes {0x46, 0x50};
+    QTest::newRow("2 reports without clearing")
+            << quint8(0x20) << Codes {FrCommand::ReportWithoutClearing};
+    QTest::newRow("3 reports with clearing")
+            << quint8(0x30) << Codes {FrCommand::ReportWithClearing, FrCommand::CommonClearing};
+    QTest::newRow("4 programming")
+            << quint8(0x40) << Codes {FrCommand::ReadTableCell, FrCommand::WriteTableCell};
     QTest::newRow("5 factory number entry") << quint8(0x50) << Codes();
     QTest::newRow("7 additional") << quint8(0x70) << Codes();
     QTest::newRow("9 no such mode") << quint8(0x90) << Codes();
@@ -139,12 +147,12 @@ void TestExecutors::dispatchByMode()
     const Codes accepted = COMMON + ownCodes;
     for (int code = 0; code <= 0xFF; ++code) {
         const core::FrTask task = EmulationFixture::run(quint8(code));
-        const bool refused = task.cmd().result() == 0x66;
+        const bool refused = task.cmd().result() == FrResult::NotInThisMode;
         QVERIFY2(refused != accepted.contains(code),
                  qPrintable(QStringLiteral("code 0x%1").arg(code, 2, 16, QLatin1Char('0'))));
         QVERIFY(task.cmd().isReady());
         if (refused)
-            QCOMPARE(task.state(), core::FrTask::Failed);
+            QCOMPARE(task.state(), FrTaskState::Failed);
     }
 }
 
@@ -162,8 +170,8 @@ void TestExecutors::stateCodeCarriesSubModeInHighNibble()
     QFETCH(quint8, state);
     QFETCH(int, mode);
     EmulationFixture::setState(state);
-    const core::FrTask task = EmulationFixture::run(0x45);
-    QCOMPARE(task.state(), core::FrTask::Done);
+    const core::FrTask task = EmulationFixture::run(FrCommand::StateCode);
+    QCOMPARE(task.state(), FrTaskState::Done);
     QCOMPARE(task.cmd().resultData().value(QStringLiteral("mode")).toInt(), mode);
     QVERIFY(task.cmd().resultData().contains(QStringLiteral("flags")));
 }
@@ -173,15 +181,15 @@ void TestExecutors::setTime_data()
     QTest::addColumn<QVariantMap>("data");
     QTest::addColumn<int>("result");
     QTest::newRow("valid") << map({{"time", QTime(13, 45, 10)}}) << 0;
-    QTest::newRow("missing") << QVariantMap() << 0x95;
-    QTest::newRow("no time") << map({{"time", QTime()}}) << 0x95;
+    QTest::newRow("missing") << QVariantMap() << int(FrResult::WrongTime);
+    QTest::newRow("no time") << map({{"time", QTime()}}) << int(FrResult::WrongTime);
 }
 
 void TestExecutors::setTime()
 {
     QFETCH(QVariantMap, data);
     QFETCH(int, result);
-    const core::FrTask task = EmulationFixture::run(0x4B, data);
+    const core::FrTask task = EmulationFixture::run(FrCommand::SetTime, data);
     QCOMPARE(int(task.cmd().result()), result);
     if (result == 0) {
         QCOMPARE(m_clock.dateTimes.size(), 1);
@@ -199,8 +207,9 @@ void TestExecutors::setDateNotBeforeBuild_data()
     QTest::newRow("build day") << map({{"date", QDate(2024, 5, 10)}}) << 0;
     QTest::newRow("day before") << map({{"date", QDate(2024, 5, 9)}}) << 0;
     QTest::newRow("later") << map({{"date", QDate(2031, 1, 1)}}) << 0;
-    QTest::newRow("two days before") << map({{"date", QDate(2024, 5, 8)}}) << 0x94;
-    QTest::newRow("missing") << QVariantMap() << 0x94;
+    QTest::newRow("two days before")
+            << map({{"date", QDate(2024, 5, 8)}}) << int(FrResult::WrongDate);
+    QTest::newRow("missing") << QVariantMap() << int(FrResult::WrongDate);
 }
 
 void TestExecutors::setDateNotBeforeBuild()
@@ -210,7 +219,7 @@ void TestExecutors::setDateNotBeforeBuild()
     qtkit::AppVersionManager::addVersion(
             QCoreApplication::applicationName(),
             qtkit::AppVersion(QStringLiteral("0.0.13"), QStringLiteral("2024-05-10T08:00:00")));
-    const core::FrTask task = EmulationFixture::run(0x64, data);
+    const core::FrTask task = EmulationFixture::run(FrCommand::SetDate, data);
     QCOMPARE(int(task.cmd().result()), result);
     QCOMPARE(m_clock.dateTimes.size(), result == 0 ? 1 : 0);
     if (result == 0)
@@ -241,10 +250,14 @@ void TestExecutors::buildDateOfAnyDayAndLocale()
     qtkit::AppVersionManager::addVersion(QCoreApplication::applicationName(),
                                          qtkit::AppVersion(QStringLiteral("0.0.13"), iso));
 
-    QCOMPARE(EmulationFixture::run(0x64, map({{"date", buildDay.addDays(-1)}})).cmd().result(),
+    QCOMPARE(EmulationFixture::run(FrCommand::SetDate, map({{"date", buildDay.addDays(-1)}}))
+                     .cmd()
+                     .result(),
              quint8(0));
-    QCOMPARE(EmulationFixture::run(0x64, map({{"date", buildDay.addDays(-2)}})).cmd().result(),
-             quint8(0x94));
+    QCOMPARE(EmulationFixture::run(FrCommand::SetDate, map({{"date", buildDay.addDays(-2)}}))
+                     .cmd()
+                     .result(),
+             FrResult::WrongDate);
 }
 
 void TestExecutors::timeZone_data()
@@ -254,7 +267,7 @@ void TestExecutors::timeZone_data()
     QTest::addColumn<int>("zone");
     QTest::newRow("west 12") << map({{"sign", 1}, {"h", 12}}) << 0 << -12;
     QTest::newRow("east 3") << map({{"sign", 0}, {"h", 3}}) << 0 << 3;
-    QTest::newRow("13 hours") << map({{"sign", 0}, {"h", 13}}) << 0x95 << 0;
+    QTest::newRow("13 hours") << map({{"sign", 0}, {"h", 13}}) << int(FrResult::WrongTime) << 0;
 }
 
 void TestExecutors::timeZone()
@@ -262,23 +275,23 @@ void TestExecutors::timeZone()
     QFETCH(QVariantMap, data);
     QFETCH(int, result);
     QFETCH(int, zone);
-    const core::FrTask set = EmulationFixture::run(0xD1, data);
+    const core::FrTask set = EmulationFixture::run(FrCommand::SetTimeZone, data);
     QCOMPARE(int(set.cmd().result()), result);
     if (result != 0) {
         QVERIFY(m_clock.timeZones.isEmpty());
         return;
     }
     QCOMPARE(m_clock.timeZones, QList<int> {zone});
-    const core::FrTask read = EmulationFixture::run(0xD2);
-    QCOMPARE(read.state(), core::FrTask::Done);
+    const core::FrTask read = EmulationFixture::run(FrCommand::ReadTimeZone);
+    QCOMPARE(read.state(), FrTaskState::Done);
     QCOMPARE(read.cmd().resultData().value(QStringLiteral("h")).toInt(), zone);
 }
 
 void TestExecutors::cashInDrawer()
 {
     EmulationFixture::setFullState({{QStringLiteral("cash"), 123456}});
-    const core::FrTask task = EmulationFixture::run(0x4D);
-    QCOMPARE(task.state(), core::FrTask::Done);
+    const core::FrTask task = EmulationFixture::run(FrCommand::CashInDrawer);
+    QCOMPARE(task.state(), FrTaskState::Done);
     QCOMPARE(task.cmd().resultData(), qtkit::FixNumber(100, qint64(123456)).toMap());
 }
 
@@ -286,9 +299,9 @@ void TestExecutors::readRegister_data()
 {
     QTest::addColumn<int>("r");
     QTest::addColumn<int>("result");
-    QTest::newRow("0") << 0 << 0x6C;
-    QTest::newRow("50") << 50 << 0x6C;
-    QTest::newRow("114") << 114 << 0x6C;
+    QTest::newRow("0") << 0 << int(FrResult::WrongRegister);
+    QTest::newRow("50") << 50 << int(FrResult::WrongRegister);
+    QTest::newRow("114") << 114 << int(FrResult::WrongRegister);
     QTest::newRow("1") << 1 << 0;
     QTest::newRow("19") << 19 << 0;
     QTest::newRow("49") << 49 << 0;
@@ -298,12 +311,13 @@ void TestExecutors::readRegister()
 {
     QFETCH(int, r);
     QFETCH(int, result);
-    const core::FrTask task = EmulationFixture::run(0x91, map({{"r", r}, {"p1", 7}, {"p2", 9}}));
+    const core::FrTask task
+            = EmulationFixture::run(FrCommand::ReadRegister, map({{"r", r}, {"p1", 7}, {"p2", 9}}));
     QCOMPARE(int(task.cmd().result()), result);
     const QVariantMap answer = task.cmd().resultData();
     if (result != 0) {
         QVERIFY(answer.isEmpty());
-        QCOMPARE(task.state(), core::FrTask::Failed);
+        QCOMPARE(task.state(), FrTaskState::Failed);
         return;
     }
     QCOMPARE(answer.value(QStringLiteral("r")).toInt(), r);
@@ -317,11 +331,11 @@ void TestExecutors::printerStateGivesResult_data()
     QTest::addColumn<int>("result");
     QTest::newRow("ready") << true << 0u << 0;
     QTest::newRow("busy printing") << true << 0x200u << 0;
-    QTest::newRow("no paper and not connected") << true << 0x003u << 0x67;
-    QTest::newRow("offline and overheated") << true << 0x408u << 0x68;
-    QTest::newRow("cover open") << true << 0x800u << 0x69;
-    QTest::newRow("cutter") << true << 0x010u << 0x69;
-    QTest::newRow("nothing published") << false << 0u << 0x68;
+    QTest::newRow("no paper and not connected") << true << 0x003u << int(FrResult::NoPaper);
+    QTest::newRow("offline and overheated") << true << 0x408u << int(FrResult::NoPrinter);
+    QTest::newRow("cover open") << true << 0x800u << int(FrResult::PrinterFailure);
+    QTest::newRow("cutter") << true << 0x010u << int(FrResult::PrinterFailure);
+    QTest::newRow("nothing published") << false << 0u << int(FrResult::NoPrinter);
 }
 
 void TestExecutors::printerStateGivesResult()
@@ -332,19 +346,20 @@ void TestExecutors::printerStateGivesResult()
     if (published)
         EmulationFixture::publishPrinterState(errorBits);
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
-    const core::FrTask task
-            = EmulationFixture::run(0x4C, map({{"text", QStringLiteral("line")}}), &m_printer);
+    const core::FrTask task = EmulationFixture::run(
+            FrCommand::PrintText, map({{"text", QStringLiteral("line")}}), &m_printer);
     QCOMPARE(int(task.cmd().result()), result);
-    QCOMPARE(task.state(), result == 0 ? core::FrTask::Done : core::FrTask::Failed);
+    QCOMPARE(task.state(), result == 0 ? FrTaskState::Done : FrTaskState::Failed);
     QCOMPARE(sent.size(), result == 0 ? 1 : 0);
 }
 
 void TestExecutors::withoutPrinterNothingIsPrinted()
 {
     EmulationFixture::publishPrinterState(0);
-    for (quint8 code : {0x4C, 0x75, 0xDE, 0x95}) {
+    for (quint8 code : {FrCommand::PrintText, FrCommand::FinishTicket, FrCommand::PrintDocument,
+                        FrCommand::PrintLastCheck}) {
         const core::FrTask task = EmulationFixture::run(code, map({{"text", QStringLiteral("x")}}));
-        QCOMPARE(task.cmd().result(), quint8(0x68));
+        QCOMPARE(task.cmd().result(), FrResult::NoPrinter);
     }
 }
 
@@ -358,7 +373,8 @@ void TestExecutors::textLineTakesTableSettings()
     EmulationFixture::publishPrinterState(0);
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
 
-    EmulationFixture::run(0x4C, map({{"text", QStringLiteral("ИТОГ 1")}}), &m_printer);
+    EmulationFixture::run(FrCommand::PrintText, map({{"text", QStringLiteral("ИТОГ 1")}}),
+                          &m_printer);
 
     QCOMPARE(sent.size(), 1);
     const frprint::TextPrinterDocument doc = sentDocument(sent, 0);
@@ -377,7 +393,7 @@ void TestExecutors::emptyTextLine()
 {
     EmulationFixture::publishPrinterState(0);
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
-    EmulationFixture::run(0x4C, map({{"text", QString()}}), &m_printer);
+    EmulationFixture::run(FrCommand::PrintText, map({{"text", QString()}}), &m_printer);
     QCOMPARE(sent.size(), 1);
     frprint::DocumentBlock alignedOnly;
     alignedOnly.setAlignment(frprint::TextAlignLeft);
@@ -388,12 +404,12 @@ void TestExecutors::ticketEndOnlyAfterLines()
 {
     EmulationFixture::publishPrinterState(0);
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
-    EmulationFixture::run(0x4C, map({{"text", QStringLiteral("a")}}), &m_printer);
-    const core::FrTask first = EmulationFixture::run(0x75, {}, &m_printer);
-    const core::FrTask second = EmulationFixture::run(0x75, {}, &m_printer);
+    EmulationFixture::run(FrCommand::PrintText, map({{"text", QStringLiteral("a")}}), &m_printer);
+    const core::FrTask first = EmulationFixture::run(FrCommand::FinishTicket, {}, &m_printer);
+    const core::FrTask second = EmulationFixture::run(FrCommand::FinishTicket, {}, &m_printer);
 
-    QCOMPARE(first.state(), core::FrTask::Done);
-    QCOMPARE(second.state(), core::FrTask::Done);
+    QCOMPARE(first.state(), FrTaskState::Done);
+    QCOMPARE(second.state(), FrTaskState::Done);
     QCOMPARE(sent.size(), 2);
     const frprint::TextPrinterDocument end = sentDocument(sent, 1);
     QCOMPARE(end.currentTicketAction(), quint8(frprint::TextPrinterDocument::CutTicket));
@@ -405,16 +421,19 @@ void TestExecutors::refusedLineStillNeedsTicketEnd()
 {
     EmulationFixture::publishPrinterState(frprint::TxtPrinterError::NoPaper);
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
-    QCOMPARE(EmulationFixture::run(0x4C, map({{"text", QStringLiteral("a")}}), &m_printer)
+    QCOMPARE(EmulationFixture::run(FrCommand::PrintText, map({{"text", QStringLiteral("a")}}),
+                                   &m_printer)
                      .cmd()
                      .result(),
-             quint8(0x67));
-    QCOMPARE(EmulationFixture::run(0x75, {}, &m_printer).cmd().result(), quint8(0x67));
-    EmulationFixture::run(0x4C, map({{"text", QStringLiteral("b")}}), &m_printer);
+             FrResult::NoPaper);
+    QCOMPARE(EmulationFixture::run(FrCommand::FinishTicket, {}, &m_printer).cmd().result(),
+             FrResult::NoPaper);
+    EmulationFixture::run(FrCommand::PrintText, map({{"text", QStringLiteral("b")}}), &m_printer);
     QVERIFY(sent.isEmpty());
 
     EmulationFixture::publishPrinterState(0);
-    QCOMPARE(EmulationFixture::run(0x75, {}, &m_printer).cmd().result(), quint8(0));
+    QCOMPARE(EmulationFixture::run(FrCommand::FinishTicket, {}, &m_printer).cmd().result(),
+             quint8(0));
     QCOMPARE(sent.size(), 1);
     QCOMPARE(sentDocument(sent, 0).currentTicketAction(),
              quint8(frprint::TextPrinterDocument::CutTicket));
@@ -427,9 +446,10 @@ void TestExecutors::documentKeepsLineAndTagOrder()
                map({{"tag", 1008}, {"value", QStringLiteral("x@y.ru")}}), QStringLiteral("C")};
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
     const core::FrTask task = EmulationFixture::run(
-            0xDE, map({{"document", map({{"data", map({{"lines", lines}})}})}}), &m_printer);
+            FrCommand::PrintDocument, map({{"document", map({{"data", map({{"lines", lines}})}})}}),
+            &m_printer);
 
-    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.state(), FrTaskState::Done);
     QCOMPARE(sent.size(), 1);
     core::PrintDocumentFormatter formatter;
     QList<frprint::DocumentBlock> expected;
@@ -445,7 +465,8 @@ void TestExecutors::documentKeepsLineAndTagOrder()
 void TestExecutors::documentWithoutContent()
 {
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
-    QCOMPARE(EmulationFixture::run(0xDE, {}, &m_printer).cmd().result(), quint8(0));
+    QCOMPARE(EmulationFixture::run(FrCommand::PrintDocument, {}, &m_printer).cmd().result(),
+             quint8(0));
     QCOMPARE(sent.size(), 1);
     QVERIFY(sentDocument(sent, 0).blocks().isEmpty());
 }
@@ -453,8 +474,8 @@ void TestExecutors::documentWithoutContent()
 void TestExecutors::printLastCheckPrintsNothing()
 {
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
-    const core::FrTask task = EmulationFixture::run(0x95, {}, &m_printer);
-    QCOMPARE(task.state(), core::FrTask::Done);
+    const core::FrTask task = EmulationFixture::run(FrCommand::PrintLastCheck, {}, &m_printer);
+    QCOMPARE(task.state(), FrTaskState::Done);
     QVERIFY(sent.isEmpty());
 }
 
@@ -463,10 +484,12 @@ void TestExecutors::reportsChangeNothing_data()
     QTest::addColumn<quint8>("state");
     QTest::addColumn<quint8>("code");
     QTest::addColumn<QVariantMap>("data");
-    QTest::newRow("0x67 type 1") << quint8(0x20) << quint8(0x67) << map({{"type", 1}});
-    QTest::newRow("0x67 no type") << quint8(0x20) << quint8(0x67) << QVariantMap();
-    QTest::newRow("0x5A") << quint8(0x30) << quint8(0x5A) << QVariantMap();
-    QTest::newRow("0x77") << quint8(0x30) << quint8(0x77) << QVariantMap();
+    QTest::newRow("0x67 type 1") << quint8(0x20) << FrCommand::ReportWithoutClearing
+                                 << map({{"type", 1}});
+    QTest::newRow("0x67 no type") << quint8(0x20) << FrCommand::ReportWithoutClearing
+                                  << QVariantMap();
+    QTest::newRow("0x5A") << quint8(0x30) << FrCommand::ReportWithClearing << QVariantMap();
+    QTest::newRow("0x77") << quint8(0x30) << FrCommand::CommonClearing << QVariantMap();
 }
 
 void TestExecutors::reportsChangeNothing()
@@ -481,7 +504,7 @@ void TestExecutors::reportsChangeNothing()
 
     const core::FrTask task = EmulationFixture::run(code, data);
 
-    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.state(), FrTaskState::Done);
     QVERIFY(task.cmd().resultData().isEmpty());
     QVERIFY(FscDeviceState::snapshot() == before);
 }
@@ -495,12 +518,12 @@ void TestExecutors::readTableCell_data()
                               << QVariant(3333);
     QTest::newRow("cashier name") << map({{"table", 3}, {"row", 1}, {"col", 2}}) << 0
                                   << QVariant(QStringLiteral("Кассир"));
-    QTest::newRow("no table 5") << map({{"table", 5}, {"row", 1}, {"col", 1}}) << 0x91
-                                << QVariant();
-    QTest::newRow("no table 20") << map({{"table", 20}, {"row", 1}, {"col", 1}}) << 0x91
-                                 << QVariant();
-    QTest::newRow("no such field")
-            << map({{"table", 3}, {"row", 1}, {"col", 9}}) << 0x93 << QVariant();
+    QTest::newRow("no table 5") << map({{"table", 5}, {"row", 1}, {"col", 1}})
+                                << int(FrResult::WrongTable) << QVariant();
+    QTest::newRow("no table 20") << map({{"table", 20}, {"row", 1}, {"col", 1}})
+                                 << int(FrResult::WrongTable) << QVariant();
+    QTest::newRow("no such field") << map({{"table", 3}, {"row", 1}, {"col", 9}})
+                                   << int(FrResult::WrongField) << QVariant();
 }
 
 void TestExecutors::readTableCell()
@@ -509,7 +532,7 @@ void TestExecutors::readTableCell()
     QFETCH(int, result);
     QFETCH(QVariant, value);
     EmulationFixture::setState(0x40);
-    const core::FrTask task = EmulationFixture::run(0x46, cell);
+    const core::FrTask task = EmulationFixture::run(FrCommand::ReadTableCell, cell);
     QCOMPARE(int(task.cmd().result()), result);
     if (result != 0) {
         QVERIFY(task.cmd().resultData().isEmpty());
@@ -527,11 +550,12 @@ void TestExecutors::writtenCellIsStored()
     EmulationFixture::setState(0x40);
     core::FrPasswords().setIsChanged(false);
     const core::FrTask password = EmulationFixture::run(
-            0x50, map({{"table", 3}, {"row", 2}, {"col", 1}, {"val", 4321}}));
+            FrCommand::WriteTableCell, map({{"table", 3}, {"row", 2}, {"col", 1}, {"val", 4321}}));
     const core::FrTask name = EmulationFixture::run(
-            0x50, map({{"table", 3}, {"row", 2}, {"col", 2}, {"val", QStringLiteral("Петрова")}}));
-    QCOMPARE(password.state(), core::FrTask::Done);
-    QCOMPARE(name.state(), core::FrTask::Done);
+            FrCommand::WriteTableCell,
+            map({{"table", 3}, {"row", 2}, {"col", 2}, {"val", QStringLiteral("Петрова")}}));
+    QCOMPARE(password.state(), FrTaskState::Done);
+    QCOMPARE(name.state(), FrTaskState::Done);
     QVERIFY(name.cmd().resultData().isEmpty());
 
     core::FrPasswords passwords;
@@ -545,10 +569,13 @@ void TestExecutors::refusedWriteLeavesTable_data()
 {
     QTest::addColumn<QVariantMap>("cell");
     QTest::addColumn<int>("result");
-    QTest::newRow("no table") << map({{"table", 8}, {"row", 1}, {"col", 1}, {"val", 1}}) << 0x91;
-    QTest::newRow("no field") << map({{"table", 2}, {"row", 1}, {"col", 200}, {"val", 1}}) << 0x93;
+    QTest::newRow("no table") << map({{"table", 8}, {"row", 1}, {"col", 1}, {"val", 1}})
+                              << int(FrResult::WrongTable);
+    QTest::newRow("no field") << map({{"table", 2}, {"row", 1}, {"col", 200}, {"val", 1}})
+                              << int(FrResult::WrongField);
     QTest::newRow("port out of range")
-            << map({{"table", 2}, {"row", 1}, {"col", 91}, {"val", 70000}}) << 0x92;
+            << map({{"table", 2}, {"row", 1}, {"col", 91}, {"val", 70000}})
+            << int(FrResult::WrongRow);
 }
 
 void TestExecutors::refusedWriteLeavesTable()
@@ -556,9 +583,9 @@ void TestExecutors::refusedWriteLeavesTable()
     QFETCH(QVariantMap, cell);
     QFETCH(int, result);
     EmulationFixture::setState(0x40);
-    const core::FrTask task = EmulationFixture::run(0x50, cell);
+    const core::FrTask task = EmulationFixture::run(FrCommand::WriteTableCell, cell);
     QCOMPARE(int(task.cmd().result()), result);
-    QCOMPARE(task.state(), core::FrTask::Failed);
+    QCOMPARE(task.state(), FrTaskState::Failed);
     QCOMPARE(core::FrTypeAndModes().tcpPort(), quint16(3333));
 }
 

@@ -12,6 +12,7 @@
 #include "qtkit/bcd.h"
 #include "support/logcapture.h"
 #include "taxpapers/fiscaldocpropertyfragment.h"
+#include "vornframe/frprotocol.h"
 
 #include <QTest>
 
@@ -86,15 +87,36 @@ core::FrTask TestFsMode::run(quint8 code, const QByteArray &params)
 
 void TestFsMode::admission()
 {
-    const QSet<int> admitted
-            = {0x3C, 0x3F, 0x45, 0x4B, 0x4C, 0x4D, 0x58, 0x64, 0x75, 0x91, 0x95, 0x9D,
-               0xA5, 0xD1, 0xD2, 0xDE, 0xA4, 0xA6, 0xA7, 0xA8, 0xAB, 0xB6, 0xDC, 0xE9};
+    const QSet<int> admitted = {FrCommand::Acknowledge,
+                                FrCommand::DeviceState,
+                                FrCommand::StateCode,
+                                FrCommand::SetTime,
+                                FrCommand::PrintText,
+                                FrCommand::CashInDrawer,
+                                FrCommand::ShiftTotals,
+                                FrCommand::SetDate,
+                                FrCommand::FinishTicket,
+                                FrCommand::ReadRegister,
+                                FrCommand::PrintLastCheck,
+                                FrCommand::Version,
+                                FrCommand::DeviceType,
+                                FrCommand::SetTimeZone,
+                                FrCommand::ReadTimeZone,
+                                FrCommand::PrintDocument,
+                                FrCommand::ReadFiscalStorage,
+                                FrCommand::Activation,
+                                FrCommand::CloseArchive,
+                                FrCommand::RegistrationReport,
+                                FrCommand::DocumentByNumber,
+                                FrCommand::DocumentByNumberInTags,
+                                FrCommand::BuildRegistrationReport,
+                                FrCommand::ReadFiscalTag};
     for (int code = 0; code <= 0xFF; ++code) {
-        // 0xE8 without a fragment keeps the refusal of the common dispatch.
-        if (code == 0xE8)
+        // A fiscal tag fragment without its fragment keeps the refusal of the common dispatch.
+        if (code == FrCommand::FiscalTagFragment)
             continue;
         const core::FrTask task = EmulationFixture::run(quint8(code));
-        QVERIFY2((task.cmd().result() == 0x66) != admitted.contains(code),
+        QVERIFY2((task.cmd().result() == FrResult::NotInThisMode) != admitted.contains(code),
                  qPrintable(QStringLiteral("code 0x%1").arg(code, 2, 16, QLatin1Char('0'))));
     }
 }
@@ -104,13 +126,16 @@ void TestFsMode::commandsChangeNothing_data()
     QTest::addColumn<quint8>("code");
     QTest::addColumn<QByteArray>("params");
 
-    QTest::newRow("read the storage") << quint8(0xA4) << QByteArray("\x30\x01\x02", 3);
-    QTest::newRow("activation") << quint8(0xA6) << QByteArray(1, '\1');
-    QTest::newRow("close the archive") << quint8(0xA7) << QByteArray();
-    QTest::newRow("registration report") << quint8(0xA8) << QByteArray();
-    QTest::newRow("document by number") << quint8(0xAB) << documentNumber(12);
-    QTest::newRow("document in tags") << quint8(0xB6) << documentNumber(99999999);
-    QTest::newRow("build the registration report") << quint8(0xDC) << QByteArray(4, '\xFF');
+    QTest::newRow("read the storage")
+            << FrCommand::ReadFiscalStorage << QByteArray("\x30\x01\x02", 3);
+    QTest::newRow("activation") << FrCommand::Activation << QByteArray(1, '\1');
+    QTest::newRow("close the archive") << FrCommand::CloseArchive << QByteArray();
+    QTest::newRow("registration report") << FrCommand::RegistrationReport << QByteArray();
+    QTest::newRow("document by number") << FrCommand::DocumentByNumber << documentNumber(12);
+    QTest::newRow("document in tags")
+            << FrCommand::DocumentByNumberInTags << documentNumber(99999999);
+    QTest::newRow("build the registration report")
+            << FrCommand::BuildRegistrationReport << QByteArray(4, '\xFF');
 }
 
 void TestFsMode::commandsChangeNothing()
@@ -122,14 +147,14 @@ void TestFsMode::commandsChangeNothing()
     QVERIFY(task.cmd().isReady());
     QCOMPARE(int(task.cmd().result()), 0);
     QVERIFY(task.cmd().resultData().isEmpty());
-    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.state(), FrTaskState::Done);
     QCOMPARE(EmulationFixture::state(), FS_MODE);
 }
 
 void TestFsMode::activationLogsItsParameters()
 {
     LogCapture log;
-    QCOMPARE(int(run(0xA6, QByteArray(1, '\7')).cmd().result()), 0);
+    QCOMPARE(int(run(FrCommand::Activation, QByteArray(1, '\7')).cmd().result()), 0);
     QCOMPARE(log.count(QStringLiteral("preview")), 1);
 }
 
@@ -138,9 +163,10 @@ void TestFsMode::otherModesCommandsRefused_data()
     QTest::addColumn<quint8>("code");
     QTest::addColumn<QByteArray>("params");
 
-    QTest::newRow("open a check") << quint8(0x92) << rc::openCheck(1);
-    QTest::newRow("tag block") << quint8(0xEA) << rc::flagsOnly();
-    QTest::newRow("report without clearing") << quint8(0x67) << QByteArray(1, '\1');
+    QTest::newRow("open a check") << FrCommand::OpenCheck << rc::openCheck(1);
+    QTest::newRow("tag block") << FrCommand::OpenTagBlock << rc::flagsOnly();
+    QTest::newRow("report without clearing")
+            << FrCommand::ReportWithoutClearing << QByteArray(1, '\1');
 }
 
 void TestFsMode::otherModesCommandsRefused()
@@ -149,8 +175,8 @@ void TestFsMode::otherModesCommandsRefused()
     QFETCH(QByteArray, params);
 
     const core::FrTask task = run(code, params);
-    QCOMPARE(int(task.cmd().result()), 0x66);
-    QCOMPARE(task.state(), core::FrTask::Failed);
+    QCOMPARE(int(task.cmd().result()), int(FrResult::NotInThisMode));
+    QCOMPARE(task.state(), FrTaskState::Failed);
 }
 
 void TestFsMode::tagReadBack_data()
@@ -172,16 +198,17 @@ void TestFsMode::tagReadBack()
     const int piece = (block.size() + pieces - 1) / pieces;
     for (int i = 0; i < pieces; ++i) {
         const core::FrTask task
-                = run(0xE8, rc::fragment(quint8(pieces), quint8(i), block.mid(i * piece, piece)));
+                = run(FrCommand::FiscalTagFragment,
+                      rc::fragment(quint8(pieces), quint8(i), block.mid(i * piece, piece)));
         QCOMPARE(int(task.cmd().result()), 0);
-        QCOMPARE(task.state(), core::FrTask::Done);
+        QCOMPARE(task.state(), FrTaskState::Done);
     }
 
     const quint16 tag = quint16(uchar(block.at(0)) | uchar(block.at(1)) << 8);
     QByteArray readBack;
     int count = 0;
     for (int number = 0; number == 0 || number < count; ++number) {
-        const core::FrTask task = run(0xE9, rc::readTag(tag, quint8(number)));
+        const core::FrTask task = run(FrCommand::ReadFiscalTag, rc::readTag(tag, quint8(number)));
         QCOMPARE(int(task.cmd().result()), 0);
         count = task.cmd().resultData().value(QStringLiteral("cnt")).toInt();
         readBack += task.cmd().resultData().value(QStringLiteral("data")).toByteArray();
@@ -204,11 +231,11 @@ void TestFsMode::nothingToRead()
     QFETCH(quint16, tag);
     QFETCH(quint8, number);
 
-    QCOMPARE(int(run(0xE8, rc::tag(1008, "a@b.c")).cmd().result()), 0);
-    const core::FrTask task = run(0xE9, rc::readTag(tag, number));
-    QCOMPARE(int(task.cmd().result()), 0xDA);
+    QCOMPARE(int(run(FrCommand::FiscalTagFragment, rc::tag(1008, "a@b.c")).cmd().result()), 0);
+    const core::FrTask task = run(FrCommand::ReadFiscalTag, rc::readTag(tag, number));
+    QCOMPARE(int(task.cmd().result()), int(FrResult::NoData));
     // Nothing to read is an answer, not a failed command.
-    QCOMPARE(task.state(), core::FrTask::Done);
+    QCOMPARE(task.state(), FrTaskState::Done);
 }
 
 void TestFsMode::badFragmentLeavesBuffer_data()
@@ -216,12 +243,17 @@ void TestFsMode::badFragmentLeavesBuffer_data()
     QTest::addColumn<QByteArray>("params");
     QTest::addColumn<int>("result");
 
-    QTest::newRow("no pieces") << rc::fragment(0, 0, rc::tlv(1009, "x")) << 0x66;
-    QTest::newRow("number beyond the count") << rc::fragment(2, 2, rc::tlv(1009, "x")) << 0x66;
-    QTest::newRow("out of order") << rc::fragment(2, 1, rc::tlv(1009, "x")) << 0x66;
+    QTest::newRow("no pieces") << rc::fragment(0, 0, rc::tlv(1009, "x"))
+                               << int(FrResult::NotInThisMode);
+    QTest::newRow("number beyond the count")
+            << rc::fragment(2, 2, rc::tlv(1009, "x")) << int(FrResult::NotInThisMode);
+    QTest::newRow("out of order") << rc::fragment(2, 1, rc::tlv(1009, "x"))
+                                  << int(FrResult::NotInThisMode);
     QTest::newRow("length not the value's")
-            << rc::fragment(1, 0, QByteArray("\xF1\x03\x09\x00x", 5)) << 0x66;
-    QTest::newRow("value its tag refuses") << rc::tag(1008, QByteArray(65, 'a')) << 0x66;
+            << rc::fragment(1, 0, QByteArray("\xF1\x03\x09\x00x", 5))
+            << int(FrResult::NotInThisMode);
+    QTest::newRow("value its tag refuses")
+            << rc::tag(1008, QByteArray(65, 'a')) << int(FrResult::NotInThisMode);
 }
 
 void TestFsMode::badFragmentLeavesBuffer()
@@ -229,21 +261,22 @@ void TestFsMode::badFragmentLeavesBuffer()
     QFETCH(QByteArray, params);
     QFETCH(int, result);
 
-    QCOMPARE(int(run(0xE8, rc::tag(1008, "a@b.c")).cmd().result()), 0);
-    const core::FrTask task = run(0xE8, params);
+    QCOMPARE(int(run(FrCommand::FiscalTagFragment, rc::tag(1008, "a@b.c")).cmd().result()), 0);
+    const core::FrTask task = run(FrCommand::FiscalTagFragment, params);
     QCOMPARE(int(task.cmd().result()), result);
-    QCOMPARE(task.state(), core::FrTask::Failed);
-    const core::FrTask read = run(0xE9, rc::readTag(1008, 0));
+    QCOMPARE(task.state(), FrTaskState::Failed);
+    const core::FrTask read = run(FrCommand::ReadFiscalTag, rc::readTag(1008, 0));
     QCOMPARE(read.cmd().resultData().value(QStringLiteral("data")).toByteArray(),
              rc::tlv(1008, "a@b.c"));
 }
 
 void TestFsMode::leavingModeEmptiesBuffer()
 {
-    QCOMPARE(int(run(0xE8, rc::tag(1008, "a@b.c")).cmd().result()), 0);
+    QCOMPARE(int(run(FrCommand::FiscalTagFragment, rc::tag(1008, "a@b.c")).cmd().result()), 0);
     QCOMPARE(int(FscModeSwitch::exitMode(nullptr, nullptr)), 0);
     EmulationFixture::setState(FS_MODE);
-    QCOMPARE(int(run(0xE9, rc::readTag(1008, 0)).cmd().result()), 0xDA);
+    QCOMPARE(int(run(FrCommand::ReadFiscalTag, rc::readTag(1008, 0)).cmd().result()),
+             int(FrResult::NoData));
 }
 
 void TestFsMode::fragmentsAreBounded()
@@ -252,15 +285,16 @@ void TestFsMode::fragmentsAreBounded()
     quint16 tag = 40000;
     core::FrCmd::Result result = 0;
     for (int sent = 0; sent < 1000 && result == 0; ++sent)
-        result = run(0xE8, rc::tag(tag++, value)).cmd().result();
-    QCOMPARE(int(result), 0xDC);
+        result = run(FrCommand::FiscalTagFragment, rc::tag(tag++, value)).cmd().result();
+    QCOMPARE(int(result), int(FrResult::TagBufferFull));
     // What the buffer took is still there; what it refused is not.
-    QCOMPARE(int(run(0xE9, rc::readTag(40000, 0)).cmd().result()), 0);
-    QCOMPARE(int(run(0xE9, rc::readTag(tag - 1, 0)).cmd().result()), 0xDA);
+    QCOMPARE(int(run(FrCommand::ReadFiscalTag, rc::readTag(40000, 0)).cmd().result()), 0);
+    QCOMPARE(int(run(FrCommand::ReadFiscalTag, rc::readTag(tag - 1, 0)).cmd().result()),
+             int(FrResult::NoData));
 
     QCOMPARE(int(FscModeSwitch::exitMode(nullptr, nullptr)), 0);
     EmulationFixture::setState(FS_MODE);
-    QCOMPARE(int(run(0xE8, rc::tag(tag, value)).cmd().result()), 0);
+    QCOMPARE(int(run(FrCommand::FiscalTagFragment, rc::tag(tag, value)).cmd().result()), 0);
 }
 
 void TestFsMode::boundCountsWhatIsHeld()

@@ -7,6 +7,7 @@
 
 #include "vorncore/frpasswords.h"
 #include "zunderclient/cashier.h"
+#include "vornframe/frprotocol.h"
 
 #include <QTest>
 
@@ -82,7 +83,7 @@ void TestModeSwitch::enterWithPassword()
 void TestModeSwitch::enterWithWrongPassword()
 {
     core::Cashier cashier;
-    QCOMPARE(enter(cashier, 4, 1111), FscModeSwitch::WRONG_PASSWORD);
+    QCOMPARE(enter(cashier, 4, 1111), FrResult::WrongPassword);
     QCOMPARE(EmulationFixture::state(), quint8(0x00));
     QVERIFY(!cashier.isValid());
 }
@@ -101,7 +102,7 @@ void TestModeSwitch::enterFromAnotherModeIsLocked()
 {
     core::Cashier cashier;
     QCOMPARE(enter(cashier, 1, DEFAULT_PASSWORD), quint8(0));
-    QCOMPARE(enter(cashier, 2, DEFAULT_PASSWORD), FscModeSwitch::MODE_LOCKED);
+    QCOMPARE(enter(cashier, 2, DEFAULT_PASSWORD), FrResult::ModeLocked);
     QCOMPARE(EmulationFixture::state(), quint8(0x10));
 }
 
@@ -126,7 +127,7 @@ void TestModeSwitch::enterNoSuchMode()
 {
     QFETCH(quint8, mode);
     core::Cashier cashier;
-    QCOMPARE(enter(cashier, mode, DEFAULT_PASSWORD), FscModeSwitch::MODE_LOCKED);
+    QCOMPARE(enter(cashier, mode, DEFAULT_PASSWORD), FrResult::ModeLocked);
     QCOMPARE(EmulationFixture::state(), quint8(0x00));
     QVERIFY(!cashier.isValid());
     // The register stays usable.
@@ -174,7 +175,7 @@ void TestModeSwitch::exitByState()
     FscDeviceState::snapshot().setCashierNumber(2);
     const quint8 result = FscModeSwitch::exitMode(nullptr, nullptr);
     if (busy) {
-        QCOMPARE(result, quint8(0x66));
+        QCOMPARE(result, FrResult::NotInThisMode);
         QCOMPARE(EmulationFixture::state(), state);
     } else {
         QCOMPARE(result, quint8(0));

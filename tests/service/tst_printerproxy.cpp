@@ -10,6 +10,7 @@
 #include "slipprint/textprinterdocument.h"
 #include "slipprint/txtprintererror.h"
 #include "support/mosquittobroker.h"
+#include "vornframe/frprotocol.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -153,7 +154,7 @@ void TestPrinterProxy::liveCheckGivesCommandResult()
     QVERIFY(printed.isValid());
     const core::FrTask task = EmulationFixture::run(code, {}, &m_proxy);
     QCOMPARE(int(task.cmd().result()), result);
-    QCOMPARE(task.state(), core::FrTask::Failed);
+    QCOMPARE(task.state(), FrTaskState::Failed);
     QVERIFY(printed.isEmpty());
 }
 

@@ -9,6 +9,7 @@
 #include "taxpapers/check.h"
 #include "taxpapers/fsstatus.h"
 #include "taxpapers/regdata.h"
+#include "vornframe/frprotocol.h"
 
 #include <QTest>
 
@@ -105,7 +106,7 @@ void TestRegisters::noSuchRegister()
     QFETCH(int, r);
     core::FrCmd::Result error = 0;
     QVERIFY(!FscRegisters().value(r, error).isValid());
-    QCOMPARE(error, FscRegisters::WRONG_REGISTER);
+    QCOMPARE(error, FrResult::WrongRegister);
 }
 
 void TestRegisters::constants_data()

@@ -21,6 +21,7 @@
 #include "vorncore/frsectionstable.h"
 #include "vorncore/frtypeandmodes.h"
 #include "zunderclient/cashier.h"
+#include "vornframe/frprotocol.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -56,7 +57,7 @@ Step fails(quint8 code, const QByteArray &params, quint8 result, quint8 state = 
 
 Step open(quint8 checkType = 1)
 {
-    return ok(0x92, rc::openCheck(checkType));
+    return ok(FrCommand::OpenCheck, rc::openCheck(checkType));
 }
 
 // Bread at 100.00: the position most sequences sell.
@@ -68,7 +69,7 @@ QByteArray bread(quint64 thousandths = 1000, quint8 flags = 0)
 
 Step sellBread()
 {
-    return ok(0xE6, bread());
+    return ok(FrCommand::RegisterPosition, bread());
 }
 
 QByteArray cash(quint64 kopecks)
@@ -112,8 +113,12 @@ fiscal::PFiscalDocProperty propertyOf(const QList<fiscal::PFiscalDocProperty> &p
 
 using Codes = QSet<int>;
 
-const Codes COMMON = {0x3C, 0x3F, 0x45, 0x4B, 0x4C, 0x4D, 0x58, 0x64,
-                      0x75, 0x91, 0x95, 0x9D, 0xA5, 0xD1, 0xD2, 0xDE};
+const Codes COMMON = {FrCommand::Acknowledge,  FrCommand::DeviceState,    FrCommand::StateCode,
+                      FrCommand::SetTime,      FrCommand::PrintText,      FrCommand::CashInDrawer,
+                      FrCommand::ShiftTotals,  FrCommand::SetDate,        FrCommand::FinishTicket,
+                      FrCommand::ReadRegister, FrCommand::PrintLastCheck, FrCommand::Version,
+                      FrCommand::DeviceType,   FrCommand::SetTimeZone,    FrCommand::ReadTimeZone,
+                      FrCommand::PrintDocument};
 
 // The mode's admission of codes, which the executor keeps to itself.
 class AdmissionProbe : public FscRegModeExecutor
@@ -215,14 +220,14 @@ void TestRegMode::init()
     QVERIFY(m_fixture->isValid());
     EmulationFixture::setState(REG);
     // No check is left over from an earlier test.
-    run(0x59, QByteArray());
+    run(FrCommand::CancelCheck, QByteArray());
     m_handedOn = std::make_unique<QSignalSpy>(&m_relayd, &VornRelaydProxy::registreCheck);
 }
 
 void TestRegMode::cleanup()
 {
     EmulationFixture::setState(REG);
-    run(0x59, QByteArray());
+    run(FrCommand::CancelCheck, QByteArray());
     m_handedOn.reset();
     m_fixture.reset();
 }
@@ -245,7 +250,7 @@ void TestRegMode::runSteps(const Steps &steps)
         QVERIFY(task.cmd().isReady());
         QCOMPARE(describe(i, step, task.cmd().result(), EmulationFixture::state()),
                  describe(i, step, step.result, step.state));
-        QCOMPARE(task.state(), step.result == 0 ? core::FrTask::Done : core::FrTask::Failed);
+        QCOMPARE(task.state(), step.result == 0 ? FrTaskState::Done : FrTaskState::Failed);
     }
 }
 
@@ -255,14 +260,27 @@ void TestRegMode::admission_data()
     QTest::addColumn<bool>("checkOpen");
     QTest::addColumn<Codes>("ownCodes");
 
-    const Codes always = {0x92, 0x9A, 0xBF, 0xEA, 0xEB};
+    const Codes always = {FrCommand::OpenCheck, FrCommand::OpenShift, FrCommand::Reserved,
+                          FrCommand::OpenTagBlock, FrCommand::PositionWithTagBlock};
     QTest::newRow("waiting for a check")
             << REG << false
-            << always + Codes {0x43, 0x49, 0x4A, 0x4F, 0x59, 0x78, 0x99, 0xBA, 0xE6, 0xE7};
+            << always + Codes {FrCommand::CheckDiscount,    FrCommand::CashIn,
+                               FrCommand::CloseCheck,       FrCommand::CashOut,
+                               FrCommand::CancelCheck,      FrCommand::CancelDiscount,
+                               FrCommand::Payment,          FrCommand::PositionDiscount,
+                               FrCommand::RegisterPosition, FrCommand::PositionStorno};
     QTest::newRow("filling a check")
             << REG << true
-            << always + Codes {0x43, 0x49, 0x4A, 0x4F, 0x59, 0x78, 0x99, 0xBA, 0xE6, 0xE7, 0xE8};
-    QTest::newRow("paying") << PAYING << true << always + Codes {0x4A, 0x59, 0x99, 0x9B};
+            << always + Codes {FrCommand::CheckDiscount,    FrCommand::CashIn,
+                               FrCommand::CloseCheck,       FrCommand::CashOut,
+                               FrCommand::CancelCheck,      FrCommand::CancelDiscount,
+                               FrCommand::Payment,          FrCommand::PositionDiscount,
+                               FrCommand::RegisterPosition, FrCommand::PositionStorno,
+                               FrCommand::FiscalTagFragment};
+    QTest::newRow("paying") << PAYING << true
+                            << always
+                                       + Codes {FrCommand::CloseCheck, FrCommand::CancelCheck,
+                                                FrCommand::Payment, FrCommand::PaymentStorno};
     QTest::newRow("another sub-mode") << quint8(0x15) << true << always;
 }
 
@@ -288,187 +306,235 @@ void TestRegMode::commandSequences_data()
     QTest::addColumn<Steps>("steps");
 
     QTest::newRow("sale closed in cash")
-            << Steps {open(), sellBread(), ok(0x4A, rc::payment(1, 0))};
-    QTest::newRow("opening twice") << Steps {open(), fails(0x92, rc::openCheck(1), 0x9B)};
+            << Steps {open(), sellBread(), ok(FrCommand::CloseCheck, rc::payment(1, 0))};
+    QTest::newRow("opening twice")
+            << Steps {open(), fails(FrCommand::OpenCheck, rc::openCheck(1), FrResult::CheckOpen)};
     QTest::newRow("opening a type the register lacks")
-            << Steps {fails(0x92, rc::openCheck(0), 0x6A), fails(0x92, rc::openCheck(10), 0x6A),
-                      fails(0xE6, bread(), 0x9A)};
+            << Steps {fails(FrCommand::OpenCheck, rc::openCheck(0), FrResult::WrongCheckType),
+                      fails(FrCommand::OpenCheck, rc::openCheck(10), FrResult::WrongCheckType),
+                      fails(FrCommand::RegisterPosition, bread(), FrResult::CheckClosed)};
     QTest::newRow("checking an opening opens nothing")
-            << Steps {ok(0x92, rc::openCheck(1, 0x01)), fails(0xE6, bread(), 0x9A)};
-    QTest::newRow("checking an opening beside an open check")
-            << Steps {open(), fails(0x92, rc::openCheck(1, 0x01), 0x9B)};
+            << Steps {ok(FrCommand::OpenCheck, rc::openCheck(1, 0x01)),
+                      fails(FrCommand::RegisterPosition, bread(), FrResult::CheckClosed)};
+    QTest::newRow("checking an opening beside an open check") << Steps {
+            open(), fails(FrCommand::OpenCheck, rc::openCheck(1, 0x01), FrResult::CheckOpen)};
 
-    QTest::newRow("closing without a check") << Steps {fails(0x4A, rc::payment(1, 0), 0x9A)};
+    QTest::newRow("closing without a check")
+            << Steps {fails(FrCommand::CloseCheck, rc::payment(1, 0), FrResult::CheckClosed)};
     QTest::newRow("closing without positions")
-            << Steps {open(), fails(0x4A, rc::payment(1, 0), 0x9B)};
+            << Steps {open(), fails(FrCommand::CloseCheck, rc::payment(1, 0), FrResult::CheckOpen)};
     QTest::newRow("closing with an unknown money type")
-            << Steps {open(), sellBread(), fails(0x4A, rc::payment(6, 0), 0x7E),
-                      fails(0x4A, rc::payment(0, 10000), 0x7E), ok(0x4A, rc::payment(5, 0))};
-    QTest::newRow("closing with less than due")
-            << Steps {open(), sellBread(), fails(0x4A, rc::payment(1, 5000), 0x72),
-                      ok(0x4A, rc::payment(1, 10000))};
+            << Steps {open(), sellBread(),
+                      fails(FrCommand::CloseCheck, rc::payment(6, 0), FrResult::WrongMoneyType),
+                      fails(FrCommand::CloseCheck, rc::payment(0, 10000), FrResult::WrongMoneyType),
+                      ok(FrCommand::CloseCheck, rc::payment(5, 0))};
+    QTest::newRow("closing with less than due") << Steps {
+            open(), sellBread(),
+            fails(FrCommand::CloseCheck, rc::payment(1, 5000), FrResult::PaymentsBelowTotal),
+            ok(FrCommand::CloseCheck, rc::payment(1, 10000))};
     QTest::newRow("closing with more than due")
-            << Steps {open(), sellBread(), fails(0x4A, rc::payment(2, 15000), 0x81),
-                      ok(0x4A, rc::payment(1, 15000))};
+            << Steps {open(), sellBread(),
+                      fails(FrCommand::CloseCheck, rc::payment(2, 15000), FrResult::TotalOverflow),
+                      ok(FrCommand::CloseCheck, rc::payment(1, 15000))};
     QTest::newRow("closing a return with a sum")
-            << Steps {open(2), sellBread(), fails(0x4A, rc::payment(1, 10000), 0x81),
-                      ok(0x4A, rc::payment(1, 0))};
+            << Steps {open(2), sellBread(),
+                      fails(FrCommand::CloseCheck, rc::payment(1, 10000), FrResult::TotalOverflow),
+                      ok(FrCommand::CloseCheck, rc::payment(1, 0))};
 
-    QTest::newRow("partial payments") << Steps {open(),
-                                                sellBread(),
-                                                ok(0x99, rc::payment(1, 3000), PAYING),
-                                                ok(0x99, rc::payment(2, 2000), PAYING),
-                                                fails(0xE6, bread(), 0x66, PAYING),
-                                                fails(0x4A, rc::payment(1, 4000), 0x72, PAYING),
-                                                ok(0x4A, rc::payment(1, 5000))};
-    QTest::newRow("closing with nothing after a partial payment")
-            << Steps {open(), sellBread(), ok(0x99, rc::payment(1, 3000), PAYING),
-                      fails(0x4A, rc::payment(1, 0), 0x72, PAYING)};
+    QTest::newRow("partial payments")
+            << Steps {open(),
+                      sellBread(),
+                      ok(FrCommand::Payment, rc::payment(1, 3000), PAYING),
+                      ok(FrCommand::Payment, rc::payment(2, 2000), PAYING),
+                      fails(FrCommand::RegisterPosition, bread(), FrResult::NotInThisMode, PAYING),
+                      fails(FrCommand::CloseCheck, rc::payment(1, 4000),
+                            FrResult::PaymentsBelowTotal, PAYING),
+                      ok(FrCommand::CloseCheck, rc::payment(1, 5000))};
+    QTest::newRow("closing with nothing after a partial payment") << Steps {
+            open(), sellBread(), ok(FrCommand::Payment, rc::payment(1, 3000), PAYING),
+            fails(FrCommand::CloseCheck, rc::payment(1, 0), FrResult::PaymentsBelowTotal, PAYING)};
     QTest::newRow("paying beyond the total in cash")
-            << Steps {open(), sellBread(), ok(0x99, rc::payment(1, 15000), PAYING),
-                      ok(0x4A, rc::payment(1, 0))};
+            << Steps {open(), sellBread(), ok(FrCommand::Payment, rc::payment(1, 15000), PAYING),
+                      ok(FrCommand::CloseCheck, rc::payment(1, 0))};
     QTest::newRow("paying beyond the total by card")
-            << Steps {open(), sellBread(), fails(0x99, rc::payment(2, 15000), 0x75),
-                      ok(0x99, rc::payment(2, 10000), PAYING)};
-    QTest::newRow("paying what is paid already")
-            << Steps {open(), sellBread(), ok(0x99, rc::payment(2, 10000), PAYING),
-                      fails(0x99, rc::payment(1, 100), 0x75, PAYING)};
+            << Steps {open(), sellBread(),
+                      fails(FrCommand::Payment, rc::payment(2, 15000), FrResult::PaymentsOverflow),
+                      ok(FrCommand::Payment, rc::payment(2, 10000), PAYING)};
+    QTest::newRow("paying what is paid already") << Steps {
+            open(), sellBread(), ok(FrCommand::Payment, rc::payment(2, 10000), PAYING),
+            fails(FrCommand::Payment, rc::payment(1, 100), FrResult::PaymentsOverflow, PAYING)};
     QTest::newRow("paying a return beyond the total in cash")
-            << Steps {open(2), sellBread(), fails(0x99, rc::payment(1, 10001), 0x75),
-                      ok(0x99, rc::payment(1, 10000), PAYING)};
+            << Steps {open(2), sellBread(),
+                      fails(FrCommand::Payment, rc::payment(1, 10001), FrResult::PaymentsOverflow),
+                      ok(FrCommand::Payment, rc::payment(1, 10000), PAYING)};
     QTest::newRow("paying with an unknown money type")
-            << Steps {open(), sellBread(), fails(0x99, rc::payment(7, 100), 0x7E)};
-    QTest::newRow("paying without positions")
-            << Steps {open(), fails(0x99, rc::payment(1, 100), 0x75)};
-    QTest::newRow("paying without a check") << Steps {fails(0x99, rc::payment(1, 100), 0x9A)};
-    QTest::newRow("checking a payment")
-            << Steps {open(), sellBread(), fails(0x99, rc::payment(1, 100, 0x01), 0x66),
-                      fails(0x4A, rc::payment(1, 5000), 0x72)};
+            << Steps {open(), sellBread(),
+                      fails(FrCommand::Payment, rc::payment(7, 100), FrResult::WrongMoneyType)};
+    QTest::newRow("paying without positions") << Steps {
+            open(), fails(FrCommand::Payment, rc::payment(1, 100), FrResult::PaymentsOverflow)};
+    QTest::newRow("paying without a check")
+            << Steps {fails(FrCommand::Payment, rc::payment(1, 100), FrResult::CheckClosed)};
+    QTest::newRow("checking a payment") << Steps {
+            open(), sellBread(),
+            fails(FrCommand::Payment, rc::payment(1, 100, 0x01), FrResult::NotInThisMode),
+            fails(FrCommand::CloseCheck, rc::payment(1, 5000), FrResult::PaymentsBelowTotal)};
 
-    QTest::newRow("payment storno") << Steps {open(),
-                                              sellBread(),
-                                              ok(0x99, rc::payment(1, 5000), PAYING),
-                                              ok(0x9B, rc::payment(1, 2000), PAYING),
-                                              fails(0x9B, rc::payment(1, 4000), 0x70, PAYING),
-                                              fails(0x9B, rc::payment(2, 100), 0x70, PAYING),
-                                              fails(0x9B, rc::payment(1, 100, 0x01), 0x66, PAYING),
-                                              fails(0x4A, rc::payment(1, 6000), 0x72, PAYING),
-                                              ok(0x4A, rc::payment(1, 7000))};
+    QTest::newRow("payment storno") << Steps {
+            open(),
+            sellBread(),
+            ok(FrCommand::Payment, rc::payment(1, 5000), PAYING),
+            ok(FrCommand::PaymentStorno, rc::payment(1, 2000), PAYING),
+            fails(FrCommand::PaymentStorno, rc::payment(1, 4000), FrResult::StornoSumTooBig,
+                  PAYING),
+            fails(FrCommand::PaymentStorno, rc::payment(2, 100), FrResult::StornoSumTooBig, PAYING),
+            fails(FrCommand::PaymentStorno, rc::payment(1, 100, 0x01), FrResult::NotInThisMode,
+                  PAYING),
+            fails(FrCommand::CloseCheck, rc::payment(1, 6000), FrResult::PaymentsBelowTotal,
+                  PAYING),
+            ok(FrCommand::CloseCheck, rc::payment(1, 7000))};
     QTest::newRow("payment storno before a payment")
-            << Steps {open(), sellBread(), fails(0x9B, rc::payment(1, 0), 0x66)};
+            << Steps {open(), sellBread(),
+                      fails(FrCommand::PaymentStorno, rc::payment(1, 0), FrResult::NotInThisMode)};
 
-    QTest::newRow("storno over the sold quantity")
-            << Steps {open(),
-                      sellBread(),
-                      fails(0xE7, bread(2000), 0x41),
-                      fails(0xE7, rc::position(QStringLiteral("Молоко"), 10000), 0x43),
-                      fails(0xE7, rc::position(BREAD, 9000), 0x43),
-                      ok(0xE7, bread(400)),
-                      ok(0xE7, bread(600)),
-                      fails(0x4A, rc::payment(1, 0), 0x9B)};
-    QTest::newRow("storno without positions") << Steps {open(), fails(0xE7, bread(), 0x0C)};
+    QTest::newRow("storno over the sold quantity") << Steps {
+            open(),
+            sellBread(),
+            fails(FrCommand::PositionStorno, bread(2000), FrResult::StornoQuantityTooBig),
+            fails(FrCommand::PositionStorno, rc::position(QStringLiteral("Молоко"), 10000),
+                  FrResult::NotSold),
+            fails(FrCommand::PositionStorno, rc::position(BREAD, 9000), FrResult::NotSold),
+            ok(FrCommand::PositionStorno, bread(400)),
+            ok(FrCommand::PositionStorno, bread(600)),
+            fails(FrCommand::CloseCheck, rc::payment(1, 0), FrResult::CheckOpen)};
+    QTest::newRow("storno without positions") << Steps {
+            open(), fails(FrCommand::PositionStorno, bread(), FrResult::StornoImpossible)};
 
-    QTest::newRow("position tests") << Steps {open(),
-                                              fails(0xE6, rc::position(QString(), 10000), 0x11),
-                                              fails(0xE6, rc::position(BREAD, 0), 0x08),
-                                              fails(0xE6, rc::position(BREAD, 10000, 0), 0x0A),
-                                              fails(0xE6, withPositionTax(0, 17), 0x7D),
-                                              fails(0xE6, withPositionTax(7, 1), 0xE0),
-                                              fails(0x4A, rc::payment(1, 0), 0x9B)};
-    QTest::newRow("position beyond what a check can sum")
-            << Steps {open(),
-                      fails(0xE6, rc::position(BREAD, 999999999999ULL, 9999999999ULL), 0x7F),
-                      ok(0xE6, rc::position(BREAD, 99999999999ULL, 1000000)),
-                      fails(0xE6, rc::position(BREAD, 100000), 0x81),
-                      ok(0xE6, rc::position(BREAD, 999)),
-                      ok(0x4A, rc::payment(1, 0))};
-    QTest::newRow("correction check takes one position")
-            << Steps {open(7),
-                      sellBread(),
-                      fails(0xE6, bread(), 0xCB),
-                      fails(0xEA, rc::flagsOnly(), 0xCB),
-                      fails(0xE7, bread(), 0x0C),
-                      fails(0x43, rc::discount(0, true, 500), 0x10),
-                      fails(0xBA, rc::discount(1, true, 500), 0x10),
-                      ok(0x4A, rc::payment(1, 0))};
-    QTest::newRow("position paid alone stays alone")
-            << Steps {open(),
-                      sellBread(),
-                      sellBread(),
-                      ok(0xE8, rc::tag(1214, QByteArray(1, 7))),
-                      fails(0xE6, bread(), 0xCB),
-                      fails(0xEA, rc::flagsOnly(), 0xCB),
-                      fails(0x4A, rc::payment(1, 0), 0xCB)};
+    QTest::newRow("position tests") << Steps {
+            open(),
+            fails(FrCommand::RegisterPosition, rc::position(QString(), 10000),
+                  FrResult::WrongProduct),
+            fails(FrCommand::RegisterPosition, rc::position(BREAD, 0), FrResult::WrongSum),
+            fails(FrCommand::RegisterPosition, rc::position(BREAD, 10000, 0),
+                  FrResult::WrongQuantity),
+            fails(FrCommand::RegisterPosition, withPositionTax(0, 17), FrResult::WrongSection),
+            fails(FrCommand::RegisterPosition, withPositionTax(7, 1), FrResult::WrongTax),
+            fails(FrCommand::CloseCheck, rc::payment(1, 0), FrResult::CheckOpen)};
+    QTest::newRow("position beyond what a check can sum") << Steps {
+            open(),
+            fails(FrCommand::RegisterPosition, rc::position(BREAD, 999999999999ULL, 9999999999ULL),
+                  FrResult::MultiplicationOverflow),
+            ok(FrCommand::RegisterPosition, rc::position(BREAD, 99999999999ULL, 1000000)),
+            fails(FrCommand::RegisterPosition, rc::position(BREAD, 100000),
+                  FrResult::TotalOverflow),
+            ok(FrCommand::RegisterPosition, rc::position(BREAD, 999)),
+            ok(FrCommand::CloseCheck, rc::payment(1, 0))};
+    QTest::newRow("correction check takes one position") << Steps {
+            open(7),
+            sellBread(),
+            fails(FrCommand::RegisterPosition, bread(), FrResult::MoreThanOneRegistration),
+            fails(FrCommand::OpenTagBlock, rc::flagsOnly(), FrResult::MoreThanOneRegistration),
+            fails(FrCommand::PositionStorno, bread(), FrResult::StornoImpossible),
+            fails(FrCommand::CheckDiscount, rc::discount(0, true, 500),
+                  FrResult::DiscountImpossible),
+            fails(FrCommand::PositionDiscount, rc::discount(1, true, 500),
+                  FrResult::DiscountImpossible),
+            ok(FrCommand::CloseCheck, rc::payment(1, 0))};
+    QTest::newRow("position paid alone stays alone") << Steps {
+            open(),
+            sellBread(),
+            sellBread(),
+            ok(FrCommand::FiscalTagFragment, rc::tag(1214, QByteArray(1, 7))),
+            fails(FrCommand::RegisterPosition, bread(), FrResult::MoreThanOneRegistration),
+            fails(FrCommand::OpenTagBlock, rc::flagsOnly(), FrResult::MoreThanOneRegistration),
+            fails(FrCommand::CloseCheck, rc::payment(1, 0), FrResult::MoreThanOneRegistration)};
 
-    QTest::newRow("check discount") << Steps {open(),
-                                              fails(0x43, rc::discount(0, true, 1000), 0x10),
-                                              sellBread(),
-                                              fails(0x43, rc::discount(1, true, 1000), 0x10),
-                                              fails(0x43, rc::discount(0, true, 9999), 0x7B),
-                                              ok(0x43, rc::discount(0, true, 9998)),
-                                              fails(0x43, rc::discount(0, false, 100), 0x0F),
-                                              fails(0xBA, rc::discount(1, false, 100), 0x0F)};
-    QTest::newRow("position discount") << Steps {open(),
-                                                 sellBread(),
-                                                 fails(0xBA, rc::discount(0, false, 1000), 0x10),
-                                                 fails(0xBA, rc::discount(1, false, 10001), 0x7B),
-                                                 fails(0xBA, rc::discount(1, true, 9999), 0x7B),
-                                                 ok(0xBA, rc::discount(1, false, 10000)),
-                                                 fails(0xBA, rc::discount(1, false, 100), 0x0F),
-                                                 ok(0x43, rc::discount(0, true, 1000))};
-    QTest::newRow("cancelling discounts, the check's first")
-            << Steps {open(),
-                      fails(0x78, rc::flagsOnly(), 0xB2),
-                      sellBread(),
-                      fails(0x78, rc::flagsOnly(), 0xB2),
-                      ok(0xBA, rc::discount(1, true, 1000)),
-                      ok(0x43, rc::discount(0, true, 500)),
-                      ok(0x78, rc::flagsOnly()),
-                      fails(0xBA, rc::discount(1, true, 1000), 0x0F),
-                      ok(0x78, rc::flagsOnly()),
-                      fails(0x78, rc::flagsOnly(), 0xB2),
-                      ok(0xBA, rc::discount(1, true, 1000))};
-    QTest::newRow("discounts after a payment")
+    QTest::newRow("check discount") << Steps {
+            open(),
+            fails(FrCommand::CheckDiscount, rc::discount(0, true, 1000),
+                  FrResult::DiscountImpossible),
+            sellBread(),
+            fails(FrCommand::CheckDiscount, rc::discount(1, true, 1000),
+                  FrResult::DiscountImpossible),
+            fails(FrCommand::CheckDiscount, rc::discount(0, true, 9999), FrResult::WrongDiscount),
+            ok(FrCommand::CheckDiscount, rc::discount(0, true, 9998)),
+            fails(FrCommand::CheckDiscount, rc::discount(0, false, 100),
+                  FrResult::RepeatedDiscount),
+            fails(FrCommand::PositionDiscount, rc::discount(1, false, 100),
+                  FrResult::RepeatedDiscount)};
+    QTest::newRow("position discount")
             << Steps {open(),
                       sellBread(),
-                      ok(0x99, rc::payment(1, 1000), PAYING),
-                      fails(0x43, rc::discount(0, true, 500), 0x66, PAYING),
-                      fails(0xBA, rc::discount(1, true, 500), 0x66, PAYING),
-                      fails(0x78, rc::flagsOnly(), 0x66, PAYING)};
+                      fails(FrCommand::PositionDiscount, rc::discount(0, false, 1000),
+                            FrResult::DiscountImpossible),
+                      fails(FrCommand::PositionDiscount, rc::discount(1, false, 10001),
+                            FrResult::WrongDiscount),
+                      fails(FrCommand::PositionDiscount, rc::discount(1, true, 9999),
+                            FrResult::WrongDiscount),
+                      ok(FrCommand::PositionDiscount, rc::discount(1, false, 10000)),
+                      fails(FrCommand::PositionDiscount, rc::discount(1, false, 100),
+                            FrResult::RepeatedDiscount),
+                      ok(FrCommand::CheckDiscount, rc::discount(0, true, 1000))};
+    QTest::newRow("cancelling discounts, the check's first") << Steps {
+            open(),
+            fails(FrCommand::CancelDiscount, rc::flagsOnly(), FrResult::CannotCancelDiscount),
+            sellBread(),
+            fails(FrCommand::CancelDiscount, rc::flagsOnly(), FrResult::CannotCancelDiscount),
+            ok(FrCommand::PositionDiscount, rc::discount(1, true, 1000)),
+            ok(FrCommand::CheckDiscount, rc::discount(0, true, 500)),
+            ok(FrCommand::CancelDiscount, rc::flagsOnly()),
+            fails(FrCommand::PositionDiscount, rc::discount(1, true, 1000),
+                  FrResult::RepeatedDiscount),
+            ok(FrCommand::CancelDiscount, rc::flagsOnly()),
+            fails(FrCommand::CancelDiscount, rc::flagsOnly(), FrResult::CannotCancelDiscount),
+            ok(FrCommand::PositionDiscount, rc::discount(1, true, 1000))};
+    QTest::newRow("discounts after a payment") << Steps {
+            open(),
+            sellBread(),
+            ok(FrCommand::Payment, rc::payment(1, 1000), PAYING),
+            fails(FrCommand::CheckDiscount, rc::discount(0, true, 500), FrResult::NotInThisMode,
+                  PAYING),
+            fails(FrCommand::PositionDiscount, rc::discount(1, true, 500), FrResult::NotInThisMode,
+                  PAYING),
+            fails(FrCommand::CancelDiscount, rc::flagsOnly(), FrResult::NotInThisMode, PAYING)};
     QTest::newRow("discounts without a check") << Steps {
-            fails(0x43, rc::discount(0, true, 500), 0x9A),
-            fails(0xBA, rc::discount(1, true, 500), 0x9A), fails(0x78, rc::flagsOnly(), 0x9A)};
+            fails(FrCommand::CheckDiscount, rc::discount(0, true, 500), FrResult::CheckClosed),
+            fails(FrCommand::PositionDiscount, rc::discount(1, true, 500), FrResult::CheckClosed),
+            fails(FrCommand::CancelDiscount, rc::flagsOnly(), FrResult::CheckClosed)};
 
     QTest::newRow("cancelling a check under payment")
             << Steps {open(),
                       sellBread(),
-                      ok(0x99, rc::payment(1, 5000), PAYING),
-                      ok(0x59, QByteArray()),
-                      fails(0x59, QByteArray(), 0x9A),
+                      ok(FrCommand::Payment, rc::payment(1, 5000), PAYING),
+                      ok(FrCommand::CancelCheck, QByteArray()),
+                      fails(FrCommand::CancelCheck, QByteArray(), FrResult::CheckClosed),
                       open()};
-    QTest::newRow("cancelling without a check") << Steps {fails(0x59, QByteArray(), 0x9A)};
+    QTest::newRow("cancelling without a check")
+            << Steps {fails(FrCommand::CancelCheck, QByteArray(), FrResult::CheckClosed)};
 
-    QTest::newRow("reserved command") << Steps {fails(0xBF, QByteArray(), 0x66)};
+    QTest::newRow("reserved command")
+            << Steps {fails(FrCommand::Reserved, QByteArray(), FrResult::NotInThisMode)};
     QTest::newRow("shift and cash commands only acknowledge")
-            << Steps {ok(0x9A, rc::flagsOnly()),
-                      ok(0x49, cash(1000)),
-                      ok(0x4F, cash(1000)),
+            << Steps {ok(FrCommand::OpenShift, rc::flagsOnly()),
+                      ok(FrCommand::CashIn, cash(1000)),
+                      ok(FrCommand::CashOut, cash(1000)),
                       open(),
                       sellBread(),
-                      ok(0x99, rc::payment(1, 1000), PAYING),
-                      fails(0x49, cash(1000), 0x66, PAYING),
-                      fails(0x4F, cash(1000), 0x66, PAYING),
-                      ok(0x9A, rc::flagsOnly(), PAYING)};
-    QTest::newRow("tag commands need an open check")
-            << Steps {fails(0xE8, rc::tag(1008, "a@b.c"), 0x66), fails(0xEA, rc::flagsOnly(), 0x9A),
-                      fails(0xEB, bread(), 0x9A)};
-    QTest::newRow("tags refused while paying")
-            << Steps {open(),
-                      sellBread(),
-                      ok(0x99, rc::payment(1, 1000), PAYING),
-                      fails(0xE8, rc::tag(1008, "a@b.c"), 0x66, PAYING),
-                      fails(0xEA, rc::flagsOnly(), 0x66, PAYING),
-                      fails(0xEB, bread(), 0x66, PAYING)};
+                      ok(FrCommand::Payment, rc::payment(1, 1000), PAYING),
+                      fails(FrCommand::CashIn, cash(1000), FrResult::NotInThisMode, PAYING),
+                      fails(FrCommand::CashOut, cash(1000), FrResult::NotInThisMode, PAYING),
+                      ok(FrCommand::OpenShift, rc::flagsOnly(), PAYING)};
+    QTest::newRow("tag commands need an open check") << Steps {
+            fails(FrCommand::FiscalTagFragment, rc::tag(1008, "a@b.c"), FrResult::NotInThisMode),
+            fails(FrCommand::OpenTagBlock, rc::flagsOnly(), FrResult::CheckClosed),
+            fails(FrCommand::PositionWithTagBlock, bread(), FrResult::CheckClosed)};
+    QTest::newRow("tags refused while paying") << Steps {
+            open(),
+            sellBread(),
+            ok(FrCommand::Payment, rc::payment(1, 1000), PAYING),
+            fails(FrCommand::FiscalTagFragment, rc::tag(1008, "a@b.c"), FrResult::NotInThisMode,
+                  PAYING),
+            fails(FrCommand::OpenTagBlock, rc::flagsOnly(), FrResult::NotInThisMode, PAYING),
+            fails(FrCommand::PositionWithTagBlock, bread(), FrResult::NotInThisMode, PAYING)};
 }
 
 void TestRegMode::commandSequences()
@@ -485,30 +551,34 @@ void TestRegMode::closedCheckHandedOn_data()
     QTest::addColumn<qint64>("change");
 
     QTest::newRow("nothing given pays the balance")
-            << Steps {open(), ok(0xE6, bread(2000)), ok(0x4A, rc::payment(2, 0))}
+            << Steps {open(), ok(FrCommand::RegisterPosition, bread(2000)),
+                      ok(FrCommand::CloseCheck, rc::payment(2, 0))}
             << Payments {{2, 20000}} << qint64(20000) << qint64(0);
     QTest::newRow("paid in full before closing with nothing")
-            << Steps {open(), sellBread(), ok(0x99, rc::payment(2, 10000), PAYING),
-                      ok(0x4A, rc::payment(1, 0))}
+            << Steps {open(), sellBread(), ok(FrCommand::Payment, rc::payment(2, 10000), PAYING),
+                      ok(FrCommand::CloseCheck, rc::payment(1, 0))}
             << Payments {{2, 10000}} << qint64(10000) << qint64(0);
     QTest::newRow("cash beyond the total")
-            << Steps {open(), sellBread(), ok(0x4A, rc::payment(1, 15000))} << Payments {{1, 15000}}
-            << qint64(10000) << qint64(5000);
+            << Steps {open(), sellBread(), ok(FrCommand::CloseCheck, rc::payment(1, 15000))}
+            << Payments {{1, 15000}} << qint64(10000) << qint64(5000);
     QTest::newRow("partial payments joined by money type")
-            << Steps {open(), sellBread(), ok(0x99, rc::payment(1, 3000), PAYING),
-                      ok(0x99, rc::payment(2, 2000), PAYING), ok(0x4A, rc::payment(1, 5000))}
+            << Steps {open(), sellBread(), ok(FrCommand::Payment, rc::payment(1, 3000), PAYING),
+                      ok(FrCommand::Payment, rc::payment(2, 2000), PAYING),
+                      ok(FrCommand::CloseCheck, rc::payment(1, 5000))}
             << Payments {{1, 8000}, {2, 2000}} << qint64(10000) << qint64(0);
     QTest::newRow("payment taken back")
-            << Steps {open(), sellBread(), ok(0x99, rc::payment(2, 4000), PAYING),
-                      ok(0x9B, rc::payment(2, 4000), PAYING), ok(0x4A, rc::payment(1, 0))}
+            << Steps {open(), sellBread(), ok(FrCommand::Payment, rc::payment(2, 4000), PAYING),
+                      ok(FrCommand::PaymentStorno, rc::payment(2, 4000), PAYING),
+                      ok(FrCommand::CloseCheck, rc::payment(1, 0))}
             << Payments {{1, 10000}} << qint64(10000) << qint64(0);
-    QTest::newRow("storno and discounts") << Steps {open(),
-                                                    ok(0xE6, bread(3000)),
-                                                    ok(0xE7, bread(1000)),
-                                                    ok(0xBA, rc::discount(1, false, 2000)),
-                                                    ok(0x43, rc::discount(0, true, 1000)),
-                                                    ok(0x4A, rc::payment(1, 0))}
-                                          << Payments {{1, 16200}} << qint64(16200) << qint64(0);
+    QTest::newRow("storno and discounts")
+            << Steps {open(),
+                      ok(FrCommand::RegisterPosition, bread(3000)),
+                      ok(FrCommand::PositionStorno, bread(1000)),
+                      ok(FrCommand::PositionDiscount, rc::discount(1, false, 2000)),
+                      ok(FrCommand::CheckDiscount, rc::discount(0, true, 1000)),
+                      ok(FrCommand::CloseCheck, rc::payment(1, 0))}
+            << Payments {{1, 16200}} << qint64(16200) << qint64(0);
 }
 
 void TestRegMode::closedCheckHandedOn()
@@ -557,7 +627,8 @@ void TestRegMode::checkTypeGivesKindAndPaymentType()
     QFETCH(int, paymentType);
 
     // A printable check, bit 1 of "flags".
-    QCOMPARE(run(0x92, rc::openCheck(quint8(checkType), 0x02)).cmd().result(), quint8(0));
+    QCOMPARE(run(FrCommand::OpenCheck, rc::openCheck(quint8(checkType), 0x02)).cmd().result(),
+             quint8(0));
     const fiscal::PBaseCheck check = FscRegModeExecutor::currentCheck();
     QVERIFY(check);
     QCOMPARE(bool(dynamic_cast<fiscal::CorrectionCheck *>(check.data())), correction);
@@ -571,20 +642,20 @@ void TestRegMode::checkTypeGivesKindAndPaymentType()
 
 void TestRegMode::paymentAnswersBalanceAndChange()
 {
-    runSteps({open(), ok(0xE6, bread(2500))});
-    const core::FrTask first = run(0x99, rc::payment(1, 20000));
+    runSteps({open(), ok(FrCommand::RegisterPosition, bread(2500))});
+    const core::FrTask first = run(FrCommand::Payment, rc::payment(1, 20000));
     qtkit::FixNumber balance;
     balance.setMap(first.cmd().resultData().value(QStringLiteral("balance")).toMap());
     QCOMPARE(balance.value(), qint64(5000));
 
-    const core::FrTask second = run(0x99, rc::payment(1, 7000));
+    const core::FrTask second = run(FrCommand::Payment, rc::payment(1, 7000));
     qtkit::FixNumber change;
     change.setMap(second.cmd().resultData().value(QStringLiteral("change")).toMap());
     balance.setMap(second.cmd().resultData().value(QStringLiteral("balance")).toMap());
     QCOMPARE(balance.value(), qint64(0));
     QCOMPARE(change.value(), qint64(2000));
 
-    const core::FrTask storno = run(0x9B, rc::payment(1, 7000));
+    const core::FrTask storno = run(FrCommand::PaymentStorno, rc::payment(1, 7000));
     balance.setMap(storno.cmd().resultData().value(QStringLiteral("balance")).toMap());
     change.setMap(storno.cmd().resultData().value(QStringLiteral("change")).toMap());
     QCOMPARE(balance.value(), qint64(5000));
@@ -593,15 +664,17 @@ void TestRegMode::paymentAnswersBalanceAndChange()
 
 void TestRegMode::moneyTypesFollowTable()
 {
-    runSteps({open(), sellBread(), ok(0x99, rc::payment(2, 1000), PAYING)});
+    runSteps({open(), sellBread(), ok(FrCommand::Payment, rc::payment(2, 1000), PAYING)});
     core::FrTypeAndModes typeAndModes;
     typeAndModes.refresh();
     QVERIFY(typeAndModes.setValue(1, core::FrTypeAndModes::FirstMoneyTypePolicy + 1, 0));
     QVERIFY(typeAndModes.save());
-    runSteps({fails(0x99, rc::payment(2, 1000), 0x7E, PAYING),
-              fails(0x9B, rc::payment(2, 1000), 0x7E, PAYING),
-              fails(0x9B, rc::payment(7, 0), 0x7E, PAYING), ok(0x99, rc::payment(1, 1000), PAYING),
-              ok(0x9B, rc::payment(1, 1000), PAYING)});
+    runSteps({fails(FrCommand::Payment, rc::payment(2, 1000), FrResult::WrongMoneyType, PAYING),
+              fails(FrCommand::PaymentStorno, rc::payment(2, 1000), FrResult::WrongMoneyType,
+                    PAYING),
+              fails(FrCommand::PaymentStorno, rc::payment(7, 0), FrResult::WrongMoneyType, PAYING),
+              ok(FrCommand::Payment, rc::payment(1, 1000), PAYING),
+              ok(FrCommand::PaymentStorno, rc::payment(1, 1000), PAYING)});
 }
 
 void TestRegMode::positionTakesSectionAndTax_data()
@@ -625,8 +698,9 @@ void TestRegMode::positionTakesSectionAndTax_data()
     QTest::newRow("tax 4") << 2 << 4 << 2 << 0 << 2 << QStringLiteral("Молочный") << 4 << 1107;
     QTest::newRow("tax 5") << 2 << 5 << 2 << 0 << 2 << QStringLiteral("Молочный") << 5 << 1104;
     QTest::newRow("section taxed beyond the six taxes")
-            << 2 << 0 << 7 << 0xE0 << 0 << QString() << 0 << 0;
-    QTest::newRow("section the table lacks") << 17 << 1 << 2 << 0x7D << 0 << QString() << 0 << 0;
+            << 2 << 0 << 7 << int(FrResult::WrongTax) << 0 << QString() << 0 << 0;
+    QTest::newRow("section the table lacks")
+            << 17 << 1 << 2 << int(FrResult::WrongSection) << 0 << QString() << 0 << 0;
 }
 
 void TestRegMode::positionTakesSectionAndTax()
@@ -648,7 +722,10 @@ void TestRegMode::positionTakesSectionAndTax()
     QVERIFY(sections.save());
 
     runSteps({open()});
-    QCOMPARE(int(run(0xE6, withPositionTax(quint8(tax), quint8(section))).cmd().result()), result);
+    QCOMPARE(int(run(FrCommand::RegisterPosition, withPositionTax(quint8(tax), quint8(section)))
+                         .cmd()
+                         .result()),
+             result);
     const fiscal::PBaseCheck check = FscRegModeExecutor::currentCheck();
     if (result != 0) {
         QVERIFY(!check->hasOperations());
@@ -671,7 +748,7 @@ void TestRegMode::positionDiscountTakesTableEntry()
     QVERIFY(discounts.save());
 
     // The client asks for a discount; the register's discount 1 is a surcharge.
-    runSteps({open(), sellBread(), ok(0xBA, rc::discount(1, true, 1000))});
+    runSteps({open(), sellBread(), ok(FrCommand::PositionDiscount, rc::discount(1, true, 1000))});
     const fiscal::PBaseCheck check = FscRegModeExecutor::currentCheck();
     const fiscal::CheckDiscount discount = check->operations().last().discount();
     QCOMPARE(discount.name(), QStringLiteral("НАЦЕНКА"));
@@ -685,16 +762,21 @@ void TestRegMode::checkOnlyChangesNothing_data()
     QTest::addColumn<QByteArray>("params");
     QTest::addColumn<int>("result");
 
-    QTest::newRow("open beside the open check") << quint8(0x92) << rc::openCheck(1, 1) << 0x9B;
-    QTest::newRow("position") << quint8(0xE6) << bread(1000, 1) << 0;
-    QTest::newRow("position refused") << quint8(0xE6) << rc::position(BREAD, 0, 1000, 1) << 0x08;
-    QTest::newRow("storno") << quint8(0xE7) << bread(1000, 1) << 0;
-    QTest::newRow("check discount") << quint8(0x43) << rc::discount(0, true, 500, 1) << 0;
-    QTest::newRow("position discount") << quint8(0xBA) << rc::discount(1, true, 500, 1) << 0;
-    QTest::newRow("tag block") << quint8(0xEA) << rc::flagsOnly(1) << 0;
-    QTest::newRow("position with tags") << quint8(0xEB) << bread(1000, 1) << 0;
-    QTest::newRow("close") << quint8(0x4A) << rc::payment(1, 0, 1) << 0;
-    QTest::newRow("close refused") << quint8(0x4A) << rc::payment(1, 100, 1) << 0x72;
+    QTest::newRow("open beside the open check")
+            << FrCommand::OpenCheck << rc::openCheck(1, 1) << int(FrResult::CheckOpen);
+    QTest::newRow("position") << FrCommand::RegisterPosition << bread(1000, 1) << 0;
+    QTest::newRow("position refused") << FrCommand::RegisterPosition
+                                      << rc::position(BREAD, 0, 1000, 1) << int(FrResult::WrongSum);
+    QTest::newRow("storno") << FrCommand::PositionStorno << bread(1000, 1) << 0;
+    QTest::newRow("check discount")
+            << FrCommand::CheckDiscount << rc::discount(0, true, 500, 1) << 0;
+    QTest::newRow("position discount")
+            << FrCommand::PositionDiscount << rc::discount(1, true, 500, 1) << 0;
+    QTest::newRow("tag block") << FrCommand::OpenTagBlock << rc::flagsOnly(1) << 0;
+    QTest::newRow("position with tags") << FrCommand::PositionWithTagBlock << bread(1000, 1) << 0;
+    QTest::newRow("close") << FrCommand::CloseCheck << rc::payment(1, 0, 1) << 0;
+    QTest::newRow("close refused")
+            << FrCommand::CloseCheck << rc::payment(1, 100, 1) << int(FrResult::PaymentsBelowTotal);
 }
 
 void TestRegMode::checkOnlyChangesNothing()
@@ -703,14 +785,14 @@ void TestRegMode::checkOnlyChangesNothing()
     QFETCH(QByteArray, params);
     QFETCH(int, result);
 
-    runSteps({open(), sellBread(), ok(0xE8, rc::tag(1008, "a@b.c"))});
+    runSteps({open(), sellBread(), ok(FrCommand::FiscalTagFragment, rc::tag(1008, "a@b.c"))});
     const QVariantMap before = fullMap(FscRegModeExecutor::currentCheck());
     QCOMPARE(int(run(code, params).cmd().result()), result);
     QCOMPARE(fullMap(FscRegModeExecutor::currentCheck()), before);
     QCOMPARE(EmulationFixture::state(), REG);
     QCOMPARE(m_handedOn->count(), 0);
     // No tag block was opened either: a tag still goes to the check at once.
-    runSteps({ok(0xE8, rc::tag(1008, "b@c.d"))});
+    runSteps({ok(FrCommand::FiscalTagFragment, rc::tag(1008, "b@c.d"))});
     QCOMPARE(text(propertyOf(FscRegModeExecutor::currentCheck()->properties(), 1008)),
              QStringLiteral("b@c.d"));
 }
@@ -719,19 +801,21 @@ void TestRegMode::withoutBusOutletCheckStaysOpen()
 {
     runSteps({open(), sellBread()});
     core::FrTask task(1, core::FrTask::DefaultFlags,
-                      core::FrCmd(0x4A, rc::decode(0x4A, rc::payment(1, 0))));
+                      core::FrCmd(FrCommand::CloseCheck,
+                                  rc::decode(FrCommand::CloseCheck, rc::payment(1, 0))));
     FscRegModeExecutor(&m_printer, nullptr).execute(task);
-    QCOMPARE(task.state(), core::FrTask::Failed);
+    QCOMPARE(task.state(), FrTaskState::Failed);
     QVERIFY(FscRegModeExecutor::isCheckOpened());
     QVERIFY(FscRegModeExecutor::currentCheck()->payments().isEmpty());
-    runSteps({ok(0x4A, rc::payment(1, 0))});
+    runSteps({ok(FrCommand::CloseCheck, rc::payment(1, 0))});
     QCOMPARE(m_handedOn->count(), 1);
 }
 
 void TestRegMode::tagOutsideBlockGoesToCheckOrPosition()
 {
-    runSteps({open(), ok(0xE8, rc::tag(1008, "a@b.c")), sellBread(), ok(0xE8, rc::tag(1197, "kg")),
-              ok(0xE8, rc::tag(1192, "extra"))});
+    runSteps({open(), ok(FrCommand::FiscalTagFragment, rc::tag(1008, "a@b.c")), sellBread(),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1197, "kg")),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1192, "extra"))});
     const fiscal::PBaseCheck check = FscRegModeExecutor::currentCheck();
     QCOMPARE(text(propertyOf(check->properties(), 1008)), QStringLiteral("a@b.c"));
     QCOMPARE(text(propertyOf(check->properties(), 1192)), QStringLiteral("extra"));
@@ -742,13 +826,15 @@ void TestRegMode::tagOutsideBlockGoesToCheckOrPosition()
 
 void TestRegMode::tagInsideBlockWaitsForItsPosition()
 {
-    runSteps({open(), sellBread(), ok(0xEA, rc::flagsOnly()), ok(0xE8, rc::tag(1197, "kg")),
-              ok(0xE8, rc::tag(1214, QByteArray(1, 1)))});
+    runSteps({open(), sellBread(), ok(FrCommand::OpenTagBlock, rc::flagsOnly()),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1197, "kg")),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1214, QByteArray(1, 1)))});
     fiscal::PBaseCheck check = FscRegModeExecutor::currentCheck();
     QVERIFY(check->operations().first().properties().isEmpty());
     QCOMPARE(check->operations().first().method(), fiscal::CheckOperation::DefaultMethod);
 
-    runSteps({ok(0xEB, rc::position(QStringLiteral("Сахар"), 5000, 2000))});
+    runSteps({ok(FrCommand::PositionWithTagBlock,
+                 rc::position(QStringLiteral("Сахар"), 5000, 2000))});
     check = FscRegModeExecutor::currentCheck();
     QCOMPARE(check->operations().size(), 2);
     QVERIFY(check->operations().first().properties().isEmpty());
@@ -759,15 +845,17 @@ void TestRegMode::tagInsideBlockWaitsForItsPosition()
     QCOMPARE(sugar.section(), 1);
 
     // The block is over: the next tag is the check's.
-    runSteps({ok(0xE8, rc::tag(1008, "a@b.c"))});
+    runSteps({ok(FrCommand::FiscalTagFragment, rc::tag(1008, "a@b.c"))});
     QCOMPARE(text(propertyOf(FscRegModeExecutor::currentCheck()->properties(), 1008)),
              QStringLiteral("a@b.c"));
 }
 
 void TestRegMode::positionEndsBlockWithoutItsTags()
 {
-    runSteps({open(), ok(0xEA, rc::flagsOnly()), ok(0xE8, rc::tag(1197, "kg")),
-              ok(0xE8, rc::tag(1008, "a@b.c")), sellBread(), ok(0xE8, rc::tag(1192, "x"))});
+    runSteps({open(), ok(FrCommand::OpenTagBlock, rc::flagsOnly()),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1197, "kg")),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1008, "a@b.c")), sellBread(),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1192, "x"))});
     const fiscal::PBaseCheck check = FscRegModeExecutor::currentCheck();
     QVERIFY(check->operations().first().properties().isEmpty());
     QVERIFY(!propertyOf(check->properties(), 1008));
@@ -776,9 +864,11 @@ void TestRegMode::positionEndsBlockWithoutItsTags()
 
 void TestRegMode::stornoKeepsBlockOpen()
 {
-    runSteps({open(), sellBread(), ok(0xEA, rc::flagsOnly()), ok(0xE8, rc::tag(1197, "kg")),
-              ok(0xE7, bread()), ok(0xE8, rc::tag(1212, QByteArray(1, 1))),
-              ok(0xEB, rc::position(QStringLiteral("Сахар"), 5000))});
+    runSteps({open(), sellBread(), ok(FrCommand::OpenTagBlock, rc::flagsOnly()),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1197, "kg")),
+              ok(FrCommand::PositionStorno, bread()),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1212, QByteArray(1, 1))),
+              ok(FrCommand::PositionWithTagBlock, rc::position(QStringLiteral("Сахар"), 5000))});
     const fiscal::CheckOperation sugar = FscRegModeExecutor::currentCheck()->operations().last();
     QVERIFY(!propertyOf(sugar.properties(), 1197));
     QVERIFY(propertyOf(sugar.properties(), 1212));
@@ -786,13 +876,15 @@ void TestRegMode::stornoKeepsBlockOpen()
 
 void TestRegMode::checkingBlockPositionKeepsTags()
 {
-    runSteps({open(), ok(0xEA, rc::flagsOnly()), ok(0xE8, rc::tag(1197, "kg")),
-              ok(0xEB, bread(1000, 0x01)), ok(0xE8, rc::tag(1008, "a@b.c"))});
+    runSteps({open(), ok(FrCommand::OpenTagBlock, rc::flagsOnly()),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1197, "kg")),
+              ok(FrCommand::PositionWithTagBlock, bread(1000, 0x01)),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1008, "a@b.c"))});
     fiscal::PBaseCheck check = FscRegModeExecutor::currentCheck();
     QVERIFY(!check->hasOperations());
     QVERIFY(check->properties().isEmpty());
 
-    runSteps({ok(0xEB, bread())});
+    runSteps({ok(FrCommand::PositionWithTagBlock, bread())});
     check = FscRegModeExecutor::currentCheck();
     QCOMPARE(text(propertyOf(check->operations().first().properties(), 1197)),
              QStringLiteral("kg"));
@@ -802,8 +894,10 @@ void TestRegMode::checkingBlockPositionKeepsTags()
 void TestRegMode::blockOfCancelledCheckHoldsNothingBack()
 {
     // The client sends the check's tags first, as soon as the check is open.
-    runSteps({open(), sellBread(), ok(0xEA, rc::flagsOnly()), ok(0x59, QByteArray()), open(),
-              ok(0xE8, rc::tag(1008, "a@b.c")), sellBread(), ok(0x4A, rc::payment(1, 0))});
+    runSteps({open(), sellBread(), ok(FrCommand::OpenTagBlock, rc::flagsOnly()),
+              ok(FrCommand::CancelCheck, QByteArray()), open(),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1008, "a@b.c")), sellBread(),
+              ok(FrCommand::CloseCheck, rc::payment(1, 0))});
     const fiscal::PBaseCheck check = m_handedOn->at(0).at(0).value<fiscal::PBaseCheck>();
     QCOMPARE(text(propertyOf(check->properties(), 1008)), QStringLiteral("a@b.c"));
 }
@@ -811,11 +905,12 @@ void TestRegMode::blockOfCancelledCheckHoldsNothingBack()
 void TestRegMode::badFragmentDropsCollectedOnes()
 {
     const QByteArray block = rc::tlv(1008, "a@b.c");
-    runSteps({open(), ok(0xE8, rc::fragment(2, 0, block.left(3))),
-              fails(0xE8, rc::fragment(0, 0, block), 0x13),
-              fails(0xE8, rc::fragment(2, 1, block.mid(3)), 0x13),
-              ok(0xE8, rc::fragment(2, 0, block.left(3))),
-              ok(0xE8, rc::fragment(2, 1, block.mid(3)))});
+    runSteps({open(), ok(FrCommand::FiscalTagFragment, rc::fragment(2, 0, block.left(3))),
+              fails(FrCommand::FiscalTagFragment, rc::fragment(0, 0, block), FrResult::WrongFormat),
+              fails(FrCommand::FiscalTagFragment, rc::fragment(2, 1, block.mid(3)),
+                    FrResult::WrongFormat),
+              ok(FrCommand::FiscalTagFragment, rc::fragment(2, 0, block.left(3))),
+              ok(FrCommand::FiscalTagFragment, rc::fragment(2, 1, block.mid(3)))});
     QCOMPARE(text(propertyOf(FscRegModeExecutor::currentCheck()->properties(), 1008)),
              QStringLiteral("a@b.c"));
 }
@@ -824,40 +919,49 @@ void TestRegMode::refusedTagIsWrongFormat()
 {
     // A position's tag with no position, a correction's tag on a sale, a tag whose value
     // does not fit it.
-    runSteps({open(), fails(0xE8, rc::tag(1197, "kg"), 0x13),
-              fails(0xE8, rc::tag(1173, QByteArray(1, 0)), 0x13),
-              fails(0xE8, rc::tag(1008, QByteArray(65, 'a')), 0x13), ok(0xE8, rc::tag(1008, "a"))});
+    runSteps({open(),
+              fails(FrCommand::FiscalTagFragment, rc::tag(1197, "kg"), FrResult::WrongFormat),
+              fails(FrCommand::FiscalTagFragment, rc::tag(1173, QByteArray(1, 0)),
+                    FrResult::WrongFormat),
+              fails(FrCommand::FiscalTagFragment, rc::tag(1008, QByteArray(65, 'a')),
+                    FrResult::WrongFormat),
+              ok(FrCommand::FiscalTagFragment, rc::tag(1008, "a"))});
     const fiscal::PBaseCheck check = FscRegModeExecutor::currentCheck();
     QCOMPARE(check->properties().size(), 1);
 }
 
 void TestRegMode::tagBlockIsBounded()
 {
-    runSteps({open(), ok(0xEA, rc::flagsOnly())});
+    runSteps({open(), ok(FrCommand::OpenTagBlock, rc::flagsOnly())});
     // Tags of a block wait for its position; a client cannot make them wait without end.
     const QByteArray value(4000, 'x');
     quint16 tag = 30000;
     core::FrCmd::Result result = 0;
     for (int sent = 0; sent < 1000 && result == 0; ++sent)
-        result = run(0xE8, rc::tag(tag++, value)).cmd().result();
-    QCOMPARE(int(result), 0xDC);
+        result = run(FrCommand::FiscalTagFragment, rc::tag(tag++, value)).cmd().result();
+    QCOMPARE(int(result), int(FrResult::TagBufferFull));
     QVERIFY(FscRegModeExecutor::isCheckOpened());
     // The position takes the block; the buffer is free again.
-    runSteps({ok(0xEB, bread()), ok(0xEA, rc::flagsOnly()), ok(0xE8, rc::tag(tag, value))});
+    runSteps({ok(FrCommand::PositionWithTagBlock, bread()),
+              ok(FrCommand::OpenTagBlock, rc::flagsOnly()),
+              ok(FrCommand::FiscalTagFragment, rc::tag(tag, value))});
 }
 
 void TestRegMode::textLinesBelongToOpenCheck()
 {
     QSignalSpy printed(&m_printer, &VornPrinterProxy::sendDoc);
     EmulationFixture::publishPrinterState(0);
-    runSteps({open(), ok(0x4C, QByteArray("line one")), ok(0x75, QByteArray()),
-              ok(0x4C, QByteArray("line two"))});
+    runSteps({open(), ok(FrCommand::PrintText, QByteArray("line one")),
+              ok(FrCommand::FinishTicket, QByteArray()),
+              ok(FrCommand::PrintText, QByteArray("line two"))});
     QCOMPARE(printed.count(), 0);
     QCOMPARE(FscRegModeExecutor::currentCheck()->printableStrings(),
              QStringList({QStringLiteral("line one"), QStringLiteral("line two")}));
 
     // Without a check the line goes to the printer.
-    runSteps({ok(0x59, QByteArray()), ok(0x4C, QByteArray("alone")), ok(0x75, QByteArray())});
+    runSteps({ok(FrCommand::CancelCheck, QByteArray()),
+              ok(FrCommand::PrintText, QByteArray("alone")),
+              ok(FrCommand::FinishTicket, QByteArray())});
     QCOMPARE(printed.count(), 2);
 }
 
@@ -880,24 +984,26 @@ void TestRegMode::textLinesOfCheckAreBounded()
     runSteps({open()});
     const QByteArray line(lineLength, 'a');
     for (int i = 0; i < linesTaken; ++i)
-        QCOMPARE(run(0x4C, line).cmd().result(), quint8(0));
-    runSteps({fails(0x4C, line, 0x3F),
-              emptyLineTaken ? ok(0x4C, QByteArray()) : fails(0x4C, QByteArray(), 0x3F)});
+        QCOMPARE(run(FrCommand::PrintText, line).cmd().result(), quint8(0));
+    runSteps({fails(FrCommand::PrintText, line, FrResult::CheckBufferFull),
+              emptyLineTaken
+                      ? ok(FrCommand::PrintText, QByteArray())
+                      : fails(FrCommand::PrintText, QByteArray(), FrResult::CheckBufferFull)});
     QCOMPARE(FscRegModeExecutor::currentCheck()->printableStrings().size(),
              linesTaken + (emptyLineTaken ? 1 : 0));
     // The check itself goes on.
-    runSteps({sellBread(), ok(0x4A, rc::payment(1, 0))});
+    runSteps({sellBread(), ok(FrCommand::CloseCheck, rc::payment(1, 0))});
 }
 
 void TestRegMode::modeExitWaitsForPayment()
 {
-    runSteps({open(), sellBread(), ok(0x99, rc::payment(1, 1000), PAYING)});
+    runSteps({open(), sellBread(), ok(FrCommand::Payment, rc::payment(1, 1000), PAYING)});
     for (quint8 state : {quint8(0x14), quint8(0x15), quint8(0x16)}) {
         EmulationFixture::setState(state);
         QVERIFY(!FscRegModeExecutor(&m_printer, &m_relayd).canExitMode());
     }
     EmulationFixture::setState(PAYING);
-    runSteps({ok(0x4A, rc::payment(1, 9000))});
+    runSteps({ok(FrCommand::CloseCheck, rc::payment(1, 9000))});
     QVERIFY(FscRegModeExecutor(&m_printer, &m_relayd).canExitMode());
     QCOMPARE(int(FscModeSwitch::exitMode(&m_printer, &m_relayd)), 0);
 }

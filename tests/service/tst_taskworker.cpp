@@ -7,6 +7,7 @@
 
 #include "qtkit/bcd.h"
 #include "vorncore/frpasswords.h"
+#include "vornframe/frprotocol.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -102,9 +103,9 @@ void TestTaskWorker::tasksRunInBufferOrder()
     TaskBufferClient first;
     TaskBufferClient second;
     // Both clients queue before the worker runs: it takes the tasks oldest first.
-    const quint8 ta = first.add(0x45);
-    const quint8 tb = second.add(0x91, QByteArray("\x19", 1));
-    const quint8 tc = first.add(0x3C);
+    const quint8 ta = first.add(FrCommand::StateCode);
+    const quint8 tb = second.add(FrCommand::ReadRegister, QByteArray("\x19", 1));
+    const quint8 tc = first.add(FrCommand::Acknowledge);
     if (wokenOnce)
         wakeWorker();
     const TaskBufferClient::Result c = first.waitFor(tc);
@@ -125,7 +126,7 @@ void TestTaskWorker::queuedTaskRunsWithoutThePoll()
     holdPollsBack();
     QSignalSpy processed(m_worker.get(), &FSClientWorker::taskProcessed);
     TaskBufferClient client;
-    const quint8 tid = client.add(0x45);
+    const quint8 tid = client.add(FrCommand::StateCode);
     QTest::qWait(20);
     QVERIFY(processed.isEmpty());
 
@@ -138,7 +139,7 @@ void TestTaskWorker::queuedTaskRunsWithoutThePoll()
 void TestTaskWorker::wordAfterTheStopIsIgnored()
 {
     TaskBufferClient client;
-    const quint8 tid = client.add(0x45);
+    const quint8 tid = client.add(FrCommand::StateCode);
     QVERIFY(m_worker->doStop());
     m_worker->taskQueued();
     QVERIFY(!client.waitFor(tid, 100).received);
@@ -148,14 +149,14 @@ void TestTaskWorker::modeChangesAnswered()
 {
     TaskBufferClient client;
     const TaskBufferClient::Result wrong
-            = client.call(0x56, QByteArray(1, '\1') + qtkit::BCD::int2bcd(1111, 8));
+            = client.call(FrCommand::EnterMode, QByteArray(1, '\1') + qtkit::BCD::int2bcd(1111, 8));
     QVERIFY(wrong.error);
     QCOMPARE(wrong.answer, QByteArray("U\x8C\0", 3));
     QCOMPARE(EmulationFixture::state(), quint8(0x00));
 
     QCOMPARE(client.enterMode(1, DEFAULT_PASSWORD), 0);
     QCOMPARE(EmulationFixture::state(), quint8(0x10));
-    QCOMPARE(client.enterMode(2, DEFAULT_PASSWORD), 0x1E);
+    QCOMPARE(client.enterMode(2, DEFAULT_PASSWORD), int(FrResult::ModeLocked));
     QCOMPARE(client.exitMode(), 0);
     QCOMPARE(EmulationFixture::state(), quint8(0x00));
 }
@@ -167,7 +168,9 @@ void TestTaskWorker::leavingProgrammingModeRepublishes()
     TaskBufferClient client;
 
     QCOMPARE(client.enterMode(4, DEFAULT_PASSWORD), 0);
-    QCOMPARE(client.call(0x50, cellWrite(3, 2, 1, qtkit::BCD::int2bcd(77, 8))).code(), 0);
+    QCOMPARE(client.call(FrCommand::WriteTableCell, cellWrite(3, 2, 1, qtkit::BCD::int2bcd(77, 8)))
+                     .code(),
+             0);
     QCOMPARE(client.exitMode(), 0);
     QCOMPARE(printerSettings.size(), 1);
     QCOMPARE(cashiers.size(), 1);
@@ -208,10 +211,10 @@ void TestTaskWorker::shiftTotalsAreOnlyAcknowledged()
     // cash page must not show two zero sums as if they were real.
     EmulationFixture::setFullState({{QStringLiteral("cash"), 123456}});
     TaskBufferClient client;
-    const TaskBufferClient::Result cash = client.call(0x4D);
+    const TaskBufferClient::Result cash = client.call(FrCommand::CashInDrawer);
     QVERIFY(cash.received && !cash.error);
     QCOMPARE(cash.answer.toHex(), QByteArray("4d00000000123456"));
-    const TaskBufferClient::Result totals = client.call(0x58);
+    const TaskBufferClient::Result totals = client.call(FrCommand::ShiftTotals);
     QVERIFY(totals.received && !totals.error);
     QCOMPARE(totals.answer.toHex(), QByteArray("5500"));
 }

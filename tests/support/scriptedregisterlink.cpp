@@ -1,19 +1,10 @@
 #include "support/scriptedregisterlink.h"
 
+#include "vornframe/frprotocol.h"
 #include "vornframe/frwire.h"
 
 namespace {
 
-// Task-buffer requests and the states of the register's answers to them.
-constexpr quint8 AddTask = 0xC1;
-constexpr quint8 AcknowledgeTask = 0xC2;
-constexpr quint8 RequestResult = 0xC3;
-constexpr quint8 ClearBuffer = 0xC4;
-constexpr quint8 AsyncResult = 0xA6;
-constexpr quint8 AsyncError = 0xA7;
-constexpr quint8 StatePending = 0xA1;
-constexpr quint8 StateInProgress = 0xA2;
-constexpr quint8 StateDone = 0xA3;
 // C1, flags, task id, two password bytes, command code.
 constexpr int AddHeaderSize = 6;
 
@@ -65,20 +56,20 @@ void ScriptedRegisterLink::sendCommand(quint8 id, QByteArray data)
     if (data.isEmpty())
         return;
     switch (quint8(data.at(0))) {
-    case AddTask:
+    case FrTaskRequest::Add:
         addTask(id, data);
         break;
-    case AcknowledgeTask:
-        emit answerReceived(id, state(StateDone));
+    case FrTaskRequest::Acknowledge:
+        emit answerReceived(id, state(FrTaskState::Done));
         break;
-    case RequestResult:
+    case FrTaskRequest::Result:
         // Only a held command is still running when its result is asked for.
-        emit answerReceived(id, state(StateInProgress));
+        emit answerReceived(id, state(FrTaskState::InProgress));
         break;
-    case ClearBuffer:
+    case FrTaskRequest::Clear:
         m_script->recordClear();
         m_held.reset();
-        emit answerReceived(id, state(StateDone));
+        emit answerReceived(id, state(FrTaskState::Done));
         break;
     default:
         emit answerReceived(id, QByteArray());
@@ -95,7 +86,7 @@ void ScriptedRegisterLink::addTask(quint8 id, const QByteArray &data)
     command.code = quint8(data.at(5));
     command.params = data.mid(AddHeaderSize);
     const RegisterScript::Reply reply = m_script->take(command);
-    emit answerReceived(id, state(StatePending));
+    emit answerReceived(id, state(FrTaskState::Waiting));
     if (reply.held)
         m_held = Held {command.tid, reply};
     else
@@ -104,7 +95,8 @@ void ScriptedRegisterLink::addTask(quint8 id, const QByteArray &data)
 
 void ScriptedRegisterLink::deliver(quint8 tid, const RegisterScript::Reply &reply)
 {
-    const quint8 kind = reply.kind == RegisterScript::Reply::Error ? AsyncError : AsyncResult;
+    const quint8 kind
+            = reply.kind == RegisterScript::Reply::Error ? FrAsync::Error : FrAsync::Result;
     emit answerReceived(FrWire::AsyncFrameId, state(kind) + char(tid) + reply.bytes);
 }
 

@@ -1,8 +1,7 @@
 #include "protocol/fnstateanswer.h"
 
-#include "protocol/frresultmarker.h"
-
 #include "qtkit/loggermanager.h"
+#include "vornframe/frprotocol.h"
 
 #include <QtEndian>
 
@@ -22,7 +21,7 @@ quint8 at(const QByteArray &bytes, int pos)
 
 FnStateAnswer::FnStateAnswer(const QByteArray &answer)
 {
-    if (answer.size() <= 2 || answer.at(0) != FrResultMarker)
+    if (answer.size() <= 2 || answer.at(0) != FrResult::ResultMarker)
         return;
     m_result = at(answer, 1);
     if (m_result == 0)

@@ -1,10 +1,10 @@
 #include "protocol/fnvalidityanswer.h"
 
-#include "protocol/frresultmarker.h"
+#include "vornframe/frprotocol.h"
 
 FnValidityAnswer::FnValidityAnswer(const QByteArray &answer)
 {
-    if (answer.size() <= 2 || answer.at(0) != FrResultMarker)
+    if (answer.size() <= 2 || answer.at(0) != FrResult::ResultMarker)
         return;
     m_result = quint8(answer.at(1));
     const QByteArray data = answer.mid(2);

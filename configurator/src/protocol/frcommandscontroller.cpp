@@ -1,11 +1,12 @@
 #include "protocol/frcommandscontroller.h"
 
-#include "protocol/byteorder.h"
+#include "protocol/frcommandencoder.h"
 #include "protocol/frcommandparams.h"
 #include "protocol/hostrs232worker.h"
 #include "protocol/hosttcpworker.h"
 #include "settings/frportsettings.h"
 
+#include "vornframe/frprotocol.h"
 #include "vornframe/frwire.h"
 
 #include "qtkit/loggermanager.h"
@@ -15,105 +16,12 @@
 
 namespace {
 
-// Task-buffer requests.
-constexpr quint8 AddTask = 0xC1;
-constexpr quint8 AcknowledgeTask = 0xC2;
-constexpr quint8 RequestResult = 0xC3;
-constexpr quint8 ClearBuffer = 0xC4;
+// The flags of every add request.
 constexpr quint8 AddFlags = 0x02;
-
-// Asynchronous channel and result-request states.
-constexpr quint8 AsyncResult = 0xA6;
-constexpr quint8 AsyncError = 0xA7;
-constexpr quint8 StatePending = 0xA1;
-constexpr quint8 StateInProgress = 0xA2;
-constexpr quint8 StateResult = 0xA3;
-
-// Device commands.
-constexpr quint8 GetState = 0x3F;
-constexpr quint8 ReadTableCell = 0x46;
-constexpr quint8 ModeExit = 0x48;
-constexpr quint8 Introduction = 0x49;
-constexpr quint8 CheckClose = 0x4A;
-constexpr quint8 SetTime = 0x4B;
-constexpr quint8 GetMoney = 0x4D;
-constexpr quint8 Encashment = 0x4F;
-constexpr quint8 SaveTableCell = 0x50;
-constexpr quint8 SetMode = 0x56;
-constexpr quint8 GetCycleMoney = 0x58;
-constexpr quint8 CheckCancel = 0x59;
-constexpr quint8 CloseCycle = 0x5A;
-constexpr quint8 SetFactoryNumber = 0x61;
-constexpr quint8 SetDate = 0x64;
-constexpr quint8 ReportWithoutGash = 0x67;
-constexpr quint8 CommonGash = 0x77;
-constexpr quint8 RegisterRead = 0x91;
-constexpr quint8 CheckOpen = 0x92;
-constexpr quint8 PrintLastCheck = 0x95;
-constexpr quint8 CheckPayment = 0x99;
-constexpr quint8 OpenCycle = 0x9A;
-constexpr quint8 GetVersion = 0x9D;
-constexpr quint8 FnRead = 0xA4;
-constexpr quint8 GetDeviceType = 0xA5;
-constexpr quint8 FnActivation = 0xA6;
-constexpr quint8 FnCloseArchive = 0xA7;
-constexpr quint8 RegistrationReport = 0xA8;
-constexpr quint8 FdByNumberReport = 0xAB;
-constexpr quint8 FdByNumberTlvReport = 0xB6;
-constexpr quint8 SetTimezoneOffset = 0xD1;
-constexpr quint8 GetTimezoneOffset = 0xD2;
-constexpr quint8 BuildRegReport = 0xDC;
-constexpr quint8 RegPosition = 0xE6;
-constexpr quint8 SetRekv = 0xE8;
-constexpr quint8 ReadTag = 0xE9;
-
-// Result codes of the commands that the controller refuses itself, as the register
-// would give them.
-constexpr quint8 WrongSum = 0x08;
-constexpr quint8 WrongQuantity = 0x0A;
-constexpr quint8 WrongFormat = 0x13;
-constexpr quint8 WrongLength = 0x14;
-constexpr quint8 WrongDiscount = 0x7B;
-constexpr quint8 WrongPaymentType = 0x7E;
-constexpr quint8 WrongPassword = 0x8C;
-constexpr quint8 WrongDate = 0x94;
-constexpr quint8 WrongTime = 0x95;
-constexpr quint8 WrongReportType = 0xA3;
-constexpr quint8 UnacceptablePassword = 0xA4;
-constexpr quint8 UnacceptableFactoryNumber = 0xA5;
-
-constexpr char ResultMarker = 'U';
-constexpr int YearBase = 2000;
-constexpr int BigEndian = 1;
-constexpr int LittleEndian = 0;
-constexpr int PositionNameSize = 64;
-constexpr int BarcodeSize = 16;
 
 QString hex(int value)
 {
     return QString::number(value, 16);
-}
-
-// Close and payment: a zero byte, the payment type and the sum.
-FrCommandParams paymentParams(int type, const qtkit::FixNumber &summ)
-{
-    return FrCommandParams().byte(0).bcd(type, 1, WrongPaymentType).bcd(summ.value(), 10, WrongSum);
-}
-
-// Date and time: three two-digit fields, all refused with errorCode unless valid.
-FrCommandParams twoDigitFields(bool valid, int first, int second, int third, quint8 errorCode)
-{
-    FrCommandParams params;
-    if (!valid)
-        params.refuse(errorCode);
-    return params.bcd(first, 1, errorCode).bcd(second, 1, errorCode).bcd(third, 1, errorCode);
-}
-
-qint64 decimal(const QString &text)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok ? value : 0;
 }
 
 } // namespace
@@ -199,11 +107,11 @@ void FrCommandsController::queueTask(quint8 tid, quint8 frameId, quint8 code,
     }
     QByteArray data;
     data.reserve(6 + params.data().size());
-    data.append(char(AddTask)).append(char(AddFlags)).append(char(tid));
+    data.append(char(FrTaskRequest::Add)).append(char(AddFlags)).append(char(tid));
     data.append(2, '\0').append(char(code)).append(params.data());
     // A frame that no register can take would be resent for ever.
     if (data.size() > FrWire::MaxDataSize) {
-        refuse(tid, WrongLength);
+        refuse(tid, FrResult::WrongLength);
         return;
     }
     addSendBufferCommand(SendBufferCommand(frameId, tid, data));
@@ -221,7 +129,8 @@ void FrCommandsController::refuse(quint8 tid, quint8 errorCode)
     QMetaObject::invokeMethod(
             this,
             [this, tid, errorCode] {
-                emit assyncError(tid, QByteArray(1, ResultMarker) + char(errorCode) + '\0');
+                emit assyncError(tid,
+                                 QByteArray(1, FrResult::ResultMarker) + char(errorCode) + '\0');
             },
             Qt::QueuedConnection);
 }
@@ -291,7 +200,7 @@ void FrCommandsController::asyncAnswerReceived(const QByteArray &ba)
     if (ba.isEmpty())
         return;
     const quint8 kind = quint8(ba.at(0));
-    if (kind == AsyncResult) {
+    if (kind == FrAsync::Result) {
         if (ba.size() < 2)
             return;
         const quint8 tid = quint8(ba.at(1));
@@ -300,7 +209,7 @@ void FrCommandsController::asyncAnswerReceived(const QByteArray &ba)
             return;
         }
         deliver(tid, ba.mid(2), false, true, ba);
-    } else if (kind == AsyncError) {
+    } else if (kind == FrAsync::Error) {
         qWarning() << "WARNING A7 RECEIVED";
         if (ba.size() < 2)
             return;
@@ -321,11 +230,11 @@ void FrCommandsController::requestAnswerReceived(quint8 tid, const QByteArray &b
         return;
     }
     const quint8 state = quint8(ba.at(0));
-    if (state == StatePending || state == StateInProgress) {
+    if (state == FrTaskState::Waiting || state == FrTaskState::InProgress) {
         qDebug() << "COMMAND_IN_PROGRESS STATE=" << hex(state) << "TID=" << hex(tid);
     } else if (isDelivering(tid)) {
         qDebug() << "RESULT_ALREADY_HANDED_OUT TID=" << hex(tid);
-    } else if (state == StateResult) {
+    } else if (state == FrTaskState::Done) {
         qDebug() << "ANSWER_BY_REQ TID=" << tid << "CODE=" << state;
         deliver(tid, ba.mid(1), false, false, ba);
     } else {
@@ -358,8 +267,8 @@ void FrCommandsController::deliver(quint8 tid, const QByteArray &answer, bool er
 
     if (error) {
         emit assyncError(tid, answer);
-        if (async && answer.size() >= 2 && answer.at(0) == ResultMarker
-            && quint8(answer.at(1)) == WrongPassword) {
+        if (async && answer.size() >= 2 && answer.at(0) == FrResult::ResultMarker
+            && quint8(answer.at(1)) == FrResult::WrongPassword) {
             emit connectionPasswordError();
             qWarning() << "INCORRECT PWD";
             qWarning() << "RESET_BUFFER";
@@ -424,13 +333,14 @@ void FrCommandsController::doSendReq()
 quint8 FrCommandsController::sendReq(quint8 tid)
 {
     const quint8 frameId = nextFrameId();
-    emit needSendCommand(frameId, QByteArray(1, char(RequestResult)) + char(tid));
+    emit needSendCommand(frameId, QByteArray(1, char(FrTaskRequest::Result)) + char(tid));
     return frameId;
 }
 
 void FrCommandsController::sendAck(quint8 tid)
 {
-    emit needSendCommand(nextFrameId(), QByteArray(1, char(AcknowledgeTask)) + char(tid));
+    emit needSendCommand(nextFrameId(),
+                         QByteArray(1, char(FrTaskRequest::Acknowledge)) + char(tid));
 }
 
 void FrCommandsController::sendClearBufferCommand()
@@ -440,7 +350,7 @@ void FrCommandsController::sendClearBufferCommand()
     m_reqFrameIds.clear();
     stopTimers();
     m_clearBufferFrameId = nextFrameId();
-    emit needSendCommand(m_clearBufferFrameId, QByteArray(1, char(ClearBuffer)));
+    emit needSendCommand(m_clearBufferFrameId, QByteArray(1, char(FrTaskRequest::Clear)));
 }
 
 void FrCommandsController::forceStopAll()
@@ -465,7 +375,7 @@ quint8 FrCommandsController::sendGetFrStateCommand(bool autoAnswer)
     if (autoAnswer)
         m_autoAnswerTids.append(tid);
     m_globalStateTids.append(tid);
-    queueTask(tid, frameId, GetState, FrCommandParams());
+    queueTask(tid, frameId, FrCommand::DeviceState, FrCommandParams());
     return tid;
 }
 
@@ -481,54 +391,51 @@ CommandSendInfo FrCommandsController::sendFrCommand(quint8 cmdCode, QByteArray c
 
 CommandSendInfo FrCommandsController::sendGetFrMoneyCommand()
 {
-    return queueInfo(GetMoney, FrCommandParams());
+    return queueInfo(FrCommand::CashInDrawer, FrCommandParams());
 }
 
 CommandSendInfo FrCommandsController::sendGetFrCycleMoneyCommand()
 {
-    return queueInfo(GetCycleMoney, FrCommandParams());
+    return queueInfo(FrCommand::ShiftTotals, FrCommandParams());
 }
 
 CommandSendInfo FrCommandsController::sendGetFrVersionCommand()
 {
-    return queueInfo(GetVersion, FrCommandParams().byte(0x01));
+    return queueInfo(FrCommand::Version, FrCommandEncoder::version());
 }
 
 CommandSendInfo FrCommandsController::sendGetFrDeviceTypeCommand()
 {
-    return queueInfo(GetDeviceType, FrCommandParams());
+    return queueInfo(FrCommand::DeviceType, FrCommandParams());
 }
 
 CommandSendInfo FrCommandsController::sendPrintLastCheckCommand()
 {
-    return queueInfo(PrintLastCheck, FrCommandParams());
+    return queueInfo(FrCommand::PrintLastCheck, FrCommandParams());
 }
 
 quint8 FrCommandsController::sendSetModeCommand(quint8 mode)
 {
     // Read at every entry, so that each carries the password stored at that moment.
-    const qint64 password = decimal(FrPortSettings().connPassword());
-    return queueCommand(SetMode,
-                        FrCommandParams().byte(mode).bcd(password, 8, UnacceptablePassword));
+    return queueCommand(FrCommand::EnterMode,
+                        FrCommandEncoder::enterMode(mode, FrPortSettings().connPassword()));
 }
 
 quint8 FrCommandsController::sendModeExitCommand()
 {
-    return queueCommand(ModeExit, FrCommandParams());
+    return queueCommand(FrCommand::ExitMode, FrCommandParams());
 }
 
 quint8 FrCommandsController::sendFrReadTableCell(quint8 table, quint8 row, quint8 col)
 {
-    return queueCommand(ReadTableCell, FrCommandParams().byte(table).byte(0).byte(row).byte(col));
+    return queueCommand(FrCommand::ReadTableCell, FrCommandEncoder::readTableCell(table, row, col));
 }
 
 quint8 FrCommandsController::sendFrSaveTableCell(quint8 table, quint8 row, quint8 col,
                                                  QByteArray ba, bool zeroByteIfNullData)
 {
-    if (ba.isEmpty() && zeroByteIfNullData)
-        ba = QByteArray(1, '\0');
-    return queueCommand(SaveTableCell,
-                        FrCommandParams().byte(table).byte(0).byte(row).byte(col).bytes(ba));
+    return queueCommand(FrCommand::WriteTableCell,
+                        FrCommandEncoder::writeTableCell(table, row, col, ba, zeroByteIfNullData));
 }
 
 quint8 FrCommandsController::sendFrSaveTableCell(quint8 table, quint8 row, quint8 col,
@@ -539,44 +446,42 @@ quint8 FrCommandsController::sendFrSaveTableCell(quint8 table, quint8 row, quint
 
 CommandSendInfo FrCommandsController::sendFrSetDateCommand(QDate date)
 {
-    return queueInfo(SetDate, twoDigitFields(date.isValid(), date.day(), date.month(),
-                                             date.year() - YearBase, WrongDate));
+    return queueInfo(FrCommand::SetDate, FrCommandEncoder::date(date));
 }
 
 CommandSendInfo FrCommandsController::sendFrSetTimeCommand(QTime time)
 {
-    return queueInfo(SetTime, twoDigitFields(time.isValid(), time.hour(), time.minute(),
-                                             time.second(), WrongTime));
+    return queueInfo(FrCommand::SetTime, FrCommandEncoder::time(time));
 }
 
 CommandSendInfo FrCommandsController::sendFrTimezoneOffset(int offset)
 {
-    return queueInfo(SetTimezoneOffset, FrCommandParams().byte(0).bcd(offset, 1, WrongFormat));
+    return queueInfo(FrCommand::SetTimeZone, FrCommandEncoder::timeZoneOffset(offset));
 }
 
 CommandSendInfo FrCommandsController::sendFrGetTimezoneOffset()
 {
-    return queueInfo(GetTimezoneOffset, FrCommandParams());
+    return queueInfo(FrCommand::ReadTimeZone, FrCommandParams());
 }
 
 quint8 FrCommandsController::sendFrSetRekvCommand(QByteArray ba)
 {
-    return queueCommand(SetRekv, FrCommandParams().bytes(ba));
+    return queueCommand(FrCommand::FiscalTagFragment, FrCommandParams().bytes(ba));
 }
 
 quint8 FrCommandsController::sendFrActivationCommand(quint8 preview)
 {
-    return queueCommand(FnActivation, FrCommandParams().byte(preview));
+    return queueCommand(FrCommand::Activation, FrCommandParams().byte(preview));
 }
 
 quint8 FrCommandsController::sendCheckOpenCommand(quint8 checkKind)
 {
-    return queueCommand(CheckOpen, FrCommandParams().byte(0).byte(checkKind));
+    return queueCommand(FrCommand::OpenCheck, FrCommandEncoder::openCheck(checkKind));
 }
 
 quint8 FrCommandsController::sendCheckCloseCommand(qtkit::FixNumber summ, int payType)
 {
-    return queueCommand(CheckClose, paymentParams(payType, summ));
+    return queueCommand(FrCommand::CloseCheck, FrCommandEncoder::payment(payType, summ));
 }
 
 quint8 FrCommandsController::sendCheckCloseCommand(qtkit::FixNumber summ)
@@ -586,42 +491,43 @@ quint8 FrCommandsController::sendCheckCloseCommand(qtkit::FixNumber summ)
 
 quint8 FrCommandsController::sendCheckCancelCommand()
 {
-    return queueCommand(CheckCancel, FrCommandParams());
+    return queueCommand(FrCommand::CancelCheck, FrCommandParams());
 }
 
 quint8 FrCommandsController::sendOpenCycleCommand(QByteArray txt)
 {
-    return queueCommand(OpenCycle, FrCommandParams().byte(0).bytes(txt));
+    return queueCommand(FrCommand::OpenShift, FrCommandEncoder::openShift(txt));
 }
 
 quint8 FrCommandsController::sendCloseCycleCommand()
 {
-    return queueCommand(CloseCycle, FrCommandParams());
+    return queueCommand(FrCommand::ReportWithClearing, FrCommandParams());
 }
 
 CommandSendInfo FrCommandsController::sendCommonGashCommand()
 {
-    return queueInfo(CommonGash, FrCommandParams());
+    return queueInfo(FrCommand::CommonClearing, FrCommandParams());
 }
 
 CommandSendInfo FrCommandsController::sendRegistrationReportCommand()
 {
-    return queueInfo(RegistrationReport, FrCommandParams());
+    return queueInfo(FrCommand::RegistrationReport, FrCommandParams());
 }
 
 CommandSendInfo FrCommandsController::sendBuildRegReportCommand(uint docNumber)
 {
-    return queueInfo(BuildRegReport, FrCommandParams().bytes(uint32ToBytes(docNumber, BigEndian)));
+    return queueInfo(FrCommand::BuildRegistrationReport,
+                     FrCommandEncoder::buildRegistrationReport(docNumber));
 }
 
 CommandSendInfo FrCommandsController::sendReadTagCommand(ushort tag)
 {
-    return queueInfo(ReadTag, FrCommandParams().bytes(uint16ToBytes(tag, LittleEndian)).byte(0));
+    return queueInfo(FrCommand::ReadFiscalTag, FrCommandEncoder::readFiscalTag(tag));
 }
 
 quint8 FrCommandsController::sendReportWithoutGashCommand(int reportType)
 {
-    return queueCommand(ReportWithoutGash, FrCommandParams().bcd(reportType, 1, WrongReportType));
+    return queueCommand(FrCommand::ReportWithoutClearing, FrCommandEncoder::reportType(reportType));
 }
 
 CommandSendInfo FrCommandsController::sendRegPostionCommand(
@@ -629,57 +535,44 @@ CommandSendInfo FrCommandsController::sendRegPostionCommand(
         qtkit::FixNumber discountSumm, quint8 discountSummType, quint8 fiscalNumber, quint8 section,
         QByteArray barcode, bool cancel)
 {
-    // The register reads the discount's sum type before its kind.
-    const FrCommandParams params = FrCommandParams()
-                                           .byte(0)
-                                           .padded(nameBa, PositionNameSize)
-                                           .bcd(summ.value(), 12, WrongSum)
-                                           .bcd(count.value(), 10, WrongQuantity)
-                                           .byte(discountSummType)
-                                           .byte(discountType)
-                                           .bcd(discountSumm.value(), 12, WrongDiscount)
-                                           .byte(fiscalNumber)
-                                           .byte(section)
-                                           .padded(barcode, BarcodeSize)
-                                           .byte(0);
-    return queueInfo(cancel ? RegPosition + 1 : RegPosition, params);
+    return queueInfo(cancel ? FrCommand::PositionStorno : FrCommand::RegisterPosition,
+                     FrCommandEncoder::position(nameBa, summ, count, discountType, discountSumm,
+                                                discountSummType, fiscalNumber, section, barcode));
 }
 
 quint8 FrCommandsController::sendCheckPaymentCommand(qtkit::FixNumber summ, int type)
 {
-    return queueCommand(CheckPayment, paymentParams(type, summ));
+    return queueCommand(FrCommand::Payment, FrCommandEncoder::payment(type, summ));
 }
 
 quint8 FrCommandsController::sendIntroductionCommand(qtkit::FixNumber summ)
 {
-    return queueCommand(Introduction, FrCommandParams().byte(0).bcd(summ.value(), 10, WrongSum));
+    return queueCommand(FrCommand::CashIn, FrCommandEncoder::cashOperation(summ));
 }
 
 quint8 FrCommandsController::sendEncashmentCommand(qtkit::FixNumber summ)
 {
-    return queueCommand(Encashment, FrCommandParams().byte(0).bcd(summ.value(), 10, WrongSum));
+    return queueCommand(FrCommand::CashOut, FrCommandEncoder::cashOperation(summ));
 }
 
 CommandSendInfo FrCommandsController::sendFnCloseArchiveCommand()
 {
-    return queueInfo(FnCloseArchive, FrCommandParams());
+    return queueInfo(FrCommand::CloseArchive, FrCommandParams());
 }
 
-// Fiscal document numbers grow past four digits; the register reads the number from all
-// the bytes that follow the code.
 CommandSendInfo FrCommandsController::sendFdByNumberReportCommand(int number)
 {
-    return queueInfo(FdByNumberReport, FrCommandParams().bcdAtLeast(number, 4, WrongFormat));
+    return queueInfo(FrCommand::DocumentByNumber, FrCommandEncoder::documentNumber(number));
 }
 
 CommandSendInfo FrCommandsController::sendFdByNumberTLVReportCommand(int number)
 {
-    return queueInfo(FdByNumberTlvReport, FrCommandParams().bcdAtLeast(number, 4, WrongFormat));
+    return queueInfo(FrCommand::DocumentByNumberInTags, FrCommandEncoder::documentNumber(number));
 }
 
 CommandSendInfo FrCommandsController::sendFnReadCommand(quint8 subCode, QByteArray ba)
 {
-    return queueInfo(FnRead, FrCommandParams().byte(subCode).bytes(ba));
+    return queueInfo(FrCommand::ReadFiscalStorage, FrCommandEncoder::subCommand(subCode, ba));
 }
 
 CommandSendInfo FrCommandsController::sendFnReadCommand(quint8 subCode)
@@ -689,7 +582,7 @@ CommandSendInfo FrCommandsController::sendFnReadCommand(quint8 subCode)
 
 CommandSendInfo FrCommandsController::sendRegisterReadCommand(quint8 regCode, QByteArray ba)
 {
-    return queueInfo(RegisterRead, FrCommandParams().byte(regCode).bytes(ba));
+    return queueInfo(FrCommand::ReadRegister, FrCommandEncoder::subCommand(regCode, ba));
 }
 
 CommandSendInfo FrCommandsController::sendRegisterReadCommand(quint8 regCode)
@@ -699,6 +592,5 @@ CommandSendInfo FrCommandsController::sendRegisterReadCommand(quint8 regCode)
 
 quint8 FrCommandsController::sendSetFactoryNumberCommand(QString number)
 {
-    return queueCommand(SetFactoryNumber,
-                        FrCommandParams().bcd(decimal(number), 4, UnacceptableFactoryNumber));
+    return queueCommand(FrCommand::FactoryNumber, FrCommandEncoder::factoryNumber(number));
 }

@@ -1,8 +1,7 @@
 #include "protocol/frcyclemoneyanswer.h"
 
-#include "protocol/frresultmarker.h"
-
 #include "qtkit/bcd.h"
+#include "vornframe/frprotocol.h"
 
 namespace {
 
@@ -14,7 +13,7 @@ constexpr int AnswerSize = SalesOffset + 2 * TotalSize;
 
 FrCycleMoneyAnswer::FrCycleMoneyAnswer(const QByteArray &answer)
 {
-    if (answer.size() != AnswerSize || answer.at(0) != FrResultMarker || answer.at(1) != 0)
+    if (answer.size() != AnswerSize || answer.at(0) != FrResult::ResultMarker || answer.at(1) != 0)
         return;
     bool salesOk = false;
     bool purchasesOk = false;

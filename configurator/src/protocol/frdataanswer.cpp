@@ -1,10 +1,10 @@
 #include "protocol/frdataanswer.h"
 
-#include "protocol/frresultmarker.h"
+#include "vornframe/frprotocol.h"
 
 FrDataAnswer::FrDataAnswer(const QByteArray &answer)
 {
-    if (answer.size() <= 2 || answer.at(0) != FrResultMarker)
+    if (answer.size() <= 2 || answer.at(0) != FrResult::ResultMarker)
         return;
     m_read = true;
     m_code = quint8(answer.at(1));

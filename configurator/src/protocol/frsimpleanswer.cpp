@@ -1,16 +1,16 @@
 #include "protocol/frsimpleanswer.h"
 
-#include "protocol/frresultmarker.h"
+#include "vornframe/frprotocol.h"
 
 FrSimpleAnswer::FrSimpleAnswer(const QByteArray &answer, int expectedSize)
 {
     switch (expectedSize) {
     case 3:
-        if (answer.size() == 3 && answer.at(0) == FrResultMarker && answer.at(2) == 0)
+        if (answer.size() == 3 && answer.at(0) == FrResult::ResultMarker && answer.at(2) == 0)
             m_code = quint8(answer.at(1));
         break;
     case 2:
-        if (answer.size() == 2 && answer.at(0) == FrResultMarker)
+        if (answer.size() == 2 && answer.at(0) == FrResult::ResultMarker)
             m_code = quint8(answer.at(1));
         break;
     default:

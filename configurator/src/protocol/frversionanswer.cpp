@@ -1,8 +1,7 @@
 #include "protocol/frversionanswer.h"
 
-#include "protocol/frresultmarker.h"
-
 #include "qtkit/bcd.h"
+#include "vornframe/frprotocol.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ FrVersionAnswer::FrVersionAnswer(const QByteArray &answer)
         m_result = answer.size() == 2 ? quint8(answer.at(1)) : 0xFF;
         return;
     }
-    if (answer.at(0) != FrResultMarker || answer.at(1) != 0) {
+    if (answer.at(0) != FrResult::ResultMarker || answer.at(1) != 0) {
         m_result = quint8(answer.at(1));
         return;
     }

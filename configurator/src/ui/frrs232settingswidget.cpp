@@ -7,9 +7,10 @@
 #include "settings/frportsettings.h"
 #include "ui/uiprompts.h"
 
+#include "vornframe/frprotocol.h"
+
 namespace {
 
-constexpr quint8 ModeExit = 0x48;
 constexpr int ResultAnswerSize = 3;
 
 } // namespace
@@ -55,12 +56,12 @@ void FrRs232SettingsWidget::on_pbGetState_clicked()
 
 void FrRs232SettingsWidget::on_pbSetSelectMode_clicked()
 {
-    addWaitTid(commandsController()->sendModeExitCommand(), ModeExit);
+    addWaitTid(commandsController()->sendModeExitCommand(), FrCommand::ExitMode);
 }
 
 void FrRs232SettingsWidget::frCommandAnswerHandler(quint8 cmd, quint8, QByteArray ba)
 {
-    if (cmd != ModeExit)
+    if (cmd != FrCommand::ExitMode)
         return;
     const quint8 code = FrSimpleAnswer(ba, ResultAnswerSize).code();
     if (code == 0)

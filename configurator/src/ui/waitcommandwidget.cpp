@@ -7,17 +7,13 @@
 #include "ui/uiprompts.h"
 
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDebug>
 #include <QTextCodec>
 
 namespace {
 
-constexpr quint8 GetState = 0x3F;
-constexpr quint8 ModeExit = 0x48;
-constexpr quint8 SetMode = 0x56;
-
-constexpr char ResultMarker = 'U';
 constexpr char StateMarker = 'D';
 // The mode byte is the 18th byte of a state answer.
 constexpr int StateModeByteSize = 18;
@@ -160,7 +156,8 @@ void WaitCommandWidget::p_FrClearBufferHandler()
 
 void WaitCommandWidget::p_sendFrStateRequest()
 {
-    addWait(m_pWaitTids, commandsController()->sendGetFrStateCommand(false), GetState);
+    addWait(m_pWaitTids, commandsController()->sendGetFrStateCommand(false),
+            FrCommand::DeviceState);
 }
 
 void WaitCommandWidget::p_FrCommandTidAnswerHandler(quint8 tid, QByteArray ba)
@@ -174,7 +171,7 @@ void WaitCommandWidget::p_frCommandAnswerHandler(quint8 cmdCode, quint8, const Q
 {
     FrCommandsController *controller = commandsController();
     switch (cmdCode) {
-    case GetState: {
+    case FrCommand::DeviceState: {
         // An answer that is no state would read as the select mode; the restart asks again.
         if (ba.size() < StateModeByteSize || ba.at(0) != StateMarker) {
             qWarning() << "MODE_CHANGE_BAD_STATE_ANSWER" << ba.toHex();
@@ -185,14 +182,15 @@ void WaitCommandWidget::p_frCommandAnswerHandler(quint8 cmdCode, quint8, const Q
             m_waitStateTimer.stop();
             frModeChanged(m_targetMode, false, 0);
         } else if (state.modeByte() != 0) {
-            addWait(m_pWaitTids, controller->sendModeExitCommand(), ModeExit);
+            addWait(m_pWaitTids, controller->sendModeExitCommand(), FrCommand::ExitMode);
         } else {
-            addWait(m_pWaitTids, controller->sendSetModeCommand(m_targetMode), SetMode);
+            addWait(m_pWaitTids, controller->sendSetModeCommand(m_targetMode),
+                    FrCommand::EnterMode);
         }
         break;
     }
-    case ModeExit:
-    case SetMode:
+    case FrCommand::ExitMode:
+    case FrCommand::EnterMode:
         QTimer::singleShot(s_stateRereadMs, this, &WaitCommandWidget::p_sendFrStateRequest);
         break;
     default:
@@ -212,7 +210,7 @@ void WaitCommandWidget::p_FrCommandTidErrorHandler(quint8 tid, QByteArray ba)
         return;
     }
     const quint8 code = quint8(ba.at(1));
-    if (ba.at(0) == ResultMarker && code != 0) {
+    if (ba.at(0) == FrResult::ResultMarker && code != 0) {
         m_waitStateTimer.stop();
         root()->prompts().warning(this, QStringLiteral("Внимание"),
                                   QStringLiteral("При смене режима произошла ошибка. ")

@@ -13,6 +13,7 @@
 #include "taxpapers/propertytag.h"
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/printdocumentformatter.h"
+#include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
 
 #include <QCoreApplication>
@@ -24,15 +25,18 @@ namespace {
 
 const QSet<quint8> &commonCommands()
 {
-    static const QSet<quint8> codes = {0x3F, 0x45, 0xA5, 0x9D, 0x91, 0x64, 0x4B, 0x4C,
-                                       0x75, 0x4D, 0x58, 0xD1, 0xD2, 0x95, 0xDE, 0x3C};
+    static const QSet<quint8> codes
+            = {FrCommand::DeviceState,  FrCommand::StateCode,      FrCommand::DeviceType,
+               FrCommand::Version,      FrCommand::ReadRegister,   FrCommand::SetDate,
+               FrCommand::SetTime,      FrCommand::PrintText,      FrCommand::FinishTicket,
+               FrCommand::CashInDrawer, FrCommand::ShiftTotals,    FrCommand::SetTimeZone,
+               FrCommand::ReadTimeZone, FrCommand::PrintLastCheck, FrCommand::PrintDocument,
+               FrCommand::Acknowledge};
     return codes;
 }
 
 std::atomic<int> printedLinesCount {0};
 
-constexpr core::FrCmd::Result WRONG_DATE = 0x94;
-constexpr core::FrCmd::Result WRONG_TIME = 0x95;
 constexpr uint MAX_TIME_ZONE_HOURS = 12;
 
 // Printer error bits as the print service reports them, by the result they give.
@@ -81,10 +85,10 @@ void FscBaseModeExecutor::execute(core::FrTask &task)
         // The command's parameters stay where the result map would be: the answer is an
         // error answer, which carries no map.
         cmd.setReady(true);
-        cmd.setResult(NOT_IN_THIS_MODE);
+        cmd.setResult(FrResult::NotInThisMode);
     }
     task.setCmd(cmd);
-    task.setState(ok ? core::FrTask::Done : core::FrTask::Failed);
+    task.setState(ok ? FrTaskState::Done : FrTaskState::Failed);
 }
 
 bool FscBaseModeExecutor::canExitMode()
@@ -110,41 +114,41 @@ bool FscBaseModeExecutor::isModeCmd(quint8 code) const
 bool FscBaseModeExecutor::execCommonCmd(core::FrCmd &cmd)
 {
     switch (cmd.code()) {
-    case 0x3C:
-    case 0x58:
+    case FrCommand::Acknowledge:
+    case FrCommand::ShiftTotals:
         return emptyAnswer(cmd);
-    case 0x3F:
-    case 0x9D:
-    case 0xA5:
+    case FrCommand::DeviceState:
+    case FrCommand::Version:
+    case FrCommand::DeviceType:
         // The protocol core answers these from the value provider and its own data.
         cmd.setReady(true);
         cmd.setResult(0);
         return true;
-    case 0x45:
+    case FrCommand::StateCode:
         return stateCode(cmd);
-    case 0x4B:
+    case FrCommand::SetTime:
         return setTime(cmd);
-    case 0x4C:
+    case FrCommand::PrintText:
         return printText(cmd);
-    case 0x4D:
+    case FrCommand::CashInDrawer:
         return cashInDrawer(cmd);
-    case 0x64:
+    case FrCommand::SetDate:
         return setDate(cmd);
-    case 0x75:
+    case FrCommand::FinishTicket:
         return finishTicket(cmd);
-    case 0x91:
+    case FrCommand::ReadRegister:
         return readRegister(cmd);
-    case 0x95:
+    case FrCommand::PrintLastCheck:
         return execPrintLastCheck(cmd);
-    case 0xD1:
+    case FrCommand::SetTimeZone:
         return setTimeZone(cmd);
-    case 0xD2:
+    case FrCommand::ReadTimeZone:
         return timeZone(cmd);
-    case 0xDE:
+    case FrCommand::PrintDocument:
         return printDocument(cmd);
     default:
         cmd.setReady(true);
-        cmd.setResult(NOT_IN_THIS_MODE);
+        cmd.setResult(FrResult::NotInThisMode);
         return false;
     }
 }
@@ -166,17 +170,17 @@ void FscBaseModeExecutor::resetPrintedLines()
 bool FscBaseModeExecutor::checkPrinter(core::FrCmd::Result &result, bool live, bool *printing) const
 {
     if (!m_printerProxy) {
-        result = NO_PRINTER;
+        result = FrResult::NoPrinter;
         return false;
     }
     const frprint::TxtPrinterError error = live ? m_printerProxy->check() : publishedPrinterState();
     const quint32 bits = error.errorCode();
     if (bits & NO_PAPER_BITS)
-        result = NO_PAPER;
+        result = FrResult::NoPaper;
     else if (bits & NO_PRINTER_BITS)
-        result = NO_PRINTER;
+        result = FrResult::NoPrinter;
     else if (bits & PRINTER_FAILURE_BITS)
-        result = PRINTER_FAILURE;
+        result = FrResult::PrinterFailure;
     else if (printing)
         *printing = bits & frprint::TxtPrinterError::Printing;
     if (result != 0) {
@@ -247,7 +251,7 @@ bool FscBaseModeExecutor::setTime(core::FrCmd &cmd)
 {
     const QTime time = cmd.data().value(QStringLiteral("time")).toTime();
     const bool ok = time.isValid() && qtkit::SysUtils::setTime(time);
-    return answer(cmd, ok ? 0 : WRONG_TIME);
+    return answer(cmd, ok ? 0 : FrResult::WrongTime);
 }
 
 bool FscBaseModeExecutor::cashInDrawer(core::FrCmd &cmd)
@@ -264,9 +268,9 @@ bool FscBaseModeExecutor::setDate(core::FrCmd &cmd)
                                 .buildDt()
                                 .date();
     if (built.isValid() && date < built.addDays(-1))
-        return answer(cmd, WRONG_DATE);
+        return answer(cmd, FrResult::WrongDate);
     const bool ok = date.isValid() && qtkit::SysUtils::setDate(date);
-    return answer(cmd, ok ? 0 : WRONG_DATE);
+    return answer(cmd, ok ? 0 : FrResult::WrongDate);
 }
 
 bool FscBaseModeExecutor::readRegister(core::FrCmd &cmd)
@@ -295,14 +299,14 @@ bool FscBaseModeExecutor::setTimeZone(core::FrCmd &cmd)
     const bool west = quint8(data.value(QStringLiteral("sign")).toUInt()) != 0;
     const bool ok = hours <= MAX_TIME_ZONE_HOURS
                     && qtkit::SysUtils::setTimeZone(west ? -int(hours) : int(hours));
-    return answer(cmd, ok ? 0 : WRONG_TIME);
+    return answer(cmd, ok ? 0 : FrResult::WrongTime);
 }
 
 bool FscBaseModeExecutor::timeZone(core::FrCmd &cmd)
 {
     int hours = 0;
     if (!qtkit::SysUtils::getTimeZone(hours))
-        return answer(cmd, WRONG_TIME);
+        return answer(cmd, FrResult::WrongTime);
     return answer(cmd, 0, {{QStringLiteral("h"), hours}});
 }
 

@@ -30,13 +30,6 @@ class TextPrinterDocument;
 class FscBaseModeExecutor
 {
 public:
-    // Results of the printer check.
-    static constexpr core::FrCmd::Result NO_PAPER = 0x67;
-    static constexpr core::FrCmd::Result NO_PRINTER = 0x68;
-    static constexpr core::FrCmd::Result PRINTER_FAILURE = 0x69;
-    // A code that the current mode does not take.
-    static constexpr core::FrCmd::Result NOT_IN_THIS_MODE = 0x66;
-
     FscBaseModeExecutor(VornPrinterProxy *printerProxy, VornRelaydProxy *relaydProxy);
     virtual ~FscBaseModeExecutor();
 

@@ -4,6 +4,7 @@
 
 #include "qtkit/loggermanager.h"
 #include "taxpapers/fiscaldocpropertyfragment.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -11,15 +12,20 @@
 
 namespace {
 
-constexpr core::FrCmd::Result NO_DATA = 0xDA;
-constexpr core::FrCmd::Result TAG_BUFFER_FULL = 0xDC;
-
 // The largest fragment that 0xE9 answers with.
 constexpr int MAX_OUTPUT_FRAGMENT = 1024;
 
 const QSet<quint8> &modeCommands()
 {
-    static const QSet<quint8> codes = {0xE8, 0xE9, 0xA6, 0xAB, 0xB6, 0xA7, 0xA4, 0xA8, 0xDC};
+    static const QSet<quint8> codes = {FrCommand::FiscalTagFragment,
+                                       FrCommand::ReadFiscalTag,
+                                       FrCommand::Activation,
+                                       FrCommand::DocumentByNumber,
+                                       FrCommand::DocumentByNumberInTags,
+                                       FrCommand::CloseArchive,
+                                       FrCommand::ReadFiscalStorage,
+                                       FrCommand::RegistrationReport,
+                                       FrCommand::BuildRegistrationReport};
     return codes;
 }
 
@@ -55,18 +61,18 @@ bool FscFsModeExecutor::execModeCmd(core::FrCmd &cmd)
     if (execCommonCmd(cmd))
         return true;
     switch (cmd.code()) {
-    case 0xA4: // read the fiscal storage
-    case 0xA7: // close the archive
-    case 0xA8: // registration report
-    case 0xAB: // document by number
-    case 0xB6: // document by number in tags
-    case 0xDC: // build the registration report
+    case FrCommand::ReadFiscalStorage:
+    case FrCommand::CloseArchive:
+    case FrCommand::RegistrationReport:
+    case FrCommand::DocumentByNumber:
+    case FrCommand::DocumentByNumberInTags:
+    case FrCommand::BuildRegistrationReport:
         return answer(cmd, 0);
-    case 0xA6:
+    case FrCommand::Activation:
         return activate(cmd);
-    case 0xE8:
+    case FrCommand::FiscalTagFragment:
         return writeProperty(cmd);
-    case 0xE9:
+    case FrCommand::ReadFiscalTag:
         return readProperty(cmd);
     default:
         return false;
@@ -94,9 +100,9 @@ bool FscFsModeExecutor::writeProperty(core::FrCmd &cmd)
     case FscPropertyBuffer::AddResult::Added:
         return answer(cmd, 0);
     case FscPropertyBuffer::AddResult::Refused:
-        return answer(cmd, NOT_IN_THIS_MODE);
+        return answer(cmd, FrResult::NotInThisMode);
     case FscPropertyBuffer::AddResult::Overflow:
-        return answer(cmd, TAG_BUFFER_FULL);
+        return answer(cmd, FrResult::TagBufferFull);
     }
     return false;
 }
@@ -113,7 +119,7 @@ bool FscFsModeExecutor::readProperty(core::FrCmd &cmd)
     locker.unlock();
     if (!found) {
         // Nothing to read is an answer, not a failure of the command.
-        answer(cmd, NO_DATA);
+        answer(cmd, FrResult::NoData);
         return true;
     }
     return answer(cmd, 0,

@@ -8,6 +8,7 @@
 #include "frtasks/fsczmodeexecutor.h"
 
 #include "vorncore/frpasswords.h"
+#include "vornframe/frprotocol.h"
 #include "zunderclient/cashier.h"
 
 namespace {
@@ -54,7 +55,7 @@ core::FrCmd::Result FscModeSwitch::exitMode(VornPrinterProxy *printerProxy,
     if (state.mode() == SELECT_MODE)
         return 0;
     if (isBusyState(state.state()) || !createExecutor(printerProxy, relaydProxy)->canExitMode())
-        return FscBaseModeExecutor::NOT_IN_THIS_MODE;
+        return FrResult::NotInThisMode;
     state.setMode(SELECT_MODE);
     state.setCashierNumber(0);
     return 0;
@@ -72,12 +73,12 @@ core::FrCmd::Result FscModeSwitch::setMode(core::Cashier &cashier, quint8 mode, 
     // The register has no mode above the last: the state byte would not even hold some
     // of them, and no state of those modes could be left again.
     if (mode > LAST_MODE)
-        return MODE_LOCKED;
+        return FrResult::ModeLocked;
     if (state.mode() != SELECT_MODE && state.state() != DIRECT_ENTRY_STATE)
-        return MODE_LOCKED;
+        return FrResult::ModeLocked;
     const core::Cashier found = cashierByPassword(password);
     if (!found.isValid())
-        return WRONG_PASSWORD;
+        return FrResult::WrongPassword;
     cashier = found;
     state.setMode(mode);
     state.setCashierNumber(found.number());

@@ -19,8 +19,6 @@ class Cashier;
 class FscModeSwitch
 {
 public:
-    static constexpr core::FrCmd::Result MODE_LOCKED = 0x1E;
-    static constexpr core::FrCmd::Result WRONG_PASSWORD = 0x8C;
     // The highest mode the register has.
     static constexpr quint8 LAST_MODE = 7;
 

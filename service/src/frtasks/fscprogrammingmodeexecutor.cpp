@@ -3,14 +3,12 @@
 #include "fscbussettings.h"
 
 #include "vorncore/zundersettingstable.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDebug>
 #include <QSharedPointer>
 
 namespace {
-
-constexpr quint8 READ_TABLE_CELL = 0x46;
-constexpr quint8 WRITE_TABLE_CELL = 0x50;
 
 struct Cell
 {
@@ -32,9 +30,9 @@ QSharedPointer<core::ZunderSettingsTable> tableOf(const Cell &cell, core::FrCmd:
 {
     QSharedPointer<core::ZunderSettingsTable> table = FscBusSettings::table(cell.table);
     if (!table) {
-        error = FscProgrammingModeExecutor::WRONG_TABLE;
+        error = FrResult::WrongTable;
     } else if (!table->isValidCell(cell.row, cell.field)) {
-        error = FscProgrammingModeExecutor::WRONG_FIELD;
+        error = FrResult::WrongField;
         table.reset();
     }
     return table;
@@ -45,9 +43,9 @@ QSharedPointer<core::ZunderSettingsTable> tableOf(const Cell &cell, core::FrCmd:
 bool FscProgrammingModeExecutor::execModeCmd(core::FrCmd &cmd)
 {
     switch (cmd.code()) {
-    case READ_TABLE_CELL:
+    case FrCommand::ReadTableCell:
         return readTableCell(cmd);
-    case WRITE_TABLE_CELL:
+    case FrCommand::WriteTableCell:
         return writeTableCell(cmd);
     default:
         return FscBaseModeExecutor::execModeCmd(cmd);
@@ -56,7 +54,8 @@ bool FscProgrammingModeExecutor::execModeCmd(core::FrCmd &cmd)
 
 bool FscProgrammingModeExecutor::isModeCmd(quint8 code) const
 {
-    return code == READ_TABLE_CELL || code == WRITE_TABLE_CELL || isCommonCmd(code);
+    return code == FrCommand::ReadTableCell || code == FrCommand::WriteTableCell
+           || isCommonCmd(code);
 }
 
 bool FscProgrammingModeExecutor::readTableCell(core::FrCmd &cmd)
@@ -68,7 +67,7 @@ bool FscProgrammingModeExecutor::readTableCell(core::FrCmd &cmd)
         return answer(cmd, error);
     QVariant value;
     if (!table->readValue(cell.row, cell.field, value))
-        return answer(cmd, WRONG_ROW);
+        return answer(cmd, FrResult::WrongRow);
     return answer(cmd, 0, {{QStringLiteral("val"), value}});
 }
 
@@ -80,10 +79,10 @@ bool FscProgrammingModeExecutor::writeTableCell(core::FrCmd &cmd)
     if (!table)
         return answer(cmd, error);
     if (!table->setValue(cell.row, cell.field, cmd.data().value(QStringLiteral("val"))))
-        return answer(cmd, WRONG_ROW);
+        return answer(cmd, FrResult::WrongRow);
     if (!table->save()) {
         qWarning() << "Table" << cell.table << "cannot be saved";
-        return answer(cmd, WRONG_ROW);
+        return answer(cmd, FrResult::WrongRow);
     }
     return answer(cmd, 0);
 }

@@ -7,10 +7,6 @@
 class FscProgrammingModeExecutor : public FscBaseModeExecutor
 {
 public:
-    static constexpr core::FrCmd::Result WRONG_TABLE = 0x91;
-    static constexpr core::FrCmd::Result WRONG_ROW = 0x92;
-    static constexpr core::FrCmd::Result WRONG_FIELD = 0x93;
-
     using FscBaseModeExecutor::FscBaseModeExecutor;
 
 protected:

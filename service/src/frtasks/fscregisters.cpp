@@ -6,8 +6,10 @@
 #include "qtkit/fixnumber.h"
 #include "taxpapers/check.h"
 #include "taxpapers/cycledata.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QNetworkInterface>
 
 namespace {
@@ -61,101 +63,111 @@ QVariantMap registration()
             {QStringLiteral("regNumber"), regData.regNumeber().trimmed()}};
 }
 
+FscFullState fullState()
+{
+    return FscDeviceState::snapshot().fullState();
+}
+
+fiscal::FsStatus fsStatus()
+{
+    return fullState().fsStatus();
+}
+
+using Reader = QVariant (*)();
+
+// Registers without a value of their own answer a constant of their type.
+const int ZeroMoneyRegisters[] = {1, 2, 3, 11, 12, 32, 40, 46};
+const int ZeroIntRegisters[] = {6, 7, 13, 14, 15, 16, 29, 30, 31, 36, 37, 39};
+const int ZeroUintRegisters[] = {33, 34, 35, 43};
+const int EmptyMapRegisters[] = {28, 41, 42};
+constexpr int FIXED_4096_REGISTER = 25;
+
+const QHash<int, Reader> &readers()
+{
+    static const QHash<int, Reader> table = [] {
+        QHash<int, Reader> t {
+                {FscRegisters::IntroductionsSum,
+                 [] { return QVariant(fullState().introductionsSum().toMap()); }},
+                {FscRegisters::PayoutsSum,
+                 [] { return QVariant(fullState().payoutsSum().toMap()); }},
+                {FscRegisters::IntroductionCount,
+                 [] { return QVariant(int(quint16(fullState().introductions()))); }},
+                {FscRegisters::PayoutCount, [] { return QVariant(int(fullState().payouts())); }},
+                {FscRegisters::CashInDrawer, [] { return QVariant(fullState().cash().toMap()); }},
+                {FscRegisters::CurrentDateTime,
+                 [] { return QVariant(QDateTime::currentDateTime()); }},
+                // The register never closes a shift on its own: it reports one open until
+                // tomorrow.
+                {FscRegisters::Shift,
+                 [] {
+                     return QVariant(QVariantMap {
+                             {QStringLiteral("open"), true},
+                             {QStringLiteral("closed"), QDateTime::currentDateTime().addDays(1)}});
+                 }},
+                {FscRegisters::ModeAndCounters, [] { return QVariant(modeAndCounters()); }},
+                {FscRegisters::OpenCheckTotals, [] { return QVariant(openCheckTotals()); }},
+                {FscRegisters::LastClosedShift, [] { return QVariant(lastClosedShift()); }},
+                {FscRegisters::SerialNumber,
+                 [] { return QVariant(qlonglong(FscDeviceState::snapshot().serialNumber())); }},
+                {FscRegisters::ModelVersion,
+                 [] {
+                     const FscDeviceState state = FscDeviceState::snapshot();
+                     return QVariant(FscRegisters::modelVersion(state.model(), state.version()));
+                 }},
+                {FscRegisters::LineWidth,
+                 [] {
+                     return QVariant(QVariantMap {{QStringLiteral("chars"), 48},
+                                                  {QStringLiteral("pxs"), 625}});
+                 }},
+                {FscRegisters::Registrations,
+                 [] {
+                     const fiscal::FsLifeTimeData lifeTime = fsStatus().lifeTime();
+                     return QVariant(QVariantMap {
+                             {QStringLiteral("cur"), int(lifeTime.completedRegistrations())},
+                             {QStringLiteral("av"), int(lifeTime.availableRegistrations())}});
+                 }},
+                {FscRegisters::Registration, [] { return QVariant(registration()); }},
+                {FscRegisters::Power,
+                 [] {
+                     return QVariant(QVariantMap {{QStringLiteral("flags"), 0},
+                                                  {QStringLiteral("volt"), 0},
+                                                  {QStringLiteral("acc"), 0}});
+                 }},
+                {FscRegisters::OfflineDocuments,
+                 [] { return QVariant(int(fsStatus().transportState().offlineDocsCount())); }},
+                {FscRegisters::FirstOfflineDocument,
+                 [] { return QVariant(fsStatus().transportState().firstDocDt()); }},
+                {FscRegisters::FsNumber, [] { return QVariant(fsStatus().fsNumber()); }},
+                {FscRegisters::FsExpiry,
+                 [] { return QVariant(fsStatus().lifeTime().expirationDt()); }},
+                {FscRegisters::IpAddress, [] { return QVariant(FscRegisters::ipAddress()); }},
+        };
+        for (int r : ZeroMoneyRegisters)
+            t.insert(r, [] { return QVariant(zeroMoney()); });
+        for (int r : ZeroIntRegisters)
+            t.insert(r, [] { return QVariant(0); });
+        for (int r : ZeroUintRegisters)
+            t.insert(r, [] { return QVariant(0u); });
+        for (int r : EmptyMapRegisters)
+            t.insert(r, [] { return QVariant(QVariantMap()); });
+        t.insert(FIXED_4096_REGISTER, [] { return QVariant(4096); });
+        return t;
+    }();
+    return table;
+}
+
 } // namespace
 
 QVariant FscRegisters::value(int r, core::FrCmd::Result &error) const
 {
-    error = 0;
-    const auto fsStatus = [] { return FscDeviceState::snapshot().fullState().fsStatus(); };
-    switch (r) {
-    case 1:
-    case 2:
-    case 3:
-    case 11:
-    case 12:
-    case 32:
-    case 40:
-    case 46:
-        return zeroMoney();
-    case 4:
-        return FscDeviceState::snapshot().fullState().introductionsSum().toMap();
-    case 5:
-        return FscDeviceState::snapshot().fullState().payoutsSum().toMap();
-    case 6:
-    case 7:
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-    case 29:
-    case 30:
-    case 31:
-    case 36:
-    case 37:
-    case 39:
-        return 0;
-    case 8:
-        return int(quint16(FscDeviceState::snapshot().fullState().introductions()));
-    case 9:
-        return int(FscDeviceState::snapshot().fullState().payouts());
-    case 10:
-        return FscDeviceState::snapshot().fullState().cash().toMap();
-    case 17:
-        return QDateTime::currentDateTime();
-    case 18:
-        // The register never closes a shift on its own: it reports one open until tomorrow.
-        return QVariantMap {{QStringLiteral("open"), true},
-                            {QStringLiteral("closed"), QDateTime::currentDateTime().addDays(1)}};
-    case 19:
-        return modeAndCounters();
-    case 20:
-        return openCheckTotals();
-    case 21:
-        return lastClosedShift();
-    case 22:
-        return qlonglong(FscDeviceState::snapshot().serialNumber());
-    case 23: {
-        const FscDeviceState state = FscDeviceState::snapshot();
-        return modelVersion(state.model(), state.version());
-    }
-    case 24:
-        return QVariantMap {{QStringLiteral("chars"), 48}, {QStringLiteral("pxs"), 625}};
-    case 25:
-        return 4096;
-    case 26: {
-        const fiscal::FsLifeTimeData lifeTime = fsStatus().lifeTime();
-        return QVariantMap {{QStringLiteral("cur"), int(lifeTime.completedRegistrations())},
-                            {QStringLiteral("av"), int(lifeTime.availableRegistrations())}};
-    }
-    case 27:
-        return registration();
-    case 28:
-    case 41:
-    case 42:
-        return QVariantMap();
-    case 33:
-    case 34:
-    case 35:
-    case 43:
-        return 0u;
-    case 38:
-        return QVariantMap {{QStringLiteral("flags"), 0},
-                            {QStringLiteral("volt"), 0},
-                            {QStringLiteral("acc"), 0}};
-    case 44:
-        return int(fsStatus().transportState().offlineDocsCount());
-    case 45:
-        return fsStatus().transportState().firstDocDt();
-    case 47:
-        return fsStatus().fsNumber();
-    case 48:
-        return fsStatus().lifeTime().expirationDt();
-    case 49:
-        return ipAddress();
-    default:
-        error = WRONG_REGISTER;
+    const QHash<int, Reader> &table = readers();
+    const auto it = table.constFind(r);
+    if (it == table.cend()) {
+        error = FrResult::WrongRegister;
         return QVariant();
     }
+    error = FrResult::Ok;
+    return (*it)();
 }
 
 QString FscRegisters::ipAddress(const QList<Adapter> &adapters)

@@ -16,8 +16,32 @@
 class FscRegisters
 {
 public:
-    static constexpr core::FrCmd::Result WRONG_REGISTER = 0x6C;
     static constexpr int LAST_REGISTER = 49;
+
+    // The registers with a value of their own; the others answer a constant of their type.
+    enum Register : int {
+        IntroductionsSum = 4,
+        PayoutsSum = 5,
+        IntroductionCount = 8,
+        PayoutCount = 9,
+        CashInDrawer = 10,
+        CurrentDateTime = 17,
+        Shift = 18,
+        ModeAndCounters = 19,
+        OpenCheckTotals = 20,
+        LastClosedShift = 21,
+        SerialNumber = 22,
+        ModelVersion = 23,
+        LineWidth = 24,
+        Registrations = 26,
+        Registration = 27,
+        Power = 38,
+        OfflineDocuments = 44,
+        FirstOfflineDocument = 45,
+        FsNumber = 47,
+        FsExpiry = 48,
+        IpAddress = 49,
+    };
 
     // A network adapter as register 49 sees it.
     struct Adapter
@@ -27,7 +51,7 @@ public:
         QList<QHostAddress> addresses;
     };
 
-    // The value of register r; error is 0, or WRONG_REGISTER with an invalid value for a
+    // The value of register r; error is 0, or FrResult::WrongRegister with an invalid value for a
     // register that does not exist.
     QVariant value(int r, core::FrCmd::Result &error) const;
 

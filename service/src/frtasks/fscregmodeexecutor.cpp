@@ -2,6 +2,7 @@
 
 #include "frtasks/fscdevicestate.h"
 #include "frtasks/fscpropertybuffer.h"
+#include "frtasks/fscregadmission.h"
 #include "vornrelaydproxy.h"
 
 #include "qtkit/fixnumber.h"
@@ -14,6 +15,7 @@
 #include "vorncore/frdiscountstable.h"
 #include "vorncore/frsectionstable.h"
 #include "vorncore/frtypeandmodes.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -21,59 +23,12 @@
 
 namespace {
 
-// State bytes of the mode (mode << 4 | sub-mode).
-constexpr quint8 REGISTRATION = 0x10; // waiting for a check, or filling one
-constexpr quint8 PAYING = 0x14; // a payment taken on the open check
-
 // Bit of FscDeviceState::stateFlags: the shift is open.
 constexpr int SHIFT_OPEN = 0x02;
 
 // Bits of "flags".
 constexpr uint CHECK_ONLY = 0x01;
 constexpr uint PRINTABLE = 0x02;
-
-// Payment method of a position that must stay alone in its check.
-constexpr quint8 METHOD_ALONE = 7;
-// Check types from this one up are corrections.
-constexpr quint8 LAST_SALE_CHECK_TYPE = 6;
-constexpr quint8 EXPENSE_RETURN_CHECK_TYPE = 5;
-
-// Result codes.
-constexpr core::FrCmd::Result WRONG_PRICE = 0x08;
-constexpr core::FrCmd::Result WRONG_QUANTITY = 0x0A;
-constexpr core::FrCmd::Result STORNO_IMPOSSIBLE = 0x0C;
-constexpr core::FrCmd::Result REPEATED_DISCOUNT = 0x0F;
-constexpr core::FrCmd::Result DISCOUNT_IMPOSSIBLE = 0x10;
-constexpr core::FrCmd::Result WRONG_PRODUCT = 0x11;
-constexpr core::FrCmd::Result WRONG_FORMAT = 0x13;
-constexpr core::FrCmd::Result CHECK_BUFFER_FULL = 0x3F;
-constexpr core::FrCmd::Result STORNO_QUANTITY_TOO_BIG = 0x41;
-constexpr core::FrCmd::Result NOT_SOLD = 0x43;
-constexpr core::FrCmd::Result WRONG_CHECK_TYPE = 0x6A;
-constexpr core::FrCmd::Result STORNO_SUM_TOO_BIG = 0x70;
-constexpr core::FrCmd::Result PAYMENTS_BELOW_TOTAL = 0x72;
-constexpr core::FrCmd::Result PAYMENTS_OVERFLOW = 0x75;
-constexpr core::FrCmd::Result WRONG_DISCOUNT = 0x7B;
-constexpr core::FrCmd::Result WRONG_SECTION = 0x7D;
-constexpr core::FrCmd::Result WRONG_MONEY_TYPE = 0x7E;
-constexpr core::FrCmd::Result MULTIPLICATION_OVERFLOW = 0x7F;
-constexpr core::FrCmd::Result TOTAL_OVERFLOW = 0x81;
-constexpr core::FrCmd::Result CHECK_CLOSED = 0x9A;
-constexpr core::FrCmd::Result CHECK_OPEN = 0x9B;
-constexpr core::FrCmd::Result CANNOT_CANCEL_DISCOUNT = 0xB2;
-// The register's storage failed: the closed check could not be kept.
-constexpr core::FrCmd::Result STORAGE_ERROR = 0xE5;
-constexpr core::FrCmd::Result MORE_THAN_ONE_REGISTRATION = 0xCB;
-constexpr core::FrCmd::Result TAG_BUFFER_FULL = 0xDC;
-constexpr core::FrCmd::Result WRONG_TAX = 0xE0;
-
-// The largest percentage a discount may take.
-const qtkit::FixNumber MAX_PERCENT(100, qint64(9998));
-// The largest check total in kopecks: what the register's seven-byte sums carry. Far below
-// the 64-bit range, so that no sum of a check can overflow.
-constexpr qint64 MAX_TOTAL_KOPECKS = 99999999999999;
-const qtkit::FixNumber MAX_TOTAL(100, MAX_TOTAL_KOPECKS);
-constexpr qint64 QUANTITY_SCALE = 1000;
 
 // Text lines that a client may add to one check.
 constexpr int MAX_PRINTABLE_LINES = 1000;
@@ -84,8 +39,23 @@ const QString CHANGE_KEY = QStringLiteral("change");
 
 const QSet<quint8> &modeCommands()
 {
-    static const QSet<quint8> codes = {0x9A, 0xE8, 0x92, 0x4A, 0xE6, 0x59, 0x43, 0x78, 0xBA,
-                                       0x49, 0x4F, 0xBF, 0x99, 0x9B, 0xE7, 0xEA, 0xEB};
+    static const QSet<quint8> codes = {FrCommand::OpenShift,
+                                       FrCommand::FiscalTagFragment,
+                                       FrCommand::OpenCheck,
+                                       FrCommand::CloseCheck,
+                                       FrCommand::RegisterPosition,
+                                       FrCommand::CancelCheck,
+                                       FrCommand::CheckDiscount,
+                                       FrCommand::CancelDiscount,
+                                       FrCommand::PositionDiscount,
+                                       FrCommand::CashIn,
+                                       FrCommand::CashOut,
+                                       FrCommand::Reserved,
+                                       FrCommand::Payment,
+                                       FrCommand::PaymentStorno,
+                                       FrCommand::PositionStorno,
+                                       FrCommand::OpenTagBlock,
+                                       FrCommand::PositionWithTagBlock};
     return codes;
 }
 
@@ -153,79 +123,16 @@ fiscal::PaymentType paymentTypeOf(quint8 checkType)
     }
 }
 
-// Whether the copy of the check takes a discount at all: an open sale check with positions
-// whose discounts are not blocked. Sets the result when it does not.
-bool takesDiscounts(core::FrCmd::Result &result, const fiscal::PBaseCheck &check)
-{
-    result = 0;
-    if (!isOpen(check))
-        result = CHECK_CLOSED;
-    else if (!check->hasOperations() || !saleCheck(check) || check->discountsBlocked())
-        result = DISCOUNT_IMPOSSIBLE;
-    return result == 0;
-}
-
 QVariantMap sums(const fiscal::BaseCheck &check)
 {
     return {{BALANCE_KEY, check.balance().toMap()}, {CHANGE_KEY, check.change().toMap()}};
 }
 
-// Whether price times quantity stays within a check total, found without multiplying: the
-// product of what a client may send does not fit 64 bits. The position holds its price in
-// kopecks and its quantity in thousandths.
-bool costFits(const fiscal::CheckOperation &position)
+// The rules for the check in the slot as it is now.
+FscRegAdmission admission()
 {
-    return position.price().value()
-           <= MAX_TOTAL_KOPECKS * QUANTITY_SCALE / position.quantity().value();
-}
-
-// The tests of a position that do not depend on the check: name, price, quantity, its own
-// discount, section and tax. Completes the section, its name, the tax number and the tax tag.
-bool completePosition(core::FrCmd::Result &result, fiscal::CheckOperation &position)
-{
-    if (position.itemName().isEmpty())
-        result = WRONG_PRODUCT;
-    else if (position.price().value() <= 0)
-        result = WRONG_PRICE;
-    else if (position.quantity().value() <= 0)
-        result = WRONG_QUANTITY;
-    else if (!costFits(position))
-        result = MULTIPLICATION_OVERFLOW;
-    // The position's own discount keeps to the rules of a discount on the last position.
-    else if (position.discount().percent() ? position.discount().value() > MAX_PERCENT
-                                           : position.discount().value() > position.cost())
-        result = WRONG_DISCOUNT;
-    if (result != 0)
-        return false;
-
-    core::FrSectionsTable sections;
-    sections.load();
-    const int section = position.section() != 0 ? position.section() : 1;
-    int sectionTax = 0;
-    if (!sections.getSectionTax(section, sectionTax)) {
-        result = WRONG_SECTION;
-        return false;
-    }
-    if (position.section() != 0) {
-        QString name;
-        if (!sections.getSectionName(section, name)) {
-            result = WRONG_SECTION;
-            return false;
-        }
-        position.setSectionName(name);
-    } else {
-        position.setSectionName(QString());
-        position.setSection(1);
-    }
-    if (position.taxNumber() == 0)
-        position.setTaxNumber(sectionTax);
-    const fiscal::PropertyTag taxTag = fiscal::CheckOperation::taxTagOf(position.taxNumber());
-    if (taxTag == fiscal::PropertyTag(0)) {
-        result = WRONG_TAX;
-        return false;
-    }
-    position.setTaxTag(taxTag);
-    return true;
+    const FscDeviceState device = FscDeviceState::snapshot();
+    return FscRegAdmission(FscRegModeExecutor::currentCheck(), device.state(), device.stateFlags());
 }
 
 } // namespace
@@ -233,7 +140,7 @@ bool completePosition(core::FrCmd::Result &result, fiscal::CheckOperation &posit
 bool FscRegModeExecutor::canExitMode()
 {
     const quint8 state = currentState();
-    return state < PAYING || state > PAYING + 2;
+    return state < FscRegAdmission::Paying || state > FscRegAdmission::Paying + 2;
 }
 
 fiscal::PBaseCheck FscRegModeExecutor::currentCheck()
@@ -259,23 +166,23 @@ bool FscRegModeExecutor::isModeCmd(quint8 code) const
     const FscDeviceState device = FscDeviceState::snapshot();
     const quint8 state = device.state();
     switch (code) {
-    case 0x43:
-    case 0x78:
-    case 0xBA:
-    case 0xE6:
-    case 0xE7:
-        return state == REGISTRATION;
-    case 0x49:
-    case 0x4F:
-        return state == REGISTRATION && (device.stateFlags() & SHIFT_OPEN);
-    case 0x4A:
-    case 0x59:
-    case 0x99:
-        return state == REGISTRATION || state == PAYING;
-    case 0x9B:
-        return state == PAYING;
-    case 0xE8:
-        return state == REGISTRATION && isCheckOpened();
+    case FrCommand::CheckDiscount:
+    case FrCommand::CancelDiscount:
+    case FrCommand::PositionDiscount:
+    case FrCommand::RegisterPosition:
+    case FrCommand::PositionStorno:
+        return state == FscRegAdmission::Registration;
+    case FrCommand::CashIn:
+    case FrCommand::CashOut:
+        return state == FscRegAdmission::Registration && (device.stateFlags() & SHIFT_OPEN);
+    case FrCommand::CloseCheck:
+    case FrCommand::CancelCheck:
+    case FrCommand::Payment:
+        return state == FscRegAdmission::Registration || state == FscRegAdmission::Paying;
+    case FrCommand::PaymentStorno:
+        return state == FscRegAdmission::Paying;
+    case FrCommand::FiscalTagFragment:
+        return state == FscRegAdmission::Registration && isCheckOpened();
     default:
         return true;
     }
@@ -286,39 +193,39 @@ bool FscRegModeExecutor::execModeCmd(core::FrCmd &cmd)
     if (execCommonCmd(cmd))
         return true;
     switch (cmd.code()) {
-    case 0x92:
+    case FrCommand::OpenCheck:
         return openCheck(cmd);
-    case 0x4A:
+    case FrCommand::CloseCheck:
         return closeCheck(cmd);
-    case 0x59:
+    case FrCommand::CancelCheck:
         return cancelCheck(cmd);
-    case 0x9A: // open a shift
-    case 0x49: // cash in
-    case 0x4F: // cash out
+    case FrCommand::OpenShift:
+    case FrCommand::CashIn:
+    case FrCommand::CashOut:
         // The remote fiscal server keeps the shifts and the cash: nothing to do here.
         return answer(cmd, 0);
-    case 0xE6:
+    case FrCommand::RegisterPosition:
         return addPosition(cmd);
-    case 0xE7:
+    case FrCommand::PositionStorno:
         return positionStorno(cmd);
-    case 0x43:
+    case FrCommand::CheckDiscount:
         return addDiscount(cmd, true);
-    case 0xBA:
+    case FrCommand::PositionDiscount:
         return addDiscount(cmd, false);
-    case 0x78:
+    case FrCommand::CancelDiscount:
         return cancelDiscount(cmd);
-    case 0x99:
+    case FrCommand::Payment:
         return pay(cmd);
-    case 0x9B:
+    case FrCommand::PaymentStorno:
         return paymentStorno(cmd);
-    case 0xEA:
+    case FrCommand::OpenTagBlock:
         return openPropertyBlock(cmd);
-    case 0xE8:
+    case FrCommand::FiscalTagFragment:
         return writeProperty(cmd);
-    case 0xEB:
+    case FrCommand::PositionWithTagBlock:
         return addPositionWithProperties(cmd);
     default:
-        // 0xBF among them: it keeps the refusal of the common dispatch.
+        // FrCommand::Reserved among them: it keeps the refusal of the common dispatch.
         return false;
     }
 }
@@ -351,7 +258,7 @@ bool FscRegModeExecutor::printText(core::FrCmd &cmd)
     if (!fits) {
         qWarning() << "Text line refused: the check holds" << lines.size() << "lines of" << chars
                    << "characters";
-        return answer(cmd, CHECK_BUFFER_FULL);
+        return answer(cmd, FrResult::CheckBufferFull);
     }
     return answer(cmd, 0);
 }
@@ -361,10 +268,12 @@ bool FscRegModeExecutor::openCheck(core::FrCmd &cmd)
     resetPrintedLines();
     const uint flags = flagsOf(cmd);
     const quint8 checkType = quint8(typeOf(cmd));
-    core::FrCmd::Result result = 0;
-    if (canOpenCheck(result, checkType) && !(flags & CHECK_ONLY)) {
+    core::FrCmd::Result result = FrResult::Ok;
+    if (checkPrinter(result, true))
+        result = admission().canOpenCheck(checkType);
+    if (result == FrResult::Ok && !(flags & CHECK_ONLY)) {
         fiscal::PBaseCheck check(
-                checkType > LAST_SALE_CHECK_TYPE
+                checkType > FscRegAdmission::LastSaleCheckType
                         ? static_cast<fiscal::BaseCheck *>(new fiscal::CorrectionCheck)
                         : static_cast<fiscal::BaseCheck *>(new fiscal::Check));
         check->setPrintable(flags & PRINTABLE);
@@ -384,20 +293,6 @@ bool FscRegModeExecutor::openCheck(core::FrCmd &cmd)
     return answer(cmd, result);
 }
 
-bool FscRegModeExecutor::canOpenCheck(core::FrCmd::Result &result, quint8 checkType) const
-{
-    result = 0;
-    if (!checkPrinter(result, true))
-        return false;
-    if (!(FscDeviceState::snapshot().stateFlags() & SHIFT_OPEN))
-        result = NOT_IN_THIS_MODE;
-    else if (!fiscal::VALID_CHECK_TYPES.contains(checkType))
-        result = WRONG_CHECK_TYPE;
-    else if (isCheckOpened())
-        result = CHECK_OPEN;
-    return result == 0;
-}
-
 bool FscRegModeExecutor::closeCheck(core::FrCmd &cmd)
 {
     resetPrintedLines();
@@ -408,13 +303,15 @@ bool FscRegModeExecutor::closeCheck(core::FrCmd &cmd)
     qtkit::FixNumber sum(100);
     sum.setMap(data.value(QStringLiteral("sum")).toMap());
 
-    core::FrCmd::Result result = 0;
-    if (!canCloseCheck(result, moneyType, sum) || (flags & CHECK_ONLY))
+    core::FrCmd::Result result = FrResult::Ok;
+    if (checkPrinter(result, true))
+        result = admission().canCloseCheck(moneyType, sum);
+    if (result != FrResult::Ok || (flags & CHECK_ONLY))
         return answer(cmd, result);
     if (!relaydProxy()) {
         // Without a way on, closing would lose the sale: the check stays open.
         qCritical() << "A check cannot be closed: there is no bus outlet to hand it to";
-        return answer(cmd, NOT_IN_THIS_MODE);
+        return answer(cmd, FrResult::NotInThisMode);
     }
 
     // The closing payment goes on a copy: until the check is safely on disk, the open
@@ -432,75 +329,30 @@ bool FscRegModeExecutor::closeCheck(core::FrCmd &cmd)
     if (payment.sum().value() > 0)
         closed->addPayment(payment);
     if (!relaydProxy()->registerCheck(closed))
-        return answer(cmd, STORAGE_ERROR);
+        return answer(cmd, FrResult::StorageError);
     {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
         v.check.reset();
     }
-    setCurrentState(REGISTRATION);
+    setCurrentState(FscRegAdmission::Registration);
     return answer(cmd, 0);
-}
-
-bool FscRegModeExecutor::canCloseCheck(core::FrCmd::Result &result, quint8 moneyType,
-                                       const qtkit::FixNumber &sum) const
-{
-    result = 0;
-    if (!checkPrinter(result, true))
-        return false;
-    const quint8 state = currentState();
-    if (state != REGISTRATION && state != PAYING) {
-        result = NOT_IN_THIS_MODE;
-        return false;
-    }
-    const fiscal::PBaseCheck check = currentCheck();
-    if (!isOpen(check)) {
-        result = CHECK_CLOSED;
-        return false;
-    }
-
-    // From here on every failed test sets its code: the last one is the answer.
-    if (!fiscal::isKnownMoneyType(moneyType)) {
-        result = WRONG_MONEY_TYPE;
-    } else if (sum.value() > 0) {
-        const bool income = check->type() == fiscal::PaymentTypeIncome;
-        if (income && sum < check->balance())
-            result = PAYMENTS_BELOW_TOTAL;
-        if (!income)
-            result = TOTAL_OVERFLOW;
-        if (moneyType != fiscal::MoneyTypeCash && sum > check->balance())
-            result = TOTAL_OVERFLOW;
-    } else if (check->type() == fiscal::PaymentTypeIncome
-               && check->paymentState() == fiscal::BaseCheck::PaymentDue
-               && !check->payments().isEmpty()) {
-        result = PAYMENTS_BELOW_TOTAL;
-    }
-    if (!check->hasOperations() || check->operationsTotal().value() <= 0)
-        result = CHECK_OPEN;
-    const QList<fiscal::CheckOperation> positions = check->operations();
-    if (positions.size() > 1) {
-        for (const fiscal::CheckOperation &position : positions) {
-            if (position.method() == METHOD_ALONE)
-                result = MORE_THAN_ONE_REGISTRATION;
-        }
-    }
-    return result == 0;
 }
 
 bool FscRegModeExecutor::cancelCheck(core::FrCmd &cmd)
 {
     const quint8 state = currentState();
-    if (state != REGISTRATION && state != PAYING)
-        return answer(cmd, NOT_IN_THIS_MODE);
+    if (state != FscRegAdmission::Registration && state != FscRegAdmission::Paying)
+        return answer(cmd, FrResult::NotInThisMode);
     core::FrCmd::Result result = 0;
     {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
         if (!isOpen(v.check))
-            result = CHECK_CLOSED;
+            result = FrResult::CheckClosed;
         v.check.reset();
     }
-    setCurrentState(REGISTRATION);
+    setCurrentState(FscRegAdmission::Registration);
     return answer(cmd, result);
 }
 
@@ -508,8 +360,8 @@ bool FscRegModeExecutor::addPosition(core::FrCmd &cmd)
 {
     fiscal::CheckOperation position;
     position.setMap(cmd.data());
-    core::FrCmd::Result result = 0;
-    if (canAddPosition(result, position) && !(flagsOf(cmd) & CHECK_ONLY)) {
+    const core::FrCmd::Result result = admission().canAddPosition(position);
+    if (result == FrResult::Ok && !(flagsOf(cmd) & CHECK_ONLY)) {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
         // A position registered on its own ends a tag block without its tags.
@@ -520,41 +372,12 @@ bool FscRegModeExecutor::addPosition(core::FrCmd &cmd)
     return answer(cmd, result);
 }
 
-bool FscRegModeExecutor::canStartPosition(core::FrCmd::Result &result) const
-{
-    result = 0;
-    if (currentState() != REGISTRATION) {
-        result = NOT_IN_THIS_MODE;
-        return false;
-    }
-    const fiscal::PBaseCheck check = currentCheck();
-    if (!isOpen(check))
-        result = CHECK_CLOSED;
-    else if (check->hasOperations() && check->operations().last().method() == METHOD_ALONE)
-        result = MORE_THAN_ONE_REGISTRATION;
-    // A correction check takes one position.
-    else if (check->checkType() > LAST_SALE_CHECK_TYPE && check->hasOperations())
-        result = MORE_THAN_ONE_REGISTRATION;
-    return result == 0;
-}
-
-bool FscRegModeExecutor::canAddPosition(core::FrCmd::Result &result,
-                                        fiscal::CheckOperation &position) const
-{
-    if (!canStartPosition(result) || !completePosition(result, position))
-        return false;
-    const fiscal::PBaseCheck check = currentCheck();
-    if (check->operationsTotal() + position.total() > MAX_TOTAL)
-        result = TOTAL_OVERFLOW;
-    return result == 0;
-}
-
 bool FscRegModeExecutor::positionStorno(core::FrCmd &cmd)
 {
     fiscal::CheckOperation position;
     position.setMap(cmd.data());
-    core::FrCmd::Result result = 0;
-    if (canStornoPosition(result, position) && !(flagsOf(cmd) & CHECK_ONLY)) {
+    const core::FrCmd::Result result = admission().canStornoPosition(position);
+    if (result == FrResult::Ok && !(flagsOf(cmd) & CHECK_ONLY)) {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
         v.check->stornoOperation(position);
@@ -563,41 +386,17 @@ bool FscRegModeExecutor::positionStorno(core::FrCmd &cmd)
     return answer(cmd, result);
 }
 
-bool FscRegModeExecutor::canStornoPosition(core::FrCmd::Result &result,
-                                           fiscal::CheckOperation &position) const
-{
-    result = 0;
-    if (currentState() != REGISTRATION) {
-        result = NOT_IN_THIS_MODE;
-        return false;
-    }
-    const fiscal::PBaseCheck check = currentCheck();
-    if (!isOpen(check))
-        result = CHECK_CLOSED;
-    else if (!check->hasOperations() || check->checkType() > LAST_SALE_CHECK_TYPE)
-        result = STORNO_IMPOSSIBLE;
-    if (result != 0 || !completePosition(result, position))
-        return false;
-    const fiscal::CheckOperation sold = check->findOperation(position);
-    if (!sold.equil(position))
-        result = NOT_SOLD;
-    else if (sold.quantity() < position.quantity())
-        result = STORNO_QUANTITY_TOO_BIG;
-    return result == 0;
-}
-
 bool FscRegModeExecutor::addDiscount(core::FrCmd &cmd, bool onCheck)
 {
     // "type" 0 is the discount on the whole check (0x43), 1 the one on the last position
     // (0xBA).
     if (typeOf(cmd) != (onCheck ? 0 : 1))
-        return answer(cmd, DISCOUNT_IMPOSSIBLE);
+        return answer(cmd, FrResult::DiscountImpossible);
     fiscal::CheckDiscount discount;
     discount.setMap(cmd.data());
-    core::FrCmd::Result result = 0;
-    const bool passed = onCheck ? canAddCheckDiscount(result, discount)
-                                : canAddPositionDiscount(result, discount);
-    if (passed && !(flagsOf(cmd) & CHECK_ONLY)) {
+    const core::FrCmd::Result result = onCheck ? admission().canAddCheckDiscount(discount)
+                                               : admission().canAddPositionDiscount(discount);
+    if (result == FrResult::Ok && !(flagsOf(cmd) & CHECK_ONLY)) {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
         // The checks refuse a correction check: the open check is a sale check.
@@ -610,53 +409,13 @@ bool FscRegModeExecutor::addDiscount(core::FrCmd &cmd, bool onCheck)
     return answer(cmd, result);
 }
 
-bool FscRegModeExecutor::canAddCheckDiscount(core::FrCmd::Result &result,
-                                             const fiscal::CheckDiscount &discount) const
-{
-    const fiscal::PBaseCheck check = currentCheck();
-    if (!takesDiscounts(result, check))
-        return false;
-    if (saleCheck(check)->hasCheckDiscount())
-        result = REPEATED_DISCOUNT;
-    else if (discount.percent() && discount.value() > MAX_PERCENT)
-        result = WRONG_DISCOUNT;
-    return result == 0;
-}
-
-bool FscRegModeExecutor::canAddPositionDiscount(core::FrCmd::Result &result,
-                                                fiscal::CheckDiscount &discount) const
-{
-    const fiscal::PBaseCheck check = currentCheck();
-    if (takesDiscounts(result, check)) {
-        const fiscal::CheckOperation last = check->operations().last();
-        if (saleCheck(check)->hasCheckDiscount() || last.hasDiscount())
-            result = REPEATED_DISCOUNT;
-        else if (discount.percent() ? discount.value() > MAX_PERCENT
-                                    : discount.value() > last.total())
-            result = WRONG_DISCOUNT;
-    }
-
-    // The discount is one of the register's own: its name and kind come from table 14,
-    // whatever the tests above found.
-    core::FrDiscountsTable discounts;
-    discounts.load();
-    fiscal::CheckDiscount known;
-    if (!discounts.getDiscount(discount.type(), known)) {
-        result = DISCOUNT_IMPOSSIBLE;
-    } else {
-        discount.setName(known.name());
-        discount.setIsDiscount(known.isDiscount());
-    }
-    return result == 0;
-}
-
 bool FscRegModeExecutor::cancelDiscount(core::FrCmd &cmd)
 {
     const fiscal::PBaseCheck check = currentCheck();
     if (!isOpen(check))
-        return answer(cmd, CHECK_CLOSED);
-    if (currentState() != REGISTRATION)
-        return answer(cmd, NOT_IN_THIS_MODE);
+        return answer(cmd, FrResult::CheckClosed);
+    if (currentState() != FscRegAdmission::Registration)
+        return answer(cmd, FrResult::NotInThisMode);
 
     // The check's discount goes first; one command cancels one discount.
     const fiscal::Check *sale = saleCheck(check);
@@ -664,7 +423,7 @@ bool FscRegModeExecutor::cancelDiscount(core::FrCmd &cmd)
     const bool onPosition = !onCheck && sale && check->hasOperations() && !check->discountsBlocked()
                             && check->operations().last().hasDiscount();
     if (!onCheck && !onPosition)
-        return answer(cmd, CANNOT_CANCEL_DISCOUNT);
+        return answer(cmd, FrResult::CannotCancelDiscount);
 
     RegModeValues &v = values();
     QMutexLocker locker(&v.mutex);
@@ -676,25 +435,16 @@ bool FscRegModeExecutor::cancelDiscount(core::FrCmd &cmd)
     return answer(cmd, 0);
 }
 
-bool FscRegModeExecutor::canPay(core::FrCmd &cmd) const
-{
-    const quint8 state = currentState();
-    if (state == REGISTRATION || state == PAYING)
-        return true;
-    answer(cmd, NOT_IN_THIS_MODE);
-    return false;
-}
-
 bool FscRegModeExecutor::pay(core::FrCmd &cmd)
 {
     fiscal::CheckPayment payment;
     payment.setMap(cmd.data());
     // Checking a payment alone is not a thing the register does: the command keeps the
     // refusal of the common dispatch.
-    if ((flagsOf(cmd) & CHECK_ONLY) || !canPay(cmd))
+    if (flagsOf(cmd) & CHECK_ONLY)
         return false;
-    core::FrCmd::Result result = 0;
-    if (!tryPayment(result, payment))
+    const core::FrCmd::Result result = admission().canPay(payment);
+    if (result != FrResult::Ok)
         return answer(cmd, result);
 
     QVariantMap answerData;
@@ -705,37 +455,8 @@ bool FscRegModeExecutor::pay(core::FrCmd &cmd)
             v.check->addPayment(payment);
         answerData = sums(*v.check);
     }
-    setCurrentState(PAYING);
+    setCurrentState(FscRegAdmission::Paying);
     return answer(cmd, 0, answerData);
-}
-
-bool FscRegModeExecutor::tryPayment(core::FrCmd::Result &result,
-                                    const fiscal::CheckPayment &payment) const
-{
-    result = 0;
-    const fiscal::PBaseCheck check = currentCheck();
-    core::FrTypeAndModes typeAndModes;
-    typeAndModes.refresh();
-    const fiscal::MoneyType moneyType = payment.moneyType();
-    const qtkit::FixNumber sum = payment.sum();
-
-    if (!isOpen(check)) {
-        result = CHECK_CLOSED;
-    } else if (!check->hasOperations() || check->paymentState() != fiscal::BaseCheck::PaymentDue) {
-        result = PAYMENTS_OVERFLOW;
-    } else if (moneyType != fiscal::MoneyTypeCash && sum > check->balance()) {
-        // Only cash may be paid beyond the amount due: it gives change.
-        result = PAYMENTS_OVERFLOW;
-    } else if (typeAndModes.moneyTypePolicy(moneyType) == 0) {
-        result = WRONG_MONEY_TYPE;
-    } else if (check->type() == fiscal::PaymentTypeIncomeReturn
-               || check->type() == fiscal::PaymentTypeExpense) {
-        if (sum > check->balance())
-            result = PAYMENTS_OVERFLOW;
-    } else if (check->checkType() == EXPENSE_RETURN_CHECK_TYPE && sum > check->balance()) {
-        result = PAYMENTS_OVERFLOW;
-    }
-    return result == 0;
 }
 
 bool FscRegModeExecutor::paymentStorno(core::FrCmd &cmd)
@@ -743,8 +464,11 @@ bool FscRegModeExecutor::paymentStorno(core::FrCmd &cmd)
     fiscal::CheckPayment payment;
     payment.setMap(cmd.data());
     // As with a payment, checking alone keeps the refusal of the common dispatch.
-    if ((flagsOf(cmd) & CHECK_ONLY) || !canStornoPayment(cmd, payment))
+    if (flagsOf(cmd) & CHECK_ONLY)
         return false;
+    const core::FrCmd::Result result = admission().canStornoPayment(payment);
+    if (result != FrResult::Ok)
+        return answer(cmd, result);
 
     QVariantMap answerData;
     {
@@ -753,34 +477,14 @@ bool FscRegModeExecutor::paymentStorno(core::FrCmd &cmd)
         v.check->stornoPayment(payment);
         answerData = sums(*v.check);
     }
-    setCurrentState(PAYING);
+    setCurrentState(FscRegAdmission::Paying);
     return answer(cmd, 0, answerData);
-}
-
-bool FscRegModeExecutor::canStornoPayment(core::FrCmd &cmd,
-                                          const fiscal::CheckPayment &payment) const
-{
-    core::FrCmd::Result result = 0;
-    const fiscal::PBaseCheck check = currentCheck();
-    core::FrTypeAndModes typeAndModes;
-    typeAndModes.refresh();
-    if (currentState() != PAYING)
-        result = NOT_IN_THIS_MODE;
-    else if (!isOpen(check))
-        result = CHECK_CLOSED;
-    else if (typeAndModes.moneyTypePolicy(payment.moneyType()) == 0)
-        result = WRONG_MONEY_TYPE;
-    else if (check->payment(payment.moneyType()).sum() < payment.sum())
-        result = STORNO_SUM_TOO_BIG;
-    if (result != 0)
-        answer(cmd, result);
-    return result == 0;
 }
 
 bool FscRegModeExecutor::openPropertyBlock(core::FrCmd &cmd)
 {
-    core::FrCmd::Result result = 0;
-    if (canStartPosition(result) && !(flagsOf(cmd) & CHECK_ONLY)) {
+    const core::FrCmd::Result result = admission().canStartPosition();
+    if (result == FrResult::Ok && !(flagsOf(cmd) & CHECK_ONLY)) {
         RegModeValues &v = values();
         QMutexLocker locker(&v.mutex);
         // Opening a block again starts it afresh.
@@ -798,21 +502,21 @@ bool FscRegModeExecutor::writeProperty(core::FrCmd &cmd)
     if (!fragment.isValid()) {
         v.properties.clean();
         locker.unlock();
-        return answer(cmd, WRONG_FORMAT);
+        return answer(cmd, FrResult::WrongFormat);
     }
 
     core::FrCmd::Result result = 0;
     if (!isCheckOpened(false)) {
-        result = CHECK_CLOSED;
+        result = FrResult::CheckClosed;
     } else {
         switch (v.properties.addInputFragment(fragment)) {
         case FscPropertyBuffer::AddResult::Added:
             break;
         case FscPropertyBuffer::AddResult::Refused:
-            result = WRONG_FORMAT;
+            result = FrResult::WrongFormat;
             break;
         case FscPropertyBuffer::AddResult::Overflow:
-            result = TAG_BUFFER_FULL;
+            result = FrResult::TagBufferFull;
             break;
         }
     }
@@ -835,7 +539,7 @@ bool FscRegModeExecutor::writeProperty(core::FrCmd &cmd)
     }
     locker.unlock();
     if (!accepted) {
-        result = WRONG_FORMAT;
+        result = FrResult::WrongFormat;
         for (auto it = properties.cbegin(); it != properties.cend(); ++it)
             qWarning() << "Fiscal tag" << it.key()
                        << "taken from the buffer; the check refused one of them";
@@ -847,8 +551,8 @@ bool FscRegModeExecutor::addPositionWithProperties(core::FrCmd &cmd)
 {
     fiscal::CheckOperation position;
     position.setMap(cmd.data());
-    core::FrCmd::Result result = 0;
-    if (!canAddPosition(result, position) || (flagsOf(cmd) & CHECK_ONLY))
+    const core::FrCmd::Result result = admission().canAddPosition(position);
+    if (result != FrResult::Ok || (flagsOf(cmd) & CHECK_ONLY))
         return answer(cmd, result);
 
     QList<quint16> dropped;

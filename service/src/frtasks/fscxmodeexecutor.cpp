@@ -1,19 +1,17 @@
 #include "frtasks/fscxmodeexecutor.h"
 
-namespace {
-constexpr quint8 REPORT_WITHOUT_CLEARING = 0x67;
-}
+#include "vornframe/frprotocol.h"
 
 bool FscXModeExecutor::execModeCmd(core::FrCmd &cmd)
 {
-    if (cmd.code() == REPORT_WITHOUT_CLEARING)
+    if (cmd.code() == FrCommand::ReportWithoutClearing)
         return report(cmd);
     return FscBaseModeExecutor::execModeCmd(cmd);
 }
 
 bool FscXModeExecutor::isModeCmd(quint8 code) const
 {
-    return code == REPORT_WITHOUT_CLEARING || isCommonCmd(code);
+    return code == FrCommand::ReportWithoutClearing || isCommonCmd(code);
 }
 
 bool FscXModeExecutor::report(core::FrCmd &cmd)

@@ -12,6 +12,7 @@
 #include "ui/waitmessagewidget.h"
 #include "widgets/reports/checkwidget.h"
 
+#include "vornframe/frprotocol.h"
 #include "zunderclient/zunderexternalapi.h"
 
 #include <QLabel>
@@ -23,9 +24,6 @@
 #include <QtTest>
 
 namespace {
-
-constexpr quint8 GetState = 0x3F;
-constexpr quint8 SetMode = 0x56;
 
 ScriptedRegisterController &reg()
 {
@@ -222,7 +220,7 @@ void TestMainWindow::connectAndDisconnect()
 void TestMainWindow::modeLabelNamesTheModeOfAnyStateAnswer()
 {
     QVERIFY(reg().connectLink());
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x24));
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x24));
     // A state request of any page, also one whose answer goes to that page.
     reg().sendGetFrStateCommand(false);
     QTRY_COMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(4)));
@@ -239,14 +237,14 @@ void TestMainWindow::wrongPasswordShowsInTheStatusBar()
 {
     QVERIFY(reg().connectLink());
     QTRY_COMPARE(reg().clearRequests(), 1);
-    reg().refuse(SetMode, 0x8C);
+    reg().refuse(FrCommand::EnterMode, FrResult::WrongPassword);
     reg().sendSetModeCommand(1);
     QTRY_COMPARE(modeText(), QStringLiteral("ККТ: Неверный пароль!!!"));
     // The controller has cleared the buffer itself.
     QTRY_COMPARE(reg().clearRequests(), 2);
 
     // The text stays until the next state answer.
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x00));
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x00));
     reg().sendGetFrStateCommand(true);
     QTRY_COMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(0)));
     QTest::mouseClick(child<QToolButton>("tbDisconnect"), Qt::LeftButton);

@@ -9,17 +9,11 @@
 #include "frcfgroot.h"
 
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 
 #include <QtTest>
 
 namespace {
-
-constexpr quint8 GetState = 0x3F;
-constexpr quint8 ModeExit = 0x48;
-constexpr quint8 SetMode = 0x56;
-constexpr quint8 GetMoney = 0x4D;
-constexpr quint8 CheckClose = 0x4A;
-constexpr quint8 WrongPassword = 0x8C;
 
 // Long enough never to restart a mode change that is under way on a loaded machine.
 constexpr int NoRestartMs = 600000;
@@ -90,21 +84,26 @@ void TestPageBase::modeChange_data()
     QTest::addColumn<quint8>("target");
     QTest::addColumn<Codes>("commands");
 
-    QTest::newRow("already in the target") << QList<quint8> {0x01} << quint8(1) << Codes {GetState};
-    QTest::newRow("select mode, enter") << QList<quint8> {0x00, 0x01} << quint8(1)
-                                        << Codes {GetState, SetMode, GetState};
+    QTest::newRow("already in the target")
+            << QList<quint8> {0x01} << quint8(1) << Codes {FrCommand::DeviceState};
+    QTest::newRow("select mode, enter")
+            << QList<quint8> {0x00, 0x01} << quint8(1)
+            << Codes {FrCommand::DeviceState, FrCommand::EnterMode, FrCommand::DeviceState};
     QTest::newRow("leave mode 2 for the select mode")
-            << QList<quint8> {0x02, 0x00} << quint8(0) << Codes {GetState, ModeExit, GetState};
+            << QList<quint8> {0x02, 0x00} << quint8(0)
+            << Codes {FrCommand::DeviceState, FrCommand::ExitMode, FrCommand::DeviceState};
     QTest::newRow("mode 2 to mode 1: leave, then enter")
             << QList<quint8> {0x02, 0x00, 0x01} << quint8(1)
-            << Codes {GetState, ModeExit, GetState, SetMode, GetState};
+            << Codes {FrCommand::DeviceState, FrCommand::ExitMode, FrCommand::DeviceState,
+                      FrCommand::EnterMode, FrCommand::DeviceState};
     QTest::newRow("select mode with a sub-mode is the select mode")
-            << QList<quint8> {0x10} << quint8(0) << Codes {GetState};
+            << QList<quint8> {0x10} << quint8(0) << Codes {FrCommand::DeviceState};
     QTest::newRow("a sub-mode is left before entering")
             << QList<quint8> {0x10, 0x00, 0x01} << quint8(1)
-            << Codes {GetState, ModeExit, GetState, SetMode, GetState};
+            << Codes {FrCommand::DeviceState, FrCommand::ExitMode, FrCommand::DeviceState,
+                      FrCommand::EnterMode, FrCommand::DeviceState};
     QTest::newRow("a mode with a sub-mode is its mode")
-            << QList<quint8> {0x34} << quint8(4) << Codes {GetState};
+            << QList<quint8> {0x34} << quint8(4) << Codes {FrCommand::DeviceState};
 }
 
 void TestPageBase::modeChange()
@@ -113,7 +112,7 @@ void TestPageBase::modeChange()
     QFETCH(quint8, target);
     QFETCH(Codes, commands);
     for (quint8 modeByte : states)
-        reg().answerOnce(GetState, state(modeByte));
+        reg().answerOnce(FrCommand::DeviceState, state(modeByte));
 
     RecordingPage page;
     page.changeFrMode(target);
@@ -126,7 +125,7 @@ void TestPageBase::modeChange()
     QCOMPARE(ventrixtest::prompts().count(), 0);
     // The entry carries the connection password of the port settings, "58".
     for (const ScriptedRegisterController::Command &command : reg().commands()) {
-        if (command.code == SetMode)
+        if (command.code == FrCommand::EnterMode)
             QCOMPARE(command.params, QByteArray(1, char(target)) + QByteArray::fromHex("00000058"));
     }
 }
@@ -134,20 +133,20 @@ void TestPageBase::modeChange()
 void TestPageBase::wrongPasswordWarnsAndDoesNotRestart()
 {
     WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
-    reg().answer(GetState, state(0x00));
-    reg().refuse(SetMode, WrongPassword);
+    reg().answer(FrCommand::DeviceState, state(0x00));
+    reg().refuse(FrCommand::EnterMode, FrResult::WrongPassword);
     QSignalSpy passwordErrors(&reg(), &FrCommandsController::connectionPasswordError);
 
     RecordingPage page;
     page.changeFrMode(1);
     QTRY_COMPARE(page.modeChanges.size(), 1);
-    QCOMPARE(page.modeChanges.first(), (ModeChange {1, true, WrongPassword}));
+    QCOMPARE(page.modeChanges.first(), (ModeChange {1, true, FrResult::WrongPassword}));
     QCOMPARE(ventrixtest::prompts().count(), 1);
     const PromptRecorder::Prompt warning = ventrixtest::prompts().last();
     QCOMPARE(warning.icon, QMessageBox::Warning);
     QCOMPARE(warning.title, QStringLiteral("Внимание"));
     QCOMPARE(warning.text, QStringLiteral("При смене режима произошла ошибка. ")
-                     + frErrorText(WrongPassword));
+                                   + frErrorText(FrResult::WrongPassword));
     QCOMPARE(warning.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(warning.parent.data(), &page);
     QCOMPARE(passwordErrors.count(), 1);
@@ -157,7 +156,7 @@ void TestPageBase::wrongPasswordWarnsAndDoesNotRestart()
     QTRY_COMPARE(reg().clearRequests(), 2);
     QTest::qWait(2 * QuickRestartMs);
     QCOMPARE(reg().clearRequests(), 2);
-    QCOMPARE(reg().codes(), (Codes {GetState, SetMode}));
+    QCOMPARE(reg().codes(), (Codes {FrCommand::DeviceState, FrCommand::EnterMode}));
     QCOMPARE(page.modeChanges.size(), 1);
 }
 
@@ -177,9 +176,9 @@ void TestPageBase::otherErrorsEndWithoutMessageAndRestart()
     QFETCH(QByteArray, errorAnswer);
     QFETCH(quint8, code);
     WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
-    reg().answerOnce(GetState, state(0x02));
-    reg().refuseWithOnce(ModeExit, errorAnswer);
-    reg().answer(GetState, state(0x00));
+    reg().answerOnce(FrCommand::DeviceState, state(0x02));
+    reg().refuseWithOnce(FrCommand::ExitMode, errorAnswer);
+    reg().answer(FrCommand::DeviceState, state(0x00));
 
     RecordingPage page;
     page.changeFrMode(0);
@@ -191,21 +190,22 @@ void TestPageBase::otherErrorsEndWithoutMessageAndRestart()
     QTRY_COMPARE_WITH_TIMEOUT(page.modeChanges.size(), 2, 4 * QuickRestartMs);
     QCOMPARE(page.modeChanges.last(), (ModeChange {0, false, 0}));
     QCOMPARE(reg().clearRequests(), 2);
-    QCOMPARE(reg().codes(), (Codes {GetState, ModeExit, GetState}));
+    QCOMPARE(reg().codes(),
+             (Codes {FrCommand::DeviceState, FrCommand::ExitMode, FrCommand::DeviceState}));
 }
 
 void TestPageBase::silentRegisterRestartsTheChange()
 {
     WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
-    reg().answer(GetState, state(0x01));
-    reg().hold(GetState);
+    reg().answer(FrCommand::DeviceState, state(0x01));
+    reg().hold(FrCommand::DeviceState);
 
     RecordingPage page;
     page.changeFrMode(1);
     // Every start clears the buffer, which drops the unanswered request, and asks again.
     QTRY_VERIFY_WITH_TIMEOUT(reg().clearRequests() >= 2, 4 * QuickRestartMs);
     QVERIFY(page.modeChanges.isEmpty());
-    reg().hold(GetState, false);
+    reg().hold(FrCommand::DeviceState, false);
     QTRY_COMPARE(page.modeChanges.size(), 1);
     QCOMPARE(page.modeChanges.first(), (ModeChange {1, false, 0}));
 }
@@ -214,33 +214,34 @@ void TestPageBase::answerThatIsNoStateIsNotTakenForTheSelectMode()
 {
     WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
     // A result answer read as a state would give mode byte 0: the target.
-    reg().answerOnce(GetState, QByteArray::fromHex("550000"));
-    reg().answer(GetState, state(0x02));
-    reg().answer(ModeExit, QByteArray::fromHex("550000"));
+    reg().answerOnce(FrCommand::DeviceState, QByteArray::fromHex("550000"));
+    reg().answer(FrCommand::DeviceState, state(0x02));
+    reg().answer(FrCommand::ExitMode, QByteArray::fromHex("550000"));
 
     RecordingPage page;
     page.changeFrMode(0);
     QTRY_VERIFY_WITH_TIMEOUT(reg().clearRequests() >= 2, 4 * QuickRestartMs);
     QVERIFY(page.modeChanges.isEmpty());
     // The real state is read after the restart: the register leaves mode 2.
-    QTRY_VERIFY_WITH_TIMEOUT(reg().codes().contains(ModeExit), 4 * QuickRestartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(reg().codes().contains(FrCommand::ExitMode), 4 * QuickRestartMs);
 }
 
 void TestPageBase::newTargetReplacesTheRunningOne()
 {
-    reg().hold(GetState);
+    reg().hold(FrCommand::DeviceState);
     RecordingPage page;
     page.changeFrMode(1);
-    QTRY_COMPARE(reg().codes(), (Codes {GetState}));
+    QTRY_COMPARE(reg().codes(), (Codes {FrCommand::DeviceState}));
 
     // The second clear drops the held request; its answer never comes.
-    reg().hold(GetState, false);
-    reg().answerOnce(GetState, state(0x02));
-    reg().answerOnce(GetState, state(0x00));
+    reg().hold(FrCommand::DeviceState, false);
+    reg().answerOnce(FrCommand::DeviceState, state(0x02));
+    reg().answerOnce(FrCommand::DeviceState, state(0x00));
     page.changeFrMode(0);
     QTRY_COMPARE(page.modeChanges.size(), 1);
     QCOMPARE(page.modeChanges.first(), (ModeChange {0, false, 0}));
-    QCOMPARE(reg().codes(), (Codes {GetState, GetState, ModeExit, GetState}));
+    QCOMPARE(reg().codes(), (Codes {FrCommand::DeviceState, FrCommand::DeviceState,
+                                    FrCommand::ExitMode, FrCommand::DeviceState}));
 }
 
 void TestPageBase::linkDownAsksFirst_data()
@@ -255,7 +256,7 @@ void TestPageBase::linkDownAsksFirst()
     QFETCH(bool, agree);
     reg().stop();
     QTRY_VERIFY(!reg().isConnected());
-    reg().answer(GetState, state(0x00));
+    reg().answer(FrCommand::DeviceState, state(0x00));
     ventrixtest::prompts().answerNext(agree ? QMessageBox::Yes : QMessageBox::No);
 
     RecordingPage page;
@@ -283,11 +284,11 @@ void TestPageBase::linkDownAsksFirst()
 
 void TestPageBase::forceStopEndsARunningChange()
 {
-    reg().hold(GetState);
+    reg().hold(FrCommand::DeviceState);
     RecordingPage page;
     RecordingPage idlePage;
     page.changeFrMode(1);
-    QTRY_COMPARE(reg().codes(), (Codes {GetState}));
+    QTRY_COMPARE(reg().codes(), (Codes {FrCommand::DeviceState}));
 
     reg().forceStopAll();
     QCOMPARE(page.events, (QStringList {QStringLiteral("force stop")}));
@@ -299,25 +300,25 @@ void TestPageBase::forceStopEndsARunningChange()
 void TestPageBase::resultsOfAnEndedChangeAreIgnored()
 {
     // The exit is answered after the change has ended through a forced stop.
-    reg().answerOnce(GetState, state(0x02));
-    reg().hold(ModeExit);
+    reg().answerOnce(FrCommand::DeviceState, state(0x02));
+    reg().hold(FrCommand::ExitMode);
     RecordingPage page;
     page.changeFrMode(0);
-    QTRY_COMPARE(reg().codes(), (Codes {GetState, ModeExit}));
+    QTRY_COMPARE(reg().codes(), (Codes {FrCommand::DeviceState, FrCommand::ExitMode}));
     QSignalSpy answers(&reg(), &FrCommandsController::assyncAnswer);
     emit reg().needForceStopAll();
     QCOMPARE(page.modeChanges.size(), 1);
     reg().release();
     QTRY_COMPARE(answers.count(), 1);
     QTest::qWait(10 * QuickRereadMs);
-    QCOMPARE(reg().codes(), (Codes {GetState, ModeExit}));
+    QCOMPARE(reg().codes(), (Codes {FrCommand::DeviceState, FrCommand::ExitMode}));
     QCOMPARE(page.modeChanges.size(), 1);
     QCOMPARE(page.events, (QStringList {QStringLiteral("force stop")}));
 }
 
 void TestPageBase::eachPageGetsItsOwnTasks()
 {
-    reg().answer(GetMoney, QByteArray::fromHex("4d00000000001234"));
+    reg().answer(FrCommand::CashInDrawer, QByteArray::fromHex("4d00000000001234"));
     RecordingPage first;
     RecordingPage second;
     const CommandSendInfo firstTask = reg().sendGetFrMoneyCommand();
@@ -346,7 +347,7 @@ void TestPageBase::handlerThatWaitsAgainIsReconnected()
 void TestPageBase::commandSendInfoGivesTaskAndCode()
 {
     RecordingPage page;
-    page.addWaitTid(CommandSendInfo(5, CheckClose));
+    page.addWaitTid(CommandSendInfo(5, FrCommand::CloseCheck));
     emit reg().assyncAnswer(5, QByteArray::fromHex("550000"));
     QCOMPARE(page.events, (QStringList {QStringLiteral("answer 4a 5 550000")}));
     // Waited for once, handed over once.
@@ -357,18 +358,18 @@ void TestPageBase::commandSendInfoGivesTaskAndCode()
 void TestPageBase::taskWaitedForTwiceTakesTheNewerCode()
 {
     RecordingPage page;
-    page.addWaitTid(7, GetMoney);
-    page.addWaitTid(7, CheckClose);
+    page.addWaitTid(7, FrCommand::CashInDrawer);
+    page.addWaitTid(7, FrCommand::CloseCheck);
     emit reg().assyncAnswer(7, QByteArray("M"));
     QCOMPARE(page.events, (QStringList {QStringLiteral("answer 4a 7 4d")}));
 }
 
 void TestPageBase::errorsGoToTheErrorHandler()
 {
-    reg().refuse(CheckClose, 0x33);
+    reg().refuse(FrCommand::CloseCheck, 0x33);
     RecordingPage page;
     const quint8 tid = reg().sendCheckCloseCommand(qtkit::FixNumber(100, qint64(1000)));
-    page.addWaitTid(tid, CheckClose);
+    page.addWaitTid(tid, FrCommand::CloseCheck);
     QTRY_COMPARE(page.events, (QStringList {QStringLiteral("error 4a %1 553300").arg(tid)}));
 }
 

@@ -8,14 +8,13 @@
 #include "settings/frportsettings.h"
 #include "ui/frrs232settingswidget.h"
 #include "ui/rs232settingswidget.h"
+#include "vornframe/frprotocol.h"
 
 #include <QComboBox>
 #include <QSerialPortInfo>
 #include <QtTest>
 
 namespace {
-
-constexpr quint8 ModeExit = 0x48;
 
 qtkit::Rs232PortSettings line(const QString &port, qint32 baudRate, QSerialPort::Parity parity,
                               QSerialPort::FlowControl flow, QSerialPort::DataBits dataBits,
@@ -175,7 +174,7 @@ void TestSerialPages::selectModeAnswer()
     QFETCH(QString, title);
     QFETCH(QString, text);
     ScriptedRegisterController &reg = ventrixtest::scriptedRegister();
-    reg.answer(ModeExit, answer);
+    reg.answer(FrCommand::ExitMode, answer);
     QVERIFY(reg.connectLink());
 
     FrRs232SettingsWidget page;

@@ -5,6 +5,7 @@
 #include "vorncore/frtaskstore.h"
 
 #include "vornframe/frframedecoder.h"
+#include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
 #include "vornframe/frwire.h"
 
@@ -39,7 +40,7 @@ bool runHead(const std::function<void(FrCmd &)> &run, quint8 *tid = nullptr)
     cmd.setReady(true);
     run(cmd);
     task.setCmd(cmd);
-    task.setState(cmd.result() == 0 ? FrTask::Done : FrTask::Failed);
+    task.setState(cmd.result() == 0 ? FrTaskState::Done : FrTaskState::Failed);
     buffer.setResult(task);
     return true;
 }
@@ -80,34 +81,34 @@ void BufferTest::cleanup()
 void BufferTest::addExecuteResultAcknowledge()
 {
     FrClientSession session;
-    QCOMPARE(ask(session, 2, addRequest(2, 0x56, hex("0100000058"))), hex("A1"));
-    QCOMPARE(ask(session, 3, taskRequest(0xC3, 2)), hex("A1"));
+    QCOMPARE(ask(session, 2, addRequest(2, FrCommand::EnterMode, hex("0100000058"))), hex("A1"));
+    QCOMPARE(ask(session, 3, taskRequest(FrTaskRequest::Result, 2)), hex("A1"));
 
     FrCmdBuffer buffer;
     FrTask task;
     QVERIFY(buffer.getHeadTask(task));
     QCOMPARE(task.id(), quint8(2));
-    QCOMPARE(task.cmd().code(), quint8(0x56));
+    QCOMPARE(task.cmd().code(), FrCommand::EnterMode);
     QCOMPARE(task.cmd().data().value(QStringLiteral("password")).toUInt(), 58u);
-    QCOMPARE(ask(session, 4, taskRequest(0xC3, 2)), hex("A2"));
+    QCOMPARE(ask(session, 4, taskRequest(FrTaskRequest::Result, 2)), hex("A2"));
     QVERIFY(!buffer.getHeadTask(task));
 
     FrCmd cmd = task.cmd();
     cmd.setReady(true);
     task.setCmd(cmd);
-    task.setState(FrTask::Done);
+    task.setState(FrTaskState::Done);
     buffer.setResult(task);
 
-    QCOMPARE(ask(session, 5, taskRequest(0xC3, 2)), hex("A35500"));
-    QCOMPARE(ask(session, 6, taskRequest(0xC2, 2)), hex("A3"));
-    QCOMPARE(ask(session, 7, taskRequest(0xC3, 2)), hex("B3"));
-    QCOMPARE(ask(session, 8, taskRequest(0xC2, 2)), hex("B3"));
+    QCOMPARE(ask(session, 5, taskRequest(FrTaskRequest::Result, 2)), hex("A35500"));
+    QCOMPARE(ask(session, 6, taskRequest(FrTaskRequest::Acknowledge, 2)), hex("A3"));
+    QCOMPARE(ask(session, 7, taskRequest(FrTaskRequest::Result, 2)), hex("B3"));
+    QCOMPARE(ask(session, 8, taskRequest(FrTaskRequest::Acknowledge, 2)), hex("B3"));
 }
 
 void BufferTest::finishedTaskIsPushedOnceOnTheAsyncChannel()
 {
     FrClientSession session;
-    ask(session, 2, addRequest(9, 0x4D));
+    ask(session, 2, addRequest(9, FrCommand::CashInDrawer));
     QVERIFY(session.takeAsyncFrames().isEmpty());
     QVERIFY(runHead([](FrCmd &cmd) { cmd.setResultData(qtkit::FixNumber(100, 123456).toMap()); }));
 
@@ -117,22 +118,22 @@ void BufferTest::finishedTaskIsPushedOnceOnTheAsyncChannel()
     QCOMPARE(frames.first().data.toHex(), hex("A6094D00000000123456").toHex());
     QVERIFY(session.takeAsyncFrames().isEmpty());
     // Still there for a result request until it is acknowledged.
-    QCOMPARE(ask(session, 3, taskRequest(0xC3, 9)), hex("A34D00000000123456"));
+    QCOMPARE(ask(session, 3, taskRequest(FrTaskRequest::Result, 9)), hex("A34D00000000123456"));
 }
 
 void BufferTest::errorIsAnsweredWithItsCode()
 {
     FrClientSession session;
-    ask(session, 2, addRequest(3, 0x56, hex("0100001234")));
-    QVERIFY(runHead([](FrCmd &cmd) { cmd.setResult(0x8C); }));
+    ask(session, 2, addRequest(3, FrCommand::EnterMode, hex("0100001234")));
+    QVERIFY(runHead([](FrCmd &cmd) { cmd.setResult(FrResult::WrongPassword); }));
     QCOMPARE(session.takeAsyncFrames(), (QList<FrFrame> {{0xF0, hex("A703558C00")}}));
-    QCOMPARE(ask(session, 3, taskRequest(0xC3, 3)), hex("A4558C00"));
+    QCOMPARE(ask(session, 3, taskRequest(FrTaskRequest::Result, 3)), hex("A4558C00"));
 }
 
 void BufferTest::resentAddIsQueuedOnce()
 {
     FrClientSession session;
-    const QByteArray frame = addRequest(4, 0x3F);
+    const QByteArray frame = addRequest(4, FrCommand::DeviceState);
     QCOMPARE(ask(session, 2, frame), hex("A1"));
     QCOMPARE(ask(session, 2, frame), hex("A1"));
     QVERIFY(runHead(succeed));
@@ -144,26 +145,26 @@ void BufferTest::resentAddIsQueuedOnce()
 void BufferTest::taskIdTakenUpAgain()
 {
     FrClientSession session;
-    QCOMPARE(ask(session, 2, addRequest(5, 0x48)), hex("A1"));
+    QCOMPARE(ask(session, 2, addRequest(5, FrCommand::ExitMode)), hex("A1"));
     // Another command under a task id that is still waiting.
-    QCOMPARE(ask(session, 3, addRequest(5, 0x3F)), hex("B2"));
+    QCOMPARE(ask(session, 3, addRequest(5, FrCommand::DeviceState)), hex("B2"));
     QVERIFY(runHead(succeed));
     // Once the old task is finished the id may carry a new one, even unacknowledged.
-    QCOMPARE(ask(session, 4, addRequest(5, 0x3F)), hex("A1"));
+    QCOMPARE(ask(session, 4, addRequest(5, FrCommand::DeviceState)), hex("A1"));
     quint8 code = 0;
     QVERIFY(runHead([&code](FrCmd &cmd) { code = cmd.code(); }));
-    QCOMPARE(code, quint8(0x3F));
+    QCOMPARE(code, FrCommand::DeviceState);
 }
 
 void BufferTest::refusedCommandIsFinishedAtOnce()
 {
     FrClientSession session;
-    QCOMPARE(ask(session, 2, addRequest(6, 0x56, hex("01"))), hex("A4"));
+    QCOMPARE(ask(session, 2, addRequest(6, FrCommand::EnterMode, hex("01"))), hex("A4"));
     QCOMPARE(ask(session, 3, addRequest(7, 0x01)), hex("A4"));
     QVERIFY(!runHead(succeed));
     QCOMPARE(session.takeAsyncFrames(),
              (QList<FrFrame> {{0xF0, hex("A706551400")}, {0xF0, hex("A707557A00")}}));
-    QCOMPARE(ask(session, 4, taskRequest(0xC3, 6)), hex("A4551400"));
+    QCOMPARE(ask(session, 4, taskRequest(FrTaskRequest::Result, 6)), hex("A4551400"));
 }
 
 void BufferTest::readyFlagDoesNotHoldTheAnswer()
@@ -171,14 +172,14 @@ void BufferTest::readyFlagDoesNotHoldTheAnswer()
     // Setting the time zone leaves the command not marked ready; the client is answered all the
     // same.
     FrClientSession session;
-    ask(session, 2, addRequest(8, 0xD1, hex("0003")));
+    ask(session, 2, addRequest(8, FrCommand::SetTimeZone, hex("0003")));
     FrCmdBuffer buffer;
     FrTask task;
     QVERIFY(buffer.getHeadTask(task));
     FrCmd cmd = task.cmd();
     cmd.setResult(0);
     task.setCmd(cmd);
-    task.setState(FrTask::InProgress); // left as it was
+    task.setState(FrTaskState::InProgress); // left as it was
     buffer.setResult(task);
     QCOMPARE(session.takeAsyncFrames(), (QList<FrFrame> {{0xF0, hex("A6085500")}}));
 }
@@ -186,23 +187,23 @@ void BufferTest::readyFlagDoesNotHoldTheAnswer()
 void BufferTest::clearDropsTheClientsTasks()
 {
     FrClientSession session;
-    ask(session, 2, addRequest(10, 0x48));
-    ask(session, 3, addRequest(11, 0x3F));
+    ask(session, 2, addRequest(10, FrCommand::ExitMode));
+    ask(session, 3, addRequest(11, FrCommand::DeviceState));
     FrCmdBuffer buffer;
     FrTask running;
     QVERIFY(buffer.getHeadTask(running));
 
     QCOMPARE(ask(session, 4, hex("C4")), hex("A5"));
     QVERIFY(!runHead(succeed));
-    QCOMPARE(ask(session, 5, taskRequest(0xC3, 11)), hex("B3"));
+    QCOMPARE(ask(session, 5, taskRequest(FrTaskRequest::Result, 11)), hex("B3"));
 
     // The task that was running when the buffer was cleared finishes into nothing,
     // even when the client has queued a new task under the same id meanwhile.
-    QCOMPARE(ask(session, 6, addRequest(10, 0x45)), hex("A1"));
-    running.setState(FrTask::Done);
+    QCOMPARE(ask(session, 6, addRequest(10, FrCommand::StateCode)), hex("A1"));
+    running.setState(FrTaskState::Done);
     buffer.setResult(running);
     QVERIFY(session.takeAsyncFrames().isEmpty());
-    QCOMPARE(ask(session, 7, taskRequest(0xC3, 10)), hex("A1"));
+    QCOMPARE(ask(session, 7, taskRequest(FrTaskRequest::Result, 10)), hex("A1"));
     QVERIFY(runHead(succeed));
 }
 
@@ -210,37 +211,37 @@ void BufferTest::clientsDoNotMeet()
 {
     FrClientSession first;
     FrClientSession second;
-    ask(first, 2, addRequest(2, 0x4D));
-    ask(second, 2, addRequest(2, 0x48));
+    ask(first, 2, addRequest(2, FrCommand::CashInDrawer));
+    ask(second, 2, addRequest(2, FrCommand::ExitMode));
 
     // Tasks are executed in the order they arrived, whoever sent them.
     QList<quint8> codes;
     QVERIFY(runHead([&codes](FrCmd &cmd) { codes << cmd.code(); }));
     QVERIFY(runHead([&codes](FrCmd &cmd) {
         codes << cmd.code();
-        cmd.setResult(0x66);
+        cmd.setResult(FrResult::NotInThisMode);
     }));
-    QCOMPARE(codes, (QList<quint8> {0x4D, 0x48}));
+    QCOMPARE(codes, (QList<quint8> {FrCommand::CashInDrawer, FrCommand::ExitMode}));
 
     QCOMPARE(first.takeAsyncFrames().first().data.left(2), hex("A602"));
     QCOMPARE(second.takeAsyncFrames().first().data, hex("A70255"
                                                         "6600"));
-    QCOMPARE(ask(second, 3, taskRequest(0xC2, 2)), hex("A4"));
-    QCOMPARE(ask(first, 3, taskRequest(0xC3, 2)).left(1), hex("A3"));
+    QCOMPARE(ask(second, 3, taskRequest(FrTaskRequest::Acknowledge, 2)), hex("A4"));
+    QCOMPARE(ask(first, 3, taskRequest(FrTaskRequest::Result, 2)).left(1), hex("A3"));
 }
 
 void BufferTest::closedClientLosesOnlyItsOwnTasks()
 {
     FrClientSession staying;
-    ask(staying, 2, addRequest(12, 0x3F));
+    ask(staying, 2, addRequest(12, FrCommand::DeviceState));
     {
         FrClientSession leaving;
-        ask(leaving, 2, addRequest(12, 0x48));
-        ask(leaving, 3, addRequest(13, 0x48));
+        ask(leaving, 2, addRequest(12, FrCommand::ExitMode));
+        ask(leaving, 3, addRequest(13, FrCommand::ExitMode));
     }
     QList<quint8> codes;
     while (runHead([&codes](FrCmd &cmd) { codes << cmd.code(); })) { }
-    QCOMPARE(codes, QList<quint8> {0x3F});
+    QCOMPARE(codes, QList<quint8> {FrCommand::DeviceState});
     QCOMPARE(staying.takeAsyncFrames().size(), 1);
 }
 
@@ -250,7 +251,7 @@ void BufferTest::malformedRequests_data()
     QTest::addColumn<QByteArray>("answer");
 
     QTest::newRow("add cut short") << hex("C1020200") << hex("B4");
-    QTest::newRow("task id above DF") << addRequest(0xE0, 0x3F) << hex("B4");
+    QTest::newRow("task id above DF") << addRequest(0xE0, FrCommand::DeviceState) << hex("B4");
     QTest::newRow("unknown flag") << hex("C1080200003F") << hex("B4");
     QTest::newRow("acknowledge without id") << hex("C2") << hex("B4");
     QTest::newRow("result request too long") << hex("C30203") << hex("B4");
@@ -273,17 +274,17 @@ void BufferTest::fullBufferMakesRoomFromAnnouncedTasks()
 {
     FrClientSession session;
     for (int tid = 1; tid <= FrTaskStore::MaxTasksPerClient; ++tid)
-        QCOMPARE(ask(session, 2, addRequest(quint8(tid), 0x48)), hex("A1"));
-    QCOMPARE(ask(session, 2, addRequest(100, 0x48)), hex("B1"));
+        QCOMPARE(ask(session, 2, addRequest(quint8(tid), FrCommand::ExitMode)), hex("A1"));
+    QCOMPARE(ask(session, 2, addRequest(100, FrCommand::ExitMode)), hex("B1"));
 
     // A client that never acknowledges still goes on once its results have been sent.
     QVERIFY(runHead(succeed));
-    QCOMPARE(ask(session, 2, addRequest(100, 0x48)), hex("B1"));
+    QCOMPARE(ask(session, 2, addRequest(100, FrCommand::ExitMode)), hex("B1"));
     QCOMPARE(session.takeAsyncFrames().size(), 1);
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression(QStringLiteral("full: unacknowledged task")));
-    QCOMPARE(ask(session, 2, addRequest(100, 0x48)), hex("A1"));
-    QCOMPARE(ask(session, 3, taskRequest(0xC3, 1)), hex("B3"));
+    QCOMPARE(ask(session, 2, addRequest(100, FrCommand::ExitMode)), hex("A1"));
+    QCOMPARE(ask(session, 3, taskRequest(FrTaskRequest::Result, 1)), hex("B3"));
     while (runHead(succeed)) { }
 }
 
@@ -304,7 +305,7 @@ void BufferTest::randomFramesNeverBreakTheBuffer()
                               data.left(int(random.bounded(110))));
             break;
         case 1: // a buffer request with random rest
-            data[0] = char(0xC1 + random.bounded(5));
+            data[0] = char(FrTaskRequest::Add + random.bounded(5));
             break;
         default:
             break;
@@ -323,7 +324,7 @@ void BufferTest::randomFramesNeverBreakTheBuffer()
 
     // The buffer still serves a well-formed exchange.
     ask(session, 2, hex("C4"));
-    QCOMPARE(ask(session, 2, addRequest(2, 0x48)), hex("A1"));
+    QCOMPARE(ask(session, 2, addRequest(2, FrCommand::ExitMode)), hex("A1"));
     QVERIFY(runHead(succeed));
     QCOMPARE(session.takeAsyncFrames(), (QList<FrFrame> {{0xF0, hex("A6025500")}}));
 }

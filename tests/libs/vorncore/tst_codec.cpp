@@ -19,6 +19,7 @@
 
 #include "qtkit/bcd.h"
 #include "qtkit/fixnumber.h"
+#include "vornframe/frprotocol.h"
 
 #include <QSignalSpy>
 #include <QTextCodec>
@@ -131,108 +132,117 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
     QTest::addColumn<QByteArray>("parameters");
     QTest::addColumn<QVariantMap>("expected");
 
-    QTest::newRow("enter mode") << 0x56 << hex("0100000058")
+    QTest::newRow("enter mode") << int(FrCommand::EnterMode) << hex("0100000058")
                                 << QVariantMap {{QStringLiteral("mode"), 1u},
                                                 {QStringLiteral("password"), 58u}};
-    QTest::newRow("exit mode") << 0x48 << QByteArray() << QVariantMap();
-    QTest::newRow("state") << 0x3F << QByteArray() << QVariantMap();
-    QTest::newRow("close check 150.00") << 0x4A << hex("00010000015000")
+    QTest::newRow("exit mode") << int(FrCommand::ExitMode) << QByteArray() << QVariantMap();
+    QTest::newRow("state") << int(FrCommand::DeviceState) << QByteArray() << QVariantMap();
+    QTest::newRow("close check 150.00") << int(FrCommand::CloseCheck) << hex("00010000015000")
                                         << QVariantMap {{QStringLiteral("flags"), 0u},
                                                         {QStringLiteral("type"), 1u},
                                                         {QStringLiteral("sum"), money(15000)}};
-    QTest::newRow("payment") << 0x99 << hex("00020000000250")
+    QTest::newRow("payment") << int(FrCommand::Payment) << hex("00020000000250")
                              << QVariantMap {{QStringLiteral("flags"), 0u},
                                              {QStringLiteral("type"), 2u},
                                              {QStringLiteral("sum"), money(250)}};
-    QTest::newRow("cash in 0.01") << 0x49 << hex("000000000001")
+    QTest::newRow("cash in 0.01") << int(FrCommand::CashIn) << hex("000000000001")
                                   << QVariantMap {{QStringLiteral("flags"), 0u},
                                                   {QStringLiteral("sum"), money(1)}};
-    QTest::newRow("cash out") << 0x4F << hex("000000010000")
+    QTest::newRow("cash out") << int(FrCommand::CashOut) << hex("000000010000")
                               << QVariantMap {{QStringLiteral("flags"), 0u},
                                               {QStringLiteral("sum"), money(10000)}};
-    QTest::newRow("set date") << 0x64 << hex("250318")
+    QTest::newRow("set date") << int(FrCommand::SetDate) << hex("250318")
                               << QVariantMap {{QStringLiteral("date"), QDate(2018, 3, 25)}};
-    QTest::newRow("set time") << 0x4B << hex("090507")
+    QTest::newRow("set time") << int(FrCommand::SetTime) << hex("090507")
                               << QVariantMap {{QStringLiteral("time"), QTime(9, 5, 7)}};
-    QTest::newRow("time zone") << 0xD1 << hex("0003")
+    QTest::newRow("time zone") << int(FrCommand::SetTimeZone) << hex("0003")
                                << QVariantMap {{QStringLiteral("sign"), 0u},
                                                {QStringLiteral("h"), 3u}};
-    QTest::newRow("read time zone") << 0xD2 << QByteArray() << QVariantMap();
+    QTest::newRow("read time zone")
+            << int(FrCommand::ReadTimeZone) << QByteArray() << QVariantMap();
     QTest::newRow("registration report 258")
-            << 0xDC << hex("00000102") << QVariantMap {{QStringLiteral("number"), 258u}};
+            << int(FrCommand::BuildRegistrationReport) << hex("00000102")
+            << QVariantMap {{QStringLiteral("number"), 258u}};
     QTest::newRow("read tag 1008")
-            << 0xE9 << hex("F00300")
+            << int(FrCommand::ReadFiscalTag) << hex("F00300")
             << QVariantMap {{QStringLiteral("tag"), 1008u}, {QStringLiteral("num"), 0u}};
-    QTest::newRow("tag block") << 0xE8 << hex("0001001F04010001")
+    QTest::newRow("tag block") << int(FrCommand::FiscalTagFragment) << hex("0001001F04010001")
                                << QVariantMap {{QStringLiteral("flags"), 0u},
                                                {QStringLiteral("cnt"), 1u},
                                                {QStringLiteral("num"), 0u},
                                                {QStringLiteral("data"), hex("1F04010001")}};
-    QTest::newRow("read cell") << 0x46 << hex("0200015B")
+    QTest::newRow("read cell") << int(FrCommand::ReadTableCell) << hex("0200015B")
                                << QVariantMap {{QStringLiteral("table"), 2u},
                                                {QStringLiteral("row"), 1u},
                                                {QStringLiteral("col"), 91u}};
-    QTest::newRow("write port, two BCD bytes") << 0x50 << hex("0200015B3333")
-                                               << QVariantMap {{QStringLiteral("table"), 2u},
-                                                               {QStringLiteral("row"), 1u},
-                                                               {QStringLiteral("col"), 91u},
-                                                               {QStringLiteral("val"), 3333ull}};
-    QTest::newRow("write ip") << 0x50 << hex("02000158C0A80001")
+    QTest::newRow("write port, two BCD bytes")
+            << int(FrCommand::WriteTableCell) << hex("0200015B3333")
+            << QVariantMap {{QStringLiteral("table"), 2u},
+                            {QStringLiteral("row"), 1u},
+                            {QStringLiteral("col"), 91u},
+                            {QStringLiteral("val"), 3333ull}};
+    QTest::newRow("write ip") << int(FrCommand::WriteTableCell) << hex("02000158C0A80001")
                               << QVariantMap {{QStringLiteral("table"), 2u},
                                               {QStringLiteral("row"), 1u},
                                               {QStringLiteral("col"), 88u},
                                               {QStringLiteral("val"), 0xC0A80001ull}};
     QTest::newRow("write interface text")
-            << 0x50 << hex("0200016F67736D")
+            << int(FrCommand::WriteTableCell) << hex("0200016F67736D")
             << QVariantMap {{QStringLiteral("table"), 2u},
                             {QStringLiteral("row"), 1u},
                             {QStringLiteral("col"), 111u},
                             {QStringLiteral("val"), QStringLiteral("gsm")}};
     QTest::newRow("write empty user name as a zero byte")
-            << 0x50 << hex("1100020100")
+            << int(FrCommand::WriteTableCell) << hex("1100020100")
             << QVariantMap {{QStringLiteral("table"), 17u},
                             {QStringLiteral("row"), 2u},
                             {QStringLiteral("col"), 1u},
                             {QStringLiteral("val"), QString()}};
-    QTest::newRow("write empty access point") << 0x50 << hex("11000101")
+    QTest::newRow("write empty access point") << int(FrCommand::WriteTableCell) << hex("11000101")
                                               << QVariantMap {{QStringLiteral("table"), 17u},
                                                               {QStringLiteral("row"), 1u},
                                                               {QStringLiteral("col"), 1u},
                                                               {QStringLiteral("val"), QString()}};
-    QTest::newRow("read register 49")
-            << 0x91 << hex("31") << QVariantMap {{QStringLiteral("r"), 49u}};
-    QTest::newRow("read register with parameters") << 0x91 << hex("130102")
+    QTest::newRow("read register 49") << int(FrCommand::ReadRegister) << hex("31")
+                                      << QVariantMap {{QStringLiteral("r"), 49u}};
+    QTest::newRow("read register with parameters") << int(FrCommand::ReadRegister) << hex("130102")
                                                    << QVariantMap {{QStringLiteral("r"), 19u},
                                                                    {QStringLiteral("p1"), 1u},
                                                                    {QStringLiteral("p2"), 2u}};
-    QTest::newRow("version") << 0x9D << hex("01") << QVariantMap {{QStringLiteral("type"), 1u}};
-    QTest::newRow("device type") << 0xA5 << QByteArray() << QVariantMap();
-    QTest::newRow("open check") << 0x92 << hex("0001")
+    QTest::newRow("version") << int(FrCommand::Version) << hex("01")
+                             << QVariantMap {{QStringLiteral("type"), 1u}};
+    QTest::newRow("device type") << int(FrCommand::DeviceType) << QByteArray() << QVariantMap();
+    QTest::newRow("open check") << int(FrCommand::OpenCheck) << hex("0001")
                                 << QVariantMap {{QStringLiteral("flags"), 0u},
                                                 {QStringLiteral("type"), 1u}};
-    QTest::newRow("open shift") << 0x9A << (hex("00") + VornText::toDevice(QStringLiteral("Смена")))
+    QTest::newRow("open shift") << int(FrCommand::OpenShift)
+                                << (hex("00") + VornText::toDevice(QStringLiteral("Смена")))
                                 << QVariantMap {{QStringLiteral("flags"), 0u},
                                                 {QStringLiteral("text"), QStringLiteral("Смена")}};
-    QTest::newRow("print line") << 0x4C << VornText::toDevice(QStringLiteral("Итог"))
+    QTest::newRow("print line") << int(FrCommand::PrintText)
+                                << VornText::toDevice(QStringLiteral("Итог"))
                                 << QVariantMap {{QStringLiteral("text"), QStringLiteral("Итог")}};
-    QTest::newRow("x report") << 0x67 << hex("02") << QVariantMap {{QStringLiteral("type"), 2u}};
-    QTest::newRow("fs read") << 0xA4 << hex("41")
+    QTest::newRow("x report") << int(FrCommand::ReportWithoutClearing) << hex("02")
+                              << QVariantMap {{QStringLiteral("type"), 2u}};
+    QTest::newRow("fs read") << int(FrCommand::ReadFiscalStorage) << hex("41")
                              << QVariantMap {{QStringLiteral("sub"), 0x41u},
                                              {QStringLiteral("data"), QByteArray()}};
-    QTest::newRow("document by number")
-            << 0xAB << hex("0123") << QVariantMap {{QStringLiteral("number"), 123u}};
-    QTest::newRow("document tlv") << 0xB6 << hex("0007")
+    QTest::newRow("document by number") << int(FrCommand::DocumentByNumber) << hex("0123")
+                                        << QVariantMap {{QStringLiteral("number"), 123u}};
+    QTest::newRow("document tlv") << int(FrCommand::DocumentByNumberInTags) << hex("0007")
                                   << QVariantMap {{QStringLiteral("number"), 7u}};
     QTest::newRow("document number in more bytes, leading zeros")
-            << 0xAB << hex("0000000000000123") << QVariantMap {{QStringLiteral("number"), 123u}};
+            << int(FrCommand::DocumentByNumber) << hex("0000000000000123")
+            << QVariantMap {{QStringLiteral("number"), 123u}};
     QTest::newRow("largest document number")
-            << 0xB6 << hex("4294967295") << QVariantMap {{QStringLiteral("number"), 4294967295u}};
-    QTest::newRow("factory number")
-            << 0x61 << hex("1234") << QVariantMap {{QStringLiteral("number"), 1234u}};
-    QTest::newRow("activation") << 0xA6 << hex("01")
+            << int(FrCommand::DocumentByNumberInTags) << hex("4294967295")
+            << QVariantMap {{QStringLiteral("number"), 4294967295u}};
+    QTest::newRow("factory number") << int(FrCommand::FactoryNumber) << hex("1234")
+                                    << QVariantMap {{QStringLiteral("number"), 1234u}};
+    QTest::newRow("activation") << int(FrCommand::Activation) << hex("01")
                                 << QVariantMap {{QStringLiteral("preview"), 1u}};
-    QTest::newRow("finish ticket") << 0x75 << QByteArray() << QVariantMap();
-    QTest::newRow("position") << 0xE6 << positionBytes()
+    QTest::newRow("finish ticket") << int(FrCommand::FinishTicket) << QByteArray() << QVariantMap();
+    QTest::newRow("position") << int(FrCommand::RegisterPosition) << positionBytes()
                               << QVariantMap {{QStringLiteral("flags"), 0u},
                                               {QStringLiteral("name"), QStringLiteral("Хлеб")},
                                               {QStringLiteral("price"), money(1550)},
@@ -247,7 +257,7 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
                                               {QStringLiteral("barcode"),
                                                QStringLiteral("4600000000001")}};
     QTest::newRow("check discount, percent")
-            << 0x43
+            << int(FrCommand::CheckDiscount)
             << hex("00000000"
                    "0000009998")
             << QVariantMap {{QStringLiteral("flags"), 0u},
@@ -255,7 +265,7 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
                             {QStringLiteral("percent"), true},
                             {QStringLiteral("isDiscount"), true},
                             {QStringLiteral("value"), money(9998)}};
-    QTest::newRow("position surcharge, sum") << 0xBA
+    QTest::newRow("position surcharge, sum") << int(FrCommand::PositionDiscount)
                                              << hex("00010101"
                                                     "0000000150")
                                              << QVariantMap {{QStringLiteral("flags"), 0u},
@@ -264,7 +274,8 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
                                                              {QStringLiteral("isDiscount"), false},
                                                              {QStringLiteral("value"), money(150)}};
     QTest::newRow("print document")
-            << 0xDE << QByteArray(R"({"data":{"lines":["A",{"tag":1008,"value":"x"}]}})")
+            << int(FrCommand::PrintDocument)
+            << QByteArray(R"({"data":{"lines":["A",{"tag":1008,"value":"x"}]}})")
             << QVariantMap {
                        {QStringLiteral("document"),
                         QVariantMap {
@@ -275,7 +286,8 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
                                                         QVariantMap {{QStringLiteral("tag"), 1008},
                                                                      {QStringLiteral("value"),
                                                                       QStringLiteral("x")}}}}}}}}};
-    QTest::newRow("print document without one") << 0xDE << QByteArray() << QVariantMap();
+    QTest::newRow("print document without one")
+            << int(FrCommand::PrintDocument) << QByteArray() << QVariantMap();
 }
 
 void CodecTest::decodesTheConfiguratorsLayouts()
@@ -318,106 +330,113 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
                                            {QStringLiteral("value"), money(120)}});
 
     row(
-            "device state", [](FrCommandsController &c) { c.sendGetFrStateCommand(false); }, 0x3F,
-            none);
+            "device state", [](FrCommandsController &c) { c.sendGetFrStateCommand(false); },
+            FrCommand::DeviceState, none);
     row(
-            "cash in drawer", [](FrCommandsController &c) { c.sendGetFrMoneyCommand(); }, 0x4D,
-            none);
+            "cash in drawer", [](FrCommandsController &c) { c.sendGetFrMoneyCommand(); },
+            FrCommand::CashInDrawer, none);
     row(
-            "shift totals", [](FrCommandsController &c) { c.sendGetFrCycleMoneyCommand(); }, 0x58,
-            none);
-    row("version", [](FrCommandsController &c) { c.sendGetFrVersionCommand(); }, 0x9D,
+            "shift totals", [](FrCommandsController &c) { c.sendGetFrCycleMoneyCommand(); },
+            FrCommand::ShiftTotals, none);
+    row("version", [](FrCommandsController &c) { c.sendGetFrVersionCommand(); }, FrCommand::Version,
         {{QStringLiteral("type"), 1u}});
     row(
-            "device type", [](FrCommandsController &c) { c.sendGetFrDeviceTypeCommand(); }, 0xA5,
-            none);
+            "device type", [](FrCommandsController &c) { c.sendGetFrDeviceTypeCommand(); },
+            FrCommand::DeviceType, none);
     row(
             "print last check", [](FrCommandsController &c) { c.sendPrintLastCheckCommand(); },
-            0x95, none);
+            FrCommand::PrintLastCheck, none);
     row("mode entry, default password", [](FrCommandsController &c) { c.sendSetModeCommand(4); },
-        0x56, {{QStringLiteral("mode"), 4u}, {QStringLiteral("password"), 58u}});
+        FrCommand::EnterMode, {{QStringLiteral("mode"), 4u}, {QStringLiteral("password"), 58u}});
     row("mode entry, stored password",
         [](FrCommandsController &c) {
             FrPortSettings().setConnPassword(QStringLiteral("12345678"));
             c.sendSetModeCommand(1);
         },
-        0x56, {{QStringLiteral("mode"), 1u}, {QStringLiteral("password"), 12345678u}});
+        FrCommand::EnterMode,
+        {{QStringLiteral("mode"), 1u}, {QStringLiteral("password"), 12345678u}});
     row(
-            "mode exit", [](FrCommandsController &c) { c.sendModeExitCommand(); }, 0x48, none);
-    row("read table cell", [](FrCommandsController &c) { c.sendFrReadTableCell(2, 1, 91); }, 0x46,
+            "mode exit", [](FrCommandsController &c) { c.sendModeExitCommand(); },
+            FrCommand::ExitMode, none);
+    row("read table cell", [](FrCommandsController &c) { c.sendFrReadTableCell(2, 1, 91); },
+        FrCommand::ReadTableCell,
         {{QStringLiteral("table"), 2u}, {QStringLiteral("row"), 1u}, {QStringLiteral("col"), 91u}});
     row("write the port cell",
         [](FrCommandsController &c) {
             c.sendFrSaveTableCell(2, 1, 91, qtkit::BCD::int2bcd(3333, 4));
         },
-        0x50,
+        FrCommand::WriteTableCell,
         {{QStringLiteral("table"), 2u},
          {QStringLiteral("row"), 1u},
          {QStringLiteral("col"), 91u},
          {QStringLiteral("val"), 3333u}});
     row("write an empty text cell as a zero byte",
-        [](FrCommandsController &c) { c.sendFrSaveTableCell(17, 2, 1, {}, true); }, 0x50,
+        [](FrCommandsController &c) { c.sendFrSaveTableCell(17, 2, 1, {}, true); },
+        FrCommand::WriteTableCell,
         {{QStringLiteral("table"), 17u},
          {QStringLiteral("row"), 2u},
          {QStringLiteral("col"), 1u},
          {QStringLiteral("val"), QString()}});
     row("set date", [](FrCommandsController &c) { c.sendFrSetDateCommand(QDate(2018, 3, 25)); },
-        0x64, {{QStringLiteral("date"), QDate(2018, 3, 25)}});
-    row("set time", [](FrCommandsController &c) { c.sendFrSetTimeCommand(QTime(9, 5, 7)); }, 0x4B,
-        {{QStringLiteral("time"), QTime(9, 5, 7)}});
-    row("set time zone", [](FrCommandsController &c) { c.sendFrTimezoneOffset(3); }, 0xD1,
-        {{QStringLiteral("sign"), 0u}, {QStringLiteral("h"), 3u}});
+        FrCommand::SetDate, {{QStringLiteral("date"), QDate(2018, 3, 25)}});
+    row("set time", [](FrCommandsController &c) { c.sendFrSetTimeCommand(QTime(9, 5, 7)); },
+        FrCommand::SetTime, {{QStringLiteral("time"), QTime(9, 5, 7)}});
+    row("set time zone", [](FrCommandsController &c) { c.sendFrTimezoneOffset(3); },
+        FrCommand::SetTimeZone, {{QStringLiteral("sign"), 0u}, {QStringLiteral("h"), 3u}});
     row(
-            "read time zone", [](FrCommandsController &c) { c.sendFrGetTimezoneOffset(); }, 0xD2,
-            none);
+            "read time zone", [](FrCommandsController &c) { c.sendFrGetTimezoneOffset(); },
+            FrCommand::ReadTimeZone, none);
     row("fiscal tag",
         [](FrCommandsController &c) {
             c.sendFrSetRekvCommand(FrTlv::build(1055, hex("01"), false));
         },
-        0xE8,
+        FrCommand::FiscalTagFragment,
         {{QStringLiteral("flags"), 0u},
          {QStringLiteral("cnt"), 1u},
          {QStringLiteral("num"), 0u},
          {QStringLiteral("data"), hex("1F04010001")}});
-    row("activation", [](FrCommandsController &c) { c.sendFrActivationCommand(1); }, 0xA6,
-        {{QStringLiteral("preview"), 1u}});
-    row("open check", [](FrCommandsController &c) { c.sendCheckOpenCommand(2); }, 0x92,
-        {{QStringLiteral("flags"), 0u}, {QStringLiteral("type"), 2u}});
+    row("activation", [](FrCommandsController &c) { c.sendFrActivationCommand(1); },
+        FrCommand::Activation, {{QStringLiteral("preview"), 1u}});
+    row("open check", [](FrCommandsController &c) { c.sendCheckOpenCommand(2); },
+        FrCommand::OpenCheck, {{QStringLiteral("flags"), 0u}, {QStringLiteral("type"), 2u}});
     row("close check",
         [](FrCommandsController &c) {
             c.sendCheckCloseCommand(qtkit::FixNumber(100, qint64(15000)), 4);
         },
-        0x4A,
+        FrCommand::CloseCheck,
         {{QStringLiteral("flags"), 0u},
          {QStringLiteral("type"), 4u},
          {QStringLiteral("sum"), money(15000)}});
     row("close check in cash",
         [](FrCommandsController &c) { c.sendCheckCloseCommand(qtkit::FixNumber(100, qint64(99))); },
-        0x4A,
+        FrCommand::CloseCheck,
         {{QStringLiteral("flags"), 0u},
          {QStringLiteral("type"), 1u},
          {QStringLiteral("sum"), money(99)}});
     row(
-            "cancel check", [](FrCommandsController &c) { c.sendCheckCancelCommand(); }, 0x59,
-            none);
+            "cancel check", [](FrCommandsController &c) { c.sendCheckCancelCommand(); },
+            FrCommand::CancelCheck, none);
     row("open shift",
         [](FrCommandsController &c) { c.sendOpenCycleCommand(cp866(QStringLiteral("Смена 1"))); },
-        0x9A, {{QStringLiteral("flags"), 0u}, {QStringLiteral("text"), QStringLiteral("Смена 1")}});
+        FrCommand::OpenShift,
+        {{QStringLiteral("flags"), 0u}, {QStringLiteral("text"), QStringLiteral("Смена 1")}});
     row(
-            "close shift", [](FrCommandsController &c) { c.sendCloseCycleCommand(); }, 0x5A, none);
+            "close shift", [](FrCommandsController &c) { c.sendCloseCycleCommand(); },
+            FrCommand::ReportWithClearing, none);
     row(
-            "common clearing", [](FrCommandsController &c) { c.sendCommonGashCommand(); }, 0x77,
-            none);
+            "common clearing", [](FrCommandsController &c) { c.sendCommonGashCommand(); },
+            FrCommand::CommonClearing, none);
     row(
             "registration report",
-            [](FrCommandsController &c) { c.sendRegistrationReportCommand(); }, 0xA8, none);
+            [](FrCommandsController &c) { c.sendRegistrationReportCommand(); },
+            FrCommand::RegistrationReport, none);
     row("registration report by number",
-        [](FrCommandsController &c) { c.sendBuildRegReportCommand(258); }, 0xDC,
-        {{QStringLiteral("number"), 258u}});
-    row("read fiscal tag", [](FrCommandsController &c) { c.sendReadTagCommand(1008); }, 0xE9,
-        {{QStringLiteral("tag"), 1008u}, {QStringLiteral("num"), 0u}});
+        [](FrCommandsController &c) { c.sendBuildRegReportCommand(258); },
+        FrCommand::BuildRegistrationReport, {{QStringLiteral("number"), 258u}});
+    row("read fiscal tag", [](FrCommandsController &c) { c.sendReadTagCommand(1008); },
+        FrCommand::ReadFiscalTag, {{QStringLiteral("tag"), 1008u}, {QStringLiteral("num"), 0u}});
     row("settlement report", [](FrCommandsController &c) { c.sendReportWithoutGashCommand(9); },
-        0x67, {{QStringLiteral("type"), 9u}});
+        FrCommand::ReportWithoutClearing, {{QStringLiteral("type"), 9u}});
     // The cash page's position: discount type 0 a discount, 1 a surcharge; discount sum type
     // 0 a percentage, 1 a sum.
     auto bread = [](quint8 discountType, qint64 discount, quint8 discountSummType, bool cancel) {
@@ -429,13 +448,15 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
                                     "4600000000001", cancel);
         };
     };
-    row("position with a percent discount", bread(0, 500, 0, false), 0xE6, breadWithDiscount);
-    row("position storno with a surcharge sum", bread(1, 120, 1, true), 0xE7, breadWithSurcharge);
+    row("position with a percent discount", bread(0, 500, 0, false), FrCommand::RegisterPosition,
+        breadWithDiscount);
+    row("position storno with a surcharge sum", bread(1, 120, 1, true), FrCommand::PositionStorno,
+        breadWithSurcharge);
     row("payment",
         [](FrCommandsController &c) {
             c.sendCheckPaymentCommand(qtkit::FixNumber(100, qint64(1000)), 2);
         },
-        0x99,
+        FrCommand::Payment,
         {{QStringLiteral("flags"), 0u},
          {QStringLiteral("type"), 2u},
          {QStringLiteral("sum"), money(1000)}});
@@ -443,41 +464,45 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
         [](FrCommandsController &c) {
             c.sendIntroductionCommand(qtkit::FixNumber(100, qint64(1)));
         },
-        0x49, {{QStringLiteral("flags"), 0u}, {QStringLiteral("sum"), money(1)}});
+        FrCommand::CashIn, {{QStringLiteral("flags"), 0u}, {QStringLiteral("sum"), money(1)}});
     row("cash out",
         [](FrCommandsController &c) {
             c.sendEncashmentCommand(qtkit::FixNumber(100, qint64(123456)));
         },
-        0x4F, {{QStringLiteral("flags"), 0u}, {QStringLiteral("sum"), money(123456)}});
+        FrCommand::CashOut,
+        {{QStringLiteral("flags"), 0u}, {QStringLiteral("sum"), money(123456)}});
     row(
-            "close archive", [](FrCommandsController &c) { c.sendFnCloseArchiveCommand(); }, 0xA7,
-            none);
+            "close archive", [](FrCommandsController &c) { c.sendFnCloseArchiveCommand(); },
+            FrCommand::CloseArchive, none);
     row("document by number", [](FrCommandsController &c) { c.sendFdByNumberReportCommand(1234); },
-        0xAB, {{QStringLiteral("number"), 1234u}});
+        FrCommand::DocumentByNumber, {{QStringLiteral("number"), 1234u}});
     row("document by number of eight digits",
-        [](FrCommandsController &c) { c.sendFdByNumberReportCommand(10000000); }, 0xAB,
-        {{QStringLiteral("number"), 10000000u}});
+        [](FrCommandsController &c) { c.sendFdByNumberReportCommand(10000000); },
+        FrCommand::DocumentByNumber, {{QStringLiteral("number"), 10000000u}});
     row("document in tags", [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(0); },
-        0xB6, {{QStringLiteral("number"), 0u}});
+        FrCommand::DocumentByNumberInTags, {{QStringLiteral("number"), 0u}});
     row("document in tags of five digits",
-        [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(12345); }, 0xB6,
-        {{QStringLiteral("number"), 12345u}});
+        [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(12345); },
+        FrCommand::DocumentByNumberInTags, {{QStringLiteral("number"), 12345u}});
     row("document number of ten digits",
-        [](FrCommandsController &c) { c.sendFdByNumberReportCommand(2147483647); }, 0xAB,
-        {{QStringLiteral("number"), 2147483647u}});
+        [](FrCommandsController &c) { c.sendFdByNumberReportCommand(2147483647); },
+        FrCommand::DocumentByNumber, {{QStringLiteral("number"), 2147483647u}});
     row("receipt ticket of a document",
-        [](FrCommandsController &c) { c.sendFnReadCommand(0x41, hex("02010000")); }, 0xA4,
+        [](FrCommandsController &c) { c.sendFnReadCommand(0x41, hex("02010000")); },
+        FrCommand::ReadFiscalStorage,
         {{QStringLiteral("sub"), 0x41u}, {QStringLiteral("data"), hex("02010000")}});
     row("documents without a ticket", [](FrCommandsController &c) { c.sendFnReadCommand(0x42); },
-        0xA4, {{QStringLiteral("sub"), 0x42u}, {QStringLiteral("data"), QByteArray()}});
+        FrCommand::ReadFiscalStorage,
+        {{QStringLiteral("sub"), 0x42u}, {QStringLiteral("data"), QByteArray()}});
     row("register of addresses", [](FrCommandsController &c) { c.sendRegisterReadCommand(0x31); },
-        0x91, {{QStringLiteral("r"), 49u}});
+        FrCommand::ReadRegister, {{QStringLiteral("r"), 49u}});
     row("register with parameters",
-        [](FrCommandsController &c) { c.sendRegisterReadCommand(19, hex("0102")); }, 0x91,
+        [](FrCommandsController &c) { c.sendRegisterReadCommand(19, hex("0102")); },
+        FrCommand::ReadRegister,
         {{QStringLiteral("r"), 19u}, {QStringLiteral("p1"), 1u}, {QStringLiteral("p2"), 2u}});
     row("factory number",
         [](FrCommandsController &c) { c.sendSetFactoryNumberCommand(QStringLiteral("9876")); },
-        0x61, {{QStringLiteral("number"), 9876u}});
+        FrCommand::FactoryNumber, {{QStringLiteral("number"), 9876u}});
 }
 
 void CodecTest::decodesWhatTheConfiguratorSends()
@@ -499,7 +524,7 @@ void CodecTest::checkModelReadsTheParameters()
 {
     // The executors hand the whole parameter map to the check model.
     QVariantMap data;
-    QCOMPARE(int(FrCommandCodec::decode(0xE6, positionBytes(), data)), 0);
+    QCOMPARE(int(FrCommandCodec::decode(FrCommand::RegisterPosition, positionBytes(), data)), 0);
     fiscal::CheckOperation position;
     position.setMap(data);
     QCOMPARE(position.itemName(), QStringLiteral("Хлеб"));
@@ -513,7 +538,7 @@ void CodecTest::checkModelReadsTheParameters()
     QVERIFY(position.discount().isDiscount());
     QCOMPARE(position.discount().value(), qtkit::FixNumber(100, qint64(100)));
 
-    QCOMPARE(int(FrCommandCodec::decode(0x43,
+    QCOMPARE(int(FrCommandCodec::decode(FrCommand::CheckDiscount,
                                         hex("00000000"
                                             "0000009998"),
                                         data)),
@@ -542,25 +567,43 @@ void CodecTest::refusesBadParameters_data()
     QTest::addColumn<QByteArray>("parameters");
     QTest::addColumn<int>("result");
 
-    QTest::newRow("unknown command") << 0x01 << QByteArray() << 0x7A;
-    QTest::newRow("password cut short") << 0x56 << hex("01000058") << 0x14;
-    QTest::newRow("password too long") << 0x56 << hex("010000005800") << 0x14;
-    QTest::newRow("password not BCD") << 0x56 << hex("010000005A") << 0x13;
-    QTest::newRow("state with a byte") << 0x3F << hex("00") << 0x14;
-    QTest::newRow("position of 102 bytes") << 0xE6 << positionBytes().left(102) << 0x14;
-    QTest::newRow("position of 104 bytes") << 0xE6 << positionBytes() + '\0' << 0x14;
-    QTest::newRow("sum not BCD") << 0x4A << hex("000100000150F0") << 0x13;
-    QTest::newRow("register with three parameters") << 0x91 << hex("13010203") << 0x14;
-    QTest::newRow("register without number") << 0x91 << QByteArray() << 0x14;
-    QTest::newRow("document not json") << 0xDE << QByteArray("{lines") << 0x13;
-    QTest::newRow("document a list") << 0xDE << QByteArray("[1,2]") << 0x13;
-    QTest::newRow("table command cut short") << 0x46 << hex("0200") << 0x14;
-    QTest::newRow("document number of one byte") << 0xAB << hex("12") << 0x14;
-    QTest::newRow("document number not BCD") << 0xB6 << hex("01A3") << 0x13;
-    QTest::newRow("document number beyond 32 bits") << 0xAB << hex("4294967296") << 0x13;
+    QTest::newRow("unknown command") << 0x01 << QByteArray() << int(FrResult::UnknownCommand);
+    QTest::newRow("password cut short")
+            << int(FrCommand::EnterMode) << hex("01000058") << int(FrResult::WrongLength);
+    QTest::newRow("password too long")
+            << int(FrCommand::EnterMode) << hex("010000005800") << int(FrResult::WrongLength);
+    QTest::newRow("password not BCD")
+            << int(FrCommand::EnterMode) << hex("010000005A") << int(FrResult::WrongFormat);
+    QTest::newRow("state with a byte")
+            << int(FrCommand::DeviceState) << hex("00") << int(FrResult::WrongLength);
+    QTest::newRow("position of 102 bytes")
+            << int(FrCommand::RegisterPosition) << positionBytes().left(102)
+            << int(FrResult::WrongLength);
+    QTest::newRow("position of 104 bytes") << int(FrCommand::RegisterPosition)
+                                           << positionBytes() + '\0' << int(FrResult::WrongLength);
+    QTest::newRow("sum not BCD") << int(FrCommand::CloseCheck) << hex("000100000150F0")
+                                 << int(FrResult::WrongFormat);
+    QTest::newRow("register with three parameters")
+            << int(FrCommand::ReadRegister) << hex("13010203") << int(FrResult::WrongLength);
+    QTest::newRow("register without number")
+            << int(FrCommand::ReadRegister) << QByteArray() << int(FrResult::WrongLength);
+    QTest::newRow("document not json")
+            << int(FrCommand::PrintDocument) << QByteArray("{lines") << int(FrResult::WrongFormat);
+    QTest::newRow("document a list")
+            << int(FrCommand::PrintDocument) << QByteArray("[1,2]") << int(FrResult::WrongFormat);
+    QTest::newRow("table command cut short")
+            << int(FrCommand::ReadTableCell) << hex("0200") << int(FrResult::WrongLength);
+    QTest::newRow("document number of one byte")
+            << int(FrCommand::DocumentByNumber) << hex("12") << int(FrResult::WrongLength);
+    QTest::newRow("document number not BCD")
+            << int(FrCommand::DocumentByNumberInTags) << hex("01A3") << int(FrResult::WrongFormat);
+    QTest::newRow("document number beyond 32 bits")
+            << int(FrCommand::DocumentByNumber) << hex("4294967296") << int(FrResult::WrongFormat);
     QTest::newRow("document number beyond 64 bits")
-            << 0xB6 << hex("99999999999999999999999999") << 0x13;
-    QTest::newRow("factory number of four bytes") << 0x61 << hex("00001234") << 0x14;
+            << int(FrCommand::DocumentByNumberInTags) << hex("99999999999999999999999999")
+            << int(FrResult::WrongFormat);
+    QTest::newRow("factory number of four bytes")
+            << int(FrCommand::FactoryNumber) << hex("00001234") << int(FrResult::WrongLength);
 }
 
 void CodecTest::refusesBadParameters()
@@ -595,72 +638,75 @@ void CodecTest::answersCarryTheResultMap_data()
     QTest::addColumn<QVariantMap>("result");
     QTest::addColumn<QByteArray>("answer");
 
-    QTest::newRow("bare success") << 0x48 << QVariantMap() << QVariantMap() << hex("5500");
-    QTest::newRow("cash in drawer 1234.56")
-            << 0x4D << QVariantMap() << money(123456) << hex("4D00000000123456");
+    QTest::newRow("bare success") << int(FrCommand::ExitMode) << QVariantMap() << QVariantMap()
+                                  << hex("5500");
+    QTest::newRow("cash in drawer 1234.56") << int(FrCommand::CashInDrawer) << QVariantMap()
+                                            << money(123456) << hex("4D00000000123456");
     // The register keeps no shift totals: a bare success, never two sums a page would show.
     QTest::newRow("shift totals acknowledged")
-            << 0x58 << QVariantMap() << QVariantMap() << hex("5500");
+            << int(FrCommand::ShiftTotals) << QVariantMap() << QVariantMap() << hex("5500");
     QTest::newRow("payment balance and change")
-            << 0x99 << QVariantMap()
+            << int(FrCommand::Payment) << QVariantMap()
             << QVariantMap {{QStringLiteral("balance"), money(1000)},
                             {QStringLiteral("change"), money(50)}}
             << hex("55000000001000"
                    "0000000050");
     QTest::newRow("negative balance is written as zero")
-            << 0x99 << QVariantMap()
+            << int(FrCommand::Payment) << QVariantMap()
             << QVariantMap {{QStringLiteral("balance"), money(-500)},
                             {QStringLiteral("change"), money(500)}}
             << hex("55000000000000"
                    "0000000500");
-    QTest::newRow("state code") << 0x45 << QVariantMap()
+    QTest::newRow("state code") << int(FrCommand::StateCode) << QVariantMap()
                                 << QVariantMap {{QStringLiteral("mode"), 0x41},
                                                 {QStringLiteral("flags"), 3}}
                                 << hex("554103");
     QTest::newRow("time zone minus three")
-            << 0xD2 << QVariantMap() << QVariantMap {{QStringLiteral("h"), -3}} << hex("55000103");
-    QTest::newRow("fiscal tag") << 0xE9 << QVariantMap()
+            << int(FrCommand::ReadTimeZone) << QVariantMap()
+            << QVariantMap {{QStringLiteral("h"), -3}} << hex("55000103");
+    QTest::newRow("fiscal tag") << int(FrCommand::ReadFiscalTag) << QVariantMap()
                                 << QVariantMap {{QStringLiteral("cnt"), 2},
                                                 {QStringLiteral("data"), hex("F0030100")}}
                                 << hex("550002F0030100");
-    QTest::newRow("port cell") << 0x46
+    QTest::newRow("port cell") << int(FrCommand::ReadTableCell)
                                << QVariantMap {{QStringLiteral("table"), 2},
                                                {QStringLiteral("col"), 91}}
                                << QVariantMap {{QStringLiteral("val"), 3333u}} << hex("5500003333");
     QTest::newRow("interface cell, not padded")
-            << 0x46 << QVariantMap {{QStringLiteral("table"), 2}, {QStringLiteral("col"), 111}}
+            << int(FrCommand::ReadTableCell)
+            << QVariantMap {{QStringLiteral("table"), 2}, {QStringLiteral("col"), 111}}
             << QVariantMap {{QStringLiteral("val"), QStringLiteral("eth0")}} << hex("550065746830");
-    QTest::newRow("address cell") << 0x46
+    QTest::newRow("address cell") << int(FrCommand::ReadTableCell)
                                   << QVariantMap {{QStringLiteral("table"), 2},
                                                   {QStringLiteral("col"), 88}}
                                   << QVariantMap {{QStringLiteral("val"), 0xC0A80001u}}
                                   << hex("5500C0A80001");
-    QTest::newRow("mac cell") << 0x46
+    QTest::newRow("mac cell") << int(FrCommand::ReadTableCell)
                               << QVariantMap {{QStringLiteral("table"), 2},
                                               {QStringLiteral("col"), 87}}
                               << QVariantMap {{QStringLiteral("val"), hex("001A2B3C4D5E")}}
                               << hex("5500001A2B3C4D5E");
     QTest::newRow("register of addresses")
-            << 0x91 << QVariantMap()
+            << int(FrCommand::ReadRegister) << QVariantMap()
             << QVariantMap {{QStringLiteral("r"), 49},
                             {QStringLiteral("val"), QStringLiteral("10.0.0.7")}}
             << (hex("5500") + QByteArray("10.0.0.7"));
     QTest::newRow("money register")
-            << 0x91 << QVariantMap()
+            << int(FrCommand::ReadRegister) << QVariantMap()
             << QVariantMap {{QStringLiteral("r"), 10}, {QStringLiteral("val"), money(99)}}
             << hex("5500"
                    "00000000000099");
     QTest::newRow("serial number register")
-            << 0x91 << QVariantMap()
+            << int(FrCommand::ReadRegister) << QVariantMap()
             << QVariantMap {{QStringLiteral("r"), 22},
                             {QStringLiteral("val"), qlonglong(1234567890)}}
             << hex("55000000001234567890");
     QTest::newRow("counter register")
-            << 0x91 << QVariantMap()
+            << int(FrCommand::ReadRegister) << QVariantMap()
             << QVariantMap {{QStringLiteral("r"), 25}, {QStringLiteral("val"), 4096}}
             << hex("55000000004096");
     QTest::newRow("mode register")
-            << 0x91 << QVariantMap()
+            << int(FrCommand::ReadRegister) << QVariantMap()
             << QVariantMap {{QStringLiteral("r"), 19},
                             {QStringLiteral("val"), QVariantMap {{QStringLiteral("mode"), 1u},
                                                                  {QStringLiteral("submode"), 4u},
@@ -670,7 +716,7 @@ void CodecTest::answersCarryTheResultMap_data()
             << hex("5500010401000042"
                    "0000000007");
     QTest::newRow("empty map register")
-            << 0x91 << QVariantMap()
+            << int(FrCommand::ReadRegister) << QVariantMap()
             << QVariantMap {{QStringLiteral("r"), 28}, {QStringLiteral("val"), QVariantMap()}}
             << hex("5500");
 }
@@ -690,8 +736,8 @@ void CodecTest::answersCarryTheResultMap()
 
 void CodecTest::errorAnswerIsUCodeZero()
 {
-    FrCmd cmd(0x56);
-    cmd.setResult(0x8C);
+    FrCmd cmd(FrCommand::EnterMode);
+    cmd.setResult(FrResult::WrongPassword);
     cmd.setResultData({{QStringLiteral("balance"), money(1)}});
     QCOMPARE(FrCommandCodec::answer(cmd), hex("558C00"));
 }

@@ -4,6 +4,7 @@
 #include "vorncore/hostrs232worker.h"
 #include "vorncore/hostrssettingsimp.h"
 
+#include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
 #include "vornframe/frwire.h"
 
@@ -129,7 +130,7 @@ void executeAll(HostRs232Worker *worker)
         FrCmd cmd = task.cmd();
         cmd.setReady(true);
         task.setCmd(cmd);
-        task.setState(FrTask::Done);
+        task.setState(FrTaskState::Done);
         buffer.setResult(task);
         QMetaObject::invokeMethod(worker, "taskProcessed", Qt::QueuedConnection,
                                   Q_ARG(quint8, task.id()));

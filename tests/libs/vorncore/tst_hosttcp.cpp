@@ -11,6 +11,7 @@
 #include "vorncore/ivornvalueformatterimpl.h"
 #include "vorncore/vornvalueformatter.h"
 
+#include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
 #include "vornframe/pvorn31.h"
 
@@ -97,7 +98,7 @@ private slots:
             if (cmd.code() == 0x56 && cmd.data().value(QStringLiteral("password")).toUInt() != 58)
                 cmd.setResult(0x8C);
             task.setCmd(cmd);
-            task.setState(cmd.result() == 0 ? FrTask::Done : FrTask::Failed);
+            task.setState(cmd.result() == 0 ? FrTaskState::Done : FrTaskState::Failed);
             m_buffer.setResult(task);
             if (m_announcing)
                 emit taskProcessed(task.id());

@@ -1,4 +1,5 @@
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
 
 #include <QtTest>
@@ -73,7 +74,7 @@ void TestTasks::comparesEveryMember()
     QVERIFY(answered != cmd);
 
     FrTask other = task;
-    other.setState(FrTask::Done);
+    other.setState(FrTaskState::Done);
     QVERIFY(other != task);
     other = task;
     other.setCmd(answered);

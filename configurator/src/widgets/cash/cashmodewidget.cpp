@@ -5,7 +5,6 @@
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frcyclemoneyanswer.h"
 #include "protocol/frmoneyanswer.h"
-#include "protocol/frresultmarker.h"
 #include "protocol/frsimpleanswer.h"
 #include "settings/frcfgsettings.h"
 #include "settings/productitem.h"
@@ -18,6 +17,7 @@
 #include "widgets/cash/providerinfo.h"
 
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -30,26 +30,7 @@ namespace {
 constexpr quint8 RegistrationMode = 1;
 constexpr quint8 CloseCycleMode = 3;
 
-constexpr quint8 IntroductionCmd = 0x49;
-constexpr quint8 CheckCloseCmd = 0x4A;
-constexpr quint8 GetMoneyCmd = 0x4D;
-constexpr quint8 EncashmentCmd = 0x4F;
-constexpr quint8 GetCycleMoneyCmd = 0x58;
-constexpr quint8 CheckCancelCmd = 0x59;
-constexpr quint8 CloseCycleCmd = 0x5A;
-constexpr quint8 CheckOpenCmd = 0x92;
-constexpr quint8 PrintLastCheckCmd = 0x95;
-constexpr quint8 CheckPaymentCmd = 0x99;
-constexpr quint8 OpenCycleCmd = 0x9A;
-constexpr quint8 RegPositionCmd = 0xE6;
-constexpr quint8 PosStornoCmd = 0xE7;
-constexpr quint8 SetRekvCmd = 0xE8;
-
 // Result codes the page treats apart.
-constexpr quint8 WrongTaxSystem = 0xE0;
-constexpr quint8 FirstPrinterError = 0x67;
-constexpr quint8 LastPrinterError = 0x69;
-constexpr quint8 CheckIsOpen = 0x9B;
 
 constexpr unsigned MoneyScale = 100;
 constexpr unsigned QuantityScale = 1000;
@@ -436,32 +417,32 @@ void CashModeWidget::sendRequestedCommand()
     switch (m_pendingAction) {
     case PendingAction::Introduction:
         setPendingAction(PendingAction::IntroductionSent);
-        addWaitTid(controller->sendIntroductionCommand(money(ui->sbInOutSumm)), IntroductionCmd);
+        addWaitTid(controller->sendIntroductionCommand(money(ui->sbInOutSumm)), FrCommand::CashIn);
         break;
     case PendingAction::Encashment:
         setPendingAction(PendingAction::EncashmentSent);
-        addWaitTid(controller->sendEncashmentCommand(money(ui->sbInOutSumm)), EncashmentCmd);
+        addWaitTid(controller->sendEncashmentCommand(money(ui->sbInOutSumm)), FrCommand::CashOut);
         break;
     case PendingAction::CheckPayment:
         setPendingAction(PendingAction::CheckPaymentSent);
         addWaitTid(controller->sendCheckPaymentCommand(money(ui->sbCheckPaySumm),
                                                        comboValue(ui->cbCheckPayType)),
-                   CheckPaymentCmd);
+                   FrCommand::Payment);
         break;
     case PendingAction::CheckOpen:
         setPendingAction(PendingAction::CheckOpenSent);
         addWaitTid(controller->sendCheckOpenCommand(quint8(comboValue(ui->cbCheckType))),
-                   CheckOpenCmd);
+                   FrCommand::OpenCheck);
         break;
     case PendingAction::CancelCheck:
         setPendingAction(PendingAction::CancelCheckSent);
-        addWaitTid(controller->sendCheckCancelCommand(), CheckCancelCmd);
+        addWaitTid(controller->sendCheckCancelCommand(), FrCommand::CancelCheck);
         break;
     case PendingAction::CloseCheck:
         setPendingAction(PendingAction::CloseCheckSent);
         addWaitTid(controller->sendCheckCloseCommand(money(ui->sbCloseCheckSumm),
                                                      comboValue(ui->cbCloseCheckPayType)),
-                   CheckCloseCmd);
+                   FrCommand::CloseCheck);
         break;
     case PendingAction::RegPosition:
         setPendingAction(PendingAction::RegPositionSent);
@@ -479,16 +460,16 @@ void CashModeWidget::sendRequestedCommand()
         setPendingAction(PendingAction::CycleOpenSent);
         addWaitTid(
                 controller->sendOpenCycleCommand(cp866Encoder()->fromUnicode(m_cycleOpenComment)),
-                OpenCycleCmd);
+                FrCommand::OpenShift);
         break;
     case PendingAction::CloseCycle:
         setPendingAction(PendingAction::CloseCycleSent);
-        addWaitTid(controller->sendCloseCycleCommand(), CloseCycleCmd);
+        addWaitTid(controller->sendCloseCycleCommand(), FrCommand::ReportWithClearing);
         break;
     case PendingAction::CorrectionCheck:
         setPendingAction(PendingAction::CorrectionOpenSent);
         addWaitTid(controller->sendCheckOpenCommand(quint8(comboValue(ui->cbCorrectionCheckType))),
-                   CheckOpenCmd);
+                   FrCommand::OpenCheck);
         break;
     case PendingAction::SendMainRekv:
         sendCheckMainRekvs(false);
@@ -535,33 +516,33 @@ void CashModeWidget::frCommandAnswerHandler(quint8 cmdCode, quint8 tid, QByteArr
     }
     const PendingAction pending = m_pendingAction;
     switch (cmdCode) {
-    case GetMoneyCmd:
+    case FrCommand::CashInDrawer:
         cfgRoot()->closeWaitWidget();
         kktMoneyRequestHandlel(ba);
         break;
-    case GetCycleMoneyCmd:
+    case FrCommand::ShiftTotals:
         cfgRoot()->closeWaitWidget();
         kktCycleMoneyRequestHandlel(ba);
         break;
-    case PrintLastCheckCmd:
+    case FrCommand::PrintLastCheck:
         if (pending == PendingAction::PrintLastCheckSent) {
             setPendingAction(PendingAction::None);
             information(QStringLiteral("Последний чек был успешно напечатан"));
         }
         break;
-    case CloseCycleCmd:
+    case FrCommand::ReportWithClearing:
         if (pending == PendingAction::CloseCycleSent) {
             setPendingAction(PendingAction::None);
             information(QStringLiteral("Смена успешно закрыта"));
         }
         break;
-    case OpenCycleCmd:
+    case FrCommand::OpenShift:
         if (pending == PendingAction::CycleOpenSent) {
             setPendingAction(PendingAction::None);
             information(QStringLiteral("Смена успешно открыта"));
         }
         break;
-    case CheckOpenCmd:
+    case FrCommand::OpenCheck:
         if (pending == PendingAction::CheckOpenSent) {
             setPendingAction(PendingAction::None);
             information(QStringLiteral("Чек успешно открыт"));
@@ -570,7 +551,7 @@ void CashModeWidget::frCommandAnswerHandler(quint8 cmdCode, quint8 tid, QByteArr
             addWaitTid(sendCorrectionPosition());
         }
         break;
-    case CheckCloseCmd:
+    case FrCommand::CloseCheck:
         // Whatever the page waited for, a closed check ends it.
         if (pending == PendingAction::CloseCheckSent)
             information(QStringLiteral("Чек успешно закрыт"));
@@ -578,13 +559,13 @@ void CashModeWidget::frCommandAnswerHandler(quint8 cmdCode, quint8 tid, QByteArr
             information(QStringLiteral("Создание чека коррекции выполнено"));
         setPendingAction(PendingAction::None);
         break;
-    case CheckCancelCmd:
+    case FrCommand::CancelCheck:
         if (pending == PendingAction::CancelCheckSent) {
             setPendingAction(PendingAction::None);
             information(QStringLiteral("Чек успешно отменен(аннулирован)"));
         }
         break;
-    case RegPositionCmd:
+    case FrCommand::RegisterPosition:
         if (pending == PendingAction::RegPositionSent) {
             setPendingAction(PendingAction::None);
             sendPositionRekvs(false);
@@ -596,26 +577,26 @@ void CashModeWidget::frCommandAnswerHandler(quint8 cmdCode, quint8 tid, QByteArr
             sendCorrectionRekvs(false);
         }
         break;
-    case PosStornoCmd:
+    case FrCommand::PositionStorno:
         if (pending == PendingAction::PosCancelSent) {
             setPendingAction(PendingAction::None);
             information(QStringLiteral("Отмена позиции выполнена"));
         }
         break;
-    case CheckPaymentCmd:
+    case FrCommand::Payment:
         if (pending == PendingAction::CheckPaymentSent) {
             setPendingAction(PendingAction::None);
             information(QStringLiteral("Оплата зарегистрирована"));
         }
         break;
-    case IntroductionCmd:
+    case FrCommand::CashIn:
         if (pending == PendingAction::IntroductionSent) {
             setPendingAction(PendingAction::None);
             information(QStringLiteral("Внесение выполнено"));
             doKktMoneyRequest();
         }
         break;
-    case EncashmentCmd:
+    case FrCommand::CashOut:
         if (pending == PendingAction::EncashmentSent) {
             setPendingAction(PendingAction::None);
             information(QStringLiteral("Выплата выполнена"));
@@ -635,15 +616,15 @@ void CashModeWidget::frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArra
     setPendingAction(PendingAction::None);
     cfgRoot()->closeWaitWidget();
     FrCommandsController *controller = commandsController();
-    if (ba.size() >= 2 && ba.at(0) == FrResultMarker) {
+    if (ba.size() >= 2 && ba.at(0) == FrResult::ResultMarker) {
         const quint8 code = quint8(ba.at(1));
-        if (code == WrongTaxSystem && pending == PendingAction::CloseCheckSent) {
+        if (code == FrResult::WrongTax && pending == PendingAction::CloseCheckSent) {
             prompts().warning(this, ErrorTitle,
                               QStringLiteral("Для чека выбрана некорректная система "
                                              "налогообложения"));
             return;
         }
-        if (code >= FirstPrinterError && code <= LastPrinterError) {
+        if (code >= FrResult::NoPaper && code <= FrResult::PrinterFailure) {
             controller->sendClearBufferCommand();
             prompts().warning(this, ErrorTitle,
                               frErrorText(code)
@@ -661,7 +642,7 @@ void CashModeWidget::frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArra
     const quint8 code = FrSimpleAnswer(ba, 3).code();
     if (code == 0)
         return;
-    if (code == CheckIsOpen) {
+    if (code == FrResult::CheckOpen) {
         if (prompts().question(this, ErrorTitle,
                                QStringLiteral("Операция невозможна при открытом чеке. Выполнить "
                                               "отмену текущего чека сейчас?"))
@@ -669,8 +650,9 @@ void CashModeWidget::frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArra
             requestAction(PendingAction::CancelCheck);
         return;
     }
-    const QString prefix
-            = cmdCode == CheckOpenCmd ? QStringLiteral("Ошибка открытия чека. ") : QString();
+    const QString prefix = cmdCode == FrCommand::OpenCheck
+                                   ? QStringLiteral("Ошибка открытия чека. ")
+                                   : QString();
     prompts().warning(this, ErrorTitle, prefix + frErrorText(code));
     controller->sendClearBufferCommand();
     qDebug() << "CLEAR_COMMAND_BUFFER_AFTER_ERROR";
@@ -747,7 +729,7 @@ void CashModeWidget::sendRekvBlock(PendingAction block, const RekvBlock &rekvs,
 void CashModeWidget::sendRekv(const FrTlv &tag)
 {
     const quint8 tid = commandsController()->sendFrSetRekvCommand(tag.value());
-    addWaitTid(tid, SetRekvCmd);
+    addWaitTid(tid, FrCommand::FiscalTagFragment);
     m_rekvTids.insert(tid, tag.tag());
 }
 
@@ -858,7 +840,7 @@ void CashModeWidget::rekvsComplete()
         setPendingAction(PendingAction::CorrectionCloseSent);
         addWaitTid(commandsController()->sendCheckCloseCommand(
                            qtkit::FixNumber(MoneyScale), comboValue(ui->cbCheckCorrectionPayType)),
-                   CheckCloseCmd);
+                   FrCommand::CloseCheck);
         break;
     default:
         m_checkRekvsSent = true;

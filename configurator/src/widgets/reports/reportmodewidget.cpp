@@ -8,21 +8,12 @@
 #include "ui/uiprompts.h"
 
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDebug>
 #include <QTextEncoder>
 
 namespace {
-
-constexpr quint8 CommonGashCode = 0x77;
-constexpr quint8 CloseCycleCode = 0x5A;
-constexpr quint8 ReportWithoutGashCode = 0x67;
-constexpr quint8 OpenCycleCode = 0x9A;
-constexpr quint8 FnReadCode = 0xA4;
-constexpr quint8 FnCloseArchiveCode = 0xA7;
-constexpr quint8 RegistrationReportCode = 0xA8;
-constexpr quint8 FdByNumberCode = 0xAB;
-constexpr quint8 FdByNumberTlvCode = 0xB6;
 
 // Sub-codes of the fiscal-storage read 0xA4.
 constexpr quint8 TicketByFdNumberSubCode = 0x41;
@@ -89,28 +80,29 @@ const ReportModeWidget::ActionInfo &ReportModeWidget::info(Action action)
     static const char StatisticsDone[] = "Формирование статистики выполнено";
     // In the order of Action.
     static const ActionInfo table[] = {
-        {0, 0, "", "", nullptr, nullptr},
-        {1, OpenCycleCode, "Перевод ККТ в режим регистрации", "Смена успешно открыта", nullptr,
-         nullptr},
-        {3, CloseCycleCode, "Перевод ККТ в режим снятия Z отчета", "Смена успешно закрыта",
-         nullptr, nullptr},
-        {3, CommonGashCode, "Перевод ККТ в режим", "Общее гашение выполнено", "Подтверждение",
-         "Внимание! Необнуляемые регистры в ККТ и наличночть будут обнулены. Вы действительно "
-         "хотите продолжить?"},
-        {2, ReportWithoutGashCode, "Перевод ККТ в режим снятия отчета",
-         "Формирование отчета выполнено", nullptr, nullptr},
-        {2, ReportWithoutGashCode, Statistics, StatisticsDone, nullptr, nullptr},
-        {2, ReportWithoutGashCode, Statistics, StatisticsDone, nullptr, nullptr},
-        {6, FnCloseArchiveCode, FnAccess, "Фрхив ФН успешно закрыт", "Внимание!!!",
-         "Вы действительно хотите выполнить закрытие архива ФН?"},
-        {6, FdByNumberCode, FnAccess, ReportBuilt, nullptr, nullptr},
-        {6, FnReadCode, FnAccess, ReportBuilt, nullptr, nullptr},
-        {6, RegistrationReportCode, FnAccess, ReportBuilt, nullptr, nullptr},
-        {6, FnReadCode, FnAccess, ReportBuilt, nullptr, nullptr},
-        {6, FnReadCode, FnAccess, ReportBuilt, nullptr, nullptr},
-        {6, FnReadCode, FnAccess, ReportBuilt, nullptr, nullptr},
-        {6, FnReadCode, FnAccess, ReportBuilt, nullptr, nullptr},
-        {6, FdByNumberTlvCode, FnAccess, ReportBuilt, nullptr, nullptr},
+            {0, 0, "", "", nullptr, nullptr},
+            {1, FrCommand::OpenShift, "Перевод ККТ в режим регистрации", "Смена успешно открыта",
+             nullptr, nullptr},
+            {3, FrCommand::ReportWithClearing, "Перевод ККТ в режим снятия Z отчета",
+             "Смена успешно закрыта", nullptr, nullptr},
+            {3, FrCommand::CommonClearing, "Перевод ККТ в режим", "Общее гашение выполнено",
+             "Подтверждение",
+             "Внимание! Необнуляемые регистры в ККТ и наличночть будут обнулены. Вы действительно "
+             "хотите продолжить?"},
+            {2, FrCommand::ReportWithoutClearing, "Перевод ККТ в режим снятия отчета",
+             "Формирование отчета выполнено", nullptr, nullptr},
+            {2, FrCommand::ReportWithoutClearing, Statistics, StatisticsDone, nullptr, nullptr},
+            {2, FrCommand::ReportWithoutClearing, Statistics, StatisticsDone, nullptr, nullptr},
+            {6, FrCommand::CloseArchive, FnAccess, "Фрхив ФН успешно закрыт", "Внимание!!!",
+             "Вы действительно хотите выполнить закрытие архива ФН?"},
+            {6, FrCommand::DocumentByNumber, FnAccess, ReportBuilt, nullptr, nullptr},
+            {6, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt, nullptr, nullptr},
+            {6, FrCommand::RegistrationReport, FnAccess, ReportBuilt, nullptr, nullptr},
+            {6, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt, nullptr, nullptr},
+            {6, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt, nullptr, nullptr},
+            {6, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt, nullptr, nullptr},
+            {6, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt, nullptr, nullptr},
+            {6, FrCommand::DocumentByNumberInTags, FnAccess, ReportBuilt, nullptr, nullptr},
     };
     static_assert(sizeof(table) / sizeof(table[0]) == FdByNumberTlv + 1,
                   "one row for every action");
@@ -178,18 +170,20 @@ CommandSendInfo ReportModeWidget::send(Action action)
     switch (action) {
     case OpenCycle:
         return {controller->sendOpenCycleCommand(cp866Encoder()->fromUnicode(m_cycleOpenComment)),
-                OpenCycleCode};
+                FrCommand::OpenShift};
     case CloseCycle:
-        return {controller->sendCloseCycleCommand(), CloseCycleCode};
+        return {controller->sendCloseCycleCommand(), FrCommand::ReportWithClearing};
     case CommonGash:
         return controller->sendCommonGashCommand();
     case CurrentCalculation:
         return {controller->sendReportWithoutGashCommand(CurrentCalculationType),
-                ReportWithoutGashCode};
+                FrCommand::ReportWithoutClearing};
     case XReportFull:
-        return {controller->sendReportWithoutGashCommand(XReportFullType), ReportWithoutGashCode};
+        return {controller->sendReportWithoutGashCommand(XReportFullType),
+                FrCommand::ReportWithoutClearing};
     case XReportShort:
-        return {controller->sendReportWithoutGashCommand(XReportShortType), ReportWithoutGashCode};
+        return {controller->sendReportWithoutGashCommand(XReportShortType),
+                FrCommand::ReportWithoutClearing};
     case CloseFnArchive:
         return controller->sendFnCloseArchiveCommand();
     case FdByNumber:
@@ -228,7 +222,7 @@ void ReportModeWidget::frCommandAnswerHandler(quint8 cmdCode, quint8, QByteArray
     if (m_pendingAction != None && m_pendingPhase == AwaitingAnswer
         && info(m_pendingAction).cmdCode == cmdCode)
         message = text(info(m_pendingAction).message);
-    else if (cmdCode == FdByNumberCode || cmdCode == FdByNumberTlvCode)
+    else if (cmdCode == FrCommand::DocumentByNumber || cmdCode == FrCommand::DocumentByNumberInTags)
         message = text(ReportBuilt);
     else
         return;

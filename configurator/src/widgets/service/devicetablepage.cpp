@@ -2,8 +2,9 @@
 
 #include "frcfgroot.h"
 #include "protocol/frcommandscontroller.h"
-#include "protocol/frresultmarker.h"
 #include "ui/uiprompts.h"
+
+#include "vornframe/frprotocol.h"
 
 #include <QDebug>
 #include <QStringList>
@@ -14,7 +15,7 @@ int s_phaseEndMs = DeviceTablePage::PhaseEndMs;
 
 bool accepted(const QByteArray &answer)
 {
-    return answer.size() >= 2 && answer.at(0) == FrResultMarker && answer.at(1) == 0;
+    return answer.size() >= 2 && answer.at(0) == FrResult::ResultMarker && answer.at(1) == 0;
 }
 
 QMap<int, int> numbersByTask(const QMap<quint8, DeviceTableCell> &cells)
@@ -58,7 +59,7 @@ bool DeviceTablePage::modeChangeSucceeded(bool error)
 void DeviceTablePage::readCell(const DeviceTableCell &cell)
 {
     const quint8 tid = commandsController()->sendFrReadTableCell(cell.table, cell.row, cell.field);
-    addWaitTid(tid, ReadTableCell);
+    addWaitTid(tid, FrCommand::ReadTableCell);
     m_pendingReads.insert(tid, cell);
 }
 
@@ -67,7 +68,7 @@ void DeviceTablePage::writeCell(const DeviceTableCell &cell, const QByteArray &v
 {
     const quint8 tid = commandsController()->sendFrSaveTableCell(cell.table, cell.row, cell.field,
                                                                  value, zeroByteIfNullData);
-    addWaitTid(tid, WriteTableCell);
+    addWaitTid(tid, FrCommand::WriteTableCell);
     m_pendingWrites.insert(tid, cell);
 }
 
@@ -106,7 +107,7 @@ QString DeviceTablePage::pendingWriteNumbers() const
 // pending and is asked for again when the read phase ends.
 void DeviceTablePage::frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArray ba)
 {
-    if (cmdCode == WriteTableCell)
+    if (cmdCode == FrCommand::WriteTableCell)
         takeWrite(tid, ba);
 }
 

@@ -32,8 +32,6 @@ public:
 
 protected:
     static constexpr quint8 ProgrammingMode = 4;
-    static constexpr quint8 ReadTableCell = 0x46;
-    static constexpr quint8 WriteTableCell = 0x50;
 
     explicit DeviceTablePage(QWidget *parent);
 

@@ -10,6 +10,7 @@
 #include "widgets/service/networkcells.h"
 
 #include "qtkit/bcd.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -77,7 +78,7 @@ void ServiceEthernetSettingsWidget::frModeChanged(quint8 mode, bool error, quint
         root()->showWaitWidget(tr("Чтение настроек сети"), false);
         m_interfaceTid
                 = commandsController()->sendFrReadTableCell(TypeAndModesTable, 1, NetInterface);
-        addWaitTid(m_interfaceTid, ReadTableCell);
+        addWaitTid(m_interfaceTid, FrCommand::ReadTableCell);
     } else if (m_state == Saving && mode == ProgrammingMode) {
         writeSettings();
     } else if (m_state == Applying && mode == SelectMode) {
@@ -89,11 +90,11 @@ void ServiceEthernetSettingsWidget::frModeChanged(quint8 mode, bool error, quint
 void ServiceEthernetSettingsWidget::frCommandAnswerHandler(quint8 cmdCode, quint8 tid,
                                                            QByteArray ba)
 {
-    if (cmdCode == WriteTableCell) {
+    if (cmdCode == FrCommand::WriteTableCell) {
         takeWrite(tid, ba);
         return;
     }
-    if (cmdCode != ReadTableCell)
+    if (cmdCode != FrCommand::ReadTableCell)
         return;
     DeviceTableCell cell;
     if (m_state == ReadingInterface && tid == m_interfaceTid)

@@ -6,6 +6,8 @@
 #include "ui/uiprompts.h"
 #include "widgets/service/networkcells.h"
 
+#include "vornframe/frprotocol.h"
+
 #include <QTextCodec>
 
 using namespace NetworkCells;
@@ -65,12 +67,12 @@ void Servicemodemsettingswidget::startReading()
 
 void Servicemodemsettingswidget::frCommandAnswerHandler(quint8 cmdCode, quint8 tid, QByteArray ba)
 {
-    if (cmdCode == WriteTableCell) {
+    if (cmdCode == FrCommand::WriteTableCell) {
         takeWrite(tid, ba);
         return;
     }
     DeviceTableCell cell;
-    if (cmdCode != ReadTableCell || !takeRead(tid, cell))
+    if (cmdCode != FrCommand::ReadTableCell || !takeRead(tid, cell))
         return;
     const QString text = cp866Decoder()->toUnicode(FrDataAnswer(ba).data());
     if (cell.table == TypeAndModesTable)

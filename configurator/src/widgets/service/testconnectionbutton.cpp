@@ -6,12 +6,13 @@
 #include "protocol/frtypeanswer.h"
 #include "ui/uiprompts.h"
 
+#include "vornframe/frprotocol.h"
+
 #include <QTextCodec>
 
 namespace {
 
 constexpr quint8 SelectMode = 0;
-constexpr quint8 GetDeviceType = 0xA5;
 
 } // namespace
 
@@ -43,7 +44,7 @@ void TestConnectionButton::frModeChanged(quint8 mode, bool error, quint8 code)
 
 void TestConnectionButton::frCommandAnswerHandler(quint8 cmdCode, quint8, QByteArray ba)
 {
-    if (cmdCode != GetDeviceType)
+    if (cmdCode != FrCommand::DeviceType)
         return;
     root()->closeWaitWidget();
     const QString name = cp866Decoder()->toUnicode(FrTypeAnswer(ba).name());

@@ -3,13 +3,13 @@
 
 #include "frcfgroot.h"
 #include "protocol/frcommandscontroller.h"
-#include "protocol/frresultmarker.h"
 #include "protocol/frsimpleanswer.h"
 #include "ui/uiprompts.h"
 #include "widgets/service/ipv4text.h"
 
 #include "qtkit/httpfileloader.h"
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 
 #include <QCryptographicHash>
 #include <QDebug>
@@ -25,7 +25,6 @@
 namespace {
 
 constexpr quint8 ProgrammingMode = 4;
-constexpr quint8 ReadRegister = 0x91;
 constexpr quint8 AddressListRegister = 0x31;
 constexpr qint64 DownloadBufferSize = 0x40000;
 
@@ -179,10 +178,10 @@ void TestFirmwareWidget::frModeChanged(quint8 mode, bool error, quint8 code)
 
 void TestFirmwareWidget::frCommandAnswerHandler(quint8 cmdCode, quint8, QByteArray ba)
 {
-    if (m_state != Testing || cmdCode != ReadRegister)
+    if (m_state != Testing || cmdCode != FrCommand::ReadRegister)
         return;
     ui->lbStatus->clear();
-    if (ba.size() > 2 && ba.at(0) == FrResultMarker && ba.at(1) == 0) {
+    if (ba.size() > 2 && ba.at(0) == FrResult::ResultMarker && ba.at(1) == 0) {
         QByteArray list = ba.mid(2);
         const int end = list.indexOf('\0');
         if (end >= 0)

@@ -7,6 +7,7 @@
 #include "settings/agentdata.h"
 #include "settings/frcfgsettings.h"
 #include "ui/waitmessagewidget.h"
+#include "vornframe/frprotocol.h"
 #include "widgets/cash/cashmodewidget.h"
 #include "widgets/cash/parameterlineedit.h"
 
@@ -115,8 +116,6 @@ namespace cashtest {
 
 namespace {
 
-constexpr quint8 GetState = 0x3F;
-constexpr quint8 SetMode = 0x56;
 constexpr int NoRestartMs = 600000;
 constexpr int QuickStateRereadMs = 20;
 
@@ -164,8 +163,8 @@ QByteArray cp866(const char *utf8)
 QList<quint8> commands()
 {
     QList<quint8> codes = reg().codes();
-    codes.removeAll(GetState);
-    codes.removeAll(SetMode);
+    codes.removeAll(FrCommand::DeviceState);
+    codes.removeAll(FrCommand::EnterMode);
     return codes;
 }
 

@@ -7,6 +7,7 @@
 #include "support/ventrixtestroot.h"
 
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,8 +20,6 @@ using namespace cashtest;
 
 namespace {
 
-constexpr quint8 GetState = 0x3F;
-constexpr quint8 SetMode = 0x56;
 constexpr quint8 NoModeChange = 0xFF;
 
 using Codes = QList<quint8>;
@@ -35,17 +34,17 @@ QByteArray padded(QByteArray bytes, int size)
 // The register sits in the select mode and reaches the mode it is asked for.
 void registerEntersModes(quint8 mode)
 {
-    reg().answerOnce(GetState, ScriptedRegisterController::stateAnswer(0x00));
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(mode));
+    reg().answerOnce(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x00));
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(mode));
 }
 
 // The cash tab asks for the cash totals the first time it is shown; their answers are in
 // once the shift totals show.
 void showCashTab(CashPageRig &rig)
 {
-    reg().answer(0x58, QByteArray::fromHex("5500"
-                                           "00000000001000"
-                                           "00000000000250"));
+    reg().answer(FrCommand::ShiftTotals, QByteArray::fromHex("5500"
+                                                             "00000000001000"
+                                                             "00000000000250"));
     rig.showTab("tabInOutMoney");
     QTRY_VERIFY(!rig.widget<QLineEdit>("leKktCycleSumm1")->text().isEmpty());
     reg().forget();
@@ -122,36 +121,36 @@ void TestCashActions::action_data()
         showCashTab(rig);
         rig.setValue("sbInOutSumm", 12.34);
     }) << quint8(1) << toRegistration
-                             << quint8(0x49) << QByteArray::fromHex("000000001234")
-                             << text("Внесение выполнено") << Codes {0x4D};
+                             << FrCommand::CashIn << QByteArray::fromHex("000000001234")
+                             << text("Внесение выполнено") << Codes {FrCommand::CashInDrawer};
     QTest::newRow("cash out") << QByteArray("pbEncashment") << Prepare([](CashPageRig &rig) {
         showCashTab(rig);
         rig.setValue("sbInOutSumm", 500);
     }) << quint8(1) << toRegistration
-                              << quint8(0x4F) << QByteArray::fromHex("000000050000")
-                              << text("Выплата выполнена") << Codes {0x4D};
+                              << FrCommand::CashOut << QByteArray::fromHex("000000050000")
+                              << text("Выплата выполнена") << Codes {FrCommand::CashInDrawer};
     QTest::newRow("card payment") << QByteArray("pbRegCheckPayment")
                                   << Prepare([](CashPageRig &rig) {
                                          rig.showTab("tabPayment");
                                          rig.choose("cbCheckPayType", 1);
                                          rig.setValue("sbCheckPaySumm", 150);
                                      })
-                                  << quint8(1) << toRegistration << quint8(0x99)
+                                  << quint8(1) << toRegistration << FrCommand::Payment
                                   << QByteArray::fromHex("00020000015000")
                                   << text("Оплата зарегистрирована") << Codes {};
     QTest::newRow("purchase check open")
             << QByteArray("pbCheckOpen")
             << Prepare([](CashPageRig &rig) { rig.choose("cbCheckType", 2); }) << quint8(1)
-            << toRegistration << quint8(0x92) << QByteArray::fromHex("0004")
+            << toRegistration << FrCommand::OpenCheck << QByteArray::fromHex("0004")
             << text("Чек успешно открыт") << Codes {};
     QTest::newRow("check cancel") << QByteArray("pbCancelCheck") << nothing << quint8(1)
-                                  << toRegistration << quint8(0x59) << QByteArray()
+                                  << toRegistration << FrCommand::CancelCheck << QByteArray()
                                   << text("Чек успешно отменен(аннулирован)") << Codes {};
     QTest::newRow("check close") << QByteArray("pbCloseCheck") << Prepare([](CashPageRig &rig) {
         rig.choose("cbCloseCheckPayType", 4);
         rig.setValue("sbCloseCheckSumm", 1000.5);
     }) << quint8(1) << toRegistration
-                                 << quint8(0x4A) << QByteArray::fromHex("00050000100050")
+                                 << FrCommand::CloseCheck << QByteArray::fromHex("00050000100050")
                                  << text("Чек успешно закрыт") << Codes {};
     // The name, the price, the quantity, the discount's sum type, kind and sum, tax,
     // section, the code and a closing zero.
@@ -165,7 +164,7 @@ void TestCashActions::action_data()
         rig.setValue("sbFiscalNumber", 2);
         rig.setValue("sbSection", 3);
         rig.type("leBarcode", text("4600000000001"));
-    }) << quint8(1) << toRegistration << quint8(0xE7)
+    }) << quint8(1) << toRegistration << FrCommand::PositionStorno
                                      << QByteArray::fromHex("00") + padded(cp866("Хлеб"), 64)
                                                 + QByteArray::fromHex("000000005450"
                                                                       "0000002500"
@@ -179,18 +178,19 @@ void TestCashActions::action_data()
     QTest::newRow("shift open with a comment")
             << QByteArray("pbCycleOpen")
             << Prepare([](CashPageRig &) { prompts().answerNextText(text("Смена Иванова")); })
-            << quint8(1) << text("Перевод ККТ в режим регистрации") << quint8(0x9A)
+            << quint8(1) << text("Перевод ККТ в режим регистрации") << FrCommand::OpenShift
             << QByteArray(1, '\0') + cp866("Смена Иванова") << text("Смена успешно открыта")
             << Codes {};
     QTest::newRow("shift open, comment cancelled")
             << QByteArray("pbCycleOpen") << nothing << quint8(1)
-            << text("Перевод ККТ в режим регистрации") << quint8(0x9A) << QByteArray(1, '\0')
-            << text("Смена успешно открыта") << Codes {};
+            << text("Перевод ККТ в режим регистрации") << FrCommand::OpenShift
+            << QByteArray(1, '\0') << text("Смена успешно открыта") << Codes {};
     QTest::newRow("shift close") << QByteArray("pbCloseCycle") << nothing << quint8(3)
-                                 << text("Перевод ККТ в режим закрытия смены") << quint8(0x5A)
-                                 << QByteArray() << text("Смена успешно закрыта") << Codes {};
+                                 << text("Перевод ККТ в режим закрытия смены")
+                                 << FrCommand::ReportWithClearing << QByteArray()
+                                 << text("Смена успешно закрыта") << Codes {};
     QTest::newRow("last check again") << QByteArray("pbPrintLastCheck") << nothing << NoModeChange
-                                      << QString() << quint8(0x95) << QByteArray()
+                                      << QString() << FrCommand::PrintLastCheck << QByteArray()
                                       << text("Последний чек был успешно напечатан") << Codes {};
 }
 
@@ -225,7 +225,7 @@ void TestCashActions::action()
         QCOMPARE(reg().codes().first(), code);
         QCOMPARE(rig.waitTexts(), QStringList());
     } else {
-        QCOMPARE(paramsOf(SetMode).value(0).left(1), QByteArray(1, char(mode)));
+        QCOMPARE(paramsOf(FrCommand::EnterMode).value(0).left(1), QByteArray(1, char(mode)));
     }
     // The answer closed the box of a follow-up request; that of the action closed when
     // the register reached its mode.
@@ -323,29 +323,31 @@ void TestCashActions::deviceError_data()
     const QString printHint = text(" Для печати чека нажмите кнопку 'Печать последнего чека'");
 
     QTest::newRow("out of paper on a payment")
-            << QByteArray("pbRegCheckPayment") << toPayment << quint8(0x99)
-            << QByteArray::fromHex("556700") << frErrorText(0x67) + printHint << true;
+            << QByteArray("pbRegCheckPayment") << toPayment << FrCommand::Payment
+            << QByteArray::fromHex("556700") << frErrorText(FrResult::NoPaper) + printHint << true;
     QTest::newRow("printer error, two bytes")
-            << QByteArray("pbCloseCheck") << nothing << quint8(0x4A) << QByteArray::fromHex("5569")
-            << frErrorText(0x69) + printHint << true;
+            << QByteArray("pbCloseCheck") << nothing << FrCommand::CloseCheck
+            << QByteArray::fromHex("5569") << frErrorText(FrResult::PrinterFailure) + printHint
+            << true;
     QTest::newRow("wrong tax system on a close")
-            << QByteArray("pbCloseCheck") << nothing << quint8(0x4A)
+            << QByteArray("pbCloseCheck") << nothing << FrCommand::CloseCheck
             << QByteArray::fromHex("55e000")
             << text("Для чека выбрана некорректная система налогообложения") << false;
     QTest::newRow("the same code on a payment")
-            << QByteArray("pbRegCheckPayment") << toPayment << quint8(0x99)
-            << QByteArray::fromHex("55e000") << frErrorText(0xE0) << true;
+            << QByteArray("pbRegCheckPayment") << toPayment << FrCommand::Payment
+            << QByteArray::fromHex("55e000") << frErrorText(FrResult::WrongTax) << true;
     QTest::newRow("check open refused")
-            << QByteArray("pbCheckOpen") << nothing << quint8(0x92) << QByteArray::fromHex("550100")
-            << text("Ошибка открытия чека. ") + frErrorText(0x01) << true;
+            << QByteArray("pbCheckOpen") << nothing << FrCommand::OpenCheck
+            << QByteArray::fromHex("550100") << text("Ошибка открытия чека. ") + frErrorText(0x01)
+            << true;
     QTest::newRow("two bytes: the text only")
-            << QByteArray("pbCheckOpen") << nothing << quint8(0x92) << QByteArray::fromHex("559b")
-            << frErrorText(0x9B) << false;
+            << QByteArray("pbCheckOpen") << nothing << FrCommand::OpenCheck
+            << QByteArray::fromHex("559b") << frErrorText(FrResult::CheckOpen) << false;
     QTest::newRow("an answer that is no result")
-            << QByteArray("pbCancelCheck") << nothing << quint8(0x59) << QByteArray::fromHex("55")
-            << frErrorText(0xFF) << true;
+            << QByteArray("pbCancelCheck") << nothing << FrCommand::CancelCheck
+            << QByteArray::fromHex("55") << frErrorText(0xFF) << true;
     QTest::newRow("result 0 shows nothing")
-            << QByteArray("pbCancelCheck") << nothing << quint8(0x59)
+            << QByteArray("pbCancelCheck") << nothing << FrCommand::CancelCheck
             << QByteArray::fromHex("550000") << QString() << false;
 }
 
@@ -387,8 +389,8 @@ void TestCashActions::openCheckOffersItsCancel_data()
     QTest::addColumn<bool>("cancel");
     QTest::addColumn<Codes>("sent");
 
-    QTest::newRow("cancelled") << true << (Codes {0x99, 0x59});
-    QTest::newRow("left open") << false << Codes {0x99};
+    QTest::newRow("cancelled") << true << (Codes {FrCommand::Payment, FrCommand::CancelCheck});
+    QTest::newRow("left open") << false << Codes {FrCommand::Payment};
 }
 
 void TestCashActions::openCheckOffersItsCancel()
@@ -426,7 +428,8 @@ void TestCashActions::failedModeChangeSendsNothing_data()
     QTest::addColumn<quint8>("mode");
     QTest::addColumn<QStringList>("warnings");
 
-    const QString refused = text("При смене режима произошла ошибка. ") + frErrorText(0x66);
+    const QString refused
+            = text("При смене режима произошла ошибка. ") + frErrorText(FrResult::NotInThisMode);
     QTest::newRow("check open") << QByteArray("pbCheckOpen") << quint8(1) << QStringList {refused};
     QTest::newRow("shift close") << QByteArray("pbCloseCycle") << quint8(3)
                                  << QStringList {
@@ -440,8 +443,8 @@ void TestCashActions::failedModeChangeSendsNothing()
     QFETCH(quint8, mode);
     QFETCH(QStringList, warnings);
 
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x00));
-    reg().refuse(SetMode, 0x66);
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x00));
+    reg().refuse(FrCommand::EnterMode, FrResult::NotInThisMode);
     CashPageRig rig;
     rig.click(button.constData());
     QVERIFY(waitForPrompts(warnings.size()));
@@ -449,7 +452,7 @@ void TestCashActions::failedModeChangeSendsNothing()
     for (const PromptRecorder::Prompt &prompt : prompts().prompts())
         shown << prompt.text;
     QCOMPARE(shown, warnings);
-    QCOMPARE(paramsOf(SetMode).value(0).left(1), QByteArray(1, char(mode)));
+    QCOMPARE(paramsOf(FrCommand::EnterMode).value(0).left(1), QByteArray(1, char(mode)));
     QTest::qWait(100);
     QCOMPARE(commands(), Codes {});
     QCOMPARE(rig.waitText(), QString());
@@ -473,15 +476,15 @@ void TestCashActions::declinedConnectionSendsNothing()
 void TestCashActions::secondButtonReplacesTheFirst()
 {
     registerEntersModes(1);
-    reg().hold(0x92);
+    reg().hold(FrCommand::OpenCheck);
     CashPageRig rig;
     rig.click("pbCheckOpen");
-    QTRY_COMPARE(commands(), Codes {0x92});
+    QTRY_COMPARE(commands(), Codes {FrCommand::OpenCheck});
     // The last check goes at once, behind the open check.
     rig.click("pbPrintLastCheck");
     reg().release();
     QVERIFY(waitForPrompts(1));
-    QTRY_COMPARE(commands(), (Codes {0x92, 0x95}));
+    QTRY_COMPARE(commands(), (Codes {FrCommand::OpenCheck, FrCommand::PrintLastCheck}));
     QCOMPARE(prompts().count(), 1);
     QCOMPARE(prompts().last().text, text("Последний чек был успешно напечатан"));
 }
@@ -489,13 +492,13 @@ void TestCashActions::secondButtonReplacesTheFirst()
 void TestCashActions::anyCheckCloseAnswerEndsThePendingAction()
 {
     registerEntersModes(1);
-    reg().hold(0x4A);
+    reg().hold(FrCommand::CloseCheck);
     CashPageRig rig;
     rig.click("pbCloseCheck");
-    QTRY_COMPARE(commands(), Codes {0x4A});
+    QTRY_COMPARE(commands(), Codes {FrCommand::CloseCheck});
     rig.click("pbPrintLastCheck");
     reg().release();
-    QTRY_COMPARE(commands(), (Codes {0x4A, 0x95}));
+    QTRY_COMPARE(commands(), (Codes {FrCommand::CloseCheck, FrCommand::PrintLastCheck}));
     QTest::qWait(200);
     QCOMPARE(prompts().count(), 0);
 }

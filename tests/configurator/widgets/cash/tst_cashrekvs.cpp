@@ -15,6 +15,7 @@
 #include "settings/frcfgsettings.h"
 
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 
 #include <QDateEdit>
 #include <QDoubleSpinBox>
@@ -28,8 +29,6 @@ using namespace cashtest;
 
 namespace {
 
-constexpr quint8 GetState = 0x3F;
-constexpr quint8 SetRekv = 0xE8;
 // Answers that never come are waited for this long before a block goes again.
 constexpr int QuickRepeatMs = 300;
 
@@ -145,7 +144,7 @@ private slots:
 void TestCashRekvs::init()
 {
     QVERIFY(startTest(true));
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x01));
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x01));
 }
 
 void TestCashRekvs::cleanup()
@@ -205,7 +204,7 @@ void TestCashRekvs::checkBlock()
     step(rig, "pbSendMainRekv", "Реквизиты успешно отправлены");
     QCOMPARE(rig.waitTexts().last(), text("Отправка реквизитов"));
     QCOMPARE(rig.waitText(), QString());
-    QCOMPARE(paramsOf(SetRekv), blocks);
+    QCOMPARE(paramsOf(FrCommand::FiscalTagFragment), blocks);
     QCOMPARE(prompts().last().title, QStringLiteral("Инфо"));
 
     const FrCfgSettings settings;
@@ -316,7 +315,7 @@ void TestCashRekvs::positionBlock()
     registerPosition(rig);
     QCOMPARE(commands().first(), quint8(0xE6));
     QCOMPARE(positionName(paramsOf(0xE6).first()), name + QByteArray(64 - name.size(), '\0'));
-    QCOMPARE(paramsOf(SetRekv), blocks);
+    QCOMPARE(paramsOf(FrCommand::FiscalTagFragment), blocks);
     QCOMPARE(rig.waitTexts().last(), text("Отправка реквизитов позиции"));
     QCOMPARE(rig.waitText(), QString());
     // One position closes the check's own tags.
@@ -376,7 +375,7 @@ void TestCashRekvs::correctionCheck()
 
     Codes expected {0x92, 0xE6};
     for (int i = 0; i < blocks.size(); ++i)
-        expected << SetRekv;
+        expected << FrCommand::FiscalTagFragment;
     expected << 0x4A;
     QCOMPARE(commands(), expected);
     QCOMPARE(paramsOf(0x92), QList<QByteArray> {QByteArray::fromHex("0009")});
@@ -385,7 +384,7 @@ void TestCashRekvs::correctionCheck()
     QCOMPARE(priceAndQuantity(position), QByteArray::fromHex("0000001234500000001000"));
     // Discount sum kind, kind and sum, then tax and section.
     QCOMPARE(position.mid(1 + 64 + 11, 10), QByteArray::fromHex("00000000000000000602"));
-    QCOMPARE(paramsOf(SetRekv), blocks);
+    QCOMPARE(paramsOf(FrCommand::FiscalTagFragment), blocks);
     // A card, and nothing more to pay.
     QCOMPARE(paramsOf(0x4A), QList<QByteArray> {QByteArray::fromHex("00020000000000")});
     QVERIFY(rig.waitTexts().contains(text("Отправка реквизитов коррекции")));
@@ -436,11 +435,12 @@ void TestCashRekvs::commissionIsRegisteredBeforeTheCheckEnds()
     reg().forget();
 
     step(rig, button.constData(), qPrintable(message));
-    QCOMPARE(commands(), (Codes {0xE6, SetRekv, endCode}));
+    QCOMPARE(commands(), (Codes {0xE6, FrCommand::FiscalTagFragment, endCode}));
     const QByteArray position = paramsOf(0xE6).first();
     QCOMPARE(positionName(position), cp866("Комиссия") + QByteArray(64 - 8, '\0'));
     QCOMPARE(priceAndQuantity(position), commissionPrice + QByteArray::fromHex("0000001000"));
-    QCOMPARE(paramsOf(SetRekv), Blocks {QByteArray::fromHex("000100bc0401000b")});
+    QCOMPARE(paramsOf(FrCommand::FiscalTagFragment),
+             Blocks {QByteArray::fromHex("000100bc0401000b")});
     QCOMPARE(paramsOf(endCode), QList<QByteArray> {endParams});
 
     // Collected once: the next payment or close goes at once.
@@ -466,13 +466,13 @@ void TestCashRekvs::commissionIsTakenWhenThePositionTagsGo()
     openCheckWithTags(rig);
     positionWithCommission(rig);
     reg().forget();
-    reg().hold(SetRekv);
+    reg().hold(FrCommand::FiscalTagFragment);
     rig.click("pbRegPosition");
-    QTRY_VERIFY(!paramsOf(SetRekv).isEmpty());
+    QTRY_VERIFY(!paramsOf(FrCommand::FiscalTagFragment).isEmpty());
     // The position has gone with its price; a change now is for the next position.
     rig.setValue("sbPosCommission", 50);
     rig.setValue("sbPositionSumm", 1000);
-    reg().hold(SetRekv, false);
+    reg().hold(FrCommand::FiscalTagFragment, false);
     reg().release();
     QTRY_COMPARE(promptsWith(text("Позиция зарегистрирована")), 1);
 
@@ -505,7 +505,7 @@ void TestCashRekvs::refusedTagEndsTheBlock()
     reg().forget();
     prompts().clear();
     // The first of three tags is refused, the others are taken.
-    reg().refuseWithOnce(SetRekv, error);
+    reg().refuseWithOnce(FrCommand::FiscalTagFragment, error);
     rig.click("pbSendMainRekv");
     QTRY_COMPARE(promptsWith(warning), 1);
     QCOMPARE(prompts().last().title, QStringLiteral("Внмиание!"));
@@ -517,7 +517,7 @@ void TestCashRekvs::refusedTagEndsTheBlock()
     QCOMPARE(prompts().count(), 1);
     for (const QString &shown : rig.waitTexts())
         QVERIFY2(!shown.contains(text("Попытка")), qPrintable(shown));
-    QVERIFY(paramsOf(SetRekv).size() <= 3);
+    QVERIFY(paramsOf(FrCommand::FiscalTagFragment).size() <= 3);
     QCOMPARE(rig.waitText(), QString());
 
     rig.showTab("tabRegPosition");
@@ -592,7 +592,7 @@ void TestCashRekvs::blockIsSentAgainWhileAnswersStayAway()
     CashModeWidget::setRekvRepeatMsForTest(QuickRepeatMs);
     LogCapture log;
     // The register takes the first tag and never answers it; the rest wait behind it.
-    reg().hold(SetRekv);
+    reg().hold(FrCommand::FiscalTagFragment);
     const int shownBefore = rig.waitTexts().size();
     if (yes)
         prompts().answerNext(QMessageBox::Yes);
@@ -631,7 +631,7 @@ void TestCashRekvs::blockIsSentAgainWhileAnswersStayAway()
     }
     // Nothing is undone and nothing goes again; answers that come late complete nothing.
     const Codes sent = commands();
-    reg().hold(SetRekv, false);
+    reg().hold(FrCommand::FiscalTagFragment, false);
     reg().release();
     QTest::qWait(4 * QuickRepeatMs);
     QCOMPARE(log.count(sender), 4);

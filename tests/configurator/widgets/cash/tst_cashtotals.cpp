@@ -12,6 +12,7 @@
 #include "settings/frcfgsettings.h"
 
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 
 #include <QLineEdit>
 #include <QtTest>
@@ -19,9 +20,6 @@
 using namespace cashtest;
 
 namespace {
-
-constexpr quint8 GetMoney = 0x4D;
-constexpr quint8 GetCycleMoney = 0x58;
 
 using Codes = QList<quint8>;
 
@@ -132,8 +130,8 @@ void TestCashTotals::answers()
     QFETCH(QStringList, logged);
 
     // The first showing of the tab brings the amounts of Drawer and Shift.
-    reg().answerOnce(GetMoney, Drawer);
-    reg().answerOnce(GetCycleMoney, Shift);
+    reg().answerOnce(FrCommand::CashInDrawer, Drawer);
+    reg().answerOnce(FrCommand::ShiftTotals, Shift);
     CashPageRig rig;
     auto *drawerField = rig.widget<QLineEdit>("leKKTCurrentMoney");
     auto *salesField = rig.widget<QLineEdit>("leKktCycleSumm1");
@@ -143,21 +141,21 @@ void TestCashTotals::answers()
     QCOMPARE(drawerField->text(), QStringLiteral("1234.56"));
     QCOMPARE(salesField->text(), QStringLiteral("10.00"));
 
-    reg().answer(GetMoney, drawer);
-    reg().answer(GetCycleMoney, shift);
+    reg().answer(FrCommand::CashInDrawer, drawer);
+    reg().answer(FrCommand::ShiftTotals, shift);
     reg().forget();
     LogCapture log;
     rig.click("pbKKTMoneyRequest");
     // The one box follows the other: the drawer's answer closes the second.
     QCOMPARE(rig.waitText(), QStringLiteral("Запрос информации о сумме за смену"));
-    QTRY_COMPARE(reg().codes(), (Codes {GetMoney, GetCycleMoney}));
+    QTRY_COMPARE(reg().codes(), (Codes {FrCommand::CashInDrawer, FrCommand::ShiftTotals}));
     QTRY_VERIFY(drawerField->text() == drawerText && salesField->text() == salesText
                 && purchasesField->text() == purchasesText);
     for (const QString &line : logged)
         QTRY_VERIFY2(log.contains(line), qPrintable(line));
     // Both answers are in once the register has been asked something after them.
-    reg().answer(GetMoney, Drawer);
-    reg().answer(GetCycleMoney, LaterShift);
+    reg().answer(FrCommand::CashInDrawer, Drawer);
+    reg().answer(FrCommand::ShiftTotals, LaterShift);
     rig.click("pbKKTMoneyRequest");
     QTRY_COMPARE(drawerField->text(), QStringLiteral("1234.56"));
     // The shift's answer too, so that no request of this row is still on its way when the
@@ -173,8 +171,8 @@ void TestCashTotals::cashTabAsksOnceWithTheLinkUp()
 {
     reg().stop();
     QTRY_VERIFY(!reg().isConnected());
-    reg().answer(GetMoney, Drawer);
-    reg().answer(GetCycleMoney, Shift);
+    reg().answer(FrCommand::CashInDrawer, Drawer);
+    reg().answer(FrCommand::ShiftTotals, Shift);
     CashPageRig rig;
     // Link down: the tab asks nothing, and leaves its question for later.
     rig.showTab("tabInOutMoney");
@@ -185,7 +183,7 @@ void TestCashTotals::cashTabAsksOnceWithTheLinkUp()
     reg().forget();
     rig.showTab("tabPayment");
     rig.showTab("tabInOutMoney");
-    QTRY_COMPARE(reg().codes(), (Codes {GetMoney, GetCycleMoney}));
+    QTRY_COMPARE(reg().codes(), (Codes {FrCommand::CashInDrawer, FrCommand::ShiftTotals}));
     QCOMPARE(rig.waitTexts(), (QStringList {QStringLiteral("Запрос информации о наличных"),
                                             QStringLiteral("Запрос информации о сумме за смену")}));
     QTRY_COMPARE(rig.widget<QLineEdit>("leKktCycleSumm2")->text(), QStringLiteral("2.50"));
@@ -198,14 +196,14 @@ void TestCashTotals::cashTabAsksOnceWithTheLinkUp()
     QTest::qWait(100);
     QVERIFY(reg().codes().isEmpty());
     rig.click("pbKKTMoneyRequest");
-    QTRY_COMPARE(reg().codes(), (Codes {GetMoney, GetCycleMoney}));
+    QTRY_COMPARE(reg().codes(), (Codes {FrCommand::CashInDrawer, FrCommand::ShiftTotals}));
     // Without a mode change: no clearing, no state request.
     QCOMPARE(reg().clearRequests(), 0);
 }
 
 void TestCashTotals::refusedRequestIsReported()
 {
-    reg().refuseOnce(GetMoney, 0x01);
+    reg().refuseOnce(FrCommand::CashInDrawer, 0x01);
     CashPageRig rig;
     rig.showTab("tabInOutMoney");
     QTRY_COMPARE(prompts().count(), 1);

@@ -21,6 +21,7 @@
 #include "vorncore/frpasswords.h"
 #include "vorncore/frsectionstable.h"
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 #include "zunderclient/cashier.h"
 #include "zunderclient/vorntaxmap.h"
 #include "zunderclient/zunderexternalapi.h"
@@ -38,8 +39,6 @@
 namespace {
 
 using ModeChange = RecordingPage::ModeChange;
-
-constexpr quint8 WrongPassword = 0x8C;
 
 const QString NewPassword = QStringLiteral("4321");
 const QString CashierName = QStringLiteral("Петрова П.П., старший кассир");
@@ -271,9 +270,9 @@ void TestE2eProgramming::cashierEntersARegisterModeWithTheNewPassword()
     FrPortSettings().setConnPassword(QStringLiteral("58"));
     page.changeFrMode(1);
     QTRY_COMPARE_WITH_TIMEOUT(page.modeChanges.size(), 3, 30000);
-    QCOMPARE(page.modeChanges.last(), (ModeChange {1, true, WrongPassword}));
-    QCOMPARE(prompts.last().text,
-             QStringLiteral("При смене режима произошла ошибка. ") + frErrorText(WrongPassword));
+    QCOMPARE(page.modeChanges.last(), (ModeChange {1, true, FrResult::WrongPassword}));
+    QCOMPARE(prompts.last().text, QStringLiteral("При смене режима произошла ошибка. ")
+                                          + frErrorText(FrResult::WrongPassword));
 }
 
 VENTRIX_TEST_MAIN_WITH(TestE2eProgramming, ventrixtest::Register::Real)

@@ -12,6 +12,7 @@
 #include "widgets/reports/reportmodewidget.h"
 
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -22,14 +23,6 @@
 #include <QtTest>
 
 namespace {
-
-constexpr quint8 GetState = 0x3F;
-constexpr quint8 SetMode = 0x56;
-constexpr quint8 ReportWithoutGash = 0x67;
-constexpr quint8 FnRead = 0xA4;
-constexpr quint8 RegistrationReport = 0xA8;
-constexpr quint8 FdByNumber = 0xAB;
-constexpr quint8 FdByNumberTlv = 0xB6;
 
 // Long enough never to restart a mode change that is under way on a loaded machine.
 constexpr int NoRestartMs = 600000;
@@ -57,8 +50,8 @@ QByteArray state(quint8 modeByte)
 // The register enters the mode from the select mode.
 void scriptModeEntry(quint8 mode)
 {
-    reg().answerOnce(GetState, state(0x00));
-    reg().answer(GetState, state(mode));
+    reg().answerOnce(FrCommand::DeviceState, state(0x00));
+    reg().answer(FrCommand::DeviceState, state(mode));
 }
 
 QStringList titles(const QList<Prompt> &list)
@@ -296,49 +289,67 @@ void TestReportPage::button_data()
     const QString built = QStringLiteral("Отчет построен");
 
     // The comment "Иванов" goes in CP866.
-    QTest::newRow("open shift") << "pbOpenCycleReport" << "Открытие смены" << quint8(1)
-                                << "Перевод ККТ в режим регистрации" << quint8(0x9A)
-                                << QByteArray::fromHex("0088a2a0adaea2")
-                                << "Смена успешно открыта";
-    QTest::newRow("close shift") << "pbCloseCycleReport" << "" << quint8(3)
-                                 << "Перевод ККТ в режим снятия Z отчета" << quint8(0x5A)
-                                 << QByteArray() << "Смена успешно закрыта";
-    QTest::newRow("common clearing") << "pushButton" << "Подтверждение" << quint8(3)
-                                     << "Перевод ККТ в режим" << quint8(0x77) << QByteArray()
-                                     << "Общее гашение выполнено";
+    QTest::newRow("open shift") << "pbOpenCycleReport"
+                                << "Открытие смены" << quint8(1)
+                                << "Перевод ККТ в режим регистрации" << FrCommand::OpenShift
+                                << QByteArray::fromHex("0088a2a0adaea2") << "Смена успешно открыта";
+    QTest::newRow("close shift") << "pbCloseCycleReport"
+                                 << "" << quint8(3) << "Перевод ККТ в режим снятия Z отчета"
+                                 << FrCommand::ReportWithClearing << QByteArray()
+                                 << "Смена успешно закрыта";
+    QTest::newRow("common clearing")
+            << "pushButton"
+            << "Подтверждение" << quint8(3) << "Перевод ККТ в режим" << FrCommand::CommonClearing
+            << QByteArray() << "Общее гашение выполнено";
     QTest::newRow("current settlement report")
-            << "pbCurrentCalculationReport" << "" << quint8(2)
-            << "Перевод ККТ в режим снятия отчета"
-            << ReportWithoutGash << QByteArray::fromHex("09") << "Формирование отчета выполнено";
-    QTest::newRow("full statistics") << "pbXReportFull" << "" << quint8(2) << statistics
-                                     << ReportWithoutGash << QByteArray::fromHex("01")
-                                     << statisticsDone;
-    QTest::newRow("short statistics") << "pbXReportShort" << "" << quint8(2) << statistics
-                                      << ReportWithoutGash << QByteArray::fromHex("04")
-                                      << statisticsDone;
-    QTest::newRow("close the archive") << "pbCloseFnArchive" << "Внимание!!!" << quint8(6)
-                                       << fnAccess << quint8(0xA7) << QByteArray()
-                                       << "Фрхив ФН успешно закрыт";
-    QTest::newRow("document by number") << "pbFdByNumberReport" << "" << quint8(6) << fnAccess
-                                        << FdByNumber << QByteArray::fromHex("01234567") << built;
+            << "pbCurrentCalculationReport"
+            << "" << quint8(2) << "Перевод ККТ в режим снятия отчета"
+            << FrCommand::ReportWithoutClearing << QByteArray::fromHex("09")
+            << "Формирование отчета выполнено";
+    QTest::newRow("full statistics")
+            << "pbXReportFull"
+            << "" << quint8(2) << statistics << FrCommand::ReportWithoutClearing
+            << QByteArray::fromHex("01") << statisticsDone;
+    QTest::newRow("short statistics")
+            << "pbXReportShort"
+            << "" << quint8(2) << statistics << FrCommand::ReportWithoutClearing
+            << QByteArray::fromHex("04") << statisticsDone;
+    QTest::newRow("close the archive")
+            << "pbCloseFnArchive"
+            << "Внимание!!!" << quint8(6) << fnAccess << FrCommand::CloseArchive << QByteArray()
+            << "Фрхив ФН успешно закрыт";
+    QTest::newRow("document by number")
+            << "pbFdByNumberReport"
+            << "" << quint8(6) << fnAccess << FrCommand::DocumentByNumber
+            << QByteArray::fromHex("01234567") << built;
     QTest::newRow("OFD ticket of document 258")
-            << "pbTicketByFdNumber" << "" << quint8(6) << fnAccess << FnRead
+            << "pbTicketByFdNumber"
+            << "" << quint8(6) << fnAccess << FrCommand::ReadFiscalStorage
             << QByteArray::fromHex("4102010000") << built;
-    QTest::newRow("registration report") << "pbRegReport" << "" << quint8(6) << fnAccess
-                                         << RegistrationReport << QByteArray() << built;
-    QTest::newRow("registration report 7") << "pbReg2Report" << "" << quint8(6) << fnAccess
-                                           << FnRead << QByteArray::fromHex("4307000000") << built;
-    QTest::newRow("documents without ticket") << "pbNoTicketReport" << "" << quint8(6) << fnAccess
-                                              << FnRead << QByteArray::fromHex("42") << built;
-    QTest::newRow("parameter OFD INN") << "pbRegTagReport" << "" << quint8(6) << fnAccess << FnRead
-                                       << QByteArray::fromHex("44f903") << built;
+    QTest::newRow("registration report") << "pbRegReport"
+                                         << "" << quint8(6) << fnAccess
+                                         << FrCommand::RegistrationReport << QByteArray() << built;
+    QTest::newRow("registration report 7")
+            << "pbReg2Report"
+            << "" << quint8(6) << fnAccess << FrCommand::ReadFiscalStorage
+            << QByteArray::fromHex("4307000000") << built;
+    QTest::newRow("documents without ticket")
+            << "pbNoTicketReport"
+            << "" << quint8(6) << fnAccess << FrCommand::ReadFiscalStorage
+            << QByteArray::fromHex("42") << built;
+    QTest::newRow("parameter OFD INN")
+            << "pbRegTagReport"
+            << "" << quint8(6) << fnAccess << FrCommand::ReadFiscalStorage
+            << QByteArray::fromHex("44f903") << built;
     QTest::newRow("parameter OFD INN of report 5")
-            << "pbRegTagReport2" << "" << quint8(6) << fnAccess << FnRead
+            << "pbRegTagReport2"
+            << "" << quint8(6) << fnAccess << FrCommand::ReadFiscalStorage
             << QByteArray::fromHex("4405f903") << built;
     // The largest number the input takes goes whole.
-    QTest::newRow("document 10000000 in TLV") << "pbFdByNumberTLVReport" << "" << quint8(6)
-                                              << fnAccess << FdByNumberTlv
-                                              << QByteArray::fromHex("10000000") << built;
+    QTest::newRow("document 10000000 in TLV")
+            << "pbFdByNumberTLVReport"
+            << "" << quint8(6) << fnAccess << FrCommand::DocumentByNumberInTags
+            << QByteArray::fromHex("10000000") << built;
 }
 
 void TestReportPage::button()
@@ -367,7 +378,8 @@ void TestReportPage::button()
     QTRY_COMPARE(prompts().count(), asked.isEmpty() ? 1 : 2);
     QVERIFY(waitBoxText().isEmpty());
 
-    QCOMPARE(reg().codes(), (Codes {GetState, SetMode, GetState, code}));
+    QCOMPARE(reg().codes(),
+             (Codes {FrCommand::DeviceState, FrCommand::EnterMode, FrCommand::DeviceState, code}));
     QCOMPARE(quint8(reg().commands().at(1).params.at(0)), mode);
     QCOMPARE(reg().commands().last().params, payload);
 
@@ -403,10 +415,10 @@ void TestReportPage::noToTheQuestionSendsNothing()
     QFETCH(QString, question);
 
     // A report already waits for its mode; the refused press leaves it pending.
-    reg().answer(GetState, state(0x06));
-    reg().hold(GetState);
+    reg().answer(FrCommand::DeviceState, state(0x06));
+    reg().hold(FrCommand::DeviceState);
     click(QStringLiteral("pbRegReport"));
-    QTRY_COMPARE(reg().codes(), (Codes {GetState}));
+    QTRY_COMPARE(reg().codes(), (Codes {FrCommand::DeviceState}));
 
     prompts().answerNext(QMessageBox::No);
     click(button);
@@ -419,11 +431,11 @@ void TestReportPage::noToTheQuestionSendsNothing()
     QCOMPARE(waitBoxText(), QStringLiteral("Перевод ККТ в режим доступа к ФН"));
     QCOMPARE(reg().clearRequests(), 1);
 
-    reg().hold(GetState, false);
+    reg().hold(FrCommand::DeviceState, false);
     reg().release();
     QTRY_COMPARE(prompts().count(), 2);
     QCOMPARE(prompts().last().text, QStringLiteral("Отчет построен"));
-    QCOMPARE(reg().codes(), (Codes {GetState, RegistrationReport}));
+    QCOMPARE(reg().codes(), (Codes {FrCommand::DeviceState, FrCommand::RegistrationReport}));
 }
 
 void TestReportPage::cancelledCommentOpensTheShiftWithoutIt()
@@ -437,7 +449,7 @@ void TestReportPage::cancelledCommentOpensTheShiftWithoutIt()
     QCOMPARE(input.text, QStringLiteral("Введите комментарий для отчета об открытии смены"));
     QCOMPARE(input.echo, QLineEdit::Normal);
     QVERIFY(input.initial.isEmpty());
-    QCOMPARE(reg().commands().last().code, quint8(0x9A));
+    QCOMPARE(reg().commands().last().code, FrCommand::OpenShift);
     QCOMPARE(reg().commands().last().params, QByteArray(1, '\0'));
     QCOMPARE(prompts().last().text, QStringLiteral("Смена успешно открыта"));
 }
@@ -445,36 +457,37 @@ void TestReportPage::cancelledCommentOpensTheShiftWithoutIt()
 void TestReportPage::inputsAreReadWhenTheCommandIsSent()
 {
     typeNumber(QStringLiteral("sbFdByNumber"), QStringLiteral("100"));
-    reg().answer(GetState, state(0x06));
-    reg().hold(GetState);
+    reg().answer(FrCommand::DeviceState, state(0x06));
+    reg().hold(FrCommand::DeviceState);
     click(QStringLiteral("pbFdByNumberReport"));
-    QTRY_COMPARE(reg().codes(), (Codes {GetState}));
+    QTRY_COMPARE(reg().codes(), (Codes {FrCommand::DeviceState}));
 
     typeNumber(QStringLiteral("sbFdByNumber"), QStringLiteral("4321"));
-    reg().hold(GetState, false);
+    reg().hold(FrCommand::DeviceState, false);
     reg().release();
     QTRY_COMPARE(prompts().count(), 1);
-    QCOMPARE(reg().commands().last().code, FdByNumber);
+    QCOMPARE(reg().commands().last().code, FrCommand::DocumentByNumber);
     QCOMPARE(reg().commands().last().params, QByteArray::fromHex("4321"));
 }
 
 void TestReportPage::lastPressWins()
 {
-    reg().answer(GetState, state(0x06));
-    reg().hold(GetState);
+    reg().answer(FrCommand::DeviceState, state(0x06));
+    reg().hold(FrCommand::DeviceState);
     click(QStringLiteral("pbXReportFull"));
-    QTRY_COMPARE(reg().codes(), (Codes {GetState}));
+    QTRY_COMPARE(reg().codes(), (Codes {FrCommand::DeviceState}));
 
     // The second press starts a mode change of its own; the first report is never sent.
     click(QStringLiteral("pbNoTicketReport"));
     QCOMPARE(waitBoxText(), QStringLiteral("Перевод ККТ в режим доступа к ФН"));
-    QTRY_COMPARE(reg().codes(), (Codes {GetState, GetState}));
+    QTRY_COMPARE(reg().codes(), (Codes {FrCommand::DeviceState, FrCommand::DeviceState}));
     QCOMPARE(reg().clearRequests(), 2);
-    reg().hold(GetState, false);
+    reg().hold(FrCommand::DeviceState, false);
     reg().release();
     QTRY_COMPARE(prompts().count(), 1);
     QCOMPARE(prompts().last().text, QStringLiteral("Отчет построен"));
-    QCOMPARE(reg().codes(), (Codes {GetState, GetState, FnRead}));
+    QCOMPARE(reg().codes(), (Codes {FrCommand::DeviceState, FrCommand::DeviceState,
+                                    FrCommand::ReadFiscalStorage}));
     QCOMPARE(reg().commands().last().params, QByteArray::fromHex("42"));
 }
 
@@ -503,7 +516,7 @@ void TestReportPage::documentNumberBeyondTheRangeIsRefusedAtInput()
     QCOMPARE(child<QSpinBox>(spinBox)->text(), QStringLiteral("1234567"));
     QCOMPARE(child<QSpinBox>(spinBox)->value(), 1234567);
 
-    reg().answer(GetState, state(0x06));
+    reg().answer(FrCommand::DeviceState, state(0x06));
     click(button);
     QTRY_COMPARE(prompts().count(), 1);
     QCOMPARE(prompts().last().text, QStringLiteral("Отчет построен"));
@@ -519,17 +532,21 @@ void TestReportPage::answerWhileAnotherActionIsPending_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("0xAB while the registration report waits")
-            << "pbFdByNumberReport" << quint8(6) << FdByNumber << "pbRegReport"
+            << "pbFdByNumberReport" << quint8(6) << FrCommand::DocumentByNumber << "pbRegReport"
             << "Отчет построен";
     QTest::newRow("0xB6 while a statistics report waits")
-            << "pbFdByNumberTLVReport" << quint8(6) << FdByNumberTlv << "pbXReportShort"
+            << "pbFdByNumberTLVReport" << quint8(6) << FrCommand::DocumentByNumberInTags
+            << "pbXReportShort"
             << "Отчет построен";
     QTest::newRow("0xA8 while a document report waits")
-            << "pbRegReport" << quint8(6) << RegistrationReport << "pbFdByNumberReport" << "";
+            << "pbRegReport" << quint8(6) << FrCommand::RegistrationReport << "pbFdByNumberReport"
+            << "";
     QTest::newRow("0xA4 while another 0xA4 report waits for its mode")
-            << "pbNoTicketReport" << quint8(6) << FnRead << "pbReg2Report" << "";
+            << "pbNoTicketReport" << quint8(6) << FrCommand::ReadFiscalStorage << "pbReg2Report"
+            << "";
     QTest::newRow("0x67 while the other statistics waits for its mode")
-            << "pbXReportFull" << quint8(2) << ReportWithoutGash << "pbXReportShort" << "";
+            << "pbXReportFull" << quint8(2) << FrCommand::ReportWithoutClearing << "pbXReportShort"
+            << "";
 }
 
 // The first report's command is on its way when the link goes down; the second press is
@@ -542,10 +559,10 @@ void TestReportPage::answerWhileAnotherActionIsPending()
     QFETCH(QString, second);
     QFETCH(QString, message);
 
-    reg().answer(GetState, state(firstMode));
+    reg().answer(FrCommand::DeviceState, state(firstMode));
     reg().hold(firstCode);
     click(first);
-    QTRY_COMPARE(reg().codes(), (Codes {GetState, firstCode}));
+    QTRY_COMPARE(reg().codes(), (Codes {FrCommand::DeviceState, firstCode}));
 
     reg().dropLink();
     QTRY_VERIFY(!reg().isConnected());
@@ -582,8 +599,8 @@ void TestReportPage::errorAnswer()
     QFETCH(QByteArray, errorAnswer);
     QFETCH(int, code);
 
-    reg().answer(GetState, state(0x03));
-    reg().refuseWith(0x5A, errorAnswer);
+    reg().answer(FrCommand::DeviceState, state(0x03));
+    reg().refuseWith(FrCommand::ReportWithClearing, errorAnswer);
     QSignalSpy errors(&reg(), &FrCommandsController::assyncError);
     click(QStringLiteral("pbCloseCycleReport"));
     QTRY_COMPARE(errors.count(), 1);
@@ -629,13 +646,15 @@ void TestReportPage::failedModeChange()
     QFETCH(QStringList, shown);
 
     WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
-    reg().answerOnce(GetState, state(0x00));
-    reg().answerOnce(GetState, state(0x00));
-    reg().answer(GetState, state(mode));
-    reg().refuseWithOnce(SetMode, QByteArray::fromHex("55"));
+    reg().answerOnce(FrCommand::DeviceState, state(0x00));
+    reg().answerOnce(FrCommand::DeviceState, state(0x00));
+    reg().answer(FrCommand::DeviceState, state(mode));
+    reg().refuseWithOnce(FrCommand::EnterMode, QByteArray::fromHex("55"));
     prompts().answerNext(QMessageBox::Yes);
     click(button);
-    QTRY_COMPARE(reg().codes(), (Codes {GetState, SetMode, GetState, SetMode, GetState}));
+    QTRY_COMPARE(reg().codes(),
+                 (Codes {FrCommand::DeviceState, FrCommand::EnterMode, FrCommand::DeviceState,
+                         FrCommand::EnterMode, FrCommand::DeviceState}));
     settle();
 
     QCOMPARE(titles(prompts().prompts()), shown);
@@ -645,7 +664,9 @@ void TestReportPage::failedModeChange()
                  QStringLiteral("Ошибка перевода ККТ в режимя снятия Z отчета"));
     }
     QVERIFY(waitBoxText().isEmpty());
-    QCOMPARE(reg().codes(), (Codes {GetState, SetMode, GetState, SetMode, GetState, GetState}));
+    QCOMPARE(reg().codes(),
+             (Codes {FrCommand::DeviceState, FrCommand::EnterMode, FrCommand::DeviceState,
+                     FrCommand::EnterMode, FrCommand::DeviceState, FrCommand::DeviceState}));
 }
 
 VENTRIX_TEST_MAIN(TestReportPage)

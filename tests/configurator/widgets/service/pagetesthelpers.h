@@ -25,11 +25,6 @@ constexpr int LongWaitMs = 30000;
 constexpr int QuickRereadMs = 20;
 constexpr int NoRestartMs = 600000;
 
-// Commands of every mode change.
-constexpr quint8 GetState = 0x3F;
-constexpr quint8 ModeExit = 0x48;
-constexpr quint8 SetMode = 0x56;
-
 inline ScriptedRegisterController &reg()
 {
     return ventrixtest::scriptedRegister();

@@ -9,6 +9,7 @@
 
 #include "frcfgroot.h"
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 #include "widgets/service/testconnectionbutton.h"
 #include "widgets/service/testfirmvaredialog.h"
 
@@ -26,9 +27,6 @@
 using namespace pagetest;
 
 namespace {
-
-constexpr quint8 ReadRegister = 0x91;
-constexpr quint8 GetDeviceType = 0xA5;
 
 QByteArray addressList(const QByteArray &text)
 {
@@ -143,7 +141,7 @@ void TestDeviceChecks::init()
 {
     qtkit::HttpFileLoader::setTimeoutForTests(qtkit::HttpFileLoader::TIMEOUT_MS);
     QVERIFY(startClean());
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x04));
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x04));
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_server = std::make_unique<FirmwareServer>();
@@ -231,7 +229,7 @@ void TestDeviceChecks::nothingStartsWithoutAReferenceFile()
     QCOMPARE(prompts().last().text, QStringLiteral("Выберите файл эталонной прошивки"));
     QCOMPARE(status(), QStringLiteral("..."));
     QVERIFY(drained());
-    QCOMPARE(reg().codes(), QList<quint8> {GetState});
+    QCOMPARE(reg().codes(), QList<quint8> {FrCommand::DeviceState});
     QCOMPARE(reg().clearRequests(), 0);
 }
 
@@ -275,7 +273,7 @@ void TestDeviceChecks::firmwareComparison()
     if (httpStatus != 200)
         m_server->script(QStringLiteral("/zunder"), StubHttpReply::raw("gone", httpStatus));
     const QByteArray addresses = list.replace("%1", QByteArray::number(m_server->port()));
-    reg().answer(ReadRegister, addressList(addresses));
+    reg().answer(FrCommand::ReadRegister, addressList(addresses));
     chooseReference(writeFile(QStringLiteral("fw.bin"), reference));
 
     startTest();
@@ -289,7 +287,7 @@ void TestDeviceChecks::firmwareComparison()
              QString::fromLatin1(addresses.constData()));
     // Into the programming mode, then the address list from register 0x31.
     const QList<ScriptedRegisterController::Command> commands = reg().commands();
-    QCOMPARE(reg().codes(), (QList<quint8> {GetState, ReadRegister}));
+    QCOMPARE(reg().codes(), (QList<quint8> {FrCommand::DeviceState, FrCommand::ReadRegister}));
     QCOMPARE(commands.last().params, QByteArray::fromHex("31"));
     if (outcome.text == Identical.text || outcome.text.contains(QStringLiteral("не совпадают")))
         QCOMPARE(status(), QStringLiteral("Проверка завершена"));
@@ -326,7 +324,7 @@ void TestDeviceChecks::entriesThatAreNoIpAddressAreSkipped()
     QFETCH(QString, entry);
     m_server->image = "image";
     const QByteArray list = entry.toLatin1() + ",127.0.0.1:" + QByteArray::number(m_server->port());
-    reg().answer(ReadRegister, addressList(list));
+    reg().answer(FrCommand::ReadRegister, addressList(list));
     chooseReference(writeFile(QStringLiteral("fw.bin"), "image"));
     LogCapture log;
 
@@ -360,7 +358,8 @@ void TestDeviceChecks::entriesTriedInTurn()
     QFETCH(QString, url);
     m_server->image = "image";
     const QString good = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
-    reg().answer(ReadRegister, addressList((entry + QLatin1Char(',') + good).toLatin1()));
+    reg().answer(FrCommand::ReadRegister,
+                 addressList((entry + QLatin1Char(',') + good).toLatin1()));
     chooseReference(writeFile(QStringLiteral("fw.bin"), "image"));
     LogCapture log;
 
@@ -374,7 +373,8 @@ void TestDeviceChecks::entriesTriedInTurn()
     // Two commas in a row: the empty entry between them is tried as well.
     prompts().clear();
     log.clear();
-    reg().answer(ReadRegister, addressList((entry + QStringLiteral(",,") + good).toLatin1()));
+    reg().answer(FrCommand::ReadRegister,
+                 addressList((entry + QStringLiteral(",,") + good).toLatin1()));
     startTest();
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 1, LongWaitMs);
     QCOMPARE(prompts().last().text, Identical.text);
@@ -393,11 +393,11 @@ void TestDeviceChecks::answerWithoutAListLeavesTheTestWaiting_data()
 void TestDeviceChecks::answerWithoutAListLeavesTheTestWaiting()
 {
     QFETCH(QByteArray, answer);
-    reg().answer(ReadRegister, answer);
+    reg().answer(FrCommand::ReadRegister, answer);
     chooseReference(writeFile(QStringLiteral("fw.bin"), "image"));
 
     startTest();
-    QTRY_VERIFY_WITH_TIMEOUT(reg().codes().contains(ReadRegister), LongWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(reg().codes().contains(FrCommand::ReadRegister), LongWaitMs);
     QVERIFY(drained());
     QCOMPARE(prompts().count(), 1);
     QVERIFY(status().isEmpty());
@@ -407,13 +407,13 @@ void TestDeviceChecks::answerWithoutAListLeavesTheTestWaiting()
 
 void TestDeviceChecks::registerErrorEndsTheTestAndClearsTheBuffer()
 {
-    reg().refuse(ReadRegister, 0x7A);
+    reg().refuse(FrCommand::ReadRegister, FrResult::UnknownCommand);
     chooseReference(writeFile(QStringLiteral("fw.bin"), "image"));
 
     startTest();
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, LongWaitMs);
     QCOMPARE(prompts().last().title, QStringLiteral("Внимание"));
-    QCOMPARE(prompts().last().text, frErrorText(0x7A));
+    QCOMPARE(prompts().last().text, frErrorText(FrResult::UnknownCommand));
     QVERIFY(status().isEmpty());
     // The mode change's clear, then the page's own.
     QTRY_COMPARE_WITH_TIMEOUT(reg().clearRequests(), 2, LongWaitMs);
@@ -421,10 +421,11 @@ void TestDeviceChecks::registerErrorEndsTheTestAndClearsTheBuffer()
 
 void TestDeviceChecks::failedModeChangeStillAsksForTheAddresses()
 {
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x00));
-    reg().refuseOnce(SetMode, 0x01);
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x00));
+    reg().refuseOnce(FrCommand::EnterMode, 0x01);
     m_server->image = "image";
-    reg().answer(ReadRegister, addressList("127.0.0.1:" + QByteArray::number(m_server->port())));
+    reg().answer(FrCommand::ReadRegister,
+                 addressList("127.0.0.1:" + QByteArray::number(m_server->port())));
     chooseReference(writeFile(QStringLiteral("fw.bin"), "image"));
 
     startTest();
@@ -432,7 +433,8 @@ void TestDeviceChecks::failedModeChangeStillAsksForTheAddresses()
     QCOMPARE(prompts().prompts().at(1).text,
              QStringLiteral("При смене режима произошла ошибка. ") + frErrorText(0x01));
     QCOMPARE(prompts().last().text, Identical.text);
-    QCOMPARE(reg().codes(), (QList<quint8> {GetState, SetMode, ReadRegister}));
+    QCOMPARE(reg().codes(), (QList<quint8> {FrCommand::DeviceState, FrCommand::EnterMode,
+                                            FrCommand::ReadRegister}));
 }
 
 void TestDeviceChecks::secondStartWhileDownloadingIsIgnored()
@@ -441,7 +443,7 @@ void TestDeviceChecks::secondStartWhileDownloadingIsIgnored()
     m_server->image = "image";
     m_server->script(QStringLiteral("/zunder"), StubHttpReply::hanging());
     const QString address = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
-    reg().answer(ReadRegister, addressList(address.toLatin1()));
+    reg().answer(FrCommand::ReadRegister, addressList(address.toLatin1()));
     chooseReference(writeFile(QStringLiteral("fw.bin"), "image"));
 
     startTest();
@@ -449,7 +451,8 @@ void TestDeviceChecks::secondStartWhileDownloadingIsIgnored()
     QCOMPARE(status(), QStringLiteral("Скачиваю файл: http://%1/zunder").arg(address));
     startTest();
     QVERIFY(drained());
-    QCOMPARE(reg().codes(), (QList<quint8> {GetState, ReadRegister, GetState}));
+    QCOMPARE(reg().codes(), (QList<quint8> {FrCommand::DeviceState, FrCommand::ReadRegister,
+                                            FrCommand::DeviceState}));
 
     // The hanging download runs out; a start after that runs as usual.
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, LongWaitMs);
@@ -479,8 +482,8 @@ void TestDeviceChecks::connectionTestShowsTheDeviceName()
 {
     QFETCH(QByteArray, answer);
     QFETCH(QString, text);
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x00));
-    reg().answer(GetDeviceType, answer);
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x00));
+    reg().answer(FrCommand::DeviceType, answer);
     TestConnectionButton button;
     QCOMPARE(button.objectName(), QStringLiteral("TestConnectionButton"));
     auto *pushButton = child<QPushButton>(button, "pushButton");
@@ -492,30 +495,31 @@ void TestDeviceChecks::connectionTestShowsTheDeviceName()
     QCOMPARE(prompts().last().title, QStringLiteral("Результат"));
     QCOMPARE(prompts().last().text, text);
     QVERIFY(!prompts().last().hadParent);
-    QCOMPARE(reg().codes(), (QList<quint8> {GetState, GetDeviceType}));
+    QCOMPARE(reg().codes(), (QList<quint8> {FrCommand::DeviceState, FrCommand::DeviceType}));
 }
 
 void TestDeviceChecks::connectionTestAsksEvenAfterAFailedModeChange()
 {
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x02));
-    reg().refuseOnce(ModeExit, 0x01);
-    reg().answer(GetDeviceType, deviceType("KESSA-F"));
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x02));
+    reg().refuseOnce(FrCommand::ExitMode, 0x01);
+    reg().answer(FrCommand::DeviceType, deviceType("KESSA-F"));
     TestConnectionButton button;
 
     press(button, "pushButton");
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, LongWaitMs);
     QCOMPARE(prompts().last().text, QStringLiteral("Найдено устройство: KESSA-F"));
-    QCOMPARE(reg().codes(), (QList<quint8> {GetState, ModeExit, GetDeviceType}));
+    QCOMPARE(reg().codes(),
+             (QList<quint8> {FrCommand::DeviceState, FrCommand::ExitMode, FrCommand::DeviceType}));
 }
 
 void TestDeviceChecks::connectionTestShowsNothingOnAnError()
 {
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x00));
-    reg().refuse(GetDeviceType, 0x7A);
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x00));
+    reg().refuse(FrCommand::DeviceType, FrResult::UnknownCommand);
     TestConnectionButton button;
 
     press(button, "pushButton");
-    QTRY_VERIFY_WITH_TIMEOUT(reg().codes().contains(GetDeviceType), LongWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(reg().codes().contains(FrCommand::DeviceType), LongWaitMs);
     QVERIFY(drained());
     QCOMPARE(prompts().count(), 0);
 }

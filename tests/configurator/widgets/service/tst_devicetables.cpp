@@ -11,6 +11,7 @@
 #include "mainwindow.h"
 #include "ui/waitmessagewidget.h"
 #include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 #include "widgets/service/gsmmodemsettingswidget.h"
 #include "widgets/service/serviceethernetsettingswidget.h"
 #include "widgets/service/servicemodemsettingswidget.h"
@@ -29,9 +30,6 @@
 using namespace pagetest;
 
 namespace {
-
-constexpr quint8 ReadCell = 0x46;
-constexpr quint8 WriteCell = 0x50;
 
 using Hex = QList<QByteArray>;
 
@@ -71,9 +69,9 @@ Hex paramsOf(quint8 code)
 // select mode, which it then reaches by leaving the programming mode.
 void registerEntersProgrammingThenSelect()
 {
-    reg().answerOnce(GetState, ScriptedRegisterController::stateAnswer(0x04));
-    reg().answerOnce(GetState, ScriptedRegisterController::stateAnswer(0x04));
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x00));
+    reg().answerOnce(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x04));
+    reg().answerOnce(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x04));
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x00));
 }
 
 // Table 2 row 1, and table 17, as the page sends them: table, 00, row, field, value.
@@ -187,9 +185,9 @@ QString TestDeviceTables::shownWaitBox() const
 // Reads with the register in the programming mode, until the page has taken every answer.
 void TestDeviceTables::reloadNetworkPage(ServiceEthernetSettingsWidget &page, int reads)
 {
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x04));
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x04));
     page.reload();
-    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(ReadCell).size(), reads, LongWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(FrCommand::ReadTableCell).size(), reads, LongWaitMs);
     QVERIFY(drained());
 }
 
@@ -290,14 +288,14 @@ void TestDeviceTables::interfaceChoosesTheCellsRead()
     QFETCH(Hex, reads);
     ServiceEthernetSettingsWidget page;
     chooseItem(child<QComboBox>(page, "cbInterface"), 1);
-    reg().answerOnce(ReadCell, answer);
+    reg().answerOnce(FrCommand::ReadTableCell, answer);
 
     reloadNetworkPage(page, reads.size());
-    QCOMPARE(paramsOf(ReadCell), reads);
+    QCOMPARE(paramsOf(FrCommand::ReadTableCell), reads);
     QCOMPARE(child<QComboBox>(page, "cbInterface")->currentText(), shown);
     // Nothing but the mode change and the reads; the register stays in the programming mode.
-    QVERIFY(paramsOf(WriteCell).isEmpty());
-    QVERIFY(!reg().codes().contains(ModeExit));
+    QVERIFY(paramsOf(FrCommand::WriteTableCell).isEmpty());
+    QVERIFY(!reg().codes().contains(FrCommand::ExitMode));
     QCOMPARE(prompts().count(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(shownWaitBox().isEmpty(), LongWaitMs);
 }
@@ -370,7 +368,7 @@ void TestDeviceTables::ethernetCellsShownAsRead()
         typeInto(child<QLineEdit>(page, name), QStringLiteral("1.1.1.1"));
     // In the order the page reads: interface, IP, mask, gateway, type, MAC, port.
     for (const QByteArray &answer : {cell("eth0"), ip, mask, gateway, type, mac, port})
-        reg().answerOnce(ReadCell, answer);
+        reg().answerOnce(FrCommand::ReadTableCell, answer);
     LogCapture log;
 
     reloadNetworkPage(page, 7);
@@ -393,7 +391,7 @@ void TestDeviceTables::gsmCellsShownAsRead()
     ServiceEthernetSettingsWidget page;
     for (const QByteArray &answer : {cell("gsm"), cell(cp866(QStringLiteral("интернет"))),
                                      cell("mts"), cell(QByteArray()), cell(hex("0080"))})
-        reg().answerOnce(ReadCell, answer);
+        reg().answerOnce(FrCommand::ReadTableCell, answer);
 
     reloadNetworkPage(page, 5);
     QCOMPARE(child<QLineEdit>(page, "leAon")->text(), QStringLiteral("интернет"));
@@ -407,18 +405,18 @@ void TestDeviceTables::gsmCellsShownAsRead()
 void TestDeviceTables::readRefusedOnErrorChannelIsAskedAgain()
 {
     ServiceEthernetSettingsWidget page;
-    reg().answerOnce(ReadCell, cell("eth0"));
-    reg().refuseOnce(ReadCell, 0x02);
+    reg().answerOnce(FrCommand::ReadTableCell, cell("eth0"));
+    reg().refuseOnce(FrCommand::ReadTableCell, 0x02);
     for (int i = 0; i < 5; ++i)
-        reg().answerOnce(ReadCell, cell(hex("00")));
-    reg().answerOnce(ReadCell, cell(hex("c0a80001")));
+        reg().answerOnce(FrCommand::ReadTableCell, cell(hex("00")));
+    reg().answerOnce(FrCommand::ReadTableCell, cell(hex("c0a80001")));
     LogCapture log;
 
     reloadNetworkPage(page, 7);
     QVERIFY(child<QLineEdit>(page, "leIp")->text().isEmpty());
     // When the read phase ends, the IP cell is asked for again, and only it.
-    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(ReadCell).size(), 8, LongWaitMs);
-    QCOMPARE(paramsOf(ReadCell).last(), networkCell(88));
+    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(FrCommand::ReadTableCell).size(), 8, LongWaitMs);
+    QCOMPARE(paramsOf(FrCommand::ReadTableCell).last(), networkCell(88));
     QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(page, "leIp")->text(), QStringLiteral("192.168.0.1"),
                               LongWaitMs);
     QVERIFY(log.contains(QStringLiteral("NOT_RECEIVED_OFD_PARAMS")));
@@ -535,10 +533,11 @@ void TestDeviceTables::writeSets()
     QCOMPARE(prompts().last().title, QStringLiteral("Инфо"));
     QCOMPARE(prompts().last().text, QStringLiteral("Настройки сохранены"));
     QCOMPARE(prompts().last().icon, QMessageBox::Information);
-    QCOMPARE(paramsOf(WriteCell), writes);
+    QCOMPARE(paramsOf(FrCommand::WriteTableCell), writes);
     // Into the programming mode, the writes, then to the select mode, which applies them.
-    QCOMPARE(reg().codes().first(), GetState);
-    QCOMPARE(reg().codes().mid(1 + writes.size()), (QList<quint8> {GetState, ModeExit, GetState}));
+    QCOMPARE(reg().codes().first(), FrCommand::DeviceState);
+    QCOMPARE(reg().codes().mid(1 + writes.size()),
+             (QList<quint8> {FrCommand::DeviceState, FrCommand::ExitMode, FrCommand::DeviceState}));
     QVERIFY(shownWaitBox().isEmpty());
 }
 
@@ -574,14 +573,14 @@ void TestDeviceTables::addressThatDoesNotParseIsRefusedBeforeWriting()
              qPrintable(prompts().last().text));
     QVERIFY(drained());
     QCOMPARE(reg().clearRequests(), 0);
-    QCOMPARE(reg().codes(), QList<quint8> {GetState});
+    QCOMPARE(reg().codes(), QList<quint8> {FrCommand::DeviceState});
 
     // The same address is written once it is right.
     typeInto(child<QLineEdit>(page, qPrintable(field)), QStringLiteral("10.0.0.9"));
     page.save();
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, LongWaitMs);
     QCOMPARE(prompts().last().text, QStringLiteral("Настройки сохранены"));
-    QVERIFY(paramsOf(WriteCell).join().contains("0a000009"));
+    QVERIFY(paramsOf(FrCommand::WriteTableCell).join().contains("0a000009"));
 }
 
 void TestDeviceTables::refusedWritesAreNamedAndNotApplied_data()
@@ -610,9 +609,9 @@ void TestDeviceTables::refusedWritesAreNamedAndNotApplied()
     ServiceEthernetSettingsWidget page;
     for (const QByteArray &result : results) {
         if (errorChannel && result != refused(0))
-            reg().refuseWithOnce(WriteCell, result);
+            reg().refuseWithOnce(FrCommand::WriteTableCell, result);
         else
-            reg().answerOnce(WriteCell, result);
+            reg().answerOnce(FrCommand::WriteTableCell, result);
     }
     registerEntersProgrammingThenSelect();
     LogCapture log;
@@ -627,29 +626,31 @@ void TestDeviceTables::refusedWritesAreNamedAndNotApplied()
     QVERIFY(log.contains(QStringLiteral("TABLE_CELL_NOT_WRITTEN")));
     // Nothing is applied: the register stays in the programming mode.
     QVERIFY(drained());
-    QCOMPARE(reg().codes(), (QList<quint8> {GetState, WriteCell, WriteCell, WriteCell, GetState}));
+    QCOMPARE(reg().codes(), (QList<quint8> {FrCommand::DeviceState, FrCommand::WriteTableCell,
+                                            FrCommand::WriteTableCell, FrCommand::WriteTableCell,
+                                            FrCommand::DeviceState}));
     QVERIFY(shownWaitBox().isEmpty());
 }
 
 void TestDeviceTables::waitBoxesFollowTheSteps()
 {
     ServiceEthernetSettingsWidget page;
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x04));
-    reg().answerOnce(ReadCell, cell("eth0"));
-    reg().hold(ReadCell);
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x04));
+    reg().answerOnce(FrCommand::ReadTableCell, cell("eth0"));
+    reg().hold(FrCommand::ReadTableCell);
 
     page.reload();
     QTRY_COMPARE_WITH_TIMEOUT(shownWaitBox(), QStringLiteral("Чтение настроек сети"), LongWaitMs);
-    reg().hold(ReadCell, false);
+    reg().hold(FrCommand::ReadTableCell, false);
     reg().release();
-    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(ReadCell).size(), 7, LongWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(FrCommand::ReadTableCell).size(), 7, LongWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(shownWaitBox().isEmpty(), LongWaitMs);
 
-    reg().hold(WriteCell);
+    reg().hold(FrCommand::WriteTableCell);
     page.save();
     QTRY_COMPARE_WITH_TIMEOUT(shownWaitBox(), QStringLiteral("Сохранение настроек..."), LongWaitMs);
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x00));
-    reg().hold(WriteCell, false);
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x00));
+    reg().hold(FrCommand::WriteTableCell, false);
     reg().release();
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 1, LongWaitMs);
     QCOMPARE(prompts().last().text, QStringLiteral("Настройки сохранены"));
@@ -659,8 +660,8 @@ void TestDeviceTables::waitBoxesFollowTheSteps()
 void TestDeviceTables::failedModeChangeReadsNothing()
 {
     ServiceEthernetSettingsWidget page;
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x00));
-    reg().refuseOnce(SetMode, 0x01);
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x00));
+    reg().refuseOnce(FrCommand::EnterMode, 0x01);
 
     page.reload();
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, LongWaitMs);
@@ -670,7 +671,7 @@ void TestDeviceTables::failedModeChangeReadsNothing()
     QCOMPARE(prompts().last().text,
              QStringLiteral("Не удалось перевести ККТ в режим программирования"));
     QVERIFY(drained());
-    QVERIFY(paramsOf(ReadCell).isEmpty());
+    QVERIFY(paramsOf(FrCommand::ReadTableCell).isEmpty());
     QVERIFY(shownWaitBox().isEmpty());
 }
 
@@ -690,13 +691,14 @@ void TestDeviceTables::stopOfAllCommandsCancelsARunningPhase()
     // The phase is sure to be running when the stop comes.
     DeviceTablePage::setPhaseEndForTest(NoRestartMs);
     ServiceEthernetSettingsWidget page;
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x04));
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x04));
     if (saving)
         page.save();
     else
         page.reload();
-    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(saving ? WriteCell : ReadCell).size(), saving ? 3 : 7,
-                              LongWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+            paramsOf(saving ? FrCommand::WriteTableCell : FrCommand::ReadTableCell).size(),
+            saving ? 3 : 7, LongWaitMs);
     QVERIFY(drained());
 
     reg().forceStopAll();
@@ -733,13 +735,13 @@ void TestDeviceTables::modemCellsShownAsRead()
     if (!checked)
         press(page, "cbUseModemConnectionAsSystem");
     for (const QByteArray &answer : {apn, cell("mts"), cell("secret"), interface})
-        reg().answerOnce(ReadCell, answer);
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x04));
+        reg().answerOnce(FrCommand::ReadTableCell, answer);
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x04));
 
     page.reload();
-    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(ReadCell).size(), 4, LongWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(FrCommand::ReadTableCell).size(), 4, LongWaitMs);
     QVERIFY(drained());
-    QCOMPARE(paramsOf(ReadCell),
+    QCOMPARE(paramsOf(FrCommand::ReadTableCell),
              (Hex {wirelessCell(1), wirelessCell(2), wirelessCell(3), networkCell(111)}));
     QCOMPARE(child<QLineEdit>(page, "leAon")->text(), apnShown);
     QCOMPARE(child<QLineEdit>(page, "leUsername")->text(), QStringLiteral("mts"));
@@ -757,13 +759,14 @@ void TestDeviceTables::modemSaveWritesModemAsInterface()
     QVERIFY(!child<QCheckBox>(page, "cbUseModemConnectionAsSystem")->isChecked());
     for (const char *shownOnly : {"lineEdit_5", "lineEdit_6", "lineEdit_7", "lineEdit_8"})
         typeInto(child<QLineEdit>(page, shownOnly), QStringLiteral("1234"));
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x04));
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x04));
 
     page.save();
-    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(WriteCell).size(), 4, LongWaitMs);
-    QCOMPARE(paramsOf(WriteCell), (Hex {wirelessCell(1, cp866(QStringLiteral("internet")).toHex()),
-                                        wirelessCell(2, cp866(QStringLiteral("Иван")).toHex()),
-                                        wirelessCell(3), networkCell(111, "6d6f64656d")}));
+    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(FrCommand::WriteTableCell).size(), 4, LongWaitMs);
+    QCOMPARE(paramsOf(FrCommand::WriteTableCell),
+             (Hex {wirelessCell(1, cp866(QStringLiteral("internet")).toHex()),
+                   wirelessCell(2, cp866(QStringLiteral("Иван")).toHex()), wirelessCell(3),
+                   networkCell(111, "6d6f64656d")}));
 }
 
 void TestDeviceTables::modemSaveNamesTheRowsNotWritten_data()
@@ -778,12 +781,12 @@ void TestDeviceTables::modemSaveNamesTheRowsNotWritten()
 {
     QFETCH(bool, errorChannel);
     Servicemodemsettingswidget page;
-    reg().answerOnce(WriteCell, refused(0));
+    reg().answerOnce(FrCommand::WriteTableCell, refused(0));
     if (errorChannel)
-        reg().refuseOnce(WriteCell, 0x7e);
+        reg().refuseOnce(FrCommand::WriteTableCell, 0x7e);
     else
-        reg().answerOnce(WriteCell, refused(0x7e));
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x04));
+        reg().answerOnce(FrCommand::WriteTableCell, refused(0x7e));
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x04));
 
     page.save();
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 1, LongWaitMs);
@@ -796,15 +799,16 @@ void TestDeviceTables::modemSaveNamesTheRowsNotWritten()
 void TestDeviceTables::modemSaveEndsSilentlyInTheProgrammingMode()
 {
     Servicemodemsettingswidget page;
-    reg().answer(GetState, ScriptedRegisterController::stateAnswer(0x04));
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x04));
 
     page.save();
-    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(WriteCell).size(), 4, LongWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(paramsOf(FrCommand::WriteTableCell).size(), 4, LongWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(shownWaitBox().isEmpty(), LongWaitMs);
     QCOMPARE(prompts().count(), 0);
     QVERIFY(drained());
-    QCOMPARE(reg().codes(),
-             (QList<quint8> {GetState, WriteCell, WriteCell, WriteCell, WriteCell, GetState}));
+    QCOMPARE(reg().codes(), (QList<quint8> {FrCommand::DeviceState, FrCommand::WriteTableCell,
+                                            FrCommand::WriteTableCell, FrCommand::WriteTableCell,
+                                            FrCommand::WriteTableCell, FrCommand::DeviceState}));
 }
 
 VENTRIX_TEST_MAIN(TestDeviceTables)

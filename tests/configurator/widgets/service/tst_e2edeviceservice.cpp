@@ -12,6 +12,7 @@
 #include "protocol/frcommandscontroller.h"
 #include "settings/frportsettings.h"
 #include "ui/waitmessagewidget.h"
+#include "vornframe/frprotocol.h"
 #include "widgets/service/serviceethernetsettingswidget.h"
 #include "widgets/service/servicemodemsettingswidget.h"
 #include "widgets/service/testconnectionbutton.h"
