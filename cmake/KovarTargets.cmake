@@ -25,15 +25,6 @@ function(kovar_stricter_rules target)
     target_compile_options(${target} PRIVATE ${KOVAR_STRICT_CLASS_WARNINGS})
 endfunction()
 
-# Adds the listed folders that already hold a CMakeLists.txt.
-macro(kovar_add_optional_subdirectories)
-    foreach(dir ${ARGN})
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-            add_subdirectory(${dir})
-        endif()
-    endforeach()
-endmacro()
-
 # kovar_library(name SOURCES ... LIBS ...)
 # A static library of libs/; its headers are included as <name/header.h>.
 function(kovar_library name)
