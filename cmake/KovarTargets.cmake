@@ -25,13 +25,25 @@ function(kovar_stricter_rules target)
     target_compile_options(${target} PRIVATE ${KOVAR_STRICT_CLASS_WARNINGS})
 endfunction()
 
-# kovar_library(name SOURCES ... LIBS ...)
-# A static library of libs/; its headers are included as <name/header.h>.
+# Gives the library an include root of its folder alone, so that a target sees the headers
+# of the libraries it links and no others: the root holds one link, named after the folder,
+# to the folder.
+function(kovar_library_include_root name)
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(root ${PROJECT_BINARY_DIR}/include/${folder})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+    target_include_directories(${name} PUBLIC ${root})
+endfunction()
+
+# kovar_library(name SOURCES ... [PUBLIC ...] [PRIVATE ...])
+# A static library of libs/; its headers are included as <folder/header.h>. PUBLIC are the
+# libraries its own headers include, PRIVATE those only its sources include.
 function(kovar_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/libs)
-    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    kovar_library_include_root(${name})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     kovar_strict_warnings(${name})
 endfunction()
