@@ -27,6 +27,9 @@ BROKEN = [
     ('a library of the same folder that is not linked', 'configurator/panel.cpp',
      '#include "alpha/ports.h"', [],
      ['configurator/panel.cpp:1: panel includes "alpha/ports.h" of alphaports']),
+    ('a header of a library that lists none', 'configurator/panel.cpp',
+     '#include "gamma/gammavalue.h"', [],
+     ['configurator/panel.cpp:1: panel includes "gamma/gammavalue.h" of gamma']),
     ('a header including a PRIVATE dependency', 'libs/gamma/gamma.h',
      '#include "alpha/alpha.h"', [],
      ['libs/gamma/gamma.h:1: gamma includes "alpha/alpha.h" of alpha but does not link it '
