@@ -110,7 +110,7 @@ void TestRoot::translatorsOfTheRegisteredNames()
     // The shell's texts and the pages' texts.
     QCOMPARE(translated("FrCfgRoot", "Warning"), QStringLiteral("Внимание"));
     QCOMPARE(translated("ConnectStatusWidget", "disconnected"), QStringLiteral("отключено"));
-    QCOMPARE(translated("FrPrinterSettingsPage", "Printer"), QStringLiteral("Принтер"));
+    QCOMPARE(translated("FrPrinterSettingsPage", "Model"), QStringLiteral("Модель"));
 }
 
 void TestRoot::startIsRefusedWhileAnotherInstanceRuns()

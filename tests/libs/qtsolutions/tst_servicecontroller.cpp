@@ -352,7 +352,9 @@ void TestServiceController::install()
             = QFileInfo(m_installer->programPath()).absolutePath() + QLatin1Char('/') + program;
     LogCapture log;
     QCOMPARE(QtServiceController::install(path, account, password), installed);
-    if (program == QLatin1String("svcwarden.exe"))
+    // A program killed for hanging may not have started far enough to note its call on a
+    // loaded machine; the programs that end show the arguments.
+    if (program == QLatin1String("svcwarden.exe") && answer.delayMs == 0)
         QCOMPARE(m_installer->calls(), QList<QStringList> {arguments});
     if (!logLine.isEmpty())
         QVERIFY2(log.contains(logLine), qPrintable(log.messages().join(QLatin1Char('\n'))));
