@@ -28,6 +28,12 @@ void RelaydController::initWorkers(RelaydMsgWorker *msgWorker, RelaydQueryWorker
                 Qt::QueuedConnection);
         connect(this, &RelaydController::loadObject, queryWorker, &RelaydQueryWorker::loadObject,
                 Qt::QueuedConnection);
+        connect(queryWorker, &RelaydQueryWorker::commandFailed, this,
+                &RelaydController::commandFailed, Qt::QueuedConnection);
+        connect(queryWorker, &RelaydQueryWorker::publishFailed, this,
+                &RelaydController::publishFailed, Qt::QueuedConnection);
+        connect(queryWorker, &RelaydQueryWorker::loadFailed, this, &RelaydController::loadFailed,
+                Qt::QueuedConnection);
     }
     connectMsgWorker(msgWorker);
     connectQueryWorker(queryWorker);

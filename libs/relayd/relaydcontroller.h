@@ -14,8 +14,9 @@ class RelaydQueryWorker;
 // Owns a client's two bus workers, each in a thread of its own. A program derives
 // from it: its doStart creates the query worker, then the message worker, and hands
 // both to initWorkers; its hooks wire the workers' signals to its own, queued. The
-// controller's publish and loadObject reach the query worker through the library;
-// sendCommand is the program's to connect to the query worker's slot.
+// controller's publish and loadObject reach the query worker through the library, and
+// the query worker's failures come back the same way; sendCommand is the program's to
+// connect to the query worker's slot.
 class RelaydController : public qtkit::AbstractWorkerController
 {
     Q_OBJECT
@@ -29,6 +30,10 @@ signals:
     void sendCommand(const bus::RelaydCommand &command);
     void publish(const bus::RelaydObject &object);
     void loadObject(const QString &name);
+    // The query worker could not carry the request out (see RelaydQueryWorker).
+    void commandFailed(const bus::RelaydCommand &command);
+    void publishFailed(const bus::RelaydObject &object);
+    void loadFailed(const QString &name);
 
 protected:
     // Gives the message worker the query worker's followed objects, calls both hooks,

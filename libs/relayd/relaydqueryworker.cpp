@@ -35,14 +35,18 @@ bool RelaydQueryWorker::doStop()
 
 void RelaydQueryWorker::sendCommand(const RelaydCommand &command)
 {
-    if (!ensureOpen() || !m_handler->sendCommand(command))
-        qWarning() << "The bus is not reachable; dropped" << command;
+    if (ensureOpen() && m_handler->sendCommand(command))
+        return;
+    qWarning() << "Could not send" << command << "over the bus";
+    emit commandFailed(command);
 }
 
 void RelaydQueryWorker::publish(const RelaydObject &object)
 {
-    if (!ensureOpen() || !m_handler->publish(object))
-        qWarning() << "The bus is not reachable; dropped" << object;
+    if (ensureOpen() && m_handler->publish(object))
+        return;
+    qWarning() << "Could not publish" << object << "on the bus";
+    emit publishFailed(object);
 }
 
 void RelaydQueryWorker::loadObject(const QString &name)
@@ -53,6 +57,7 @@ void RelaydQueryWorker::loadObject(const QString &name)
             : RelaydQueryHandler::LoadStatus::Failed;
     if (status == RelaydQueryHandler::LoadStatus::Failed) {
         qWarning().noquote() << "Could not load" << name << "from the bus";
+        emit loadFailed(name);
         return;
     }
     if (status == RelaydQueryHandler::LoadStatus::Absent)

@@ -32,15 +32,20 @@ public:
 
 signals:
     // Answers loadObject: the object, or, when the bus holds none, an object that
-    // carries nothing but the name. A load that failed is logged and not answered.
+    // carries nothing but the name. A load that failed gets loadFailed instead.
     void objectLoaded(const bus::RelaydObject &object);
+    // A request that was not carried out, because the bus is not reachable or would not
+    // take it, comes back at once with a log line, so that nobody waits for its answer.
+    void commandFailed(const bus::RelaydCommand &command);
+    void publishFailed(const bus::RelaydObject &object);
+    void loadFailed(const QString &name);
 
 public slots:
     // Connects to the bus; true also when the bus is not reachable yet, which the
     // handler's isOpen tells. Subclasses run it first and go on when it gave true.
     bool doStart() override;
     bool doStop() override;
-    // Dropped, with a log line, when the bus cannot be reached.
+    // Each reports its failure with the matching signal.
     void sendCommand(const bus::RelaydCommand &command);
     void publish(const bus::RelaydObject &object);
     void loadObject(const QString &name);

@@ -120,6 +120,14 @@ ZunderExternalApi::ZunderExternalApi(const QString &clientName, QObject *parent)
     , m_registrationWaitMs(g_registrationWaitMs)
 {
     connect(this, &ZunderExternalApi::objectLoaded, this, &ZunderExternalApi::takeLoadedObject);
+    connect(this, &ZunderExternalApi::commandFailed, this,
+            [this](const bus::RelaydCommand &command) {
+                takeFailure(command.uid(), m_requestUid);
+            });
+    connect(this, &ZunderExternalApi::publishFailed, this,
+            [this](const bus::RelaydObject &object) { takeFailure(object.uid(), m_requestUid); });
+    connect(this, &ZunderExternalApi::loadFailed, this,
+            [this](const QString &name) { takeFailure(name, m_loadName); });
 }
 
 void ZunderExternalApi::setWaitTimesForTests(int answerWaitMs, int registrationWaitMs)
@@ -361,16 +369,25 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
         emit progressRange(0, 100);
         progress = [this](int share) { emit progressValue(share); };
     }
+    m_requestUid = uid;
+    m_requestFailed = false;
     emit sendCommand(request);
 
     bus::SharedObjectsStorage storage;
     LocalWait wait(this, waitMs);
-    const bool answered = wait.until([&] { return storage.containsAnswer(uid); }, progress);
+    const bool ended
+            = wait.until([&] { return m_requestFailed || storage.containsAnswer(uid); }, progress);
     if (wait.ownerGone())
         return reply;
+    m_requestUid.clear();
     if (registration)
         emit progressValue(100);
-    if (!answered) {
+    if (m_requestFailed) {
+        reportUnreachable(QLatin1String(command));
+        reply.text = tr("The message bus is not reachable. Check that its service runs.");
+        return reply;
+    }
+    if (!ended) {
         qWarning().noquote() << "The fiscal core did not answer" << command << "within" << waitMs
                              << "ms";
         reply.text = tr("The fiscal core did not answer in time. Check that its service runs.");
@@ -422,13 +439,18 @@ ZunderExternalApi::ObjectState ZunderExternalApi::readObject(const QString &name
 
     m_loadName = name;
     m_loaded.reset();
+    m_requestFailed = false;
     emit loadObject(name);
     LocalWait wait(this, m_answerWaitMs);
-    const bool loaded = wait.until([this] { return m_loaded.has_value(); });
+    wait.until([this] { return m_loaded.has_value() || m_requestFailed; });
     if (wait.ownerGone())
         return ObjectState::Failed;
     m_loadName.clear();
-    if (!loaded) {
+    if (m_requestFailed) {
+        reportUnreachable(QStringLiteral("the load of %1").arg(name));
+        return ObjectState::Failed;
+    }
+    if (!m_loaded) {
         qWarning().noquote() << "The bus did not hand over" << name << "within" << m_answerWaitMs
                              << "ms";
         return ObjectState::Failed;
@@ -454,6 +476,8 @@ bool ZunderExternalApi::writeObject(const QString &name, const QVariantMap &cont
     object.setPermanent(true);
     object.setIsLogged(logged);
     const QString uid = object.genUid();
+    m_requestUid = uid;
+    m_requestFailed = false;
     emit publish(object);
 
     // Publishing reports nothing back: the write counts once a load finds this very copy.
@@ -466,7 +490,9 @@ bool ZunderExternalApi::writeObject(const QString &name, const QVariantMap &cont
     };
     requestLoad();
     LocalWait wait(this, m_answerWaitMs);
-    const bool stored = wait.until([&] {
+    const bool ended = wait.until([&] {
+        if (m_requestFailed)
+            return true;
         if (!m_loaded)
             return false;
         if (m_loaded->uid() == uid)
@@ -478,16 +504,32 @@ bool ZunderExternalApi::writeObject(const QString &name, const QVariantMap &cont
     if (wait.ownerGone())
         return false;
     m_loadName.clear();
-    if (!stored)
+    m_requestUid.clear();
+    if (m_requestFailed) {
+        reportUnreachable(QStringLiteral("the write of %1").arg(name));
+        return false;
+    }
+    if (!ended)
         qWarning().noquote() << "The bus did not take" << name << "within" << m_answerWaitMs
                              << "ms";
-    return stored;
+    return ended;
 }
 
 void ZunderExternalApi::takeLoadedObject(const bus::RelaydObject &object)
 {
     if (!m_loadName.isEmpty() && object.name() == m_loadName)
         m_loaded = object;
+}
+
+void ZunderExternalApi::takeFailure(const QString &failed, const QString &awaited)
+{
+    if (!awaited.isEmpty() && failed == awaited)
+        m_requestFailed = true;
+}
+
+void ZunderExternalApi::reportUnreachable(const QString &what)
+{
+    qWarning().noquote() << "The message bus is not reachable:" << what << "failed";
 }
 
 } // namespace core

@@ -29,12 +29,13 @@ class ZunderFullState;
 // to "zunder" through sendCommand, or loads or publishes one bus object through
 // loadObject and publish, and returns when the fiscal core has answered or the wait has
 // run out; meanwhile a local event loop runs, which takes no user input. The bus
-// controller connects the three outgoing signals to its own and its objectLoaded to
-// this object's objectLoaded.
+// controller connects the three outgoing signals to its own, and its objectLoaded and
+// its three failure signals to this object's.
 //
 // Every call can fail: the bool calls return false, the value calls return no value.
 // Refusals (an error answer) and silence are both failures. A call made while another
-// call of the same object waits fails at once.
+// call of the same object waits fails at once, and so does a call whose request the bus
+// could not carry out (it is not reachable).
 class ZunderExternalApi : public QObject
 {
     Q_OBJECT
@@ -99,6 +100,10 @@ signals:
     void loadObject(const QString &name);
     // Input: the bus controller's answers to loadObject arrive here.
     void objectLoaded(const bus::RelaydObject &object);
+    // Input: the bus controller's reports of requests it could not carry out.
+    void commandFailed(const bus::RelaydCommand &command);
+    void publishFailed(const bus::RelaydObject &object);
+    void loadFailed(const QString &name);
     // The share of the wait spent, 0 to 100, during the registration calls.
     void progressRange(int minimum, int maximum);
     void progressValue(int value);
@@ -133,14 +138,21 @@ private:
     // False, with a log line, while another call of this object waits.
     bool acceptCall(const char *what);
     void takeLoadedObject(const bus::RelaydObject &object);
+    // Ends the wait at once when the failed request is the one a call waits for.
+    void takeFailure(const QString &failed, const QString &awaited);
+    static void reportUnreachable(const QString &what);
 
     const QString m_clientName;
     const int m_answerWaitMs;
     const int m_registrationWaitMs;
     bool m_busy = false;
+    // The command sent or the object published that a call waits for, by uid.
+    QString m_requestUid;
     // The object load that a call waits for.
     QString m_loadName;
     std::optional<bus::RelaydObject> m_loaded;
+    // The bus could not carry out the request that the call waits for.
+    bool m_requestFailed = false;
 };
 
 } // namespace core

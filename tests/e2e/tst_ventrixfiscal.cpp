@@ -196,7 +196,8 @@ void TestVentrixFiscal::ofdSettingsRefusedByKovar()
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Ofd settings loading"));
     QCOMPARE(ventrixtest::prompts().last().text,
-             QStringLiteral("Settings loading timeout. Check services are started."));
+             QStringLiteral("The settings could not be loaded. "
+                            "Check that the services and the message bus are running."));
 
     // Nothing was loaded, so nothing is saved over kovar's refusal either.
     ventrixtest::press(*m_window, "pbServiceModSave");

@@ -39,6 +39,11 @@ void BusPeer::serve(core::ZunderExternalApi *api)
     connect(api, &core::ZunderExternalApi::publish, this, &bus::RelaydController::publish);
     connect(api, &core::ZunderExternalApi::loadObject, this, &bus::RelaydController::loadObject);
     connect(this, &BusPeer::objectLoaded, api, &core::ZunderExternalApi::objectLoaded);
+    connect(this, &bus::RelaydController::commandFailed, api,
+            &core::ZunderExternalApi::commandFailed);
+    connect(this, &bus::RelaydController::publishFailed, api,
+            &core::ZunderExternalApi::publishFailed);
+    connect(this, &bus::RelaydController::loadFailed, api, &core::ZunderExternalApi::loadFailed);
 }
 
 bus::RelaydCommand BusPeer::request(const QString &name, const QVariantMap &params, int msecs)

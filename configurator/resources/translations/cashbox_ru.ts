@@ -593,8 +593,8 @@
         <translation>Загрузка настроек принтера</translation>
     </message>
     <message>
-        <source>Settings loading timeout. Check services are started.</source>
-        <translation>Настройки не получены вовремя. Проверьте, что службы запущены.</translation>
+        <source>The settings could not be loaded. Check that the services and the message bus are running.</source>
+        <translation>Настройки не получены. Проверьте, что службы и шина сообщений запущены.</translation>
     </message>
     <message>
         <source>Saving printer settings</source>
@@ -605,8 +605,8 @@
         <translation>Сохранение настроек принтера</translation>
     </message>
     <message>
-        <source>Settings saving timeout. Check services are started.</source>
-        <translation>Настройки не сохранены вовремя. Проверьте, что службы запущены.</translation>
+        <source>The settings could not be saved. Check that the services and the message bus are running.</source>
+        <translation>Настройки не сохранены. Проверьте, что службы и шина сообщений запущены.</translation>
     </message>
 </context>
 <context>
@@ -698,8 +698,8 @@
         <translation>Загрузка настроек ОФД</translation>
     </message>
     <message>
-        <source>Settings loading timeout. Check services are started.</source>
-        <translation>Настройки не получены вовремя. Проверьте, что службы запущены.</translation>
+        <source>The settings could not be loaded. Check that the services and the message bus are running.</source>
+        <translation>Настройки не получены. Проверьте, что службы и шина сообщений запущены.</translation>
     </message>
     <message>
         <source>Ofd settings saving</source>
@@ -714,8 +714,8 @@
         <translation>Сохранение настроек ОФД</translation>
     </message>
     <message>
-        <source>Settings saving timeout. Check services are started.</source>
-        <translation>Настройки не сохранены вовремя. Проверьте, что службы запущены.</translation>
+        <source>The settings could not be saved. Check that the services and the message bus are running.</source>
+        <translation>Настройки не сохранены. Проверьте, что службы и шина сообщений запущены.</translation>
     </message>
 </context>
 <context>
@@ -1451,8 +1451,8 @@
         <translation>Запрос состояния ККТ</translation>
     </message>
     <message>
-        <source>Cashbox state request timeout</source>
-        <translation>Состояние ККТ не получено вовремя</translation>
+        <source>The cashbox state could not be read. Check that the services and the message bus are running.</source>
+        <translation>Состояние ККТ не получено. Проверьте, что службы и шина сообщений запущены.</translation>
     </message>
     <message>
         <source>Name</source>

@@ -50,7 +50,11 @@ core::ZunderExternalApi *CashboxBusController::createZunderApi(QObject *parent)
     connect(api, &core::ZunderExternalApi::sendCommand, this, &bus::RelaydController::sendCommand);
     connect(api, &core::ZunderExternalApi::publish, this, &bus::RelaydController::publish);
     connect(api, &core::ZunderExternalApi::loadObject, this, &bus::RelaydController::loadObject);
-    connect(this, &CashboxBusController::objectLoaded, api,
-            &core::ZunderExternalApi::objectLoaded);
+    connect(this, &CashboxBusController::objectLoaded, api, &core::ZunderExternalApi::objectLoaded);
+    connect(this, &bus::RelaydController::commandFailed, api,
+            &core::ZunderExternalApi::commandFailed);
+    connect(this, &bus::RelaydController::publishFailed, api,
+            &core::ZunderExternalApi::publishFailed);
+    connect(this, &bus::RelaydController::loadFailed, api, &core::ZunderExternalApi::loadFailed);
     return api;
 }

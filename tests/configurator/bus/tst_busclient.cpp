@@ -36,6 +36,30 @@ QString cashiersName()
     return QString::fromLatin1(core::Cashier::CASHIERS_OBJECT_NAME);
 }
 
+// While it exists, bus clients made meanwhile look for the broker on a port on which
+// nobody listens.
+class ClosedBusPort
+{
+public:
+    ClosedBusPort()
+        : m_previous(qgetenv("RELAYD_ADDRESS"))
+    {
+        QTcpServer closed;
+        if (closed.listen(QHostAddress::LocalHost))
+            m_port = closed.serverPort();
+        qputenv("RELAYD_ADDRESS", QByteArray("127.0.0.1:") + QByteArray::number(m_port));
+    }
+    ~ClosedBusPort() { qputenv("RELAYD_ADDRESS", m_previous); }
+    ClosedBusPort(const ClosedBusPort &) = delete;
+    ClosedBusPort &operator=(const ClosedBusPort &) = delete;
+
+    bool isValid() const { return m_port != 0; }
+
+private:
+    QByteArray m_previous;
+    quint16 m_port = 0;
+};
+
 } // namespace
 
 class TestBusClient : public QObject
@@ -49,6 +73,7 @@ private slots:
     void pageCommandsGoOutThroughTheQueryWorker();
     void everyApiObjectHearsEveryLoadedObject();
     void unreachableBusLoadsNothing();
+    void unreachableBusFailsPageCallsAtOnce();
 
 private:
     MosquittoBroker m_broker;
@@ -127,14 +152,8 @@ void TestBusClient::everyApiObjectHearsEveryLoadedObject()
 
 void TestBusClient::unreachableBusLoadsNothing()
 {
-    // A port on which nobody listens.
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const QString address = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
-    closed.close();
-    const QByteArray previous = qgetenv("RELAYD_ADDRESS");
-    qputenv("RELAYD_ADDRESS", address.toLatin1());
-
+    const ClosedBusPort closed;
+    QVERIFY(closed.isValid());
     CashboxBusController controller;
     QSignalSpy ready(&controller, &CashboxBusController::settingsReady);
     QVERIFY(controller.start());
@@ -142,7 +161,25 @@ void TestBusClient::unreachableBusLoadsNothing()
     QTest::qWait(2 * bus::RelaydConnection::OpenWaitMs + 1000);
     QCOMPARE(ready.count(), 0);
     controller.stop();
-    qputenv("RELAYD_ADDRESS", previous);
+}
+
+void TestBusClient::unreachableBusFailsPageCallsAtOnce()
+{
+    const ClosedBusPort closed;
+    QVERIFY(closed.isValid());
+    CashboxBusController controller;
+    QVERIFY(controller.start());
+    // Longer than the test may run: a call that waited for it would show as a hang.
+    core::ZunderExternalApi::setWaitTimesForTests(600000, 600000);
+    QObject page;
+    core::ZunderExternalApi *api = controller.createZunderApi(&page);
+    core::ZunderExternalApi::setWaitTimesForTests(3000, 3000);
+
+    // A command, an object load and an object write, as the pages make them at start.
+    QVERIFY(!api->getVornPort());
+    QVERIFY(!api->getZunderSettings());
+    QVERIFY(!api->setZunderSettings({{QStringLiteral("hostRs"), QStringLiteral("COM3")}}));
+    controller.stop();
 }
 
 QTEST_GUILESS_MAIN(TestBusClient)

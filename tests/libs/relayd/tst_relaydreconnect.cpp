@@ -49,6 +49,9 @@ std::unique_ptr<bus::RelaydMessageReciever> receiver(const QString &name, bool p
     return connection;
 }
 
+// A request of the query worker, as the controller passes it on.
+enum Request { SendCommand, Publish, Load };
+
 } // namespace
 
 // Clients outliving their broker, and clients that start before it.
@@ -62,6 +65,8 @@ private slots:
     void deliveredOnlyWhenTheBrokerHasIt();
     void persistentReceiverGetsWhatCameWhileItWasAway_data();
     void persistentReceiverGetsWhatCameWhileItWasAway();
+    void failedRequestComesBackAtOnce_data();
+    void failedRequestComesBackAtOnce();
 };
 
 void TestRelaydReconnect::brokerRestartIsSurvived()
@@ -211,6 +216,70 @@ void TestRelaydReconnect::persistentReceiverGetsWhatCameWhileItWasAway()
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(got(), BusWaitMs);
+}
+
+void TestRelaydReconnect::failedRequestComesBackAtOnce_data()
+{
+    QTest::addColumn<int>("request");
+    QTest::addColumn<bool>("brokerDown");
+    QTest::addColumn<QString>("name");
+
+    const QString valid = QStringLiteral("relaydtest.request");
+    // No topic can carry it.
+    const QString invalid = QStringLiteral("relaydtest/request");
+    const QList<QPair<Request, const char *>> requests {
+            {SendCommand, "command"}, {Publish, "publish"}, {Load, "load"}};
+    for (const auto &request : requests) {
+        QTest::addRow("%s, broker down", request.second) << int(request.first) << true << valid;
+        QTest::addRow("%s, name the bus cannot take", request.second)
+                << int(request.first) << false << invalid;
+    }
+}
+
+void TestRelaydReconnect::failedRequestComesBackAtOnce()
+{
+    QFETCH(int, request);
+    QFETCH(bool, brokerDown);
+    QFETCH(QString, name);
+
+    // Down: the port is closed, as when the broker is not running.
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    if (brokerDown)
+        broker.stop();
+    TestBusClient client(QStringLiteral("relaydtest-failing"));
+    QSignalSpy commandFailed(&client, &bus::RelaydController::commandFailed);
+    QSignalSpy publishFailed(&client, &bus::RelaydController::publishFailed);
+    QSignalSpy loadFailed(&client, &bus::RelaydController::loadFailed);
+    QVERIFY(client.start());
+    if (!brokerDown)
+        QTRY_VERIFY_WITH_TIMEOUT(client.isOpen(), BusWaitMs);
+
+    // The failure names its request, so that the one who waits for it can tell.
+    switch (Request(request)) {
+    case SendCommand: {
+        const RelaydCommand command = commandFor(name);
+        emit client.sendCommand(command);
+        QTRY_COMPARE_WITH_TIMEOUT(commandFailed.size(), 1, BusWaitMs);
+        QCOMPARE(commandFailed.at(0).at(0).value<RelaydCommand>().uid(), command.uid());
+        break;
+    }
+    case Publish: {
+        const RelaydObject object = makeObject(name, {{QStringLiteral("a"), 1}});
+        emit client.publish(object);
+        QTRY_COMPARE_WITH_TIMEOUT(publishFailed.size(), 1, BusWaitMs);
+        QCOMPARE(publishFailed.at(0).at(0).value<RelaydObject>().uid(), object.uid());
+        break;
+    }
+    case Load:
+        emit client.loadObject(name);
+        QTRY_COMPARE_WITH_TIMEOUT(loadFailed.size(), 1, BusWaitMs);
+        QCOMPARE(loadFailed.at(0).at(0).toString(), name);
+        // Never mistaken for an object the bus does not hold.
+        QVERIFY(client.loaded.isEmpty());
+        break;
+    }
+    QCOMPARE(commandFailed.size() + publishFailed.size() + loadFailed.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRelaydReconnect)

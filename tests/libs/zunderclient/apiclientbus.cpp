@@ -24,6 +24,11 @@ core::ZunderExternalApi *ApiClientBus::createZunderApi(QObject *parent)
     connect(api, &core::ZunderExternalApi::publish, this, &ApiClientBus::publish);
     connect(api, &core::ZunderExternalApi::loadObject, this, &ApiClientBus::loadObject);
     connect(this, &ApiClientBus::objectLoaded, api, &core::ZunderExternalApi::objectLoaded);
+    connect(this, &bus::RelaydController::commandFailed, api,
+            &core::ZunderExternalApi::commandFailed);
+    connect(this, &bus::RelaydController::publishFailed, api,
+            &core::ZunderExternalApi::publishFailed);
+    connect(this, &bus::RelaydController::loadFailed, api, &core::ZunderExternalApi::loadFailed);
     return api;
 }
 

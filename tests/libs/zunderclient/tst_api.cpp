@@ -25,6 +25,8 @@ namespace {
 
 constexpr int AnswerWaitMs = 1500;
 constexpr int RegistrationWaitMs = 2500;
+// Longer than the test may run: a call that waits for it shows as a hang.
+constexpr int EndlessWaitMs = 600000;
 constexpr char ClientName[] = "ventrix";
 constexpr char RefusalText[] = "Данная модель ККТ не может выполнить команду";
 
@@ -73,6 +75,8 @@ enum Call {
     SetVornPort,
     GetModelData,
     SetModelData,
+    GetZunderSettings,
+    SetZunderSettings,
 };
 
 struct CallOutcome
@@ -146,6 +150,12 @@ CallOutcome invoke(ZunderExternalApi &api, Call call)
         outcome.ok = api.setVornModelData({{"model", 1}, {"ver", "0001000001"}, {"name", "N"}})
                              .has_value();
         break;
+    case GetZunderSettings:
+        outcome.ok = api.getZunderSettings().has_value();
+        break;
+    case SetZunderSettings:
+        outcome.ok = api.setZunderSettings({{"hostRs", "COM51"}});
+        break;
     }
     return outcome;
 }
@@ -160,6 +170,7 @@ class ApiTest : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
     void cleanupTestCase();
 
     void cashierListsTravelWhole();
@@ -182,6 +193,8 @@ private slots:
     void nestedCallIsRefused();
     void objectDestroyedWhileWaiting();
     void failedReadIsNotAnEmptyObject();
+    void unreachableBusFailsAtOnce_data();
+    void unreachableBusFailsAtOnce();
 
 private:
     core::ZunderExternalApi &api() { return *m_api; }
@@ -209,6 +222,15 @@ void ApiTest::initTestCase()
 void ApiTest::init()
 {
     m_zunder->clearReceived();
+}
+
+void ApiTest::cleanup()
+{
+    // A test that took the broker down leaves it running for the next one.
+    if (!m_broker.isRunning()) {
+        QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
+        QVERIFY(m_client->waitUntilOpen());
+    }
 }
 
 void ApiTest::cleanupTestCase()
@@ -695,6 +717,37 @@ void ApiTest::failedReadIsNotAnEmptyObject()
     const std::optional<QVariantMap> read = api().getZunderSettings();
     QVERIFY(read);
     QCOMPARE(read->value("hostRs").toString(), QStringLiteral("COM41"));
+}
+
+void ApiTest::unreachableBusFailsAtOnce_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::newRow("command") << int(GetCashiers);
+    QTest::newRow("registration command") << int(Activate);
+    QTest::newRow("object load") << int(GetZunderSettings);
+    QTest::newRow("object write") << int(SetZunderSettings);
+}
+
+void ApiTest::unreachableBusFailsAtOnce()
+{
+    QFETCH(int, call);
+
+    // The configurator started while the broker is down: nothing listens on its port.
+    m_broker.stop();
+    ApiClientBus client(QStringLiteral("ventrix-nobus"));
+    QVERIFY(client.start());
+    ZunderExternalApi::setWaitTimesForTests(EndlessWaitMs, EndlessWaitMs);
+    std::unique_ptr<ZunderExternalApi> api(client.createZunderApi(nullptr));
+    ZunderExternalApi::setWaitTimesForTests(AnswerWaitMs, RegistrationWaitMs);
+
+    LogCapture log;
+    const CallOutcome outcome = invoke(*api, Call(call));
+    QVERIFY(!outcome.ok);
+    QVERIFY(log.contains(QStringLiteral("The message bus is not reachable")));
+    if (call == Activate) {
+        QCOMPARE(outcome.code, ZunderExternalApi::NO_ANSWER_CODE);
+        QVERIFY(outcome.text.contains(QStringLiteral("message bus")));
+    }
 }
 
 QTEST_GUILESS_MAIN(ApiTest)

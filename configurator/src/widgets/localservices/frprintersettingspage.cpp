@@ -81,7 +81,8 @@ void FrPrinterSettingsPage::reload()
     root()->closeWaitWidget();
     if (!ok) {
         root()->prompts().critical(this, tr("Printer settings loading"),
-                                   tr("Settings loading timeout. Check services are started."));
+                                   tr("The settings could not be loaded. "
+                                      "Check that the services and the message bus are running."));
         return;
     }
     ui->cbPrinterModel->setCurrentIndex(
@@ -127,5 +128,6 @@ void FrPrinterSettingsPage::send(const core::FrPrinterSettings &settings)
         reload();
     else
         root()->prompts().critical(this, tr("Printer settings saving"),
-                                   tr("Settings saving timeout. Check services are started."));
+                                   tr("The settings could not be saved. "
+                                      "Check that the services and the message bus are running."));
 }

@@ -49,7 +49,8 @@ void OfdServerSettingsWidget::load()
     }
     root()->closeWaitWidget();
     root()->prompts().critical(this, tr("Ofd settings loading"),
-                               tr("Settings loading timeout. Check services are started."));
+                               tr("The settings could not be loaded. "
+                                  "Check that the services and the message bus are running."));
 }
 
 void OfdServerSettingsWidget::save()
@@ -72,7 +73,8 @@ void OfdServerSettingsWidget::save()
         return;
     }
     root()->prompts().critical(this, tr("Ofd settings saving"),
-                               tr("Settings saving timeout. Check services are started."));
+                               tr("The settings could not be saved. "
+                                  "Check that the services and the message bus are running."));
 }
 
 void OfdServerSettingsWidget::setByInn()

@@ -84,7 +84,9 @@ void ServiceFrStateWidget::on_pbGetState_clicked()
     core::ZunderFullState state;
     if (!m_api->getFullZunderState(state)) {
         RootSingleton<FrCfgRoot>::instance()->prompts().critical(
-                this, tr("Cashbox state request"), tr("Cashbox state request timeout"));
+                this, tr("Cashbox state request"),
+                tr("The cashbox state could not be read. "
+                   "Check that the services and the message bus are running."));
         return;
     }
     fiscal::RegData regData;

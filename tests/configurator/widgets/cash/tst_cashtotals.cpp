@@ -30,6 +30,9 @@ const QByteArray Drawer = QByteArray::fromHex("4d000000001234"
 const QByteArray Shift = QByteArray::fromHex("5500"
                                              "00000000001000"
                                              "00000000000250");
+const QByteArray LaterShift = QByteArray::fromHex("5500"
+                                                  "00000000002000"
+                                                  "00000000000250");
 
 } // namespace
 
@@ -154,8 +157,12 @@ void TestCashTotals::answers()
         QTRY_VERIFY2(log.contains(line), qPrintable(line));
     // Both answers are in once the register has been asked something after them.
     reg().answer(GetMoney, Drawer);
+    reg().answer(GetCycleMoney, LaterShift);
     rig.click("pbKKTMoneyRequest");
     QTRY_COMPARE(drawerField->text(), QStringLiteral("1234.56"));
+    // The shift's answer too, so that no request of this row is still on its way when the
+    // next row connects again.
+    QTRY_COMPARE(salesField->text(), QStringLiteral("20.00"));
     QCOMPARE(log.count(QStringLiteral("ERROR_GET_MONEY_RESULT")),
              logged.filter(QStringLiteral("ERROR_GET_MONEY_RESULT")).size());
     QTRY_COMPARE(rig.waitText(), QString());

@@ -783,8 +783,12 @@ void TestDriverTab::failedPrinterCallsKeepThePage_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
-    const QString loading = QStringLiteral("Settings loading timeout. Check services are started.");
-    const QString saving = QStringLiteral("Settings saving timeout. Check services are started.");
+    const QString loading
+            = QStringLiteral("The settings could not be loaded. "
+                             "Check that the services and the message bus are running.");
+    const QString saving
+            = QStringLiteral("The settings could not be saved. "
+                             "Check that the services and the message bus are running.");
     QTest::newRow("read") << "getprintersettings" << QByteArray("reload")
                           << "Printer settings loading" << loading;
     QTest::newRow("write") << "setprintersettings" << QByteArray("save")

@@ -270,7 +270,9 @@ void TestServiceTabs::ofdLoadFailureKeepsTheForm()
     const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
     QCOMPARE(prompt.icon, QMessageBox::Critical);
     QCOMPARE(prompt.title, QStringLiteral("Ofd settings loading"));
-    QCOMPARE(prompt.text, QStringLiteral("Settings loading timeout. Check services are started."));
+    QCOMPARE(prompt.text,
+             QStringLiteral("The settings could not be loaded. "
+                            "Check that the services and the message bus are running."));
     QCOMPARE(prompt.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QVERIFY(!waitBoxes().first()->isVisible());
 }
@@ -342,7 +344,9 @@ void TestServiceTabs::ofdSaveFailureKeepsTheUsersValues()
     const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
     QCOMPARE(prompt.icon, QMessageBox::Critical);
     QCOMPARE(prompt.title, QStringLiteral("Ofd settings saving"));
-    QCOMPARE(prompt.text, QStringLiteral("Settings saving timeout. Check services are started."));
+    QCOMPARE(prompt.text,
+             QStringLiteral("The settings could not be saved. "
+                            "Check that the services and the message bus are running."));
     QVERIFY(!waitBoxes().last()->isVisible());
 }
 
@@ -609,7 +613,9 @@ void TestServiceTabs::stateRequestFailureKeepsTheRows()
     const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
     QCOMPARE(prompt.icon, QMessageBox::Critical);
     QCOMPARE(prompt.title, QStringLiteral("Cashbox state request"));
-    QCOMPARE(prompt.text, QStringLiteral("Cashbox state request timeout"));
+    QCOMPARE(prompt.text,
+             QStringLiteral("The cashbox state could not be read. "
+                            "Check that the services and the message bus are running."));
     QCOMPARE(prompt.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(prompt.defaultButton, QMessageBox::NoButton);
 }
