@@ -1,28 +1,13 @@
 # Helpers shared by every target of the tree.
 
-# Our own code builds without a single warning.
+# Our own code builds without a single warning, and under stricter rules than the
+# compiler's: no implicit conversion between text and bytes, and shadowed names and
+# half-overridden virtuals are errors.
 function(kovar_strict_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
-endfunction()
-
-# The stricter rules the tree moves to: no implicit conversion between text and bytes, and
-# shadowed names and half-overridden virtuals are errors.
-set(KOVAR_STRICT_CAST_DEFINITIONS QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
-    QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
-set(KOVAR_STRICT_CLASS_WARNINGS -Wshadow -Wsuggest-override -Woverloaded-virtual
-    -Wnon-virtual-dtor)
-
-# The stricter rules for the listed sources.
-function(kovar_strict_casts)
-    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_DEFINITIONS
-        ${KOVAR_STRICT_CAST_DEFINITIONS})
-    set_property(SOURCE ${ARGN} APPEND PROPERTY COMPILE_OPTIONS ${KOVAR_STRICT_CLASS_WARNINGS})
-endfunction()
-
-# The stricter rules for a whole target.
-function(kovar_stricter_rules target)
-    target_compile_definitions(${target} PRIVATE ${KOVAR_STRICT_CAST_DEFINITIONS})
-    target_compile_options(${target} PRIVATE ${KOVAR_STRICT_CLASS_WARNINGS})
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+        -Wshadow -Wsuggest-override -Woverloaded-virtual -Wnon-virtual-dtor)
+    target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
+        QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
 endfunction()
 
 # Gives the library an include root of its folder alone, so that a target sees the headers

@@ -1,5 +1,6 @@
 #include "relayd/relaydconnection.h"
 
+#include "qtkit/softassert.h"
 #include "relayd/relaydmessage.h"
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QSocketNotifier>
+#include <QThread>
 
 #include <mosquitto.h>
 
@@ -120,6 +122,7 @@ RelaydConnection::~RelaydConnection()
 
 bool RelaydConnection::open()
 {
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return false);
     if (m_open)
         return true;
     if (!m_client && !connectToBroker())
@@ -145,6 +148,7 @@ void RelaydConnection::setPersistentSession()
 
 void RelaydConnection::follow(const QString &topic)
 {
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
     if (m_followed.contains(topic))
         return;
     m_followed.append(topic);
@@ -153,6 +157,7 @@ void RelaydConnection::follow(const QString &topic)
 
 bool RelaydConnection::subscribe(const QString &topic)
 {
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return false);
     if (!m_open)
         return false;
     return settle(mosquitto_subscribe(m_client, nullptr, topic.toUtf8().constData(), QoS),
@@ -161,6 +166,7 @@ bool RelaydConnection::subscribe(const QString &topic)
 
 void RelaydConnection::unsubscribe(const QString &topic)
 {
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
     if (m_open)
         settle(mosquitto_unsubscribe(m_client, nullptr, topic.toUtf8().constData()),
                "unsubscribe from", topic);
@@ -168,6 +174,7 @@ void RelaydConnection::unsubscribe(const QString &topic)
 
 bool RelaydConnection::publishPayload(const QString &topic, const QByteArray &payload, bool retain)
 {
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return false);
     m_lastMessageId = 0;
     m_lastMessageDelivered = false;
     if (!m_open)
@@ -184,6 +191,7 @@ bool RelaydConnection::waitForDelivery(int msecs)
 
 bool RelaydConnection::waitFor(const std::function<bool()> &done, int msecs)
 {
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return false);
     const QDeadlineTimer deadline(msecs);
     while (!done()) {
         if (!m_client)
@@ -330,8 +338,8 @@ void RelaydConnection::reportOutage(const QString &reason)
         return;
     m_outageReported = true;
     qWarning().noquote() << m_clientId << "has no bus at"
-                         << QStringLiteral("%1:%2").arg(m_host).arg(m_port) << "(" + reason + ")"
-                         << "and keeps trying";
+                         << QStringLiteral("%1:%2").arg(m_host).arg(m_port)
+                         << QLatin1Char('(') + reason + QLatin1Char(')') << "and keeps trying";
 }
 
 void RelaydConnection::readSocket()

@@ -235,7 +235,8 @@ QStringList MapReader::problems() const
 void MapReader::report() const
 {
     if (hasProblems())
-        qWarning().noquote() << m_what << "map read with defaults for:" << problems().join(", ");
+        qWarning().noquote() << m_what << "map read with defaults for:"
+                             << problems().join(QLatin1String(", "));
 }
 
 QString MapReader::dateTimeText(const QDateTime &dt)

@@ -44,10 +44,11 @@ bool TableField::normalize(const QVariant &value, QVariant &out, LongText longTe
     switch (type) {
     case TableCellType::Bcd:
     case TableCellType::Binary: {
-        quint64 number = 0;
-        if (!VariantNumber::toUnsigned(value, number) || number < minimum || number > largest())
+        quint64 unsignedValue = 0;
+        if (!VariantNumber::toUnsigned(value, unsignedValue) || unsignedValue < minimum
+            || unsignedValue > largest())
             return false;
-        out = uint(number);
+        out = uint(unsignedValue);
         return true;
     }
     case TableCellType::Text: {

@@ -2,10 +2,10 @@
 
 namespace core {
 
-const TableField *TableSchema::field(int number) const
+const TableField *TableSchema::field(int fieldNumber) const
 {
     for (const TableField &f : fields) {
-        if (f.number == number)
+        if (f.number == fieldNumber)
             return &f;
     }
     return nullptr;

@@ -25,7 +25,7 @@ struct TableSchema
     QVector<TableField> fields;
     QVector<TableCellDefault> cellDefaults;
 
-    const TableField *field(int number) const;
+    const TableField *field(int fieldNumber) const;
     bool isValidCell(int row, int field) const;
     QVariant defaultValue(int row, int field) const;
 

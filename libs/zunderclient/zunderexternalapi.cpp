@@ -139,37 +139,44 @@ void ZunderExternalApi::setWaitTimesForTests(int answerWaitMs, int registrationW
 bool ZunderExternalApi::getCashiers(QList<Cashier> &cashiers)
 {
     const Reply reply = call(cmd::GET_CASHIERS, {}, answer::CASHIERS);
-    return reply.ok && readList(reply.params.value(key::CASHIERS), "cashiers", cashiers);
+    return reply.ok
+           && readList(reply.params.value(QLatin1String(key::CASHIERS)), "cashiers", cashiers);
 }
 
 bool ZunderExternalApi::setCashiers(const QList<Cashier> &cashiers)
 {
     // Cashiers carry their passwords: the command stays out of the logs.
-    return call(cmd::SET_CASHIERS, {{key::CASHIERS, toMaps(cashiers)}}, answer::CASHIERS,
-                SecretCall)
+    return call(cmd::SET_CASHIERS, {{QLatin1String(key::CASHIERS), toMaps(cashiers)}},
+                answer::CASHIERS, SecretCall)
             .ok;
 }
 
 bool ZunderExternalApi::getSections(QList<Section> &sections)
 {
     const Reply reply = call(cmd::GET_SECTIONS, {}, answer::SECTIONS);
-    return reply.ok && readList(reply.params.value(key::SECTIONS), "sections", sections);
+    return reply.ok
+           && readList(reply.params.value(QLatin1String(key::SECTIONS)), "sections", sections);
 }
 
 bool ZunderExternalApi::setSections(const QList<Section> &sections)
 {
-    return call(cmd::SET_SECTIONS, {{key::SECTIONS, toMaps(sections)}}, answer::SECTIONS).ok;
+    return call(cmd::SET_SECTIONS, {{QLatin1String(key::SECTIONS), toMaps(sections)}},
+                answer::SECTIONS)
+            .ok;
 }
 
 bool ZunderExternalApi::getDiscounts(QList<fiscal::CheckDiscount> &discounts)
 {
     const Reply reply = call(cmd::GET_DISCOUNTS, {}, answer::DISCOUNTS);
-    return reply.ok && readList(reply.params.value(key::DISCOUNTS), "discounts", discounts);
+    return reply.ok
+           && readList(reply.params.value(QLatin1String(key::DISCOUNTS)), "discounts", discounts);
 }
 
 bool ZunderExternalApi::setDiscounts(const QList<fiscal::CheckDiscount> &discounts)
 {
-    return call(cmd::SET_DISCOUNTS, {{key::DISCOUNTS, toMaps(discounts)}}, answer::DISCOUNTS).ok;
+    return call(cmd::SET_DISCOUNTS, {{QLatin1String(key::DISCOUNTS), toMaps(discounts)}},
+                answer::DISCOUNTS)
+            .ok;
 }
 
 std::optional<VornTaxMap> ZunderExternalApi::getTaxMap()
@@ -218,7 +225,8 @@ bool ZunderExternalApi::setPrinterSettings(const FrPrinterSettings &settings)
 
 bool ZunderExternalApi::getFullZunderState(ZunderFullState &state)
 {
-    const Reply reply = call(cmd::GET_FULL_STATE, {{key::BEAUTY, false}}, answer::FULL_STATE);
+    const Reply reply
+            = call(cmd::GET_FULL_STATE, {{QLatin1String(key::BEAUTY), false}}, answer::FULL_STATE);
     return readRecord(reply.ok, reply.params, state);
 }
 
@@ -227,8 +235,9 @@ bool ZunderExternalApi::getRegistrationInfo(
         int &code, QString &text)
 {
     QVariantMap registration;
-    if (!registrationCall(cmd::GET_REGISTRATION_INFO, {{key::CASHIER, cashier.toMap()}},
-                          &registration, code, text)) {
+    if (!registrationCall(cmd::GET_REGISTRATION_INFO,
+                          {{QLatin1String(key::CASHIER), cashier.toMap()}}, &registration, code,
+                          text)) {
         return false;
     }
     fiscal::RegData regData;
@@ -247,8 +256,9 @@ bool ZunderExternalApi::activate(
         if (property)
             maps.append(property->toMap());
     }
-    const QVariantMap params {
-            {key::CASHIER, cashier.toMap()}, {key::PREVIEW, preview}, {key::PROPERTIES, maps}};
+    const QVariantMap params {{QLatin1String(key::CASHIER), cashier.toMap()},
+                              {QLatin1String(key::PREVIEW), preview},
+                              {QLatin1String(key::PROPERTIES), maps}};
     return registrationCall(cmd::ACTIVATE, params, nullptr, code, text);
 }
 
@@ -280,7 +290,7 @@ std::optional<quint16> ZunderExternalApi::getVornPort()
 
 std::optional<quint16> ZunderExternalApi::setVornPort(quint16 port)
 {
-    return portCall(cmd::SET_VORN_PORT, {{key::PORT, uint(port)}});
+    return portCall(cmd::SET_VORN_PORT, {{QLatin1String(key::PORT), uint(port)}});
 }
 
 std::optional<QVariantMap> ZunderExternalApi::getVornModelData()

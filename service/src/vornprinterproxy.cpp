@@ -1,5 +1,6 @@
 #include "vornprinterproxy.h"
 
+#include "qtkit/softassert.h"
 #include "relayd/relaydcommand.h"
 #include "relayd/sharedobjectsstorage.h"
 #include "slipprint/printservicesettings.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QThread>
 
 VornPrinterProxy::VornPrinterProxy(QObject *parent)
     : QObject(parent)
@@ -24,6 +26,7 @@ void VornPrinterProxy::print(const frprint::TextPrinterDocument &doc)
 
 frprint::TxtPrinterError VornPrinterProxy::check()
 {
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return frprint::TxtPrinterError(NO_ANSWER));
     core::FrDevicesSettingsTable devices;
     devices.load();
     if (devices.printerType() == core::ImagePrinter)

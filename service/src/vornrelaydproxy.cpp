@@ -3,9 +3,11 @@
 #include "frtasks/fscdevicestate.h"
 #include "fscbussettings.h"
 
+#include "qtkit/softassert.h"
 #include "relayd/relaydobject.h"
 
 #include <QDebug>
+#include <QThread>
 
 namespace {
 
@@ -23,6 +25,7 @@ VornRelaydProxy::VornRelaydProxy(QObject *parent)
 
 bool VornRelaydProxy::registerCheck(const fiscal::PBaseCheck &check)
 {
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return false);
     if (!check)
         return false;
     FscBusSettings settings;

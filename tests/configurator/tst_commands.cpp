@@ -253,10 +253,12 @@ void TestCommands::layouts_data()
             hex("910501"));
     row(
             "factory number",
-            [](FrCommandsController &c) { c.sendSetFactoryNumberCommand("1234"); }, hex("611234"));
+            [](FrCommandsController &c) { c.sendSetFactoryNumberCommand(QStringLiteral("1234")); },
+            hex("611234"));
     row(
             "factory number not a number",
-            [](FrCommandsController &c) { c.sendSetFactoryNumberCommand("12a"); }, hex("610000"));
+            [](FrCommandsController &c) { c.sendSetFactoryNumberCommand(QStringLiteral("12a")); },
+            hex("610000"));
 }
 
 void TestCommands::layouts()
@@ -348,7 +350,8 @@ void TestCommands::refused_data()
             0xA4);
     row(
             "factory number of five digits",
-            [](FrCommandsController &c) { c.sendSetFactoryNumberCommand("10000"); }, 0xA5);
+            [](FrCommandsController &c) { c.sendSetFactoryNumberCommand(QStringLiteral("10000")); },
+            0xA5);
     row(
             "more data than a frame carries",
             [](FrCommandsController &c) { c.sendFrCommand(0x50, QByteArray(16250, 'x')); }, 0x14);

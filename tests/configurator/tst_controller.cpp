@@ -121,11 +121,15 @@ public:
     {
         connect(controller, &FrCommandsController::assyncAnswer, this,
                 [this](quint8 tid, const QByteArray &ba) {
-                    entries << QStringLiteral("answer %1 %2").arg(tid).arg(QString(ba.toHex()));
+                    entries << QStringLiteral("answer %1 %2")
+                                       .arg(tid)
+                                       .arg(QString::fromLatin1(ba.toHex()));
                 });
         connect(controller, &FrCommandsController::assyncError, this,
                 [this](quint8 tid, const QByteArray &ba) {
-                    entries << QStringLiteral("error %1 %2").arg(tid).arg(QString(ba.toHex()));
+                    entries << QStringLiteral("error %1 %2")
+                                       .arg(tid)
+                                       .arg(QString::fromLatin1(ba.toHex()));
                 });
         connect(controller, &FrCommandsController::frStateReceivedGlobal, this,
                 [this](const FrStateCommandAnswer &state) {
@@ -213,7 +217,7 @@ void TestController::oneCommandAtATime()
     controller.host()->reply(2, hex("00"));
     controller.host()->reply(0xF0, hex("a6025500"));
     QTRY_COMPARE(sent.count(), 3);
-    QCOMPARE(log.entries, QStringList {"answer 2 5500"});
+    QCOMPARE(log.entries, QStringList {QStringLiteral("answer 2 5500")});
     QCOMPARE(int(sent.at(1).id), 4);
     QCOMPARE(sent.dataAt(1), QByteArray("c202"));
     // The second command keeps the frame id it took when it was queued.
@@ -239,10 +243,11 @@ void TestController::resultRequested_data()
 {
     QTest::addColumn<QByteArray>("finalState");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("result") << hex("a35500") << QStringList {"answer 2 5500"};
-    QTest::newRow("result without bytes") << hex("a3") << QStringList {"answer 2 "};
+    QTest::newRow("result") << hex("a35500") << QStringList {QStringLiteral("answer 2 5500")};
+    QTest::newRow("result without bytes") << hex("a3") << QStringList {QStringLiteral("answer 2 ")};
     // A wrong password fetched this way is an ordinary error.
-    QTest::newRow("error state") << hex("a4558c00") << QStringList {"error 2 558c00"};
+    QTest::newRow("error state") << hex("a4558c00")
+                                 << QStringList {QStringLiteral("error 2 558c00")};
 }
 
 void TestController::resultRequested()
@@ -284,9 +289,11 @@ void TestController::stateResults_data()
     QTest::addColumn<bool>("autoAnswer");
     QTest::addColumn<bool>("asynchronous");
     QTest::addColumn<QStringList>("expected");
-    const QString answer = QStringLiteral("answer 2 ") + StateAnswer.toHex();
-    QTest::newRow("auto answer, pushed") << true << true << QStringList {"global 33", "state 33"};
-    QTest::newRow("pushed") << false << true << QStringList {"global 33", answer};
+    const QString answer = QStringLiteral("answer 2 ") + QString::fromLatin1(StateAnswer.toHex());
+    QTest::newRow("auto answer, pushed")
+            << true << true
+            << QStringList {QStringLiteral("global 33"), QStringLiteral("state 33")};
+    QTest::newRow("pushed") << false << true << QStringList {QStringLiteral("global 33"), answer};
     QTest::newRow("auto answer, fetched") << true << false << QStringList {answer};
 }
 
@@ -344,7 +351,7 @@ void TestController::taskIdComingRoundAgain()
     QCOMPARE(add.data.toHex(), QByteArray("c10202000048"));
     controller.host()->reply(add.id, hex("00"));
     controller.host()->reply(0xF0, hex("a6025500"));
-    QTRY_COMPARE(log.entries, QStringList {"answer 2 5500"});
+    QTRY_COMPARE(log.entries, QStringList {QStringLiteral("answer 2 5500")});
 }
 
 void TestController::wrongPassword()
@@ -356,7 +363,8 @@ void TestController::wrongPassword()
     controller.sendGetFrStateCommand(false);
     controller.host()->reply(2, hex("00"));
     controller.host()->reply(0xF0, hex("a702558c00"));
-    QTRY_COMPARE(log.entries, (QStringList {"error 2 558c00", "password"}));
+    QTRY_COMPARE(log.entries,
+                 (QStringList {QStringLiteral("error 2 558c00"), QStringLiteral("password")}));
     // The queue is emptied and the buffer cleared; nothing is acknowledged and the state
     // request behind never goes out.
     QTRY_COMPARE(sent.count(), 2);
@@ -374,7 +382,7 @@ void TestController::resultForAnotherTaskIsDropped()
     controller.host()->reply(0xF0, hex("a6055500"));
     controller.host()->reply(0xF0, hex("a705558c00"));
     controller.host()->reply(0xF0, hex("a6025500"));
-    QTRY_COMPARE(log.entries, QStringList {"answer 2 5500"});
+    QTRY_COMPARE(log.entries, QStringList {QStringLiteral("answer 2 5500")});
     QCOMPARE(sent.countOf(hex("c205")), 0);
 }
 
@@ -389,7 +397,7 @@ void TestController::clearAndForceStop()
     QCOMPARE(sent.count(), 2);
     QCOMPARE(sent.dataAt(1), QByteArray("c4"));
     controller.host()->reply(sent.at(1).id, hex("1234"));
-    QTRY_COMPARE(log.entries, QStringList {"cleared"});
+    QTRY_COMPARE(log.entries, QStringList {QStringLiteral("cleared")});
 
     controller.forceStopAll();
     QCOMPARE(forceStop.count(), 1);
@@ -398,7 +406,7 @@ void TestController::clearAndForceStop()
     QCOMPARE(sent.dataAt(3), QByteArray("c4"));
     controller.host()->reply(sent.at(2).id, QByteArray());
     controller.host()->reply(sent.at(3).id, QByteArray());
-    QTRY_COMPARE(log.entries, (QStringList {"cleared", "cleared"}));
+    QTRY_COMPARE(log.entries, (QStringList {QStringLiteral("cleared"), QStringLiteral("cleared")}));
     QTest::qWait(30);
     QCOMPARE(log.entries.size(), 2);
 }
@@ -416,7 +424,7 @@ void TestController::unansweredClearIsForgottenWhenItsFrameIdComesRound()
     QCOMPARE(sent.at(sent.count() - 1).id, clearId);
     controller.host()->reply(clearId, hex("a35500"));
     QTest::qWait(50);
-    QVERIFY(!log.entries.contains("cleared"));
+    QVERIFY(!log.entries.contains(QStringLiteral("cleared")));
 }
 
 void TestController::linkStateIsRelayed()

@@ -37,11 +37,20 @@ void TestTexts::errorText_data()
                                            "налога данного\tтипа");
     const QString dash = QString(QChar(0x2013));
     QTest::newRow("en dash 82") << 0x82
-                                << "Открыт чек аннулирования " + dash + " операция невозможна";
-    QTest::newRow("en dash 87") << 0x87 << "Открыт чек возврата " + dash + " операция невозможна";
-    QTest::newRow("en dash 89") << 0x89 << "Открыт чек продажи " + dash + " операция невозможна";
-    QTest::newRow("en dash 9A") << 0x9A << "Чек закрыт " + dash + " операция невозможна";
-    QTest::newRow("en dash 9B") << 0x9B << "Чек открыт " + dash + " операция невозможна";
+                                << QStringLiteral("Открыт чек аннулирования ") + dash
+                                           + QStringLiteral(" операция невозможна");
+    QTest::newRow("en dash 87") << 0x87
+                                << QStringLiteral("Открыт чек возврата ") + dash
+                                           + QStringLiteral(" операция невозможна");
+    QTest::newRow("en dash 89") << 0x89
+                                << QStringLiteral("Открыт чек продажи ") + dash
+                                           + QStringLiteral(" операция невозможна");
+    QTest::newRow("en dash 9A") << 0x9A
+                                << QStringLiteral("Чек закрыт ") + dash
+                                           + QStringLiteral(" операция невозможна");
+    QTest::newRow("en dash 9B") << 0x9B
+                                << QStringLiteral("Чек открыт ") + dash
+                                           + QStringLiteral(" операция невозможна");
     QTest::newRow("weight barcode")
             << 0x3E << QStringLiteral("Весовой штрихкод с количеством <>1.000");
     QTest::newRow("unfinished") << 0x76 << QStringLiteral("Предыдущая операция незавершена");

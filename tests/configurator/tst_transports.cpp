@@ -52,10 +52,13 @@ public:
     {
         connect(worker, &FrHostWorker::answerReceived, this,
                 [this](quint8 id, const QByteArray &data) {
-                    events << QStringLiteral("frame %1 %2").arg(id).arg(QString(data.toHex()));
+                    events << QStringLiteral("frame %1 %2")
+                                      .arg(id)
+                                      .arg(QString::fromLatin1(data.toHex()));
                 });
-        connect(worker, &FrHostWorker::connectState, this,
-                [this](bool up) { events << QStringLiteral("link %1").arg(up ? "up" : "down"); });
+        connect(worker, &FrHostWorker::connectState, this, [this](bool up) {
+            events << QStringLiteral("link %1").arg(QLatin1String(up ? "up" : "down"));
+        });
     }
     QStringList events;
 };
@@ -117,7 +120,7 @@ void TestTransports::tcpLink()
     host.start();
     QTRY_VERIFY(server.hasPendingConnections());
     QTcpSocket *peer = server.nextPendingConnection();
-    QTRY_COMPARE(recorder.events, QStringList {"link up"});
+    QTRY_COMPARE(recorder.events, QStringList {QStringLiteral("link up")});
 
     sendTo(worker, 2, hex("c4"));
     const QByteArray frame = FrWire::encodeFrame(2, hex("c4"));
@@ -125,7 +128,9 @@ void TestTransports::tcpLink()
 
     // Two frames in one segment give two frames, in order.
     peer->write(FrWire::encodeFrame(2, hex("00")) + FrWire::encodeFrame(0xF0, hex("a6025500")));
-    QTRY_COMPARE(recorder.events, (QStringList {"link up", "frame 2 00", "frame 240 a6025500"}));
+    QTRY_COMPARE(recorder.events,
+                 (QStringList {QStringLiteral("link up"), QStringLiteral("frame 2 00"),
+                               QStringLiteral("frame 240 a6025500")}));
 
     peer->disconnectFromHost();
     QTRY_COMPARE(recorder.events.last(), QStringLiteral("link down"));
@@ -193,7 +198,9 @@ void TestTransports::serialLink()
     device.write(FrWire::encodeFrame(2, hex("00")));
     device.write(hex("fe010009c4f7"));
     device.write(FrWire::encodeFrame(0xF0, hex("a6025500")));
-    QTRY_COMPARE(recorder.events, (QStringList {"link up", "frame 2 00", "frame 240 a6025500"}));
+    QTRY_COMPARE(recorder.events,
+                 (QStringList {QStringLiteral("link up"), QStringLiteral("frame 2 00"),
+                               QStringLiteral("frame 240 a6025500")}));
 
     sendTo(worker, 7, hex("c10207000048"));
     const QByteArray frame = FrWire::encodeFrame(7, hex("c10207000048"));
@@ -213,8 +220,9 @@ void TestTransports::serialPortThatDoesNotOpen()
     Recorder recorder(worker);
     WorkerHost host(worker);
     host.start();
-    QTRY_COMPARE(recorder.events, QStringList {"link down"});
-    QTRY_COMPARE(recorder.events, (QStringList {"link down", "link down"}));
+    QTRY_COMPARE(recorder.events, QStringList {QStringLiteral("link down")});
+    QTRY_COMPARE(recorder.events,
+                 (QStringList {QStringLiteral("link down"), QStringLiteral("link down")}));
 }
 
 QTEST_GUILESS_MAIN(TestTransports)

@@ -123,7 +123,8 @@ void TestE2eCheck::sellAndFollow(RegisterClient &client, const QString &buyer)
     for (const QVariant &property :
          positions.at(0).toMap().value(QStringLiteral("properties")).toList())
         positionTags << property.toMap().value(QStringLiteral("tag")).toString();
-    QVERIFY2(positionTags.contains(QStringLiteral("1212")), qPrintable(positionTags.join(',')));
+    QVERIFY2(positionTags.contains(QStringLiteral("1212")),
+             qPrintable(positionTags.join(QLatin1Char(','))));
     // Tag 1214 is the position's payment method: 1, paid in advance.
     QCOMPARE(positions.at(0).toMap().value(QStringLiteral("method")).toUInt(), 1u);
     QCOMPARE(positions.at(1).toMap().value(QStringLiteral("method")).toUInt(), 4u);

@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-const char KovarProcess::WORKERS_STARTED[] = "Workers controller started";
+const QLatin1String KovarProcess::WORKERS_STARTED("Workers controller started");
 
 namespace {
 

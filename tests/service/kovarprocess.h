@@ -29,7 +29,7 @@ public:
     QProcess &process() { return m_process; }
 
     // The log line that tells the service has reached its workers.
-    static const char WORKERS_STARTED[];
+    static const QLatin1String WORKERS_STARTED;
 
 private:
     void collect();

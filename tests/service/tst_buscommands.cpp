@@ -22,8 +22,10 @@ const char UNSUPPORTED_TEXT[] = "Данная модель ККТ не може�
 
 int resultOf(const bus::RelaydCommand &answer)
 {
-    const QVariantMap message = answer.params().value("message").toMap();
-    return message.contains("result") ? message.value("result").toInt() : -1;
+    const QVariantMap message = answer.params().value(QStringLiteral("message")).toMap();
+    return message.contains(QStringLiteral("result"))
+                   ? message.value(QStringLiteral("result")).toInt()
+                   : -1;
 }
 
 core::Cashier cashier(quint8 number, const QString &name, uint password)
@@ -94,7 +96,10 @@ void TestBusCommands::initTestCase()
     m_peer->serve(m_api.data());
     // The peer's own workers connect in their threads: wait until commands get through.
     QVERIFY(QTest::qWaitFor(
-            [this] { return !m_peer->request("getvornport", {}, 500).name().isEmpty(); }, 10000));
+            [this] {
+                return !m_peer->request(QStringLiteral("getvornport"), {}, 500).name().isEmpty();
+            },
+            10000));
 }
 
 void TestBusCommands::cleanupTestCase()
@@ -105,7 +110,7 @@ void TestBusCommands::cleanupTestCase()
         m_kovar->process().terminate();
         QVERIFY(m_kovar->waitForFinished());
         QCOMPARE(m_kovar->process().exitCode(), 0);
-        QVERIFY2(!m_kovar->log().contains("Pa55"), "a password reached the log");
+        QVERIFY2(!m_kovar->log().contains(QStringLiteral("Pa55")), "a password reached the log");
     }
 }
 
@@ -133,11 +138,15 @@ void TestBusCommands::unsupportedCommands_data()
 void TestBusCommands::unsupportedCommands()
 {
     QFETCH(QString, name);
-    const bus::RelaydCommand answer = m_peer->request(name, {{"any", 1}});
+    const bus::RelaydCommand answer = m_peer->request(name, {{QStringLiteral("any"), 1}});
     const bus::RelaydCommand request = m_peer->lastRequest();
     QCOMPARE(answer.name(), QStringLiteral("zunderCmdAnswer"));
     QCOMPARE(resultOf(answer), 0x7A);
-    QCOMPARE(answer.params().value("message").toMap().value("resultDescription").toString(),
+    QCOMPARE(answer.params()
+                     .value(QStringLiteral("message"))
+                     .toMap()
+                     .value(QStringLiteral("resultDescription"))
+                     .toString(),
              QString::fromUtf8(UNSUPPORTED_TEXT));
     QCOMPARE(answer.parentUid(), request.uid());
     QVERIFY(answer.uid() != request.uid());
@@ -152,7 +161,8 @@ void TestBusCommands::unsupportedThroughTheClient()
     int code = 0;
     QString text;
     QList<QSharedPointer<fiscal::FiscalDocPropertyBase>> properties;
-    QVERIFY(!m_api->activate(cashier(1, "Кассир", 1), false, properties, code, text));
+    QVERIFY(!m_api->activate(cashier(1, QStringLiteral("Кассир"), 1), false, properties, code,
+                             text));
     QCOMPARE(code, 0x7A);
     QCOMPARE(text, QString::fromUtf8(UNSUPPORTED_TEXT));
     core::OfdSettings ofd;
@@ -172,7 +182,7 @@ void TestBusCommands::namesThatAreNotOurs()
     QFETCH(QString, name);
     QVERIFY(m_peer->request(name, {}, 1000).name().isEmpty());
     // The service goes on answering.
-    QCOMPARE(m_peer->request("getvornport").name(), QStringLiteral("vornPort"));
+    QCOMPARE(m_peer->request(QStringLiteral("getvornport")).name(), QStringLiteral("vornPort"));
 }
 
 void TestBusCommands::fullState_data()
@@ -182,9 +192,9 @@ void TestBusCommands::fullState_data()
     QTest::addColumn<QString>("fsStatusKey");
     QTest::newRow("no params: plain status") << "getfullstate" << QVariantMap() << "fn";
     QTest::newRow("beuty false: plain status")
-            << "getfullstate" << QVariantMap {{"beuty", false}} << "fn";
+            << "getfullstate" << QVariantMap {{QStringLiteral("beuty"), false}} << "fn";
     QTest::newRow("beuty true: descriptive status")
-            << "getfullstate" << QVariantMap {{"beuty", true}} << "fsNumber";
+            << "getfullstate" << QVariantMap {{QStringLiteral("beuty"), true}} << "fsNumber";
     QTest::newRow("capitals") << "GetFullState" << QVariantMap() << "fn";
 }
 
@@ -196,12 +206,12 @@ void TestBusCommands::fullState()
     const bus::RelaydCommand answer = m_peer->request(name, params);
     QCOMPARE(answer.name(), QStringLiteral("zunderFullState"));
     const QVariantMap state = answer.params();
-    QVERIFY2(state.value("fsStatus").toMap().contains(fsStatusKey),
+    QVERIFY2(state.value(QStringLiteral("fsStatus")).toMap().contains(fsStatusKey),
              qPrintable(QString::fromUtf8(answer.toJson())));
-    QVERIFY(state.contains("cycleNumber"));
-    QCOMPARE(state.value("dt"), QVariant(QString()));
+    QVERIFY(state.contains(QStringLiteral("cycleNumber")));
+    QCOMPARE(state.value(QStringLiteral("dt")), QVariant(QString()));
     // No registration yet: no registration number.
-    QCOMPARE(state.value("regNumber").toString(), QString());
+    QCOMPARE(state.value(QStringLiteral("regNumber")).toString(), QString());
 
     core::ZunderFullState viaClient;
     QVERIFY(m_api->getFullZunderState(viaClient));
@@ -209,17 +219,18 @@ void TestBusCommands::fullState()
 
 void TestBusCommands::registrationInfo()
 {
-    const bus::RelaydCommand answer = m_peer->request("getregistrationinfo");
+    const bus::RelaydCommand answer = m_peer->request(QStringLiteral("getregistrationinfo"));
     QCOMPARE(answer.name(), QStringLiteral("zunderCmdAnswer"));
     fiscal::RegData data;
     data.setMap(answer.params());
     QCOMPARE(data, fiscal::RegData());
-    QVERIFY(answer.params().contains("rn"));
+    QVERIFY(answer.params().contains(QStringLiteral("rn")));
 }
 
 void TestBusCommands::cashiers()
 {
-    const QList<core::Cashier> wanted {cashier(1, "Иванов", 1111), cashier(2, "Петров", 2222)};
+    const QList<core::Cashier> wanted {cashier(1, QStringLiteral("Иванов"), 1111),
+                                       cashier(2, QStringLiteral("Петров"), 2222)};
     QVERIFY(m_api->setCashiers(wanted));
     QList<core::Cashier> read;
     QVERIFY(m_api->getCashiers(read));
@@ -227,26 +238,29 @@ void TestBusCommands::cashiers()
     QCOMPARE(read.at(0).name(), QStringLiteral("Иванов"));
     QCOMPARE(read.at(1).password(), 2222u);
 
-    const bus::RelaydCommand answer = m_peer->request("getcashiers");
+    const bus::RelaydCommand answer = m_peer->request(QStringLiteral("getcashiers"));
     QCOMPARE(answer.name(), QStringLiteral("cashiers"));
     QVERIFY2(!answer.isLogged(), "cashiers carry passwords");
 
     // The cashiers object follows the table.
     QVERIFY(QTest::qWaitFor(
             [this] {
-                const QVariantList list
-                        = loadFromBus("zunder.cashiers").content().value("cashiers").toList();
+                const QVariantList list = loadFromBus(QStringLiteral("zunder.cashiers"))
+                                                  .content()
+                                                  .value(QStringLiteral("cashiers"))
+                                                  .toList();
                 return !list.isEmpty()
-                       && list.first().toMap().value("name") == QStringLiteral("Иванов");
+                       && list.first().toMap().value(QStringLiteral("name"))
+                                  == QStringLiteral("Иванов");
             },
             5000));
-    QVERIFY(!loadFromBus("zunder.cashiers").isLogged());
+    QVERIFY(!loadFromBus(QStringLiteral("zunder.cashiers")).isLogged());
 }
 
 void TestBusCommands::oneCashier()
 {
-    const bus::RelaydCommand answer
-            = m_peer->request("setcashier", cashier(3, "Сидоров", 3333).toMap());
+    const bus::RelaydCommand answer = m_peer->request(
+            QStringLiteral("setcashier"), cashier(3, QStringLiteral("Сидоров"), 3333).toMap());
     QCOMPARE(answer.name(), QStringLiteral("cashier"));
     QVERIFY(!answer.isLogged());
     core::Cashier stored;
@@ -267,10 +281,10 @@ void TestBusCommands::emptyCashierListChangesNothing()
 {
     QList<core::Cashier> before;
     QVERIFY(m_api->getCashiers(before));
-    const bus::RelaydCommand answer
-            = m_peer->request("setcashiers", {{"cashiers", QVariantList()}});
+    const bus::RelaydCommand answer = m_peer->request(
+            QStringLiteral("setcashiers"), {{QStringLiteral("cashiers"), QVariantList()}});
     QCOMPARE(answer.name(), QStringLiteral("cashiers"));
-    QCOMPARE(answer.params().value("cashiers").toList().size(), before.size());
+    QCOMPARE(answer.params().value(QStringLiteral("cashiers")).toList().size(), before.size());
     QList<core::Cashier> after;
     QVERIFY(m_api->getCashiers(after));
     QCOMPARE(after, before);
@@ -278,8 +292,9 @@ void TestBusCommands::emptyCashierListChangesNothing()
 
 void TestBusCommands::sectionsAndDiscounts()
 {
-    const QList<core::Section> sections {core::Section(fiscal::TaxRateNone, "Бакалея"),
-                                         core::Section(fiscal::TaxRateNone, "Молоко")};
+    const QList<core::Section> sections {
+            core::Section(fiscal::TaxRateNone, QStringLiteral("Бакалея")),
+            core::Section(fiscal::TaxRateNone, QStringLiteral("Молоко"))};
     QVERIFY(m_api->setSections(sections));
     QList<core::Section> readSections;
     QVERIFY(m_api->getSections(readSections));
@@ -301,19 +316,33 @@ void TestBusCommands::sectionsAndDiscounts()
 
 void TestBusCommands::emptyListsChangeNothing()
 {
-    const QVariantList sectionsBefore
-            = m_peer->request("getsections").params().value("sections").toList();
-    QCOMPARE(m_peer->request("setsections", {{"sections", QVariantList()}}).params(),
-             QVariantMap({{"sections", QVariantList()}}));
-    QCOMPARE(m_peer->request("getsections").params().value("sections").toList(), sectionsBefore);
+    const QVariantList sectionsBefore = m_peer->request(QStringLiteral("getsections"))
+                                                .params()
+                                                .value(QStringLiteral("sections"))
+                                                .toList();
+    QCOMPARE(m_peer->request(QStringLiteral("setsections"),
+                             {{QStringLiteral("sections"), QVariantList()}})
+                     .params(),
+             QVariantMap({{QStringLiteral("sections"), QVariantList()}}));
+    QCOMPARE(m_peer->request(QStringLiteral("getsections"))
+                     .params()
+                     .value(QStringLiteral("sections"))
+                     .toList(),
+             sectionsBefore);
 
-    const QVariantList discountsBefore
-            = m_peer->request("getdiscounts").params().value("discounts").toList();
-    const bus::RelaydCommand answer
-            = m_peer->request("setdiscounts", {{"discounts", QVariantList()}});
+    const QVariantList discountsBefore = m_peer->request(QStringLiteral("getdiscounts"))
+                                                 .params()
+                                                 .value(QStringLiteral("discounts"))
+                                                 .toList();
+    const bus::RelaydCommand answer = m_peer->request(
+            QStringLiteral("setdiscounts"), {{QStringLiteral("discounts"), QVariantList()}});
     QCOMPARE(answer.name(), QStringLiteral("discounts"));
-    QCOMPARE(answer.params(), QVariantMap({{"discounts", QVariantList()}}));
-    QCOMPARE(m_peer->request("getdiscounts").params().value("discounts").toList(), discountsBefore);
+    QCOMPARE(answer.params(), QVariantMap({{QStringLiteral("discounts"), QVariantList()}}));
+    QCOMPARE(m_peer->request(QStringLiteral("getdiscounts"))
+                     .params()
+                     .value(QStringLiteral("discounts"))
+                     .toList(),
+             discountsBefore);
 }
 
 void TestBusCommands::printerSettings_data()
@@ -353,7 +382,8 @@ void TestBusCommands::printerSettings()
     request.setBaudrate(baudrate);
     request.setSymbolsPerLine(symbols);
     // The answer is the request as parsed, whatever was stored.
-    const bus::RelaydCommand answer = m_peer->request("setprintersettings", request.toMap());
+    const bus::RelaydCommand answer
+            = m_peer->request(QStringLiteral("setprintersettings"), request.toMap());
     QCOMPARE(answer.name(), QStringLiteral("printerSettings"));
     core::FrPrinterSettings answered;
     answered.setMap(answer.params());
@@ -375,23 +405,23 @@ void TestBusCommands::vornPort()
     QCOMPARE(m_api->setVornPort(4444), std::optional<quint16>(4444));
     QCOMPARE(m_api->getVornPort(), std::optional<quint16>(4444));
     // The table lives in the service's tables folder.
-    QVERIFY(QDir(m_profile.filePath("TELVO/tables")).exists());
+    QVERIFY(QDir(m_profile.filePath(QStringLiteral("TELVO/tables"))).exists());
 }
 
 void TestBusCommands::badVornPortIsRefused_data()
 {
     QTest::addColumn<QVariantMap>("params");
     QTest::newRow("no port") << QVariantMap();
-    QTest::newRow("zero") << QVariantMap {{"port", 0}};
-    QTest::newRow("above 65535") << QVariantMap {{"port", 65536}};
-    QTest::newRow("not a number") << QVariantMap {{"port", "http"}};
+    QTest::newRow("zero") << QVariantMap {{QStringLiteral("port"), 0}};
+    QTest::newRow("above 65535") << QVariantMap {{QStringLiteral("port"), 65536}};
+    QTest::newRow("not a number") << QVariantMap {{QStringLiteral("port"), QStringLiteral("http")}};
 }
 
 void TestBusCommands::badVornPortIsRefused()
 {
     QFETCH(QVariantMap, params);
     QVERIFY(m_api->setVornPort(5555));
-    const bus::RelaydCommand answer = m_peer->request("setvornport", params);
+    const bus::RelaydCommand answer = m_peer->request(QStringLiteral("setvornport"), params);
     QCOMPARE(answer.name(), QStringLiteral("vornPort"));
     QVERIFY(resultOf(answer) > 0);
     QCOMPARE(m_api->getVornPort(), std::optional<quint16>(5555));
@@ -401,7 +431,8 @@ void TestBusCommands::modelData()
 {
     bus::RelaydObject settings;
     settings.setName(QStringLiteral("settings.zunder"));
-    settings.setContent({{"remoteCashier", "ivan"}, {"remoteCashierPsw", "Pa55"}});
+    settings.setContent({{QStringLiteral("remoteCashier"), QStringLiteral("ivan")},
+                         {QStringLiteral("remoteCashierPsw"), QStringLiteral("Pa55")}});
     settings.setStored(true);
     settings.setPermanent(true);
     settings.setIsLogged(false);
@@ -411,59 +442,72 @@ void TestBusCommands::modelData()
         bus::RelaydQueryHandler handler(QStringLiteral("ventrix.writer"));
         QVERIFY(handler.open() && handler.publish(settings));
     }
-    QVERIFY(m_kovar->waitForLog("settings.zunder"));
+    QVERIFY(m_kovar->waitForLog(QStringLiteral("settings.zunder")));
 
     const std::optional<QVariantMap> defaults = m_api->getVornModelData();
     QVERIFY(defaults);
-    QCOMPARE(defaults->value("model").toInt(), 200);
-    QCOMPARE(defaults->value("name").toString(), QStringLiteral("КЕССА-01-ФА"));
-    QCOMPARE(defaults->value("ver").toString(), QStringLiteral("0001000001"));
+    QCOMPARE(defaults->value(QStringLiteral("model")).toInt(), 200);
+    QCOMPARE(defaults->value(QStringLiteral("name")).toString(), QStringLiteral("КЕССА-01-ФА"));
+    QCOMPARE(defaults->value(QStringLiteral("ver")).toString(), QStringLiteral("0001000001"));
 
-    const QVariantMap wanted {{"model", 300}, {"name", "Касса-2"}, {"ver", "0002000001"}};
+    const QVariantMap wanted {{QStringLiteral("model"), 300},
+                              {QStringLiteral("name"), QStringLiteral("Касса-2")},
+                              {QStringLiteral("ver"), QStringLiteral("0002000001")}};
     const std::optional<QVariantMap> set = m_api->setVornModelData(wanted);
     QVERIFY(set);
-    QCOMPARE(set->value("model").toInt(), 300);
+    QCOMPARE(set->value(QStringLiteral("model")).toInt(), 300);
 
     // The service republished its settings object with the new identity, password kept.
     QVERIFY(QTest::qWaitFor(
             [this] {
-                return loadFromBus("settings.zunder").content().value("vornKktModel").toInt()
+                return loadFromBus(QStringLiteral("settings.zunder"))
+                               .content()
+                               .value(QStringLiteral("vornKktModel"))
+                               .toInt()
                        == 300;
             },
             5000));
-    const bus::RelaydObject republished = loadFromBus("settings.zunder");
-    QCOMPARE(republished.content().value("vornKKtName").toString(), QStringLiteral("Касса-2"));
-    QCOMPARE(republished.content().value("vornKKtVersion").toString(),
+    const bus::RelaydObject republished = loadFromBus(QStringLiteral("settings.zunder"));
+    QCOMPARE(republished.content().value(QStringLiteral("vornKKtName")).toString(),
+             QStringLiteral("Касса-2"));
+    QCOMPARE(republished.content().value(QStringLiteral("vornKKtVersion")).toString(),
              QStringLiteral("0002000001"));
-    QCOMPARE(republished.content().value("remoteCashierPsw").toString(), QStringLiteral("Pa55"));
+    QCOMPARE(republished.content().value(QStringLiteral("remoteCashierPsw")).toString(),
+             QStringLiteral("Pa55"));
     QCOMPARE(republished.publisher(), QStringLiteral("zunder"));
     QVERIFY2(!republished.isLogged(), "the settings carry a password");
 
     const std::optional<QVariantMap> read = m_api->getVornModelData();
     QVERIFY(read);
-    QCOMPARE(read->value("model").toInt(), 300);
-    QCOMPARE(read->value("name").toString(), QStringLiteral("Касса-2"));
+    QCOMPARE(read->value(QStringLiteral("model")).toInt(), 300);
+    QCOMPARE(read->value(QStringLiteral("name")).toString(), QStringLiteral("Касса-2"));
 }
 
 void TestBusCommands::incompleteModelDataIsRefused_data()
 {
     QTest::addColumn<QVariantMap>("params");
     QTest::newRow("nothing") << QVariantMap();
-    QTest::newRow("no model") << QVariantMap {{"name", "X"}, {"ver", "0001000001"}};
-    QTest::newRow("no name") << QVariantMap {{"model", 1}, {"ver", "0001000001"}};
-    QTest::newRow("no version") << QVariantMap {{"model", 1}, {"name", "X"}};
+    QTest::newRow("no model") << QVariantMap {
+            {QStringLiteral("name"), QStringLiteral("X")},
+            {QStringLiteral("ver"), QStringLiteral("0001000001")}};
+    QTest::newRow("no name") << QVariantMap {{QStringLiteral("model"), 1},
+                                             {QStringLiteral("ver"), QStringLiteral("0001000001")}};
+    QTest::newRow("no version") << QVariantMap {{QStringLiteral("model"), 1},
+                                                {QStringLiteral("name"), QStringLiteral("X")}};
     QTest::newRow("model not a number")
-            << QVariantMap {{"model", "x"}, {"name", "X"}, {"ver", "1"}};
+            << QVariantMap {{QStringLiteral("model"), QStringLiteral("x")},
+                            {QStringLiteral("name"), QStringLiteral("X")},
+                            {QStringLiteral("ver"), QStringLiteral("1")}};
 }
 
 void TestBusCommands::incompleteModelDataIsRefused()
 {
     QFETCH(QVariantMap, params);
-    const QVariantMap before = m_peer->request("getvornmodeldata").params();
-    const bus::RelaydCommand answer = m_peer->request("setvornmodeldata", params);
+    const QVariantMap before = m_peer->request(QStringLiteral("getvornmodeldata")).params();
+    const bus::RelaydCommand answer = m_peer->request(QStringLiteral("setvornmodeldata"), params);
     QCOMPARE(answer.name(), QStringLiteral("modelData"));
     QVERIFY(resultOf(answer) > 0);
-    QCOMPARE(m_peer->request("getvornmodeldata").params(), before);
+    QCOMPARE(m_peer->request(QStringLiteral("getvornmodeldata")).params(), before);
 }
 
 QTEST_GUILESS_MAIN(TestBusCommands)

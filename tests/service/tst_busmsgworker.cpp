@@ -53,8 +53,8 @@ FscFullState fullStateWith(const QString &regNumber, const QString &fsNumber)
     fiscal::FsStatus fsStatus;
     fsStatus.setFsNumber(fsNumber);
     QVariantMap map = regData.toBeutyMap();
-    map.insert("fsStatus", fsStatus.toBeautyMap());
-    map.insert("cycleNumber", 12);
+    map.insert(QStringLiteral("fsStatus"), fsStatus.toBeautyMap());
+    map.insert(QStringLiteral("cycleNumber"), 12);
     FscFullState state;
     state.setMap(map, false);
     return state;
@@ -182,16 +182,19 @@ void TestBusMsgWorker::fullState_data()
     QTest::addColumn<bool>("beauty");
     QTest::addColumn<QVariant>("answeredRegNumber");
     QTest::newRow("plain status") << "0001234567" << QVariantMap() << false
-                                  << QVariant("0001234567");
-    QTest::newRow("beuty true") << "0001234567" << QVariantMap {{"beuty", true}} << true
-                                << QVariant("0001234567");
+                                  << QVariant(QStringLiteral("0001234567"));
+    QTest::newRow("beuty true") << "0001234567" << QVariantMap {{QStringLiteral("beuty"), true}}
+                                << true << QVariant(QStringLiteral("0001234567"));
     QTest::newRow("beuty as text")
-            << "1" << QVariantMap {{"beuty", "true"}} << true << QVariant("1");
-    QTest::newRow("beuty false") << "1" << QVariantMap {{"beuty", false}} << false << QVariant("1");
-    QTest::newRow("number trimmed") << "  77  " << QVariantMap() << false << QVariant("77");
+            << "1" << QVariantMap {{QStringLiteral("beuty"), QStringLiteral("true")}} << true
+            << QVariant(QStringLiteral("1"));
+    QTest::newRow("beuty false") << "1" << QVariantMap {{QStringLiteral("beuty"), false}} << false
+                                 << QVariant(QStringLiteral("1"));
+    QTest::newRow("number trimmed")
+            << "  77  " << QVariantMap() << false << QVariant(QStringLiteral("77"));
     // The registration data's own key stays as it is.
     QTest::newRow("blank number is not replaced")
-            << "   " << QVariantMap() << false << QVariant("   ");
+            << "   " << QVariantMap() << false << QVariant(QStringLiteral("   "));
 }
 
 void TestBusMsgWorker::fullState()
@@ -208,10 +211,10 @@ void TestBusMsgWorker::fullState()
     const auto answer = m_events.first().second.value<bus::RelaydCommand>();
     QCOMPARE(answer.name(), QStringLiteral("zunderFullState"));
     const QVariantMap answered = answer.params();
-    QCOMPARE(answered.value("fsStatus").toMap(),
+    QCOMPARE(answered.value(QStringLiteral("fsStatus")).toMap(),
              beauty ? state.fsStatus().toBeautyMap() : state.fsStatus().toMap());
-    QCOMPARE(answered.value("regNumber"), answeredRegNumber);
-    QCOMPARE(answered.value("cycleNumber").toInt(), 12);
+    QCOMPARE(answered.value(QStringLiteral("regNumber")), answeredRegNumber);
+    QCOMPARE(answered.value(QStringLiteral("cycleNumber")).toInt(), 12);
 }
 
 void TestBusMsgWorker::registrationInfo()
@@ -237,7 +240,8 @@ void TestBusMsgWorker::noRecieverNoAnswer()
 void TestBusMsgWorker::settingsObjectAnnouncesSettings()
 {
     m_worker->doProcessObject(object(QStringLiteral("settings.zunder"), {}));
-    m_worker->doProcessObject(object(QStringLiteral("settings.zunder"), {{"a", 1}}));
+    m_worker->doProcessObject(
+            object(QStringLiteral("settings.zunder"), {{QStringLiteral("a"), 1}}));
     m_worker->doProcessObject(object(QStringLiteral("settings.other"), {}));
     QCOMPARE(m_events.size(), 2);
     QCOMPARE(m_events.at(0).first, QStringLiteral("settingsLoaded"));
@@ -250,21 +254,26 @@ void TestBusMsgWorker::signalsComeBeforeTheAnswer_data()
     QTest::addColumn<QVariantMap>("params");
     QTest::addColumn<QString>("signal");
     QTest::addColumn<bool>("logged");
-    const QVariantMap cashier {{"number", 1}, {"name", "Иванов"}, {"inn", ""}, {"password", 30}};
+    const QVariantMap cashier {{QStringLiteral("number"), 1},
+                               {QStringLiteral("name"), QStringLiteral("Иванов")},
+                               {QStringLiteral("inn"), QStringLiteral("")},
+                               {QStringLiteral("password"), 30}};
     QTest::newRow("setcashiers") << "setcashiers"
-                                 << QVariantMap {{"cashiers", QVariantList {cashier}}}
+                                 << QVariantMap {{QStringLiteral("cashiers"),
+                                                  QVariantList {cashier}}}
                                  << "cashiersChanged" << false;
     QTest::newRow("setcashiers empty")
-            << "setcashiers" << QVariantMap {{"cashiers", QVariantList()}} << "cashiersChanged"
-            << false;
+            << "setcashiers" << QVariantMap {{QStringLiteral("cashiers"), QVariantList()}}
+            << "cashiersChanged" << false;
     QTest::newRow("setcashier") << "setcashier" << cashier << "cashiersChanged" << false;
-    QTest::newRow("setprintersettings") << "setprintersettings"
-                                        << QVariantMap {{"type", 2},
-                                                        {"portName", "/dev/ttyS0"},
-                                                        {"baudrate", 9600},
-                                                        {"symbolsPerLine", 42},
-                                                        {"emptyStringsEtEnd", 0}}
-                                        << "printerSettingsChanged" << true;
+    QTest::newRow("setprintersettings")
+            << "setprintersettings"
+            << QVariantMap {{QStringLiteral("type"), 2},
+                            {QStringLiteral("portName"), QStringLiteral("/dev/ttyS0")},
+                            {QStringLiteral("baudrate"), 9600},
+                            {QStringLiteral("symbolsPerLine"), 42},
+                            {QStringLiteral("emptyStringsEtEnd"), 0}}
+            << "printerSettingsChanged" << true;
 }
 
 void TestBusMsgWorker::signalsComeBeforeTheAnswer()
@@ -282,9 +291,13 @@ void TestBusMsgWorker::signalsComeBeforeTheAnswer()
 
 void TestBusMsgWorker::modelDataReachesFormatterAndBus()
 {
-    bus::SharedObjectsStorage().store(object(QStringLiteral("settings.zunder"),
-                                             {{"remoteCashierPsw", "pw"}, {"fsClientId", "c1"}}));
-    const QVariantMap params {{"model", 300}, {"name", "Касса"}, {"ver", "0102030405"}};
+    bus::SharedObjectsStorage().store(
+            object(QStringLiteral("settings.zunder"),
+                   {{QStringLiteral("remoteCashierPsw"), QStringLiteral("pw")},
+                    {QStringLiteral("fsClientId"), QStringLiteral("c1")}}));
+    const QVariantMap params {{QStringLiteral("model"), 300},
+                              {QStringLiteral("name"), QStringLiteral("Касса")},
+                              {QStringLiteral("ver"), QStringLiteral("0102030405")}};
     m_worker->doProcessCommand(request(QStringLiteral("SetVornModelData"), params));
 
     QCOMPARE(core::VornValueFormatter::kktModel(), uchar(44));
@@ -299,11 +312,15 @@ void TestBusMsgWorker::modelDataReachesFormatterAndBus()
     QVERIFY(published.isStored());
     QVERIFY(published.isPermanent());
     QVERIFY(!published.isLogged());
-    QCOMPARE(published.content().value("vornKktModel").toInt(), 300);
-    QCOMPARE(published.content().value("vornKKtName").toString(), QStringLiteral("Касса"));
-    QCOMPARE(published.content().value("vornKKtVersion").toString(), QStringLiteral("0102030405"));
-    QCOMPARE(published.content().value("fsClientId").toString(), QStringLiteral("c1"));
-    QCOMPARE(published.content().value("remoteCashierPsw").toString(), QStringLiteral("pw"));
+    QCOMPARE(published.content().value(QStringLiteral("vornKktModel")).toInt(), 300);
+    QCOMPARE(published.content().value(QStringLiteral("vornKKtName")).toString(),
+             QStringLiteral("Касса"));
+    QCOMPARE(published.content().value(QStringLiteral("vornKKtVersion")).toString(),
+             QStringLiteral("0102030405"));
+    QCOMPARE(published.content().value(QStringLiteral("fsClientId")).toString(),
+             QStringLiteral("c1"));
+    QCOMPARE(published.content().value(QStringLiteral("remoteCashierPsw")).toString(),
+             QStringLiteral("pw"));
 
     const auto answer = m_events.at(1).second.value<bus::RelaydCommand>();
     QCOMPARE(answer.name(), QStringLiteral("modelData"));
@@ -316,12 +333,17 @@ void TestBusMsgWorker::refusedRequestsChangeNothing_data()
     QTest::addColumn<QVariantMap>("params");
     QTest::addColumn<QString>("answerName");
     QTest::newRow("port missing") << "setvornport" << QVariantMap() << "vornPort";
-    QTest::newRow("port 0") << "setvornport" << QVariantMap {{"port", 0}} << "vornPort";
-    QTest::newRow("port 65536") << "setvornport" << QVariantMap {{"port", 65536}} << "vornPort";
-    QTest::newRow("port negative") << "setvornport" << QVariantMap {{"port", -1}} << "vornPort";
+    QTest::newRow("port 0") << "setvornport" << QVariantMap {{QStringLiteral("port"), 0}}
+                            << "vornPort";
+    QTest::newRow("port 65536") << "setvornport" << QVariantMap {{QStringLiteral("port"), 65536}}
+                                << "vornPort";
+    QTest::newRow("port negative")
+            << "setvornport" << QVariantMap {{QStringLiteral("port"), -1}} << "vornPort";
     QTest::newRow("model data missing") << "setvornmodeldata" << QVariantMap() << "modelData";
     QTest::newRow("model data without name")
-            << "setvornmodeldata" << QVariantMap {{"model", 1}, {"ver", "0001000001"}}
+            << "setvornmodeldata"
+            << QVariantMap {{QStringLiteral("model"), 1},
+                            {QStringLiteral("ver"), QStringLiteral("0001000001")}}
             << "modelData";
 }
 
@@ -340,9 +362,10 @@ void TestBusMsgWorker::refusedRequestsChangeNothing()
     QCOMPARE(m_events.size(), 1);
     const auto answer = m_events.first().second.value<bus::RelaydCommand>();
     QCOMPARE(answer.name(), answerName);
-    const QVariantMap message = answer.params().value("message").toMap();
-    QCOMPARE(message.value("result").toInt(), int(KovarBusMsgWorker::BAD_PARAMETERS));
-    QVERIFY(!message.value("resultDescription").toString().isEmpty());
+    const QVariantMap message = answer.params().value(QStringLiteral("message")).toMap();
+    QCOMPARE(message.value(QStringLiteral("result")).toInt(),
+             int(KovarBusMsgWorker::BAD_PARAMETERS));
+    QVERIFY(!message.value(QStringLiteral("resultDescription")).toString().isEmpty());
 
     core::FrTypeAndModes after;
     after.refresh();
@@ -354,25 +377,31 @@ void TestBusMsgWorker::passwordsStayOutOfTheLog()
 {
     LogCapture log;
     bus::SharedObjectsStorage().store(
-            object(QStringLiteral("settings.zunder"), {{"remoteCashierPsw", "Pa55word-1"}}));
-    m_worker->doProcessCommand(request(
-            QStringLiteral("setcashiers"),
-            {{"cashiers",
-              QVariantList {QVariantMap {{"number", 2}, {"name", "B"}, {"password", 918273}}}}}));
+            object(QStringLiteral("settings.zunder"),
+                   {{QStringLiteral("remoteCashierPsw"), QStringLiteral("Pa55word-1")}}));
+    m_worker->doProcessCommand(
+            request(QStringLiteral("setcashiers"),
+                    {{QStringLiteral("cashiers"),
+                      QVariantList {QVariantMap {{QStringLiteral("number"), 2},
+                                                 {QStringLiteral("name"), QStringLiteral("B")},
+                                                 {QStringLiteral("password"), 918273}}}}}));
     m_worker->doProcessCommand(request(QStringLiteral("setvornmodeldata"),
-                                       {{"model", 1}, {"name", "n"}, {"ver", "0001000001"}}));
+                                       {{QStringLiteral("model"), 1},
+                                        {QStringLiteral("name"), QStringLiteral("n")},
+                                        {QStringLiteral("ver"), QStringLiteral("0001000001")}}));
     m_worker->doProcessCommand(request(QStringLiteral("setvornmodeldata"), {}));
     QVERIFY(!m_events.isEmpty());
-    const QString all = log.messages().join('\n');
-    QVERIFY2(!all.contains("Pa55word-1"), qPrintable(all));
-    QVERIFY2(!all.contains("918273"), qPrintable(all));
+    const QString all = log.messages().join(QLatin1Char('\n'));
+    QVERIFY2(!all.contains(QStringLiteral("Pa55word-1")), qPrintable(all));
+    QVERIFY2(!all.contains(QStringLiteral("918273")), qPrintable(all));
 }
 
 void TestBusMsgWorker::badCashierListIsRefusedWhole_data()
 {
     QTest::addColumn<QVariantList>("cashiers");
     QTest::newRow("every entry malformed")
-            << QVariantList {QStringLiteral("Иванов"), 42, QVariantMap {{"number", "first"}}};
+            << QVariantList {QStringLiteral("Иванов"), 42,
+                             QVariantMap {{QStringLiteral("number"), QStringLiteral("first")}}};
     QTest::newRow("one bad among good")
             << QVariantList {cashierMap(2, 2222), cashierMap(40, 4040), cashierMap(3, 3333)};
     QTest::newRow("a password too long") << QVariantList {cashierMap(2, 123456789)};
@@ -388,13 +417,18 @@ void TestBusMsgWorker::badCashierListIsRefusedWhole()
     }
     const QMap<QString, QByteArray> before = tableFiles();
 
-    m_worker->doProcessCommand(request(QStringLiteral("setcashiers"), {{"cashiers", cashiers}}));
+    m_worker->doProcessCommand(
+            request(QStringLiteral("setcashiers"), {{QStringLiteral("cashiers"), cashiers}}));
 
     // The refusal alone: no cashiers to republish, nothing written.
     QCOMPARE(m_events.size(), 1);
     const auto answer = m_events.first().second.value<bus::RelaydCommand>();
     QCOMPARE(answer.name(), QStringLiteral("cashiers"));
-    QCOMPARE(answer.params().value("message").toMap().value("result").toInt(),
+    QCOMPARE(answer.params()
+                     .value(QStringLiteral("message"))
+                     .toMap()
+                     .value(QStringLiteral("result"))
+                     .toInt(),
              int(KovarBusMsgWorker::BAD_PARAMETERS));
     QCOMPARE(tableFiles(), before);
     const core::FrPasswords stored;
@@ -407,22 +441,30 @@ void TestBusMsgWorker::changeThatCannotBeWrittenIsRefused_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QVariantMap>("params");
     QTest::addColumn<QString>("answerName");
-    QTest::newRow("setcashiers")
-            << "setcashiers" << QVariantMap {{"cashiers", QVariantList {cashierMap(2, 2222)}}}
-            << "cashiers";
+    QTest::newRow("setcashiers") << "setcashiers"
+                                 << QVariantMap {{QStringLiteral("cashiers"),
+                                                  QVariantList {cashierMap(2, 2222)}}}
+                                 << "cashiers";
     QTest::newRow("setcashier") << "setcashier" << cashierMap(2, 2222) << "cashier";
-    QTest::newRow("setdiscounts")
-            << "setdiscounts"
-            << QVariantMap {{"discounts", QVariantList {QVariantMap {{"name", "Скидка"}}}}}
-            << "discounts";
-    QTest::newRow("setsections")
-            << "setsections"
-            << QVariantMap {{"sections", QVariantList {QVariantMap {{"name", "Хлеб"}}}}}
-            << "sections";
-    QTest::newRow("setvornport") << "setvornport" << QVariantMap {{"port", 4444}} << "vornPort";
+    QTest::newRow("setdiscounts") << "setdiscounts"
+                                  << QVariantMap {{QStringLiteral("discounts"),
+                                                   QVariantList {QVariantMap {
+                                                           {QStringLiteral("name"),
+                                                            QStringLiteral("Скидка")}}}}}
+                                  << "discounts";
+    QTest::newRow("setsections") << "setsections"
+                                 << QVariantMap {{QStringLiteral("sections"),
+                                                  QVariantList {
+                                                          QVariantMap {{QStringLiteral("name"),
+                                                                        QStringLiteral("Хлеб")}}}}}
+                                 << "sections";
+    QTest::newRow("setvornport") << "setvornport" << QVariantMap {{QStringLiteral("port"), 4444}}
+                                 << "vornPort";
     QTest::newRow("setprintersettings")
             << "setprintersettings"
-            << QVariantMap {{"type", 2}, {"portName", "/dev/ttyS3"}, {"baudrate", 115200}}
+            << QVariantMap {{QStringLiteral("type"), 2},
+                            {QStringLiteral("portName"), QStringLiteral("/dev/ttyS3")},
+                            {QStringLiteral("baudrate"), 115200}}
             << "printerSettings";
 }
 
@@ -449,7 +491,11 @@ void TestBusMsgWorker::changeThatCannotBeWrittenIsRefused()
     QCOMPARE(m_events.constLast().first, QStringLiteral("answer"));
     const auto answer = m_events.constLast().second.value<bus::RelaydCommand>();
     QCOMPARE(answer.name(), answerName);
-    QCOMPARE(answer.params().value("message").toMap().value("result").toInt(),
+    QCOMPARE(answer.params()
+                     .value(QStringLiteral("message"))
+                     .toMap()
+                     .value(QStringLiteral("result"))
+                     .toInt(),
              int(KovarBusMsgWorker::STORAGE_FAILED));
     for (const auto &event : qAsConst(m_events))
         QVERIFY(event.first != QLatin1String("cashiersChanged"));

@@ -149,7 +149,8 @@ void TestBusQueryWorker::startLoadsAndAnnounces()
     if (settingsOnBus) {
         bus::RelaydObject settings;
         settings.setName(SETTINGS_NAME);
-        settings.setContent({{"fsClientId", "client-1"}, {"remoteCashierPsw", "Secret-77"}});
+        settings.setContent({{QStringLiteral("fsClientId"), QStringLiteral("client-1")},
+                             {QStringLiteral("remoteCashierPsw"), QStringLiteral("Secret-77")}});
         settings.setStored(true);
         settings.setDateTime(QDateTime::currentDateTime());
         settings.genUid();
@@ -163,16 +164,18 @@ void TestBusQueryWorker::startLoadsAndAnnounces()
     LogCapture log;
     QVERIFY(m_worker->doStart());
 
-    QCOMPARE(order, QStringList({"settingsLoaded", "settingsReady"}));
-    QCOMPARE(log.contains("START WITH DEFAULT SETTINGS"), !settingsOnBus);
-    QVERIFY(!log.contains("Secret-77"));
+    QCOMPARE(order,
+             QStringList({QStringLiteral("settingsLoaded"), QStringLiteral("settingsReady")}));
+    QCOMPARE(log.contains(QStringLiteral("START WITH DEFAULT SETTINGS")), !settingsOnBus);
+    QVERIFY(!log.contains(QStringLiteral("Secret-77")));
     bus::RelaydObject stored;
     QCOMPARE(bus::SharedObjectsStorage().get(SETTINGS_NAME, stored), settingsOnBus);
     if (settingsOnBus)
-        QCOMPARE(stored.content().value("fsClientId").toString(), QStringLiteral("client-1"));
+        QCOMPARE(stored.content().value(QStringLiteral("fsClientId")).toString(),
+                 QStringLiteral("client-1"));
 
     const bus::RelaydObject cashiers = loadFromBus(QStringLiteral("zunder.cashiers"));
-    QVERIFY(cashiers.content().contains("cashiers"));
+    QVERIFY(cashiers.content().contains(QStringLiteral("cashiers")));
     QVERIFY(cashiers.isStored());
     QVERIFY(cashiers.isPermanent());
     QVERIFY(!cashiers.isLogged());
@@ -188,7 +191,7 @@ void TestBusQueryWorker::downloadSettings()
 
     bus::RelaydObject settings;
     settings.setName(SETTINGS_NAME);
-    settings.setContent({{"vornKktModel", 5}});
+    settings.setContent({{QStringLiteral("vornKktModel"), 5}});
     settings.setStored(true);
     settings.setDateTime(QDateTime::currentDateTime());
     settings.genUid();
@@ -197,7 +200,7 @@ void TestBusQueryWorker::downloadSettings()
     QCOMPARE(loaded.count(), 1);
     bus::RelaydObject stored;
     QVERIFY(bus::SharedObjectsStorage().get(SETTINGS_NAME, stored));
-    QCOMPARE(stored.content().value("vornKktModel").toInt(), 5);
+    QCOMPARE(stored.content().value(QStringLiteral("vornKktModel")).toInt(), 5);
 }
 
 void TestBusQueryWorker::printerReconciliation_data()
@@ -207,14 +210,15 @@ void TestBusQueryWorker::printerReconciliation_data()
     QTest::addColumn<bool>("published");
     QTest::addColumn<QString>("port");
 
-    const PrinterTables tables {"TM-T20", 19200, "/dev/ttyS1", 3};
-    const PrintService same {true, 1, "TM-T20", 19200, "/dev/ttyS1", 3};
+    const PrinterTables tables {QStringLiteral("TM-T20"), 19200, QStringLiteral("/dev/ttyS1"), 3};
+    const PrintService same {true, 1, QStringLiteral("TM-T20"), 19200, QStringLiteral("/dev/ttyS1"),
+                             3};
     QTest::newRow("in line") << tables << same << false << "/dev/ttyS1";
     PrintService blanks = same;
-    blanks.port = "  /dev/ttyS1 ";
+    blanks.port = QStringLiteral("  /dev/ttyS1 ");
     QTest::newRow("port differs by blanks only") << tables << blanks << false << "  /dev/ttyS1 ";
     PrinterTables blankTable = tables;
-    blankTable.port = " /dev/ttyS2 ";
+    blankTable.port = QStringLiteral(" /dev/ttyS2 ");
     QTest::newRow("other port: the table's, blanks and all")
             << blankTable << same << true << " /dev/ttyS2 ";
     PrintService lines = same;
@@ -224,7 +228,7 @@ void TestBusQueryWorker::printerReconciliation_data()
     type.type = 0;
     QTest::newRow("printer type") << tables << type << true << "/dev/ttyS1";
     PrintService model = same;
-    model.model = "TM-T88";
+    model.model = QStringLiteral("TM-T88");
     QTest::newRow("model") << tables << model << true << "/dev/ttyS1";
     PrintService rate = same;
     rate.baudrate = 9600;
@@ -241,7 +245,8 @@ void TestBusQueryWorker::printerReconciliation()
     QFETCH(QString, port);
     writeTables(tables);
     if (service.present) {
-        bus::RelaydObject object = printServiceSettings(service).toBusObject("printsrv");
+        bus::RelaydObject object
+                = printServiceSettings(service).toBusObject(QStringLiteral("printsrv"));
         object.setDateTime(QDateTime::currentDateTime());
         QVERIFY(publish(object));
     }

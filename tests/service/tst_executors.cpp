@@ -332,7 +332,8 @@ void TestExecutors::printerStateGivesResult()
     if (published)
         EmulationFixture::publishPrinterState(errorBits);
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
-    const core::FrTask task = EmulationFixture::run(0x4C, map({{"text", "line"}}), &m_printer);
+    const core::FrTask task
+            = EmulationFixture::run(0x4C, map({{"text", QStringLiteral("line")}}), &m_printer);
     QCOMPARE(int(task.cmd().result()), result);
     QCOMPARE(task.state(), result == 0 ? core::FrTask::Done : core::FrTask::Failed);
     QCOMPARE(sent.size(), result == 0 ? 1 : 0);
@@ -342,7 +343,7 @@ void TestExecutors::withoutPrinterNothingIsPrinted()
 {
     EmulationFixture::publishPrinterState(0);
     for (quint8 code : {0x4C, 0x75, 0xDE, 0x95}) {
-        const core::FrTask task = EmulationFixture::run(code, map({{"text", "x"}}));
+        const core::FrTask task = EmulationFixture::run(code, map({{"text", QStringLiteral("x")}}));
         QCOMPARE(task.cmd().result(), quint8(0x68));
     }
 }
@@ -387,7 +388,7 @@ void TestExecutors::ticketEndOnlyAfterLines()
 {
     EmulationFixture::publishPrinterState(0);
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
-    EmulationFixture::run(0x4C, map({{"text", "a"}}), &m_printer);
+    EmulationFixture::run(0x4C, map({{"text", QStringLiteral("a")}}), &m_printer);
     const core::FrTask first = EmulationFixture::run(0x75, {}, &m_printer);
     const core::FrTask second = EmulationFixture::run(0x75, {}, &m_printer);
 
@@ -404,10 +405,12 @@ void TestExecutors::refusedLineStillNeedsTicketEnd()
 {
     EmulationFixture::publishPrinterState(frprint::TxtPrinterError::NoPaper);
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
-    QCOMPARE(EmulationFixture::run(0x4C, map({{"text", "a"}}), &m_printer).cmd().result(),
+    QCOMPARE(EmulationFixture::run(0x4C, map({{"text", QStringLiteral("a")}}), &m_printer)
+                     .cmd()
+                     .result(),
              quint8(0x67));
     QCOMPARE(EmulationFixture::run(0x75, {}, &m_printer).cmd().result(), quint8(0x67));
-    EmulationFixture::run(0x4C, map({{"text", "b"}}), &m_printer);
+    EmulationFixture::run(0x4C, map({{"text", QStringLiteral("b")}}), &m_printer);
     QVERIFY(sent.isEmpty());
 
     EmulationFixture::publishPrinterState(0);

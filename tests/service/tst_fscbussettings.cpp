@@ -34,20 +34,21 @@ FscBusSettings settingsWith(const QVariantMap &content)
 QVariant read(const FscBusSettings &s, const QString &getter)
 {
     const QHash<QString, std::function<QVariant()>> getters {
-            {"fsClientId", [&] { return QVariant(s.fsClientId()); }},
-            {"remoteCashier", [&] { return QVariant(s.remoteCashier()); }},
-            {"remoteCashierPassword", [&] { return QVariant(s.remoteCashierPassword()); }},
-            {"remoteInn", [&] { return QVariant(s.remoteInn()); }},
-            {"vornKktName", [&] { return QVariant(s.vornKktName()); }},
-            {"vornKktVersion", [&] { return QVariant(s.vornKktVersion()); }},
-            {"vornKktModel", [&] { return QVariant(uint(s.vornKktModel())); }},
-            {"localHttps", [&] { return QVariant(s.localHttps()); }},
-            {"localIp", [&] { return QVariant(s.localIp()); }},
-            {"localPort", [&] { return QVariant(uint(s.localPort())); }},
-            {"globalHttps", [&] { return QVariant(s.globalHttps()); }},
-            {"globalIp", [&] { return QVariant(s.globalIp()); }},
-            {"globalPort", [&] { return QVariant(uint(s.globalPort())); }},
-            {"frRegNumber", [&] { return QVariant(s.frRegNumber()); }},
+            {QStringLiteral("fsClientId"), [&] { return QVariant(s.fsClientId()); }},
+            {QStringLiteral("remoteCashier"), [&] { return QVariant(s.remoteCashier()); }},
+            {QStringLiteral("remoteCashierPassword"),
+             [&] { return QVariant(s.remoteCashierPassword()); }},
+            {QStringLiteral("remoteInn"), [&] { return QVariant(s.remoteInn()); }},
+            {QStringLiteral("vornKktName"), [&] { return QVariant(s.vornKktName()); }},
+            {QStringLiteral("vornKktVersion"), [&] { return QVariant(s.vornKktVersion()); }},
+            {QStringLiteral("vornKktModel"), [&] { return QVariant(uint(s.vornKktModel())); }},
+            {QStringLiteral("localHttps"), [&] { return QVariant(s.localHttps()); }},
+            {QStringLiteral("localIp"), [&] { return QVariant(s.localIp()); }},
+            {QStringLiteral("localPort"), [&] { return QVariant(uint(s.localPort())); }},
+            {QStringLiteral("globalHttps"), [&] { return QVariant(s.globalHttps()); }},
+            {QStringLiteral("globalIp"), [&] { return QVariant(s.globalIp()); }},
+            {QStringLiteral("globalPort"), [&] { return QVariant(uint(s.globalPort())); }},
+            {QStringLiteral("frRegNumber"), [&] { return QVariant(s.frRegNumber()); }},
     };
     return getters.value(getter)();
 }
@@ -109,39 +110,53 @@ void TestFscBusSettings::getters_data()
     const QVariantMap none;
     QTest::newRow("model default") << none << "vornKktModel" << QVariant(200u);
     QTest::newRow("model 0 is kept")
-            << QVariantMap {{"vornKktModel", 0}} << "vornKktModel" << QVariant(0u);
+            << QVariantMap {{QStringLiteral("vornKktModel"), 0}} << "vornKktModel" << QVariant(0u);
     QTest::newRow("model as text")
-            << QVariantMap {{"vornKktModel", "310"}} << "vornKktModel" << QVariant(310u);
+            << QVariantMap {{QStringLiteral("vornKktModel"), QStringLiteral("310")}}
+            << "vornKktModel" << QVariant(310u);
     QTest::newRow("model spelled otherwise is absent")
-            << QVariantMap {{"vornKKtModel", 5}} << "vornKktModel" << QVariant(200u);
-    QTest::newRow("name default") << none << "vornKktName" << QVariant("КЕССА-01-ФА");
+            << QVariantMap {{QStringLiteral("vornKKtModel"), 5}} << "vornKktModel"
+            << QVariant(200u);
+    QTest::newRow("name default") << none << "vornKktName"
+                                  << QVariant(QStringLiteral("КЕССА-01-ФА"));
     QTest::newRow("empty name is a name")
-            << QVariantMap {{"vornKKtName", ""}} << "vornKktName" << QVariant("");
-    QTest::newRow("version default") << none << "vornKktVersion" << QVariant("0001000001");
-    QTest::newRow("version") << QVariantMap {{"vornKKtVersion", "1203000001"}} << "vornKktVersion"
-                             << QVariant("1203000001");
-    QTest::newRow("inn trimmed") << QVariantMap {{"remoteInn", "  7701234567 \t"}} << "remoteInn"
-                                 << QVariant("7701234567");
-    QTest::newRow("client id") << QVariantMap {{"fsClientId", "c-1"}} << "fsClientId"
-                               << QVariant("c-1");
-    QTest::newRow("cashier") << QVariantMap {{"remoteCashier", "ivan"}} << "remoteCashier"
-                             << QVariant("ivan");
-    QTest::newRow("password") << QVariantMap {{"remoteCashierPsw", "pw"}} << "remoteCashierPassword"
-                              << QVariant("pw");
+            << QVariantMap {{QStringLiteral("vornKKtName"), QStringLiteral("")}} << "vornKktName"
+            << QVariant(QStringLiteral(""));
+    QTest::newRow("version default")
+            << none << "vornKktVersion" << QVariant(QStringLiteral("0001000001"));
+    QTest::newRow("version") << QVariantMap {{QStringLiteral("vornKKtVersion"),
+                                              QStringLiteral("1203000001")}}
+                             << "vornKktVersion" << QVariant(QStringLiteral("1203000001"));
+    QTest::newRow("inn trimmed") << QVariantMap {{QStringLiteral("remoteInn"),
+                                                  QStringLiteral("  7701234567 \t")}}
+                                 << "remoteInn" << QVariant(QStringLiteral("7701234567"));
+    QTest::newRow("client id") << QVariantMap {{QStringLiteral("fsClientId"),
+                                                QStringLiteral("c-1")}}
+                               << "fsClientId" << QVariant(QStringLiteral("c-1"));
+    QTest::newRow("cashier") << QVariantMap {{QStringLiteral("remoteCashier"),
+                                              QStringLiteral("ivan")}}
+                             << "remoteCashier" << QVariant(QStringLiteral("ivan"));
+    QTest::newRow("password") << QVariantMap {{QStringLiteral("remoteCashierPsw"),
+                                               QStringLiteral("pw")}}
+                              << "remoteCashierPassword" << QVariant(QStringLiteral("pw"));
     QTest::newRow("no registration number")
-            << QVariantMap {{"regNumber", "123"}} << "frRegNumber" << QVariant(QString());
+            << QVariantMap {{QStringLiteral("regNumber"), QStringLiteral("123")}} << "frRegNumber"
+            << QVariant(QString());
 
-    const QVariantMap local {
-            {"fsSettings",
-             QVariantMap {{"localHttps", "https"}, {"localIP", "10.0.0.5"}, {"localPort", 8443}}}};
-    QTest::newRow("local scheme upper-cased") << local << "localHttps" << QVariant("HTTPS");
-    QTest::newRow("local host") << local << "localIp" << QVariant("10.0.0.5");
+    const QVariantMap local {{QStringLiteral("fsSettings"),
+                              QVariantMap {{QStringLiteral("localHttps"), QStringLiteral("https")},
+                                           {QStringLiteral("localIP"), QStringLiteral("10.0.0.5")},
+                                           {QStringLiteral("localPort"), 8443}}}};
+    QTest::newRow("local scheme upper-cased")
+            << local << "localHttps" << QVariant(QStringLiteral("HTTPS"));
+    QTest::newRow("local host") << local << "localIp" << QVariant(QStringLiteral("10.0.0.5"));
     QTest::newRow("local port") << local << "localPort" << QVariant(8443u);
-    QTest::newRow("global scheme absent") << local << "globalHttps" << QVariant("");
-    QTest::newRow("global host absent") << local << "globalIp" << QVariant("");
+    QTest::newRow("global scheme absent") << local << "globalHttps" << QVariant(QStringLiteral(""));
+    QTest::newRow("global host absent") << local << "globalIp" << QVariant(QStringLiteral(""));
     QTest::newRow("global port absent") << local << "globalPort" << QVariant(0u);
-    QTest::newRow("global port") << QVariantMap {{"fsSettings",
-                                                  QVariantMap {{"globalPort", "443"}}}}
+    QTest::newRow("global port") << QVariantMap {{QStringLiteral("fsSettings"),
+                                                  QVariantMap {{QStringLiteral("globalPort"),
+                                                                QStringLiteral("443")}}}}
                                  << "globalPort" << QVariant(443u);
     QTest::newRow("endpoints absent") << none << "localPort" << QVariant(0u);
 }
@@ -161,7 +176,7 @@ void TestFscBusSettings::loadsWhatTheStorageHolds()
     QVERIFY(settings.content().isEmpty());
     QCOMPARE(settings.vornKktModel(), quint16(200));
 
-    bus::SharedObjectsStorage().store(settingsObject({{"vornKktModel", 7}}));
+    bus::SharedObjectsStorage().store(settingsObject({{QStringLiteral("vornKktModel"), 7}}));
     settings.load();
     QCOMPARE(settings.vornKktModel(), quint16(7));
 
@@ -173,32 +188,38 @@ void TestFscBusSettings::loadsWhatTheStorageHolds()
 
 void TestFscBusSettings::refusesObjectsOfOtherNames()
 {
-    FscBusSettings settings = settingsWith({{"fsClientId", "kept"}});
-    QVERIFY(!settings.setFromObject(settingsObject({{"fsClientId", "other"}}, "settings.other")));
+    FscBusSettings settings
+            = settingsWith({{QStringLiteral("fsClientId"), QStringLiteral("kept")}});
+    QVERIFY(!settings.setFromObject(
+            settingsObject({{QStringLiteral("fsClientId"), QStringLiteral("other")}},
+                           QStringLiteral("settings.other"))));
     QCOMPARE(settings.fsClientId(), QStringLiteral("kept"));
 }
 
 void TestFscBusSettings::settersWriteTheIdentityKeys()
 {
-    FscBusSettings settings = settingsWith({{"remoteCashierPsw", "pw"}});
+    FscBusSettings settings
+            = settingsWith({{QStringLiteral("remoteCashierPsw"), QStringLiteral("pw")}});
     settings.setVornKktModel(300);
     settings.setVornKktName(QStringLiteral("Имя"));
     settings.setVornKktVersion(QStringLiteral("0002000003"));
     const QVariantMap content = settings.content();
-    QCOMPARE(content.value("vornKktModel").userType(), int(QMetaType::Int));
-    QCOMPARE(content.value("vornKktModel").toInt(), 300);
-    QCOMPARE(content.value("vornKKtName"), QVariant(QStringLiteral("Имя")));
-    QCOMPARE(content.value("vornKKtVersion"), QVariant(QStringLiteral("0002000003")));
-    QCOMPARE(content.value("remoteCashierPsw"), QVariant(QStringLiteral("pw")));
+    QCOMPARE(content.value(QStringLiteral("vornKktModel")).userType(), int(QMetaType::Int));
+    QCOMPARE(content.value(QStringLiteral("vornKktModel")).toInt(), 300);
+    QCOMPARE(content.value(QStringLiteral("vornKKtName")), QVariant(QStringLiteral("Имя")));
+    QCOMPARE(content.value(QStringLiteral("vornKKtVersion")),
+             QVariant(QStringLiteral("0002000003")));
+    QCOMPARE(content.value(QStringLiteral("remoteCashierPsw")), QVariant(QStringLiteral("pw")));
 }
 
 void TestFscBusSettings::logTextHidesThePassword()
 {
     const QString text
-            = settingsWith({{"remoteCashierPsw", "Sup3rSecret"}, {"remoteCashier", "ivan"}})
+            = settingsWith({{QStringLiteral("remoteCashierPsw"), QStringLiteral("Sup3rSecret")},
+                            {QStringLiteral("remoteCashier"), QStringLiteral("ivan")}})
                       .logText();
-    QVERIFY(text.contains("ivan"));
-    QVERIFY2(!text.contains("Sup3rSecret"), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("ivan")));
+    QVERIFY2(!text.contains(QStringLiteral("Sup3rSecret")), qPrintable(text));
 }
 
 void TestFscBusSettings::hostSerialPort_data()
@@ -211,17 +232,21 @@ void TestFscBusSettings::hostSerialPort_data()
 
     const qtkit::Rs232PortSettings defaults = core::HostRs232InterfaceSettings().portSettings();
     QTest::newRow("hostRs wins whatever the type")
-            << QVariantMap {{"hostRs", "/dev/pts/7"}} << 0 << 115200u << "/dev/pts/7" << 115200;
+            << QVariantMap {{QStringLiteral("hostRs"), QStringLiteral("/dev/pts/7")}} << 0
+            << 115200u << "/dev/pts/7" << 115200;
     QTest::newRow("hostRs with serial type")
-            << QVariantMap {{"hostRs", "COM12"}} << 1 << 9600u << "COM12" << 9600;
+            << QVariantMap {{QStringLiteral("hostRs"), QStringLiteral("COM12")}} << 1 << 9600u
+            << "COM12" << 9600;
     QTest::newRow("table type 1 sets only the rate")
             << QVariantMap() << 1 << 57600u << defaults.portName() << 57600;
     QTest::newRow("table type 0 keeps the defaults")
             << QVariantMap() << 0 << 57600u << defaults.portName() << defaults.baudRate();
-    QTest::newRow("empty hostRs counts as absent") << QVariantMap {{"hostRs", ""}} << 0 << 57600u
-                                                   << defaults.portName() << defaults.baudRate();
+    QTest::newRow("empty hostRs counts as absent")
+            << QVariantMap {{QStringLiteral("hostRs"), QStringLiteral("")}} << 0 << 57600u
+            << defaults.portName() << defaults.baudRate();
     QTest::newRow("blank hostRs with serial type")
-            << QVariantMap {{"hostRs", "  "}} << 1 << 19200u << defaults.portName() << 19200;
+            << QVariantMap {{QStringLiteral("hostRs"), QStringLiteral("  ")}} << 1 << 19200u
+            << defaults.portName() << 19200;
 }
 
 void TestFscBusSettings::hostSerialPort()
@@ -241,11 +266,13 @@ void TestFscBusSettings::virtualHostPortOpensByItsLink()
 {
     const QString folder = qtkit::VirtualSerialPorts::folder();
     QVERIFY(QDir().mkpath(folder));
-    const QString link = folder + "/COM21";
+    const QString link = folder + QStringLiteral("/COM21");
     QFile::remove(link);
-    QVERIFY(QFile::link("/dev/null", link));
-    const QString portName
-            = settingsWith({{"hostRs", "COM21"}}).hostRsSettings().portSettings().portName();
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), link));
+    const QString portName = settingsWith({{QStringLiteral("hostRs"), QStringLiteral("COM21")}})
+                                     .hostRsSettings()
+                                     .portSettings()
+                                     .portName();
     QFile::remove(link);
     QCOMPARE(portName, link);
 }

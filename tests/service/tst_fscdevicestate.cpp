@@ -167,7 +167,8 @@ void TestFscDeviceState::settersWriteThrough()
     QCOMPARE(older.cashierNumber(), quint8(0));
     QCOMPARE(older.mode(), 0);
 
-    const FscFullState full = fullStateWith(regData("77"), {{"cycleNumber", 9}});
+    const FscFullState full
+            = fullStateWith(regData(QStringLiteral("77")), {{QStringLiteral("cycleNumber"), 9}});
     changed.setFullState(full);
     QCOMPARE(changed.fullState(), full);
     QCOMPARE(FscDeviceState::snapshot().fullState(), full);
@@ -183,7 +184,7 @@ void TestFscDeviceState::settersTouchOnlyTheirMember()
     second.setCashierNumber(3);
     second.setStateFlagWord(0x100);
     first.setCodeFlagWord(0x4);
-    const FscFullState full = fullStateWith(regData("1"));
+    const FscFullState full = fullStateWith(regData(QStringLiteral("1")));
     second.setFullState(full);
 
     const FscDeviceState now = FscDeviceState::snapshot();
@@ -327,8 +328,9 @@ void TestFscDeviceState::cycleData_data()
     QTest::addColumn<QVariantMap>("map");
     QTest::addColumn<int>("flags");
     const QString closed = QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)).toString(Qt::RFC2822Date);
-    QTest::newRow("open shift") << QVariantMap {{"cycleNumber", 12}} << 0;
-    QTest::newRow("closed shift") << QVariantMap {{"cycleNumber", 12}, {"cycleClosed", closed}}
+    QTest::newRow("open shift") << QVariantMap {{QStringLiteral("cycleNumber"), 12}} << 0;
+    QTest::newRow("closed shift") << QVariantMap {{QStringLiteral("cycleNumber"), 12},
+                                                  {QStringLiteral("cycleClosed"), closed}}
                                   << 1;
 }
 
@@ -336,13 +338,14 @@ void TestFscDeviceState::cycleData()
 {
     QFETCH(QVariantMap, map);
     QFETCH(int, flags);
-    map.insert("cash", 1050);
-    map.insert("introductions", 70001);
-    map.insert("introductionsSum", 300);
-    map.insert("payouts", 3);
-    map.insert("payoutsSum", 200);
-    map.insert("lastCheckNumber", 44);
-    map.insert("cycleOpened", QDateTime(QDate(2024, 1, 1), QTime(9, 0)).toString(Qt::RFC2822Date));
+    map.insert(QStringLiteral("cash"), 1050);
+    map.insert(QStringLiteral("introductions"), 70001);
+    map.insert(QStringLiteral("introductionsSum"), 300);
+    map.insert(QStringLiteral("payouts"), 3);
+    map.insert(QStringLiteral("payoutsSum"), 200);
+    map.insert(QStringLiteral("lastCheckNumber"), 44);
+    map.insert(QStringLiteral("cycleOpened"),
+               QDateTime(QDate(2024, 1, 1), QTime(9, 0)).toString(Qt::RFC2822Date));
     FscDeviceState device = FscDeviceState::snapshot();
     device.setFullState(fullStateWith(fiscal::RegData(), map));
 
@@ -371,8 +374,12 @@ void TestFscDeviceState::cashboxNumberFromTable2()
 // readers copy it never lets a reader see half of one and half of another.
 void TestFscDeviceState::snapshotsFromManyThreadsStayWhole()
 {
-    const FscFullState a = fullStateWith(regData("1111", 1, "A", "A"), {{"cycleNumber", 1}});
-    const FscFullState b = fullStateWith(regData("2222", 2, "B", "B"), {{"cycleNumber", 2}});
+    const FscFullState a = fullStateWith(
+            regData(QStringLiteral("1111"), 1, QStringLiteral("A"), QStringLiteral("A")),
+            {{QStringLiteral("cycleNumber"), 1}});
+    const FscFullState b = fullStateWith(
+            regData(QStringLiteral("2222"), 2, QStringLiteral("B"), QStringLiteral("B")),
+            {{QStringLiteral("cycleNumber"), 2}});
     std::atomic<bool> done {false};
     std::atomic<int> torn {0};
     QList<QThread *> readers;

@@ -95,16 +95,30 @@ void TestFscFullState::defaultRecordMap()
          {"hnpc", "hasNotPrintedCheck", "cOp", "cycleOpened", "cCl", "cycleClosed"})
         QVERIFY2(!map.contains(QLatin1String(key)), key);
     const QStringList numbers
-            = shortKeys
-                      ? QStringList {"cash",   "cbNum", "cashier",  "cycle",
-                                     "flags",  "intrs", "intrsSum", "mode",
-                                     "sMode",  "model", "payouts",  "payoutsSum",
-                                     "sFlags", "ver",   "subver",   "lcnum"}
-                      : QStringList {
-                              "cash",       "cashBoxNumber", "cashier",          "cycleNumber",
-                              "flags",      "introductions", "introductionsSum", "mode",
-                              "subMode",    "model",         "payouts",          "payoutsSum",
-                              "shortFlags", "ver",           "subver",           "lastCheckNumber"};
+            = shortKeys ? QStringList {QStringLiteral("cash"),     QStringLiteral("cbNum"),
+                                       QStringLiteral("cashier"),  QStringLiteral("cycle"),
+                                       QStringLiteral("flags"),    QStringLiteral("intrs"),
+                                       QStringLiteral("intrsSum"), QStringLiteral("mode"),
+                                       QStringLiteral("sMode"),    QStringLiteral("model"),
+                                       QStringLiteral("payouts"),  QStringLiteral("payoutsSum"),
+                                       QStringLiteral("sFlags"),   QStringLiteral("ver"),
+                                       QStringLiteral("subver"),   QStringLiteral("lcnum")}
+                        : QStringList {QStringLiteral("cash"),
+                                       QStringLiteral("cashBoxNumber"),
+                                       QStringLiteral("cashier"),
+                                       QStringLiteral("cycleNumber"),
+                                       QStringLiteral("flags"),
+                                       QStringLiteral("introductions"),
+                                       QStringLiteral("introductionsSum"),
+                                       QStringLiteral("mode"),
+                                       QStringLiteral("subMode"),
+                                       QStringLiteral("model"),
+                                       QStringLiteral("payouts"),
+                                       QStringLiteral("payoutsSum"),
+                                       QStringLiteral("shortFlags"),
+                                       QStringLiteral("ver"),
+                                       QStringLiteral("subver"),
+                                       QStringLiteral("lastCheckNumber")};
     for (const QString &key : numbers) {
         QVERIFY2(map.contains(key), qPrintable(key));
         QCOMPARE(map.value(key).toLongLong(), 0);
@@ -153,11 +167,14 @@ void TestFscFullState::eachSetReadsOnlyItsOwnKeys_data()
     QTest::addColumn<QVariantMap>("map");
     QTest::addColumn<int>("cycle");
     QTest::newRow("long reads cycleNumber")
-            << false << QVariantMap {{"cycleNumber", 5}, {"cycle", 9}} << 5;
-    QTest::newRow("long ignores cycle") << false << QVariantMap {{"cycle", 9}} << 0;
+            << false
+            << QVariantMap {{QStringLiteral("cycleNumber"), 5}, {QStringLiteral("cycle"), 9}} << 5;
+    QTest::newRow("long ignores cycle") << false << QVariantMap {{QStringLiteral("cycle"), 9}} << 0;
     QTest::newRow("short reads cycle")
-            << true << QVariantMap {{"cycleNumber", 5}, {"cycle", 9}} << 9;
-    QTest::newRow("short ignores cycleNumber") << true << QVariantMap {{"cycleNumber", 5}} << 0;
+            << true
+            << QVariantMap {{QStringLiteral("cycleNumber"), 5}, {QStringLiteral("cycle"), 9}} << 9;
+    QTest::newRow("short ignores cycleNumber")
+            << true << QVariantMap {{QStringLiteral("cycleNumber"), 5}} << 0;
 }
 
 void TestFscFullState::eachSetReadsOnlyItsOwnKeys()
@@ -181,8 +198,10 @@ void TestFscFullState::integersAreCutToTheirWidth_data()
     QTest::newRow("cashbox number keeps 16 bits")
             << "cashBoxNumber" << QVariant(65537) << qint64(1);
     QTest::newRow("last check keeps 16 bits") << "lastCheckNumber" << QVariant(65536) << qint64(0);
-    QTest::newRow("number as text") << "cycleNumber" << QVariant("17") << qint64(17);
-    QTest::newRow("text that is no number") << "cycleNumber" << QVariant("x17") << qint64(0);
+    QTest::newRow("number as text")
+            << "cycleNumber" << QVariant(QStringLiteral("17")) << qint64(17);
+    QTest::newRow("text that is no number")
+            << "cycleNumber" << QVariant(QStringLiteral("x17")) << qint64(0);
 }
 
 void TestFscFullState::integersAreCutToTheirWidth()
@@ -196,12 +215,14 @@ void TestFscFullState::integersAreCutToTheirWidth()
 
 void TestFscFullState::sumsAreHundredths()
 {
-    const FscFullState state = fromMap({{"cash", 12345}, {"payoutsSum", "250"}}, false);
+    const FscFullState state = fromMap({{QStringLiteral("cash"), 12345},
+                                        {QStringLiteral("payoutsSum"), QStringLiteral("250")}},
+                                       false);
     QCOMPARE(state.cash().toString(), QStringLiteral("123.45"));
     QCOMPARE(state.cash().scale(), 100u);
     QCOMPARE(state.payoutsSum().toString(), QStringLiteral("2.5"));
-    QCOMPARE(state.toMap(false).value("cash"), QVariant(qint64(12345)));
-    QCOMPARE(state.toMap(true).value("payoutsSum"), QVariant(qint64(250)));
+    QCOMPARE(state.toMap(false).value(QStringLiteral("cash")), QVariant(qint64(12345)));
+    QCOMPARE(state.toMap(true).value(QStringLiteral("payoutsSum")), QVariant(qint64(250)));
 }
 
 void TestFscFullState::optionalKeys_data()
@@ -210,8 +231,10 @@ void TestFscFullState::optionalKeys_data()
     QTest::addColumn<bool>("flag");
     QTest::addColumn<bool>("keyWritten");
     QTest::newRow("absent") << QVariantMap() << false << false;
-    QTest::newRow("false") << QVariantMap {{"hasNotPrintedCheck", false}} << false << false;
-    QTest::newRow("true") << QVariantMap {{"hasNotPrintedCheck", true}} << true << true;
+    QTest::newRow("false") << QVariantMap {{QStringLiteral("hasNotPrintedCheck"), false}} << false
+                           << false;
+    QTest::newRow("true") << QVariantMap {{QStringLiteral("hasNotPrintedCheck"), true}} << true
+                          << true;
 }
 
 void TestFscFullState::optionalKeys()
@@ -221,37 +244,37 @@ void TestFscFullState::optionalKeys()
     QFETCH(bool, keyWritten);
     const FscFullState state = fromMap(map, false);
     QCOMPARE(state.hasNotPrintedCheck(), flag);
-    QCOMPARE(state.toMap(false).contains("hasNotPrintedCheck"), keyWritten);
-    QCOMPARE(state.toMap(true).contains("hnpc"), keyWritten);
+    QCOMPARE(state.toMap(false).contains(QStringLiteral("hasNotPrintedCheck")), keyWritten);
+    QCOMPARE(state.toMap(true).contains(QStringLiteral("hnpc")), keyWritten);
 }
 
 void TestFscFullState::missingCycleDatesClearEarlierOnes()
 {
     FscFullState state = fromMap(everyMember(false), false);
     QVERIFY(!state.cycleOpened().isNull());
-    state.setMap({{"cycleClosed", rfc(SOME_TIME)}}, false);
+    state.setMap({{QStringLiteral("cycleClosed"), rfc(SOME_TIME)}}, false);
     QVERIFY(state.cycleOpened().isNull());
     QCOMPARE(state.cycleClosed(), SOME_TIME);
-    QVERIFY(!state.toMap(false).contains("cycleOpened"));
+    QVERIFY(!state.toMap(false).contains(QStringLiteral("cycleOpened")));
 }
 
 void TestFscFullState::dateTimesLoseTheirMilliseconds()
 {
     const QDateTime withMs = SOME_TIME.addMSecs(789);
-    const FscFullState state = fromMap({{"dt", rfc(withMs)}}, true);
+    const FscFullState state = fromMap({{QStringLiteral("dt"), rfc(withMs)}}, true);
     QCOMPARE(state.dt(), SOME_TIME);
 }
 
 void TestFscFullState::valueTypesOnTheWire()
 {
     const QVariantMap map = fromMap(everyMember(false), false).toMap(false);
-    QCOMPARE(map.value("cash").userType(), int(QMetaType::LongLong));
-    QCOMPARE(map.value("payoutsSum").userType(), int(QMetaType::LongLong));
-    QCOMPARE(map.value("cycleNumber").userType(), int(QMetaType::Int));
-    QCOMPARE(map.value("introductions").userType(), int(QMetaType::UInt));
-    QCOMPARE(map.value("model").userType(), int(QMetaType::UInt));
-    QCOMPARE(map.value("dt").userType(), int(QMetaType::QString));
-    QCOMPARE(map.value("hasNotPrintedCheck").userType(), int(QMetaType::Bool));
+    QCOMPARE(map.value(QStringLiteral("cash")).userType(), int(QMetaType::LongLong));
+    QCOMPARE(map.value(QStringLiteral("payoutsSum")).userType(), int(QMetaType::LongLong));
+    QCOMPARE(map.value(QStringLiteral("cycleNumber")).userType(), int(QMetaType::Int));
+    QCOMPARE(map.value(QStringLiteral("introductions")).userType(), int(QMetaType::UInt));
+    QCOMPARE(map.value(QStringLiteral("model")).userType(), int(QMetaType::UInt));
+    QCOMPARE(map.value(QStringLiteral("dt")).userType(), int(QMetaType::QString));
+    QCOMPARE(map.value(QStringLiteral("hasNotPrintedCheck")).userType(), int(QMetaType::Bool));
 }
 
 void TestFscFullState::libraryRecordsTravelInTheirForm()
@@ -267,8 +290,8 @@ void TestFscFullState::libraryRecordsTravelInTheirForm()
     fsStatus.setCycleIsOpen(true);
 
     QVariantMap map = shortKeys ? regData.toMap() : regData.toBeutyMap();
-    map.insert("fsStatus", shortKeys ? fsStatus.toMap() : fsStatus.toBeautyMap());
-    map.insert(shortKeys ? "cycle" : "cycleNumber", 5);
+    map.insert(QStringLiteral("fsStatus"), shortKeys ? fsStatus.toMap() : fsStatus.toBeautyMap());
+    map.insert(QLatin1String(shortKeys ? "cycle" : "cycleNumber"), 5);
     const FscFullState state = fromMap(map, shortKeys);
     QCOMPARE(state.regData(), regData);
     QCOMPARE(state.fsStatus(), fsStatus);
@@ -279,7 +302,8 @@ void TestFscFullState::libraryRecordsTravelInTheirForm()
     const QVariantMap regMap = shortKeys ? regData.toMap() : regData.toBeutyMap();
     for (auto it = regMap.cbegin(); it != regMap.cend(); ++it)
         QCOMPARE(back.value(it.key()), it.value());
-    QCOMPARE(back.value("fsStatus").toMap(), shortKeys ? fsStatus.toMap() : fsStatus.toBeautyMap());
+    QCOMPARE(back.value(QStringLiteral("fsStatus")).toMap(),
+             shortKeys ? fsStatus.toMap() : fsStatus.toBeautyMap());
     // The other form reads nothing of it.
     QCOMPARE(fromMap(map, !shortKeys).regData(), fiscal::RegData());
 }
@@ -291,25 +315,25 @@ void TestFscFullState::worldMapWithRegistration()
     fiscal::FsStatus fsStatus;
     fsStatus.setFsNumber(QStringLiteral("9999078900001234"));
     QVariantMap map = regData.toBeutyMap();
-    map.insert("fsStatus", fsStatus.toBeautyMap());
+    map.insert(QStringLiteral("fsStatus"), fsStatus.toBeautyMap());
     const QVariantMap world = fromMap(map, false).toWorldMap();
-    QCOMPARE(world.value("regNo"), QVariant(QStringLiteral("0000000001012345")));
-    QCOMPARE(world.value("fs").toMap(), fsStatus.toWorld());
-    QVERIFY(!world.contains("noFs"));
+    QCOMPARE(world.value(QStringLiteral("regNo")), QVariant(QStringLiteral("0000000001012345")));
+    QCOMPARE(world.value(QStringLiteral("fs")).toMap(), fsStatus.toWorld());
+    QVERIFY(!world.contains(QStringLiteral("noFs")));
 }
 
 void TestFscFullState::worldMap()
 {
     const QVariantMap world = fromMap(everyMember(false), false).toWorldMap();
-    QCOMPARE(world.value("cash"), QVariant(QStringLiteral("12345.67")));
-    QCOMPARE(world.value("cycle"), QVariant(42));
-    QCOMPARE(world.value("dt"), QVariant(rfc(SOME_TIME)));
-    QCOMPARE(world.value("aFlags"), QVariant(0x81));
-    QCOMPARE(world.value("asFlags"), QVariant(0x12));
-    QCOMPARE(world.value("modelstr"), QVariant(QStringLiteral("КЕССА-01-ФА")));
-    QCOMPARE(world.value("hasNotPrintedCheck"), QVariant(true));
-    QCOMPARE(world.value("cycleOpened"), QVariant(rfc(SOME_TIME.addSecs(-3600))));
-    QCOMPARE(world.value("cycleClosed"), QVariant(rfc(SOME_TIME.addSecs(60))));
+    QCOMPARE(world.value(QStringLiteral("cash")), QVariant(QStringLiteral("12345.67")));
+    QCOMPARE(world.value(QStringLiteral("cycle")), QVariant(42));
+    QCOMPARE(world.value(QStringLiteral("dt")), QVariant(rfc(SOME_TIME)));
+    QCOMPARE(world.value(QStringLiteral("aFlags")), QVariant(0x81));
+    QCOMPARE(world.value(QStringLiteral("asFlags")), QVariant(0x12));
+    QCOMPARE(world.value(QStringLiteral("modelstr")), QVariant(QStringLiteral("КЕССА-01-ФА")));
+    QCOMPARE(world.value(QStringLiteral("hasNotPrintedCheck")), QVariant(true));
+    QCOMPARE(world.value(QStringLiteral("cycleOpened")), QVariant(rfc(SOME_TIME.addSecs(-3600))));
+    QCOMPARE(world.value(QStringLiteral("cycleClosed")), QVariant(rfc(SOME_TIME.addSecs(60))));
     for (const char *key : {"cashBoxNumber", "cashier", "introductions", "payoutsSum", "mode",
                             "model", "ver", "lastCheckNumber"})
         QVERIFY2(!world.contains(QLatin1String(key)), key);
@@ -318,11 +342,11 @@ void TestFscFullState::worldMap()
 void TestFscFullState::worldMapBlanksLeaveKeysOut()
 {
     const QVariantMap world = FscFullState().toWorldMap();
-    QCOMPARE(world.value("noFs"), QVariant(1));
-    QVERIFY(!world.contains("fs"));
-    QVERIFY(!world.contains("regNo"));
-    QVERIFY(!world.contains("hasNotPrintedCheck"));
-    QVERIFY(!world.contains("cycleOpened"));
+    QCOMPARE(world.value(QStringLiteral("noFs")), QVariant(1));
+    QVERIFY(!world.contains(QStringLiteral("fs")));
+    QVERIFY(!world.contains(QStringLiteral("regNo")));
+    QVERIFY(!world.contains(QStringLiteral("hasNotPrintedCheck")));
+    QVERIFY(!world.contains(QStringLiteral("cycleOpened")));
 }
 
 void TestFscFullState::equality()
@@ -331,7 +355,7 @@ void TestFscFullState::equality()
     FscFullState copy = full;
     QVERIFY(copy == full);
     QVariantMap changed = everyMember(true);
-    changed.insert("lcnum", 1002);
+    changed.insert(QStringLiteral("lcnum"), 1002);
     copy.setMap(changed, true);
     QVERIFY(copy != full);
     QVERIFY(FscFullState() == FscFullState());

@@ -31,8 +31,8 @@ void TestKovarConfig::initTestCase()
 void TestKovarConfig::filesUnderTheProfileFolder()
 {
     const KovarConfig config;
-    QCOMPARE(config.filePath(), m_profile.filePath("TELVO/.config/kovar.conf"));
-    QCOMPARE(config.tablesPath(), m_profile.filePath("TELVO/tables"));
+    QCOMPARE(config.filePath(), m_profile.filePath(QStringLiteral("TELVO/.config/kovar.conf")));
+    QCOMPARE(config.tablesPath(), m_profile.filePath(QStringLiteral("TELVO/tables")));
 }
 
 void TestKovarConfig::buildTime_data()

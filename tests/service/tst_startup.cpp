@@ -11,16 +11,16 @@
 
 namespace {
 
-const char DEFAULTS[] = "START WITH DEFAULT SETTINGS";
-const char SECRET[] = "s3cret-Psw";
+const QLatin1String DEFAULTS("START WITH DEFAULT SETTINGS");
+const QLatin1String SECRET("s3cret-Psw");
 
 bus::RelaydObject settingsObject()
 {
     bus::RelaydObject object;
     object.setName(QStringLiteral("settings.zunder"));
-    object.setContent({{"remoteCashier", "cashier1"},
-                       {"remoteCashierPsw", QString::fromLatin1(SECRET)},
-                       {"fsClientId", "client-7"}});
+    object.setContent({{QStringLiteral("remoteCashier"), QStringLiteral("cashier1")},
+                       {QStringLiteral("remoteCashierPsw"), QString(SECRET)},
+                       {QStringLiteral("fsClientId"), QStringLiteral("client-7")}});
     object.setStored(true);
     object.setPermanent(true);
     object.setPublisher(QStringLiteral("ventrix"));
@@ -94,7 +94,7 @@ void TestStartup::startsWithDefaultSettings()
     bus::RelaydObject cashiers;
     QVERIFY(loadFromBus(QStringLiteral("zunder.cashiers"), cashiers));
     QCOMPARE(cashiers.publisher(), QStringLiteral("zunder"));
-    QVERIFY(cashiers.content().contains("cashiers"));
+    QVERIFY(cashiers.content().contains(QStringLiteral("cashiers")));
     QVERIFY(!cashiers.isLogged());
 }
 
@@ -141,7 +141,8 @@ void TestStartup::secondInstanceIsRefused()
     KovarProcess second(m_profile->path());
     QVERIFY(second.start());
     QVERIFY(second.waitForFinished());
-    QVERIFY2(second.log().contains("The service is already running!"), qPrintable(second.log()));
+    QVERIFY2(second.log().contains(QStringLiteral("The service is already running!")),
+             qPrintable(second.log()));
     QCOMPARE(second.process().exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.process().exitCode(), 255);
     QVERIFY(!second.log().contains(KovarProcess::WORKERS_STARTED));
@@ -189,7 +190,7 @@ void TestStartup::stopsBeforeTheBusCame()
     QVERIFY(kovar.waitForFinished());
     QCOMPARE(kovar.process().exitStatus(), QProcess::NormalExit);
     QVERIFY2(kovar.process().exitCode() == 0, qPrintable(kovar.log()));
-    QVERIFY(kovar.log().contains("Service stopped"));
+    QVERIFY(kovar.log().contains(QStringLiteral("Service stopped")));
     QVERIFY(!kovar.log().contains(KovarProcess::WORKERS_STARTED));
 }
 

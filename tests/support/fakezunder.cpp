@@ -92,10 +92,11 @@ void FakeZunder::answer(const QString &command, const QString &answerName,
 void FakeZunder::refuse(const QString &command, int code, const QString &text)
 {
     namespace key = core::zunderbus::key;
-    const QVariantMap message {{key::RESULT, code}, {key::RESULT_DESCRIPTION, text}};
-    m_script->set(
-            command,
-            {QLatin1String(core::zunderbus::answer::COMMAND_ANSWER), {{key::MESSAGE, message}}, 0});
+    const QVariantMap message {{QLatin1String(key::RESULT), code},
+                               {QLatin1String(key::RESULT_DESCRIPTION), text}};
+    m_script->set(command,
+                  {QLatin1String(core::zunderbus::answer::COMMAND_ANSWER),
+                   {{QLatin1String(key::MESSAGE), message}}, 0});
 }
 
 void FakeZunder::ignore(const QString &command)

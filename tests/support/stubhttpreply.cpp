@@ -41,10 +41,10 @@ StubHttpReply StubHttpReply::after(int msecs) const
     return reply;
 }
 
-StubHttpReply StubHttpReply::withKind(Kind kind) const
+StubHttpReply StubHttpReply::withKind(Kind replyKind) const
 {
     StubHttpReply reply = *this;
-    reply.kind = kind;
+    reply.kind = replyKind;
     return reply;
 }
 

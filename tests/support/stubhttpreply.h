@@ -32,7 +32,7 @@ struct StubHttpReply
     static StubHttpReply hanging();
 
     StubHttpReply after(int msecs) const;
-    StubHttpReply withKind(Kind kind) const;
+    StubHttpReply withKind(Kind replyKind) const;
     StubHttpReply gzipped() const;
 };
 

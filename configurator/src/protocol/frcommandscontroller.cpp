@@ -9,6 +9,7 @@
 #include "vornframe/frwire.h"
 
 #include "qtkit/loggermanager.h"
+#include "qtkit/softassert.h"
 
 #include <QThread>
 
@@ -191,6 +192,7 @@ quint8 FrCommandsController::queueCommand(quint8 code, const FrCommandParams &pa
 void FrCommandsController::queueTask(quint8 tid, quint8 frameId, quint8 code,
                                      const FrCommandParams &params)
 {
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
     if (params.isRefused()) {
         refuse(tid, params.errorCode());
         return;
@@ -433,6 +435,7 @@ void FrCommandsController::sendAck(quint8 tid)
 
 void FrCommandsController::sendClearBufferCommand()
 {
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
     m_sendBuffer.clear();
     m_reqFrameIds.clear();
     stopTimers();

@@ -8,6 +8,7 @@
 #include "srvapi/serverreturnwatch.h"
 
 #include "qtkit/jsontext.h"
+#include "qtkit/softassert.h"
 #include "relayd/relaydobject.h"
 #include "slipprint/textprinterdocument.h"
 #include "taxpapers/regdata.h"
@@ -24,6 +25,7 @@
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QSslConfiguration>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 
@@ -284,6 +286,8 @@ QString TelvoServerExecutor::regNumber() const
 void TelvoServerExecutor::registreCheck(const fiscal::PBaseCheck &check,
                                         const CheckSpool::Entry &entry)
 {
+    // A check that came the wrong way is still on disk: the next start sends it.
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
     // A stopping service sends nothing new: the check waits on disk for the next start.
     if (m_stopping)
         return;
@@ -293,6 +297,7 @@ void TelvoServerExecutor::registreCheck(const fiscal::PBaseCheck &check,
 
 void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bool delivered)
 {
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
     if (m_receipts.isEmpty() || !m_receipts.first().inFlight
         || m_receipts.first().pending.entry.sessionId != receiptId)
         return;
@@ -311,6 +316,7 @@ void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bool delive
 
 void TelvoServerExecutor::test()
 {
+    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
     if (m_stopping)
         return;
     if (m_busy) {

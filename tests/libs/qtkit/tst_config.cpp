@@ -73,16 +73,20 @@ void TestConfig::valuesRoundTripThroughTheFile()
     const QString path = QStringLiteral("%1/TELVO/.config/round.conf");
     {
         InitConfig config(path, true);
-        QVERIFY(config.setValue("MAIN", "port", 3333));
-        QVERIFY(config.setValue("MAIN", "name", QStringLiteral("Касса №1")));
-        QVERIFY(config.setValue("OTHER", "list", QStringList {"a", "b"}));
-        QCOMPARE(config.value("MAIN", "missing", 7).toInt(), 7);
+        QVERIFY(config.setValue(QStringLiteral("MAIN"), QStringLiteral("port"), 3333));
+        QVERIFY(config.setValue(QStringLiteral("MAIN"), QStringLiteral("name"),
+                                QStringLiteral("Касса №1")));
+        QVERIFY(config.setValue(QStringLiteral("OTHER"), QStringLiteral("list"),
+                                QStringList {QStringLiteral("a"), QStringLiteral("b")}));
+        QCOMPARE(config.value(QStringLiteral("MAIN"), QStringLiteral("missing"), 7).toInt(), 7);
     }
     // A fresh object reads what the first one wrote, as another process would.
     InitConfig again(path, false);
-    QCOMPARE(again.value("MAIN", "port").toInt(), 3333);
-    QCOMPARE(again.value("MAIN", "name").toString(), QStringLiteral("Касса №1"));
-    QCOMPARE(again.value("OTHER", "list").toStringList(), (QStringList {"a", "b"}));
+    QCOMPARE(again.value(QStringLiteral("MAIN"), QStringLiteral("port")).toInt(), 3333);
+    QCOMPARE(again.value(QStringLiteral("MAIN"), QStringLiteral("name")).toString(),
+             QStringLiteral("Касса №1"));
+    QCOMPARE(again.value(QStringLiteral("OTHER"), QStringLiteral("list")).toStringList(),
+             (QStringList {QStringLiteral("a"), QStringLiteral("b")}));
 
     QFile file(again.filePath());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -94,9 +98,9 @@ void TestConfig::writeLeavesNoScratchFilesBehind()
 {
     InitConfig config(QStringLiteral("%1/atomic/atomic.conf"), true);
     for (int i = 0; i < 5; ++i)
-        QVERIFY(config.setValue("MAIN", QStringLiteral("k%1").arg(i), i));
+        QVERIFY(config.setValue(QStringLiteral("MAIN"), QStringLiteral("k%1").arg(i), i));
     const QStringList files = QDir(config.settingsPath()).entryList(QDir::Files | QDir::Hidden);
-    QCOMPARE(files, QStringList {"atomic.conf"});
+    QCOMPARE(files, QStringList {QStringLiteral("atomic.conf")});
 }
 
 void TestConfig::objectsOnOneFileKeepEachOthersKeys()
@@ -124,13 +128,13 @@ void TestConfig::objectsOnOneFileKeepEachOthersKeys()
 
 void TestConfig::unwritableFolderReportsFailure()
 {
-    QFile blocker(m_dir.filePath("blocker"));
+    QFile blocker(m_dir.filePath(QStringLiteral("blocker")));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     // A file stands where the folder should be.
-    InitConfig config(m_dir.filePath("blocker/sub/x.conf"), false);
-    QVERIFY(!config.setValue("MAIN", "a", 1));
-    QCOMPARE(config.value("MAIN", "a", 5).toInt(), 5);
+    InitConfig config(m_dir.filePath(QStringLiteral("blocker/sub/x.conf")), false);
+    QVERIFY(!config.setValue(QStringLiteral("MAIN"), QStringLiteral("a"), 1));
+    QCOMPARE(config.value(QStringLiteral("MAIN"), QStringLiteral("a"), 5).toInt(), 5);
 }
 
 void TestConfig::durableWriteReplacesTheWholeFile()
@@ -176,7 +180,9 @@ void TestConfig::failedDurableWriteKeepsTheOldContent()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("the old content"));
     }
-    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).filter(".tmp."),
+    QCOMPARE(QDir(m_dir.path())
+                     .entryList(QDir::Files | QDir::Hidden)
+                     .filter(QStringLiteral(".tmp.")),
              QStringList());
 }
 
@@ -192,15 +198,17 @@ void TestConfig::workFolders()
 
 void TestConfig::versionsAndLocalisations()
 {
-    qtkit::AppVersionManager::addVersion("kovar",
-                                         qtkit::AppVersion("0.0.13", "2026-12-16T10:20:30"));
-    qtkit::AppVersionManager::addLocalisation("kovar");
-    qtkit::AppVersionManager::addLocalisation("deskpilot");
-    qtkit::AppVersionManager::addLocalisation("kovar");
-    const qtkit::AppVersion v = qtkit::AppVersionManager::version("kovar");
+    qtkit::AppVersionManager::addVersion(
+            QStringLiteral("kovar"),
+            qtkit::AppVersion(QStringLiteral("0.0.13"), QStringLiteral("2026-12-16T10:20:30")));
+    qtkit::AppVersionManager::addLocalisation(QStringLiteral("kovar"));
+    qtkit::AppVersionManager::addLocalisation(QStringLiteral("deskpilot"));
+    qtkit::AppVersionManager::addLocalisation(QStringLiteral("kovar"));
+    const qtkit::AppVersion v = qtkit::AppVersionManager::version(QStringLiteral("kovar"));
     QCOMPARE(v.version(), QStringLiteral("0.0.13"));
     QCOMPARE(v.buildDt(), QDateTime(QDate(2026, 12, 16), QTime(10, 20, 30)));
-    QCOMPARE(qtkit::AppVersionManager::localisations(), (QStringList {"kovar", "deskpilot"}));
+    QCOMPARE(qtkit::AppVersionManager::localisations(),
+             (QStringList {QStringLiteral("kovar"), QStringLiteral("deskpilot")}));
 }
 
 void TestConfig::debugLinesAreMadeOnlyWhenWritten()
@@ -212,7 +220,7 @@ void TestConfig::debugLinesAreMadeOnlyWhenWritten()
     QVERIFY(LoggerManager::isDebugEnabled());
 
     LoggerManager::setDebugOuts(LoggerManager::NoOut);
-    QVERIFY(LoggerManager::initLog(m_dir.filePath("logs"), 10, QtInfoMsg));
+    QVERIFY(LoggerManager::initLog(m_dir.filePath(QStringLiteral("logs")), 10, QtInfoMsg));
     QVERIFY(!LoggerManager::isDebugEnabled());
     LoggerManager::releaseLog();
     LoggerManager::setDebugOuts(LoggerManager::ConsoleOut);
@@ -221,11 +229,12 @@ void TestConfig::debugLinesAreMadeOnlyWhenWritten()
 
 void TestConfig::logFileHoldsContext()
 {
-    const QString folder = m_dir.filePath("logs");
+    const QString folder = m_dir.filePath(QStringLiteral("logs"));
     LoggerManager::setDebugOuts(LoggerManager::NoOut);
     QVERIFY(LoggerManager::initLog(folder, 10, QtInfoMsg));
     qDebug() << "below the level";
-    qInfo() << "hello" << logvariant(QVariant(5)) << logtab << loglist({"x", "y"});
+    qInfo() << "hello" << logvariant(QVariant(5)) << logtab
+            << loglist({QStringLiteral("x"), QStringLiteral("y")});
     const QString path = LoggerManager::logFilePath();
     LoggerManager::releaseLog();
     LoggerManager::setDebugOuts(LoggerManager::ConsoleOut);
@@ -233,10 +242,10 @@ void TestConfig::logFileHoldsContext()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
-    QVERIFY(!text.contains("below the level"));
-    QVERIFY2(text.contains("hello"), qPrintable(text));
-    QVERIFY2(text.contains("\t"), qPrintable(text));
-    QVERIFY2(text.contains("x, y"), qPrintable(text));
+    QVERIFY(!text.contains(QLatin1String("below the level")));
+    QVERIFY2(text.contains(QLatin1String("hello")), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1Char('\t')), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1String("x, y")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("logFileHoldsContext")), qPrintable(text));
 }
 

@@ -163,7 +163,7 @@ void TestNumbers::mapRoundTrip()
     QCOMPARE(back.scale(), 1000u);
     QCOMPARE(back.value(), qint64(-12345));
     FixNumber broken;
-    broken.setMap({{"value", "abc"}});
+    broken.setMap({{QStringLiteral("value"), QStringLiteral("abc")}});
     QVERIFY(!broken.isValid());
 }
 

@@ -27,8 +27,8 @@ void TestSingleInstance::initTestCase()
 QString TestSingleInstance::startProbe(QProcess &process, const QByteArray &suffix)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QTSOLUTIONS_INSTANCE_SUFFIX",
-               qEnvironmentVariable("QTSOLUTIONS_INSTANCE_SUFFIX") + suffix);
+    env.insert(QStringLiteral("QTSOLUTIONS_INSTANCE_SUFFIX"),
+               qEnvironmentVariable("QTSOLUTIONS_INSTANCE_SUFFIX") + QString::fromUtf8(suffix));
     process.setProcessEnvironment(env);
     process.start(m_probe, QStringList());
     if (!process.waitForStarted() || !process.waitForReadyRead(10000))

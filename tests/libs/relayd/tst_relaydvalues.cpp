@@ -29,13 +29,13 @@ QVariantMap nestedParams()
                                                   QVariantMap {{QStringLiteral("deep"), false}}}}}};
 }
 
-QByteArray withKey(const QByteArray &json, const QString &key, const QJsonValue &value)
+QByteArray withKey(const QByteArray &json, const char *key, const QJsonValue &value)
 {
     QJsonObject object = QJsonDocument::fromJson(json).object();
     if (value.isUndefined())
-        object.remove(key);
+        object.remove(QLatin1String(key));
     else
-        object.insert(key, value);
+        object.insert(QLatin1String(key), value);
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -177,7 +177,7 @@ void TestRelaydValues::malformedCommandIsRefused_data()
     QTest::newRow("array") << QByteArray("[1,2]") << "not a JSON object";
     QTest::newRow("no name") << withKey(good, "name", QJsonValue::Undefined)
                              << "\"name\" is missing";
-    QTest::newRow("empty name") << withKey(good, "name", "") << "\"name\" is empty";
+    QTest::newRow("empty name") << withKey(good, "name", QString()) << "\"name\" is empty";
     QTest::newRow("no uid") << withKey(good, "uid", QJsonValue::Undefined) << "\"uid\" is missing";
     QTest::newRow("numeric uid") << withKey(good, "uid", 17) << "\"uid\" has the wrong type";
     QTest::newRow("params as list")
@@ -185,10 +185,10 @@ void TestRelaydValues::malformedCommandIsRefused_data()
     QTest::newRow("no parentUid") << withKey(good, "parentUid", QJsonValue::Undefined)
                                   << "\"parentUid\" is missing";
     QTest::newRow("logged as text")
-            << withKey(good, "logged", "true") << "\"logged\" has the wrong type";
+            << withKey(good, "logged", QStringLiteral("true")) << "\"logged\" has the wrong type";
     QTest::newRow("no needAnswer")
             << withKey(good, "needAnswer", QJsonValue::Undefined) << "\"needAnswer\" is missing";
-    QTest::newRow("bad time") << withKey(good, "time", "yesterday")
+    QTest::newRow("bad time") << withKey(good, "time", QStringLiteral("yesterday"))
                               << "\"time\" is not an ISO 8601 time";
     QTest::newRow("numeric time") << withKey(good, "time", 1700000000)
                                   << "\"time\" has the wrong type";
@@ -217,8 +217,8 @@ void TestRelaydValues::malformedObjectIsRefused_data()
     QTest::newRow("no content") << withKey(good, "content", QJsonValue::Undefined)
                                 << "\"content\" is missing";
     QTest::newRow("content as text")
-            << withKey(good, "content", "{}") << "\"content\" has the wrong type";
-    QTest::newRow("empty uid") << withKey(good, "uid", "") << "\"uid\" is empty";
+            << withKey(good, "content", QStringLiteral("{}")) << "\"content\" has the wrong type";
+    QTest::newRow("empty uid") << withKey(good, "uid", QString()) << "\"uid\" is empty";
     QTest::newRow("stored as number")
             << withKey(good, "stored", 1) << "\"stored\" has the wrong type";
     QTest::newRow("no publisher") << withKey(good, "publisher", QJsonValue::Undefined)
@@ -293,18 +293,24 @@ void TestRelaydValues::secretsAreMaskedAtAnyDepth()
                            QVariantMap {{QStringLiteral("pass"), QStringLiteral("deep")}}}}}};
 
     const QVariantMap masked = bus::maskSecrets(settings);
-    QCOMPARE(masked.value("remoteCashier").toString(), QStringLiteral("admin"));
-    QCOMPARE(masked.value("remoteCashierPsw").toString(), QStringLiteral("***"));
-    const QVariantList cashiers = masked.value("cashiers").toList();
+    QCOMPARE(masked.value(QStringLiteral("remoteCashier")).toString(), QStringLiteral("admin"));
+    QCOMPARE(masked.value(QStringLiteral("remoteCashierPsw")).toString(), QStringLiteral("***"));
+    const QVariantList cashiers = masked.value(QStringLiteral("cashiers")).toList();
     QCOMPARE(cashiers.size(), 2);
-    for (const QVariant &masked : cashiers) {
-        QCOMPARE(masked.toMap().value("name").toString(), QStringLiteral("Иванов"));
-        QCOMPARE(masked.toMap().value("password").toString(), QStringLiteral("***"));
+    for (const QVariant &entry : cashiers) {
+        QCOMPARE(entry.toMap().value(QStringLiteral("name")).toString(), QStringLiteral("Иванов"));
+        QCOMPARE(entry.toMap().value(QStringLiteral("password")).toString(), QStringLiteral("***"));
     }
-    QCOMPARE(masked.value("server").toMap().value("auth").toMap().value("pass").toString(),
+    QCOMPARE(masked.value(QStringLiteral("server"))
+                     .toMap()
+                     .value(QStringLiteral("auth"))
+                     .toMap()
+                     .value(QStringLiteral("pass"))
+                     .toString(),
              QStringLiteral("***"));
     // The data itself is left as it was.
-    QCOMPARE(settings.value("remoteCashierPsw").toString(), QStringLiteral("s3cret"));
+    QCOMPARE(settings.value(QStringLiteral("remoteCashierPsw")).toString(),
+             QStringLiteral("s3cret"));
 }
 
 void TestRelaydValues::logLinesMaskSecrets()
@@ -408,8 +414,8 @@ void TestRelaydValues::logLinesAreOneBoundedLine()
                  qPrintable(message.left(200)));
         QVERIFY(message.contains(QStringLiteral("forged line")));
         QVERIFY(message.size() < bus::MaxLogLineText + 100);
-        QVERIFY(message.contains(
-                QRegularExpression(" \\.\\.\\. \\(\\d+ of \\d+ characters left out\\)")));
+        QVERIFY(message.contains(QRegularExpression(
+                QStringLiteral(" \\.\\.\\. \\(\\d+ of \\d+ characters left out\\)"))));
         QVERIFY(message.contains(QStringLiteral("***")));
         QVERIFY(!message.contains(QStringLiteral("s3cret")));
     }

@@ -97,7 +97,8 @@ void TestSharedObjectsStorage::newerCopyReplacesOlder()
     QFETCH(QDateTime, arrivingTime);
     QFETCH(bool, replaced);
 
-    const QString name = QStringLiteral("shared.versioned.%1").arg(QTest::currentDataTag());
+    const QString name
+            = QStringLiteral("shared.versioned.%1").arg(QString::fromUtf8(QTest::currentDataTag()));
     SharedObjectsStorage storage;
     const RelaydObject held = object(name, heldTime, 1);
     const RelaydObject arriving = object(name, arrivingTime, 2);
@@ -206,7 +207,7 @@ void TestSharedObjectsStorage::threadsShareTheStoreSafely()
                 if (!storage.get(shared, read) || read.name() != shared)
                     ++mismatches;
                 if (!storage.containsAnswer(uid)
-                    || storage.takeCmd(uid).params().value("value") != i)
+                    || storage.takeCmd(uid).params().value(QStringLiteral("value")) != i)
                     ++mismatches;
             }
         }));

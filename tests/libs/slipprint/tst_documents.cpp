@@ -12,7 +12,7 @@ DocumentBlock textBlock()
 {
     DocumentBlock block;
     block.setAlignment(TextAlignCenter);
-    block.setText({"КАССОВЫЙ ЧЕК", "ПРИХОД"});
+    block.setText({QStringLiteral("КАССОВЫЙ ЧЕК"), QStringLiteral("ПРИХОД")});
     block.setFont({QByteArray(12, '\x02'), QByteArray(6, '\x01')});
     block.setFormat({QByteArray(12, '\x00'), QByteArray(6, '\x08')});
     block.setLineSpacing({2, 1});
@@ -55,7 +55,7 @@ void TestDocuments::documentRoundTrip()
     TextPrinterDocument document;
     DocumentBlock qr;
     qr.setAlignment(TextAlignRight);
-    qr.setQrCode("t=20210101T1200&s=100.00&fn=9999078900004321&i=1&fp=123&n=1");
+    qr.setQrCode(QStringLiteral("t=20210101T1200&s=100.00&fn=9999078900004321&i=1&fp=123&n=1"));
     document.setBlocks({textBlock(), qr});
     document.setCurrentTicketAction(TextPrinterDocument::CutTicket);
 
@@ -90,22 +90,26 @@ void TestDocuments::symbolsCount()
 void TestDocuments::unreadableDocument()
 {
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("print block map read with defaults for: alignment"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("unreadable font or format"));
-    QTest::ignoreMessage(
-            QtWarningMsg,
-            QRegularExpression("print document map read with defaults for: ticketAction"));
+                         QRegularExpression(QStringLiteral(
+                                 "print block map read with defaults for: alignment")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("unreadable font or format")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                                 "print document map read with defaults for: ticketAction")));
     TextPrinterDocument document;
-    document.setMap({{"blocks", QVariantList {QVariantMap {{"alignment", 7},
-                                                           {"font", QVariantList {"0g"}},
-                                                           {"format", QVariantList()},
-                                                           {"lineSpacing", QVariantList()},
-                                                           {"spacesBefore", 0},
-                                                           {"text", QStringList {"x"}}}}},
-                     {"ticketAction", "cut"}});
+    document.setMap({{QStringLiteral("blocks"),
+                      QVariantList {QVariantMap {
+                              {QStringLiteral("alignment"), 7},
+                              {QStringLiteral("font"), QVariantList {QStringLiteral("0g")}},
+                              {QStringLiteral("format"), QVariantList()},
+                              {QStringLiteral("lineSpacing"), QVariantList()},
+                              {QStringLiteral("spacesBefore"), 0},
+                              {QStringLiteral("text"), QStringList {QStringLiteral("x")}}}}},
+                     {QStringLiteral("ticketAction"), QStringLiteral("cut")}});
     QCOMPARE(document.blocks().size(), 1);
     QCOMPARE(document.blocks().first().alignment(), TextAlignLeft);
-    QCOMPARE(document.blocks().first().text(), QStringList {"x"});
+    QCOMPARE(document.blocks().first().text(), QStringList {QStringLiteral("x")});
     QCOMPARE(int(document.currentTicketAction()), 0);
 }
 

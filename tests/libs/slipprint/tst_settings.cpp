@@ -14,14 +14,14 @@ namespace {
 Rs232PrinterSettings serialPrinter()
 {
     qtkit::Rs232PortSettings port;
-    port.setPortName("/dev/ttyS1");
+    port.setPortName(QStringLiteral("/dev/ttyS1"));
     port.setBaudRate(9600);
     port.setDataBits(QSerialPort::Data7);
     port.setParity(QSerialPort::EvenParity);
     port.setStopBits(QSerialPort::TwoStop);
     port.setFlowControl(QSerialPort::HardwareControl);
     Rs232PrinterSettings printer;
-    printer.setModel("vkp80");
+    printer.setModel(QStringLiteral("vkp80"));
     printer.setPortSettings(port);
     printer.setEmptyStringsAtEnd(4);
     return printer;
@@ -62,7 +62,7 @@ void TestSettings::printerErrorRoundTrip()
     QFETCH(quint32, code);
     QFETCH(bool, error);
 
-    const TxtPrinterError state(code, "state text");
+    const TxtPrinterError state(code, QStringLiteral("state text"));
     QCOMPARE(state.hasError(), error);
     TxtPrinterError back;
     back.setMap(throughJson(state.toMap()));
@@ -72,12 +72,13 @@ void TestSettings::printerErrorRoundTrip()
 void TestSettings::unreadablePrinterErrorIsAnError()
 {
     QVERIFY(!TxtPrinterError().hasError());
-    QCOMPARE(TxtPrinterError(1, "").errorCode(), 1u);
+    QCOMPARE(TxtPrinterError(1, QStringLiteral("")).errorCode(), 1u);
 
     // A state that cannot be read must not let a document go to a printer that may be down.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("printer error map read with defaults"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "printer error map read with defaults")));
     TxtPrinterError garbled;
-    garbled.setMap({{"errorCode", "ready"}});
+    garbled.setMap({{QStringLiteral("errorCode"), QStringLiteral("ready")}});
     QVERIFY(garbled.errorCode() & TxtPrinterError::NotConnected);
 }
 
@@ -95,31 +96,33 @@ void TestSettings::serialPrinterRoundTrip()
 void TestSettings::serialPortKeepsDefaultsForBadValues()
 {
     QVariantMap map = serialPrinter().toMap();
-    QVariantMap port = map.value("port").toMap();
-    port.insert("baudRate", "fast");
-    port.insert("dataBits", 4);
-    port.remove("stopBits");
-    map.insert("port", port);
+    QVariantMap port = map.value(QStringLiteral("port")).toMap();
+    port.insert(QStringLiteral("baudRate"), QStringLiteral("fast"));
+    port.insert(QStringLiteral("dataBits"), 4);
+    port.remove(QStringLiteral("stopBits"));
+    map.insert(QStringLiteral("port"), port);
 
     QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("serial printer port map read with defaults for: "
-                                            "stopBits \\(missing\\), baudRate \\(wrong type\\)"));
+                         QRegularExpression(QStringLiteral(
+                                 "serial printer port map read with defaults for: "
+                                 "stopBits \\(missing\\), baudRate \\(wrong type\\)")));
     Rs232PrinterSettings printer;
     printer.setMap(map);
     const qtkit::Rs232PortSettings defaults;
     QCOMPARE(printer.portSettings().baudRate(), defaults.baudRate());
     QCOMPARE(printer.portSettings().dataBits(), defaults.dataBits());
     QCOMPARE(printer.portSettings().stopBits(), defaults.stopBits());
-    QCOMPARE(printer.portSettings().portName(), QString("/dev/ttyS1"));
+    QCOMPARE(printer.portSettings().portName(), QStringLiteral("/dev/ttyS1"));
     QCOMPARE(printer.portSettings().flowControl(), QSerialPort::HardwareControl);
 }
 
 void TestSettings::serviceSettingsKeepUnknownKeys()
 {
-    QVariantMap published = {{"printerType", 2},
-                             {"rs232Printer", serialPrinter().toMap()},
-                             {"logoFile", "/opt/logo.png"},
-                             {"network", QVariantMap {{"host", "10.0.0.5"}}}};
+    QVariantMap published = {{QStringLiteral("printerType"), 2},
+                             {QStringLiteral("rs232Printer"), serialPrinter().toMap()},
+                             {QStringLiteral("logoFile"), QStringLiteral("/opt/logo.png")},
+                             {QStringLiteral("network"),
+                              QVariantMap {{QStringLiteral("host"), QStringLiteral("10.0.0.5")}}}};
     PrintServiceSettings settings;
     settings.setMap(throughJson(published));
     QCOMPARE(int(settings.printerType()), 2);
@@ -131,8 +134,9 @@ void TestSettings::serviceSettingsKeepUnknownKeys()
     settings.setRs232Printer(printer);
 
     const QVariantMap map = settings.toMap();
-    QCOMPARE(map.value("logoFile").toString(), QString("/opt/logo.png"));
-    QCOMPARE(map.value("network").toMap().value("host").toString(), QString("10.0.0.5"));
+    QCOMPARE(map.value(QStringLiteral("logoFile")).toString(), QStringLiteral("/opt/logo.png"));
+    QCOMPARE(map.value(QStringLiteral("network")).toMap().value(QStringLiteral("host")).toString(),
+             QStringLiteral("10.0.0.5"));
     PrintServiceSettings back;
     back.setMap(throughJson(map));
     QCOMPARE(back, settings);
@@ -145,9 +149,9 @@ void TestSettings::busObject()
     settings.setPrinterType(PrintServiceSettings::SerialPrinter);
     settings.setRs232Printer(serialPrinter());
 
-    const bus::RelaydObject object = settings.toBusObject("zunder");
+    const bus::RelaydObject object = settings.toBusObject(QStringLiteral("zunder"));
     QCOMPARE(object.name(), PrintServiceSettings::SETTINGS_OBJECT_NAME);
-    QCOMPARE(object.publisher(), QString("zunder"));
+    QCOMPARE(object.publisher(), QStringLiteral("zunder"));
     QVERIFY(object.isStored());
     QVERIFY(!object.uid().isEmpty());
     QVERIFY(object.dateTime().isValid());
@@ -160,7 +164,8 @@ void TestSettings::busObject()
 
     bus::RelaydObject other = object;
     other.setName(TxtPrinterError::OBJECT_NAME);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not the print service settings"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("not the print service settings")));
     QVERIFY(!back.parseBusObject(other));
     QCOMPARE(back, settings);
 }
@@ -185,8 +190,8 @@ void TestSettings::catalogue()
     QCOMPARE(names.size(), 11);
     QVERIFY(!PrinterInfo::byKind(0).isValid());
     QVERIFY(!PrinterInfo::byKind(12).isValid());
-    QVERIFY(!PrinterInfo::byModel("unknown").isValid());
-    QCOMPARE(PrinterInfo::byKind(10).model(), QString("png"));
+    QVERIFY(!PrinterInfo::byModel(QStringLiteral("unknown")).isValid());
+    QCOMPARE(PrinterInfo::byKind(10).model(), QStringLiteral("png"));
 }
 
 void TestSettings::modelNames()
@@ -197,7 +202,7 @@ void TestSettings::modelNames()
         scratch.setModel(info.model());
         QCOMPARE(scratch.printerInfo().name(), info.name());
     }
-    scratch.setModel("unknown");
+    scratch.setModel(QStringLiteral("unknown"));
     QVERIFY(scratch.printerInfo().name().isEmpty());
 }
 

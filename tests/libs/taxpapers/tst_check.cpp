@@ -138,9 +138,10 @@ void TestCheck::absurdAmountsStayBounded()
     // restored position whose price would overflow when brought to kopecks.
     Check check;
     for (int i = 0; i < 40000; ++i)
-        check.addOperation(position("gold", "9999999999.99", "9999999.999"));
-    QVariantMap restored = position("x", "1").toMap();
-    restored.insert("price", QVariantMap {{"scale", 1}, {"value", qint64(9e18)}});
+        check.addOperation(position(QStringLiteral("gold"), "9999999999.99", "9999999.999"));
+    QVariantMap restored = position(QStringLiteral("x"), "1").toMap();
+    restored.insert(QStringLiteral("price"), QVariantMap {{QStringLiteral("scale"), 1},
+                                                          {QStringLiteral("value"), qint64(9e18)}});
     CheckOperation huge;
     huge.setMap(restored);
     check.addOperation(huge);
@@ -164,20 +165,26 @@ void TestCheck::checkDiscountSpread_data()
     QTest::addColumn<QString>("total");
     QTest::addColumn<QStringList>("amounts");
 
-    QTest::newRow("proportional") << QStringList {"100.00", "50.00"} << discount(true, "10").toMap()
-                                  << "135.00" << QStringList {"90.00", "45.00"};
-    QTest::newRow("thirds") << QStringList {"10.00", "10.00", "10.00"}
+    QTest::newRow("proportional") << QStringList {QStringLiteral("100.00"), QStringLiteral("50.00")}
+                                  << discount(true, "10").toMap() << "135.00"
+                                  << QStringList {QStringLiteral("90.00"), QStringLiteral("45.00")};
+    QTest::newRow("thirds") << QStringList {QStringLiteral("10.00"), QStringLiteral("10.00"),
+                                            QStringLiteral("10.00")}
                             << discount(false, "10").toMap() << "20.00"
-                            << QStringList {"6.67", "6.66", "6.67"};
+                            << QStringList {QStringLiteral("6.67"), QStringLiteral("6.66"),
+                                            QStringLiteral("6.67")};
     QTest::newRow("kopecks never go below zero")
-            << QStringList {"0.01", "0.01", "0.01", "0.01", "0.01"}
+            << QStringList {QStringLiteral("0.01"), QStringLiteral("0.01"), QStringLiteral("0.01"),
+                            QStringLiteral("0.01"), QStringLiteral("0.01")}
             << discount(false, "0.02").toMap() << "0.03"
-            << QStringList {"0.01", "0.00", "0.01", "0.00", "0.01"};
-    QTest::newRow("surcharge") << QStringList {"33.33", "66.67"}
+            << QStringList {QStringLiteral("0.01"), QStringLiteral("0.00"), QStringLiteral("0.01"),
+                            QStringLiteral("0.00"), QStringLiteral("0.01")};
+    QTest::newRow("surcharge") << QStringList {QStringLiteral("33.33"), QStringLiteral("66.67")}
                                << discount(true, "10", false).toMap() << "110.00"
-                               << QStringList {"36.66", "73.34"};
-    QTest::newRow("whole check") << QStringList {"12.34", "0.66"} << discount(false, "20").toMap()
-                                 << "0.00" << QStringList {"0.00", "0.00"};
+                               << QStringList {QStringLiteral("36.66"), QStringLiteral("73.34")};
+    QTest::newRow("whole check") << QStringList {QStringLiteral("12.34"), QStringLiteral("0.66")}
+                                 << discount(false, "20").toMap() << "0.00"
+                                 << QStringList {QStringLiteral("0.00"), QStringLiteral("0.00")};
 }
 
 void TestCheck::checkDiscountSpread()
@@ -196,12 +203,15 @@ void TestCheck::checkDiscountSpread()
     QCOMPARE(texts(check.operationTotals()), amounts);
 
     // The server receives the same parts.
-    const QVariantList positions
-            = check.toMap(false, false).value("document").toMap().value("positions").toList();
+    const QVariantList positions = check.toMap(false, false)
+                                           .value(QStringLiteral("document"))
+                                           .toMap()
+                                           .value(QStringLiteral("positions"))
+                                           .toList();
     QCOMPARE(positions.size(), amounts.size());
     for (int i = 0; i < positions.size(); ++i) {
         qtkit::FixNumber amount;
-        amount.setMap(positions.at(i).toMap().value("amount").toMap());
+        amount.setMap(positions.at(i).toMap().value(QStringLiteral("amount")).toMap());
         QCOMPARE(amount.toFixedString(), amounts.at(i));
     }
 
@@ -215,17 +225,17 @@ void TestCheck::lastOperationDiscount()
     Check check;
     QVERIFY(!check.setLastOperationDiscount(discount(true, "10")));
 
-    check.addOperation(position("first", "10.00"));
-    check.addOperation(position("second", "20.00"));
+    check.addOperation(position(QStringLiteral("first"), "10.00"));
+    check.addOperation(position(QStringLiteral("second"), "20.00"));
     QVERIFY(check.setLastOperationDiscount(discount(true, "10")));
     QVERIFY(!check.operations().first().hasDiscount());
     QVERIFY(check.operations().last().hasDiscount());
-    QCOMPARE(check.operationsTotal().toFixedString(), QString("28.00"));
+    QCOMPARE(check.operationsTotal().toFixedString(), QStringLiteral("28.00"));
 
     // An empty discount cancels it.
     QVERIFY(check.setLastOperationDiscount(CheckDiscount()));
     QVERIFY(!check.operations().last().hasDiscount());
-    QCOMPARE(check.operationsTotal().toFixedString(), QString("30.00"));
+    QCOMPARE(check.operationsTotal().toFixedString(), QStringLiteral("30.00"));
 }
 
 void TestCheck::payments_data()
@@ -236,22 +246,27 @@ void TestCheck::payments_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<int>("state");
 
-    QTest::newRow("nothing paid") << QStringList {"60.00", "40.00"} << QStringList() << "100.00"
+    QTest::newRow("nothing paid") << QStringList {QStringLiteral("60.00"), QStringLiteral("40.00")}
+                                  << QStringList() << "100.00"
                                   << "0.00" << int(BaseCheck::PaymentDue);
-    QTest::newRow("partly") << QStringList {"100.00"} << QStringList {"2:40.00"} << "60.00"
+    QTest::newRow("partly") << QStringList {QStringLiteral("100.00")}
+                            << QStringList {QStringLiteral("2:40.00")} << "60.00"
                             << "0.00" << int(BaseCheck::PaymentDue);
     QTest::newRow("exactly, two kinds")
-            << QStringList {"100.00"} << QStringList {"2:40.00", "1:60.00"} << "0.00"
+            << QStringList {QStringLiteral("100.00")}
+            << QStringList {QStringLiteral("2:40.00"), QStringLiteral("1:60.00")} << "0.00"
             << "0.00" << int(BaseCheck::FullyPaid);
-    QTest::newRow("cash over the total")
-            << QStringList {"81.50"} << QStringList {"1:100.00"} << "0.00"
-            << "18.50" << int(BaseCheck::Overpaid);
-    QTest::newRow("kopeck short") << QStringList {"0.50"} << QStringList {"1:0.49"} << "0.01"
+    QTest::newRow("cash over the total") << QStringList {QStringLiteral("81.50")}
+                                         << QStringList {QStringLiteral("1:100.00")} << "0.00"
+                                         << "18.50" << int(BaseCheck::Overpaid);
+    QTest::newRow("kopeck short") << QStringList {QStringLiteral("0.50")}
+                                  << QStringList {QStringLiteral("1:0.49")} << "0.01"
                                   << "0.00" << int(BaseCheck::PaymentDue);
     QTest::newRow("no positions") << QStringList() << QStringList() << "0.00"
                                   << "0.00" << int(BaseCheck::NothingToPay);
-    QTest::newRow("payment without positions") << QStringList() << QStringList {"1:5.00"} << "0.00"
-                                               << "5.00" << int(BaseCheck::NothingToPay);
+    QTest::newRow("payment without positions")
+            << QStringList() << QStringList {QStringLiteral("1:5.00")} << "0.00"
+            << "5.00" << int(BaseCheck::NothingToPay);
 }
 
 void TestCheck::payments()
@@ -264,7 +279,7 @@ void TestCheck::payments()
 
     Check check = checkOf(prices);
     for (const QString &entry : paid) {
-        const QStringList parts = entry.split(':');
+        const QStringList parts = entry.split(QLatin1Char(':'));
         check.addPayment(payment(quint8(parts.at(0).toUInt()), parts.at(1).toLatin1().constData()));
     }
     QCOMPARE(check.balance().toFixedString(), balance);
@@ -275,16 +290,16 @@ void TestCheck::payments()
 
 void TestCheck::paymentsMergeByMoneyType()
 {
-    Check check = checkOf({"100.00"});
+    Check check = checkOf({QStringLiteral("100.00")});
     check.addPayment(payment(2, "10.00"));
     check.addPayment(payment(1, "5.00"));
     check.addPayment(payment(2, "20.00"));
     QCOMPARE(check.payments().size(), 2);
     QCOMPARE(check.payments().at(0).moneyType(), MoneyTypeElectronic);
-    QCOMPARE(check.payment(MoneyTypeElectronic).sum().toFixedString(), QString("30.00"));
-    QCOMPARE(check.payment(MoneyTypeCash).sum().toFixedString(), QString("5.00"));
-    QCOMPARE(check.payment(MoneyTypeCredit).sum().toFixedString(), QString("0.00"));
-    QCOMPARE(check.paid().toFixedString(), QString("35.00"));
+    QCOMPARE(check.payment(MoneyTypeElectronic).sum().toFixedString(), QStringLiteral("30.00"));
+    QCOMPARE(check.payment(MoneyTypeCash).sum().toFixedString(), QStringLiteral("5.00"));
+    QCOMPARE(check.payment(MoneyTypeCredit).sum().toFixedString(), QStringLiteral("0.00"));
+    QCOMPARE(check.paid().toFixedString(), QStringLiteral("35.00"));
 }
 
 void TestCheck::paymentStorno_data()
@@ -306,7 +321,7 @@ void TestCheck::paymentStorno()
     QFETCH(QString, cashLeft);
     QFETCH(int, entries);
 
-    Check check = checkOf({"150.00"});
+    Check check = checkOf({QStringLiteral("150.00")});
     check.addPayment(payment(1, "100.00"));
     check.addPayment(payment(2, "50.00"));
     QCOMPARE(check.stornoPayment(payment(1, storno.toLatin1().constData())), taken);
@@ -340,42 +355,44 @@ void TestCheck::positionStorno()
     QFETCH(QString, total);
 
     Check check;
-    check.addOperation(position("milk", "10.00", "2"));
-    QCOMPARE(check.stornoOperation(
-                     position("milk", price.toLatin1().constData(), count.toLatin1().constData())),
+    check.addOperation(position(QStringLiteral("milk"), "10.00", "2"));
+    QCOMPARE(check.stornoOperation(position(QStringLiteral("milk"), price.toLatin1().constData(),
+                                            count.toLatin1().constData())),
              taken);
     QCOMPARE(check.operationsTotal().toFixedString(), total);
-    QCOMPARE(check.hasOperations(), total != "0.00");
+    QCOMPARE(check.hasOperations(), total != QLatin1String("0.00"));
 }
 
 void TestCheck::findOperationPrefersEqualPosition()
 {
     Check check;
-    check.addOperation(position("milk", "10.00"));
-    check.addOperation(position("milk", "12.00"));
-    check.addOperation(position("bread", "3.00"));
+    check.addOperation(position(QStringLiteral("milk"), "10.00"));
+    check.addOperation(position(QStringLiteral("milk"), "12.00"));
+    check.addOperation(position(QStringLiteral("bread"), "3.00"));
 
-    QCOMPARE(check.findOperation(position("milk", "10.00")).price().toFixedString(),
-             QString("10.00"));
+    QCOMPARE(check.findOperation(position(QStringLiteral("milk"), "10.00")).price().toFixedString(),
+             QStringLiteral("10.00"));
     // No equal position: the last one of the name, which the caller finds not equal.
-    const CheckOperation other = check.findOperation(position("milk", "11.00"));
-    QCOMPARE(other.price().toFixedString(), QString("12.00"));
-    QVERIFY(!other.equil(position("milk", "11.00")));
-    QVERIFY(check.findOperation(position("salt", "1.00")).itemName().isEmpty());
+    const CheckOperation other = check.findOperation(position(QStringLiteral("milk"), "11.00"));
+    QCOMPARE(other.price().toFixedString(), QStringLiteral("12.00"));
+    QVERIFY(!other.equil(position(QStringLiteral("milk"), "11.00")));
+    QVERIFY(check.findOperation(position(QStringLiteral("salt"), "1.00")).itemName().isEmpty());
     // Another section or tax is another item.
-    QVERIFY(!position("milk", "10.00", "1", 1, 1).equil(position("milk", "10.00", "1", 2, 1)));
-    QVERIFY(!position("milk", "10.00", "1", 1, 1).equil(position("milk", "10.00", "1", 1, 2)));
+    QVERIFY(!position(QStringLiteral("milk"), "10.00", "1", 1, 1)
+                     .equil(position(QStringLiteral("milk"), "10.00", "1", 2, 1)));
+    QVERIFY(!position(QStringLiteral("milk"), "10.00", "1", 1, 1)
+                     .equil(position(QStringLiteral("milk"), "10.00", "1", 1, 2)));
 }
 
 void TestCheck::discountsBlocked()
 {
-    Check check = checkOf({"10.00"});
+    Check check = checkOf({QStringLiteral("10.00")});
     QVERIFY(!check.discountsBlocked());
     check.addPayment(payment(1, "1.00"));
     QVERIFY(check.discountsBlocked());
 
     Check credit;
-    CheckOperation repayment = position("credit", "100.00");
+    CheckOperation repayment = position(QStringLiteral("credit"), "100.00");
     repayment.setMethod(7);
     credit.addOperation(repayment);
     QVERIFY(credit.discountsBlocked());
@@ -385,26 +402,27 @@ void TestCheck::discountsBlocked()
 
 void TestCheck::copyIsDeepAndKeepsKind()
 {
-    Check check = checkOf({"10.00"});
+    Check check = checkOf({QStringLiteral("10.00")});
     check.setCheckType(2);
-    check.addProperty(tagged(PropertyTag::CustomerContact, "+79990000000"));
-    check.offerPropertyToOperations(tagged(PropertyTag::Unit, "kg"));
+    check.addProperty(tagged(PropertyTag::CustomerContact, QStringLiteral("+79990000000")));
+    check.offerPropertyToOperations(tagged(PropertyTag::Unit, QStringLiteral("kg")));
 
     const PBaseCheck copy = check.copy();
     QVERIFY(dynamic_cast<Check *>(copy.data()));
     QVERIFY(*static_cast<Check *>(copy.data()) == check);
 
-    copy->addOperation(position("bread", "3.00"));
+    copy->addOperation(position(QStringLiteral("bread"), "3.00"));
     copy->addPayment(payment(1, "1.00"));
-    copy->properties().first()->setValue("+70000000000");
-    copy->operations().first().properties().first()->setValue("l");
+    copy->properties().first()->setValue(QStringLiteral("+70000000000"));
+    copy->operations().first().properties().first()->setValue(QStringLiteral("l"));
     static_cast<Check *>(copy.data())->setCheckDiscount(discount(true, "5"));
 
     QCOMPARE(check.operations().size(), 1);
     QVERIFY(check.payments().isEmpty());
     QVERIFY(!check.hasCheckDiscount());
-    QCOMPARE(check.properties().first()->value().toString(), QString("+79990000000"));
-    QCOMPARE(check.operations().first().properties().first()->value().toString(), QString("kg"));
+    QCOMPARE(check.properties().first()->value().toString(), QStringLiteral("+79990000000"));
+    QCOMPARE(check.operations().first().properties().first()->value().toString(),
+             QStringLiteral("kg"));
 
     CorrectionCheck correction;
     correction.setCheckType(7);
@@ -416,13 +434,14 @@ void TestCheck::copyIsDeepAndKeepsKind()
 void TestCheck::offerPropertyToOperations()
 {
     Check check;
-    QVERIFY(!check.offerPropertyToOperations(tagged(PropertyTag::Unit, "kg")));
+    QVERIFY(!check.offerPropertyToOperations(tagged(PropertyTag::Unit, QStringLiteral("kg"))));
 
-    check.addOperation(position("first", "1.00"));
-    check.addOperation(position("second", "2.00"));
-    QVERIFY(check.offerPropertyToOperations(tagged(PropertyTag::Unit, "kg")));
+    check.addOperation(position(QStringLiteral("first"), "1.00"));
+    check.addOperation(position(QStringLiteral("second"), "2.00"));
+    QVERIFY(check.offerPropertyToOperations(tagged(PropertyTag::Unit, QStringLiteral("kg"))));
     QVERIFY(check.offerPropertyToOperations(tagged(PropertyTag::PaymentMethod, 7)));
-    QVERIFY(!check.offerPropertyToOperations(tagged(PropertyTag::CustomerContact, "a@b.c")));
+    QVERIFY(!check.offerPropertyToOperations(
+            tagged(PropertyTag::CustomerContact, QStringLiteral("a@b.c"))));
     QVERIFY(!check.offerPropertyToOperations(PFiscalDocProperty()));
 
     const QList<CheckOperation> positions = check.operations();
@@ -440,13 +459,16 @@ void TestCheck::addProperty_data()
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<bool>("accepted");
 
-    QTest::newRow("customer contact") << false << 1008 << QVariant("a@b.c") << true;
+    QTest::newRow("customer contact") << false << 1008 << QVariant(QStringLiteral("a@b.c")) << true;
     QTest::newRow("extra user property")
             << false << 1084
-            << QVariant(QVariantList {QVariantMap {{"tag", 1085}, {"value", "n"}},
-                                      QVariantMap {{"tag", 1086}, {"value", "v"}}})
+            << QVariant(QVariantList {QVariantMap {{QStringLiteral("tag"), 1085},
+                                                   {QStringLiteral("value"), QStringLiteral("n")}},
+                                      QVariantMap {{QStringLiteral("tag"), 1086},
+                                                   {QStringLiteral("value"), QStringLiteral("v")}}})
             << true;
-    QTest::newRow("position tag without position") << false << 1197 << QVariant("kg") << false;
+    QTest::newRow("position tag without position")
+            << false << 1197 << QVariant(QStringLiteral("kg")) << false;
     QTest::newRow("correction type on a sale check") << false << 1173 << QVariant(1) << false;
     QTest::newRow("correction type on a correction") << true << 1173 << QVariant(1) << true;
     QTest::newRow("position tag on a correction") << true << 1214 << QVariant(4) << false;
@@ -473,27 +495,30 @@ void TestCheck::itemPropertyBecomesPosition()
     QVERIFY(!check.addProperty(PFiscalDocProperty()));
     QVERIFY(!check.addProperty(FiscalDocPropertyTemplateLoader()[PropertyTag::CustomerContact]));
 
-    QVERIFY(check.addProperty(tagged(PropertyTag::Cashier, "Ivanova")));
-    QVERIFY(check.addProperty(tagged(PropertyTag::CashierInn, "500100732259")));
-    QCOMPARE(check.cashier(), QString("Ivanova"));
-    QCOMPARE(check.cashierInn(), QString("500100732259"));
+    QVERIFY(check.addProperty(tagged(PropertyTag::Cashier, QStringLiteral("Ivanova"))));
+    QVERIFY(check.addProperty(tagged(PropertyTag::CashierInn, QStringLiteral("500100732259"))));
+    QCOMPARE(check.cashier(), QStringLiteral("Ivanova"));
+    QCOMPARE(check.cashierInn(), QStringLiteral("500100732259"));
     QVERIFY(check.properties().isEmpty());
 
     // A registered position whose cost is below price times quantity had a discount.
     const QVariantList item = {
-            QVariantMap {{"tag", 1030}, {"value", "apples"}},
-            QVariantMap {{"tag", 1079}, {"value", 12000}},
-            QVariantMap {{"tag", 1023}, {"value", "1.5"}},
-            QVariantMap {{"tag", 1043}, {"value", 16000}},
-            QVariantMap {{"tag", 1199}, {"value", 2}},
-            QVariantMap {{"tag", 1214}, {"value", 1}},
-            QVariantMap {{"tag", 1197}, {"value", "kg"}},
+            QVariantMap {{QStringLiteral("tag"), 1030},
+                         {QStringLiteral("value"), QStringLiteral("apples")}},
+            QVariantMap {{QStringLiteral("tag"), 1079}, {QStringLiteral("value"), 12000}},
+            QVariantMap {{QStringLiteral("tag"), 1023},
+                         {QStringLiteral("value"), QStringLiteral("1.5")}},
+            QVariantMap {{QStringLiteral("tag"), 1043}, {QStringLiteral("value"), 16000}},
+            QVariantMap {{QStringLiteral("tag"), 1199}, {QStringLiteral("value"), 2}},
+            QVariantMap {{QStringLiteral("tag"), 1214}, {QStringLiteral("value"), 1}},
+            QVariantMap {{QStringLiteral("tag"), 1197},
+                         {QStringLiteral("value"), QStringLiteral("kg")}},
     };
     QVERIFY(check.addProperty(tagged(PropertyTag::Item, item)));
     QCOMPARE(check.operations().size(), 1);
     const CheckOperation apples = check.operations().first();
-    QCOMPARE(apples.itemName(), QString("apples"));
-    QCOMPARE(apples.total().toFixedString(), QString("160.00"));
+    QCOMPARE(apples.itemName(), QStringLiteral("apples"));
+    QCOMPARE(apples.total().toFixedString(), QStringLiteral("160.00"));
     QCOMPARE(apples.taxNumber(), 2);
     QCOMPARE(apples.taxTag(), PropertyTag::Vat10);
     QCOMPARE(int(apples.method()), 1);
@@ -506,43 +531,52 @@ void TestCheck::itemPropertyBecomesPosition()
 
 void TestCheck::bodyForServer()
 {
-    Check check = checkOf({"100.00", "50.00"});
+    Check check = checkOf({QStringLiteral("100.00"), QStringLiteral("50.00")});
     check.setCheckType(1);
     check.setType(PaymentTypeIncome);
-    check.setCashier("Petrov");
-    check.setCashierInn("500100732259");
-    check.setUserInn("7707083893");
-    check.setRegNumber("0000000001029375");
+    check.setCashier(QStringLiteral("Petrov"));
+    check.setCashierInn(QStringLiteral("500100732259"));
+    check.setUserInn(QStringLiteral("7707083893"));
+    check.setRegNumber(QStringLiteral("0000000001029375"));
     check.setIsOpened(true);
-    check.addPrintableString("thank you");
-    check.addProperty(tagged(PropertyTag::CustomerContact, "a@b.c"));
+    check.addPrintableString(QStringLiteral("thank you"));
+    check.addProperty(tagged(PropertyTag::CustomerContact, QStringLiteral("a@b.c")));
     check.addPayment(payment(1, "200.00"));
 
     const QVariantMap map = check.toMap(true, false);
-    QCOMPARE(map.keys(), QStringList {"document"});
-    const QVariantMap document = map.value("document").toMap();
-    const QStringList keys
-            = {"bso",      "cashier",   "cashierInn", "change",    "checkType", "paymentType",
-               "payments", "positions", "properties", "regNumber", "total",     "userInn"};
+    QCOMPARE(map.keys(), QStringList {QStringLiteral("document")});
+    const QVariantMap document = map.value(QStringLiteral("document")).toMap();
+    const QStringList keys = {
+            QStringLiteral("bso"),       QStringLiteral("cashier"),   QStringLiteral("cashierInn"),
+            QStringLiteral("change"),    QStringLiteral("checkType"), QStringLiteral("paymentType"),
+            QStringLiteral("payments"),  QStringLiteral("positions"), QStringLiteral("properties"),
+            QStringLiteral("regNumber"), QStringLiteral("total"),     QStringLiteral("userInn")};
     QCOMPARE(document.keys(), keys);
-    QCOMPARE(document.value("bso").toBool(), true);
-    QCOMPARE(document.value("paymentType").toUInt(), 1u);
-    QCOMPARE(document.value("positions").toList().size(), 2);
-    QCOMPARE(document.value("payments").toList().size(), 1);
+    QCOMPARE(document.value(QStringLiteral("bso")).toBool(), true);
+    QCOMPARE(document.value(QStringLiteral("paymentType")).toUInt(), 1u);
+    QCOMPARE(document.value(QStringLiteral("positions")).toList().size(), 2);
+    QCOMPARE(document.value(QStringLiteral("payments")).toList().size(), 1);
     qtkit::FixNumber total;
-    total.setMap(document.value("total").toMap());
-    QCOMPARE(total.toFixedString(), QString("150.00"));
+    total.setMap(document.value(QStringLiteral("total")).toMap());
+    QCOMPARE(total.toFixedString(), QStringLiteral("150.00"));
     qtkit::FixNumber change;
-    change.setMap(document.value("change").toMap());
-    QCOMPARE(change.toFixedString(), QString("50.00"));
-    QCOMPARE(document.value("properties").toList().first().toMap().value("tag").toUInt(), 1008u);
+    change.setMap(document.value(QStringLiteral("change")).toMap());
+    QCOMPARE(change.toFixedString(), QStringLiteral("50.00"));
+    QCOMPARE(document.value(QStringLiteral("properties"))
+                     .toList()
+                     .first()
+                     .toMap()
+                     .value(QStringLiteral("tag"))
+                     .toUInt(),
+             1008u);
 
     check.setCheckDiscount(discount(false, "1"));
-    const QVariantMap full = check.toMap(false, true).value("document").toMap();
-    QVERIFY(full.contains("discount"));
-    QCOMPARE(full.value("opened").toBool(), true);
-    QCOMPARE(full.value("printable").toBool(), false);
-    QCOMPARE(full.value("strings").toStringList(), QStringList {"thank you"});
+    const QVariantMap full = check.toMap(false, true).value(QStringLiteral("document")).toMap();
+    QVERIFY(full.contains(QStringLiteral("discount")));
+    QCOMPARE(full.value(QStringLiteral("opened")).toBool(), true);
+    QCOMPARE(full.value(QStringLiteral("printable")).toBool(), false);
+    QCOMPARE(full.value(QStringLiteral("strings")).toStringList(),
+             QStringList {QStringLiteral("thank you")});
 }
 
 void TestCheck::restoredFromMap_data()
@@ -560,18 +594,18 @@ void TestCheck::restoredFromMap()
                                                : static_cast<BaseCheck *>(new Check));
     check->setCheckType(correction ? 9 : 4);
     check->setType(PaymentTypeExpense);
-    check->setCashier("Sidorov");
+    check->setCashier(QStringLiteral("Sidorov"));
     check->setPrintable(true);
     check->setIsOpened(true);
-    check->addPrintableString("line one");
-    CheckOperation apples = position("apples", "12.30", "1.25", 3, 2);
-    apples.setSectionName("fruit");
-    apples.setBarcode("4600000000000");
+    check->addPrintableString(QStringLiteral("line one"));
+    CheckOperation apples = position(QStringLiteral("apples"), "12.30", "1.25", 3, 2);
+    apples.setSectionName(QStringLiteral("fruit"));
+    apples.setBarcode(QStringLiteral("4600000000000"));
     if (!correction)
         apples.setDiscount(discount(true, "3"));
     check->addOperation(apples);
-    check->offerPropertyToOperations(tagged(PropertyTag::CountryCode, "643"));
-    check->addProperty(tagged(PropertyTag::CustomerContact, "a@b.c"));
+    check->offerPropertyToOperations(tagged(PropertyTag::CountryCode, QStringLiteral("643")));
+    check->addProperty(tagged(PropertyTag::CustomerContact, QStringLiteral("a@b.c")));
     if (correction)
         check->addProperty(tagged(PropertyTag::CorrectionType, 1));
     else
@@ -592,22 +626,22 @@ void TestCheck::restoredFromMap()
 
 void TestCheck::unreadableMapGivesNoCheck()
 {
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("check map read with defaults for: document"));
-    QVERIFY(!BaseCheck::fromMap({{"document", "not a map"}}));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "check map read with defaults for: document")));
+    QVERIFY(!BaseCheck::fromMap({{QStringLiteral("document"), QStringLiteral("not a map")}}));
 
     // A damaged position is read with defaults and logged; the rest of the check survives.
-    Check check = checkOf({"1.00"});
+    Check check = checkOf({QStringLiteral("1.00")});
     QVariantMap map = check.toMap(false, true);
-    QVariantMap document = map.value("document").toMap();
-    QVariantMap broken = document.value("positions").toList().first().toMap();
-    broken.insert("price", "one rouble");
-    broken.remove("section");
-    document.insert("positions", QVariantList {broken});
-    map.insert("document", document);
-    QTest::ignoreMessage(QtWarningMsg,
-                         QRegularExpression("position map read with defaults for: section "
-                                            "\\(missing\\), price \\(wrong type\\)"));
+    QVariantMap document = map.value(QStringLiteral("document")).toMap();
+    QVariantMap broken = document.value(QStringLiteral("positions")).toList().first().toMap();
+    broken.insert(QStringLiteral("price"), QStringLiteral("one rouble"));
+    broken.remove(QStringLiteral("section"));
+    document.insert(QStringLiteral("positions"), QVariantList {broken});
+    map.insert(QStringLiteral("document"), document);
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+                                               "position map read with defaults for: section "
+                                               "\\(missing\\), price \\(wrong type\\)")));
     const PBaseCheck restored = BaseCheck::fromMap(map);
     QVERIFY(restored);
     QCOMPARE(restored->operations().size(), 1);

@@ -54,8 +54,10 @@ void TestProperties::unknownTagHasNoTemplate()
 {
     QVERIFY(!FiscalDocPropertyTemplateLoader()[PropertyTag(9999)]);
     QVERIFY(!FiscalDocPropertyTemplateLoader::hasTemplate(PropertyTag(0)));
-    QVERIFY(!FiscalDocPropertyTemplateLoader::fromMap({{"tag", 9999}, {"value", "x"}}));
-    QVERIFY(!FiscalDocPropertyTemplateLoader::fromMap({{"tag", "not a number"}}));
+    QVERIFY(!FiscalDocPropertyTemplateLoader::fromMap(
+            {{QStringLiteral("tag"), 9999}, {QStringLiteral("value"), QStringLiteral("x")}}));
+    QVERIFY(!FiscalDocPropertyTemplateLoader::fromMap(
+            {{QStringLiteral("tag"), QStringLiteral("not a number")}}));
 }
 
 void TestProperties::typedValues_data()
@@ -67,20 +69,21 @@ void TestProperties::typedValues_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("text in CP866")
-            << PropertyTag::UserName << QVariant("ООО Ромашка") << QVariant("ООО Ромашка")
+            << PropertyTag::UserName << QVariant(QStringLiteral("ООО Ромашка"))
+            << QVariant(QStringLiteral("ООО Ромашка"))
             << QByteArray::fromHex("8e8e8e2090aeACA0E8AAA0") << "ООО Ромашка";
     QTest::newRow("text from a JSON number")
-            << PropertyTag::KktSerial << QVariant(123456789.0) << QVariant("123456789")
-            << QByteArray("123456789") << "123456789";
-    QTest::newRow("empty text") << PropertyTag::SenderEmail << QVariant("") << QVariant("")
-                                << QByteArray() << "";
+            << PropertyTag::KktSerial << QVariant(123456789.0)
+            << QVariant(QStringLiteral("123456789")) << QByteArray("123456789") << "123456789";
+    QTest::newRow("empty text") << PropertyTag::SenderEmail << QVariant(QStringLiteral(""))
+                                << QVariant(QStringLiteral("")) << QByteArray() << "";
     QTest::newRow("byte flags") << PropertyTag::AgentFlags << QVariant(0x30u) << QVariant(0x30u)
                                 << QByteArray("\x30", 1) << "ПОВЕРЕННЫЙ, КОМИССИОНЕР";
     QTest::newRow("enumerated byte")
             << PropertyTag::ReregistrationReason << QVariant(3) << QVariant(3u)
             << QByteArray("\x03", 1) << "СМЕНА РЕКВИЗИТОВ ПОЛЬЗОВАТЕЛЯ";
-    QTest::newRow("number text") << PropertyTag::TaxSystems << QVariant("1") << QVariant(1u)
-                                 << QByteArray("\x01", 1) << "ОСН";
+    QTest::newRow("number text") << PropertyTag::TaxSystems << QVariant(QStringLiteral("1"))
+                                 << QVariant(1u) << QByteArray("\x01", 1) << "ОСН";
     QTest::newRow("four bytes") << PropertyTag::DocNumber << QVariant(258) << QVariant(258u)
                                 << QByteArray::fromHex("02010000") << "258";
     QTest::newRow("flag") << PropertyTag::BsoMode << QVariant(true) << QVariant(true)
@@ -91,18 +94,22 @@ void TestProperties::typedValues_data()
             << PropertyTag::Total << QVariant(12345) << QVariant(qlonglong(12345))
             << QByteArray::fromHex("3930") << "123.45";
     QTest::newRow("money from a fixed-point map")
-            << PropertyTag::Cash << QVariant(QVariantMap {{"scale", 10}, {"value", 15}})
+            << PropertyTag::Cash
+            << QVariant(QVariantMap {{QStringLiteral("scale"), 10}, {QStringLiteral("value"), 15}})
             << QVariant(qlonglong(150)) << QByteArray::fromHex("96") << "1.50";
     QTest::newRow("zero money") << PropertyTag::Electronic << QVariant(0) << QVariant(qlonglong(0))
                                 << QByteArray("\x00", 1) << "0.00";
-    QTest::newRow("quantity") << PropertyTag::Quantity << QVariant("1.5") << QVariant("1.5")
-                              << QByteArray::fromHex("010f") << "1.5";
-    QTest::newRow("whole quantity") << PropertyTag::Quantity << QVariant(2) << QVariant("2")
-                                    << QByteArray::fromHex("0002") << "2";
-    QTest::newRow("date and time") << PropertyTag::DateTime << QVariant("2020-01-02T03:04:05")
-                                   << QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)))
-                                   << QByteArray::fromHex("a55d0d5e") << "02.01.2020 03:04";
-    QTest::newRow("bytes") << PropertyTag::ItemCode << QVariant("0a0B")
+    QTest::newRow("quantity") << PropertyTag::Quantity << QVariant(QStringLiteral("1.5"))
+                              << QVariant(QStringLiteral("1.5")) << QByteArray::fromHex("010f")
+                              << "1.5";
+    QTest::newRow("whole quantity")
+            << PropertyTag::Quantity << QVariant(2) << QVariant(QStringLiteral("2"))
+            << QByteArray::fromHex("0002") << "2";
+    QTest::newRow("date and time")
+            << PropertyTag::DateTime << QVariant(QStringLiteral("2020-01-02T03:04:05"))
+            << QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)))
+            << QByteArray::fromHex("a55d0d5e") << "02.01.2020 03:04";
+    QTest::newRow("bytes") << PropertyTag::ItemCode << QVariant(QStringLiteral("0a0B"))
                            << QVariant(QByteArray("\x0a\x0b")) << QByteArray("\x0a\x0b") << "0A0B";
 }
 
@@ -138,26 +145,30 @@ void TestProperties::refusedValues_data()
     QTest::addColumn<PropertyTag>("tag");
     QTest::addColumn<QVariant>("input");
 
-    QTest::newRow("INN of 13 characters") << PropertyTag::UserInn << QVariant("1234567890123");
+    QTest::newRow("INN of 13 characters")
+            << PropertyTag::UserInn << QVariant(QStringLiteral("1234567890123"));
     QTest::newRow("text from a fraction") << PropertyTag::KktSerial << QVariant(1.5);
     QTest::newRow("text that is a map") << PropertyTag::UserName << QVariant(QVariantMap());
     QTest::newRow("byte of 256") << PropertyTag::AgentFlags << QVariant(256);
     QTest::newRow("negative byte") << PropertyTag::TaxSystems << QVariant(-1);
     QTest::newRow("fractional number") << PropertyTag::DocNumber << QVariant(1.5);
     QTest::newRow("flag of 2") << PropertyTag::AutomaticMode << QVariant(2);
-    QTest::newRow("flag text") << PropertyTag::AutomaticMode << QVariant("yes");
+    QTest::newRow("flag text") << PropertyTag::AutomaticMode << QVariant(QStringLiteral("yes"));
     QTest::newRow("negative money") << PropertyTag::Total << QVariant(-1);
     QTest::newRow("money beyond six bytes") << PropertyTag::Total << QVariant(qlonglong(1) << 48);
-    QTest::newRow("quantity text") << PropertyTag::Quantity << QVariant("many");
-    QTest::newRow("negative quantity") << PropertyTag::Quantity << QVariant("-1");
-    QTest::newRow("date text") << PropertyTag::DateTime << QVariant("yesterday");
-    QTest::newRow("date before 1970") << PropertyTag::DateTime << QVariant("1969-12-31T00:00:00");
-    QTest::newRow("odd hex") << PropertyTag::ItemCode << QVariant("abc");
+    QTest::newRow("quantity text") << PropertyTag::Quantity << QVariant(QStringLiteral("many"));
+    QTest::newRow("negative quantity") << PropertyTag::Quantity << QVariant(QStringLiteral("-1"));
+    QTest::newRow("date text") << PropertyTag::DateTime << QVariant(QStringLiteral("yesterday"));
+    QTest::newRow("date before 1970")
+            << PropertyTag::DateTime << QVariant(QStringLiteral("1969-12-31T00:00:00"));
+    QTest::newRow("odd hex") << PropertyTag::ItemCode << QVariant(QStringLiteral("abc"));
     QTest::newRow("33 bytes") << PropertyTag::ItemCode << QVariant(QByteArray(33, 'x'));
     QTest::newRow("empty composite") << PropertyTag::ExtraUserProperty << QVariant(QVariantList());
     QTest::newRow("foreign tag in composite")
             << PropertyTag::ExtraUserProperty
-            << QVariant(QVariantList {QVariantMap {{"tag", 1048}, {"value", "x"}}});
+            << QVariant(
+                       QVariantList {QVariantMap {{QStringLiteral("tag"), 1048},
+                                                  {QStringLiteral("value"), QStringLiteral("x")}}});
 }
 
 void TestProperties::refusedValues()
@@ -233,7 +244,8 @@ void TestProperties::flagsPrintTheirNames()
 
     const PFiscalDocProperty taxes
             = FiscalDocPropertyTemplateLoader::create(PropertyTag::TaxSystems, 0xFFu);
-    QCOMPARE(taxes->valueText(), QString("ОСН, УСН ДОХОД, УСН ДОХОД-РАСХОД, ЕНВД, ЕСХН, ПСН"));
+    QCOMPARE(taxes->valueText(),
+             QStringLiteral("ОСН, УСН ДОХОД, УСН ДОХОД-РАСХОД, ЕНВД, ЕСХН, ПСН"));
     const PFiscalDocProperty none
             = FiscalDocPropertyTemplateLoader::create(PropertyTag::AgentFlags, 0);
     QCOMPARE(none->valueText(), QString());
@@ -247,14 +259,17 @@ void TestProperties::printText_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("label and value on a line")
-            << PropertyTag::KktSerial << QVariant("0012") << 16 << "ЗН ККТ      0012";
-    QTest::newRow("exactly full") << PropertyTag::KktSerial << QVariant("0000012") << 14
-                                  << "ЗН ККТ 0000012";
+            << PropertyTag::KktSerial << QVariant(QStringLiteral("0012")) << 16
+            << "ЗН ККТ      0012";
+    QTest::newRow("exactly full") << PropertyTag::KktSerial << QVariant(QStringLiteral("0000012"))
+                                  << 14 << "ЗН ККТ 0000012";
     QTest::newRow("value on the next line")
-            << PropertyTag::KktSerial << QVariant("00000123") << 14 << "ЗН ККТ\n      00000123";
-    QTest::newRow("no width") << PropertyTag::UserInn << QVariant("7707083893") << 0
+            << PropertyTag::KktSerial << QVariant(QStringLiteral("00000123")) << 14
+            << "ЗН ККТ\n      00000123";
+    QTest::newRow("no width") << PropertyTag::UserInn << QVariant(QStringLiteral("7707083893")) << 0
                               << "ИНН 7707083893";
-    QTest::newRow("value only") << PropertyTag::UserName << QVariant("Shop") << 40 << "Shop";
+    QTest::newRow("value only") << PropertyTag::UserName << QVariant(QStringLiteral("Shop")) << 40
+                                << "Shop";
 }
 
 void TestProperties::printText()
@@ -273,12 +288,12 @@ void TestProperties::compositeNestsOnlyItsTags()
     const PFiscalDocProperty basis
             = FiscalDocPropertyTemplateLoader()[PropertyTag::CorrectionBasis];
     auto *composite = static_cast<FiscalDocPropertyComposite *>(basis.data());
-    QVERIFY(composite->addChild(
-            FiscalDocPropertyTemplateLoader::create(PropertyTag::CorrectionBasisName, "order")));
-    QVERIFY(composite->addChild(
-            FiscalDocPropertyTemplateLoader::create(PropertyTag::CorrectionBasisNumber, "12")));
+    QVERIFY(composite->addChild(FiscalDocPropertyTemplateLoader::create(
+            PropertyTag::CorrectionBasisName, QStringLiteral("order"))));
+    QVERIFY(composite->addChild(FiscalDocPropertyTemplateLoader::create(
+            PropertyTag::CorrectionBasisNumber, QStringLiteral("12"))));
     QVERIFY(!composite->addChild(
-            FiscalDocPropertyTemplateLoader::create(PropertyTag::UserName, "x")));
+            FiscalDocPropertyTemplateLoader::create(PropertyTag::UserName, QStringLiteral("x"))));
     QVERIFY(!composite->addChild(
             FiscalDocPropertyTemplateLoader()[PropertyTag::CorrectionBasisName]));
     QCOMPARE(composite->children().size(), 2);
@@ -288,7 +303,7 @@ void TestProperties::compositeNestsOnlyItsTags()
     const PFiscalDocProperty back = FiscalDocPropertyTemplateLoader::fromTlv(basis->tlv());
     QVERIFY(back);
     QVERIFY(*back == *basis);
-    QCOMPARE(basis->printText(0), QString("ОСНОВАНИЕ order\nНОМЕР 12"));
+    QCOMPARE(basis->printText(0), QStringLiteral("ОСНОВАНИЕ order\nНОМЕР 12"));
     const PFiscalDocProperty fromMap
             = FiscalDocPropertyTemplateLoader::fromMap(throughJson(basis->toMap()));
     QVERIFY(fromMap && *fromMap == *basis);
@@ -296,7 +311,7 @@ void TestProperties::compositeNestsOnlyItsTags()
                      ->child(PropertyTag::CorrectionBasisNumber)
                      ->value()
                      .toString(),
-             QString("12"));
+             QStringLiteral("12"));
 }
 
 void TestProperties::compositeOfTheLargestSize()

@@ -18,27 +18,27 @@ namespace {
 RegData filledRegData()
 {
     RegData reg;
-    reg.setRegNumeber("0000000001029375");
+    reg.setRegNumeber(QStringLiteral("0000000001029375"));
     reg.setRegDate(QDate(2021, 3, 4));
-    reg.setUserName("ООО Ромашка");
-    reg.setUserInn("7707083893");
-    reg.setUserEMail("shop@example.com");
-    reg.setBoxId("A-1");
-    reg.setCashier("Иванова");
-    reg.setCashierInn("500100732259");
-    reg.setPaymentAddress("Москва");
-    reg.setPaymentPlace("Касса 1");
-    reg.setOfdName("OFD");
-    reg.setOfdInn("7704358518");
-    reg.setFnsSite("www.nalog.gov.ru");
-    reg.setFsNumber("9999078900004321");
+    reg.setUserName(QStringLiteral("ООО Ромашка"));
+    reg.setUserInn(QStringLiteral("7707083893"));
+    reg.setUserEMail(QStringLiteral("shop@example.com"));
+    reg.setBoxId(QStringLiteral("A-1"));
+    reg.setCashier(QStringLiteral("Иванова"));
+    reg.setCashierInn(QStringLiteral("500100732259"));
+    reg.setPaymentAddress(QStringLiteral("Москва"));
+    reg.setPaymentPlace(QStringLiteral("Касса 1"));
+    reg.setOfdName(QStringLiteral("OFD"));
+    reg.setOfdInn(QStringLiteral("7704358518"));
+    reg.setFnsSite(QStringLiteral("www.nalog.gov.ru"));
+    reg.setFsNumber(QStringLiteral("9999078900004321"));
     reg.setAgentFlags(0x41);
     reg.setTaxes(0x21);
     reg.setCashboxRegistrationFlags(0x3FF);
-    reg.setCashBoxSerial("0123456789");
+    reg.setCashBoxSerial(QStringLiteral("0123456789"));
     reg.setModel(300);
-    reg.setModelName("Vorn");
-    reg.setVersion("3.1");
+    reg.setModelName(QStringLiteral("Vorn"));
+    reg.setVersion(QStringLiteral("3.1"));
     reg.setFdfVersion(2);
     return reg;
 }
@@ -46,8 +46,8 @@ RegData filledRegData()
 FsStatus filledFsStatus()
 {
     FsStatus status;
-    status.setFsNumber("9999078900004321");
-    status.setFsVersion("fn v 1.0");
+    status.setFsNumber(QStringLiteral("9999078900004321"));
+    status.setFsVersion(QStringLiteral("fn v 1.0"));
     status.setIsRelease(true);
     status.setFiscalized(true);
     status.setClosed(false);
@@ -108,40 +108,47 @@ void TestRecords::regDataRoundTrips()
 {
     const RegData reg = filledRegData();
     verifyBothForms(reg, &RegData::toBeutyMap, &RegData::setBeutyMap);
-    QCOMPARE(reg.toBeutyMap().value("regNumber").toString(), QString("0000000001029375"));
-    QCOMPARE(reg.toBeutyMap().value("regDate").toString(), QString("2021-03-04"));
+    QCOMPARE(reg.toBeutyMap().value(QStringLiteral("regNumber")).toString(),
+             QStringLiteral("0000000001029375"));
+    QCOMPARE(reg.toBeutyMap().value(QStringLiteral("regDate")).toString(),
+             QStringLiteral("2021-03-04"));
 }
 
 void TestRecords::regDataKeysLeaveTheFullStateAlone()
 {
     // The registration data lies at the top level of the full-state map, whose own keys
     // would overwrite any of the same name.
-    const QStringList fullStateShort = {
-            "fsStatus", "cash",   "cbNum", "cashier", "cycle",    "dt",      "flags",      "intrs",
-            "intrsSum", "mode",   "sMode", "model",   "modelstr", "payouts", "payoutsSum", "sFlags",
-            "ver",      "subver", "hnpc",  "lcnum",   "cOp",      "cCl"};
-    const QStringList fullStateLong = {"fsStatus",
-                                       "cash",
-                                       "cashBoxNumber",
-                                       "cashier",
-                                       "cycleNumber",
-                                       "dt",
-                                       "flags",
-                                       "introductions",
-                                       "introductionsSum",
-                                       "mode",
-                                       "subMode",
-                                       "model",
-                                       "modelstr",
-                                       "payouts",
-                                       "payoutsSum",
-                                       "shortFlags",
-                                       "ver",
-                                       "subver",
-                                       "hasNotPrintedCheck",
-                                       "lastCheckNumber",
-                                       "cycleOpened",
-                                       "cycleClosed"};
+    const QStringList fullStateShort
+            = {QStringLiteral("fsStatus"), QStringLiteral("cash"),    QStringLiteral("cbNum"),
+               QStringLiteral("cashier"),  QStringLiteral("cycle"),   QStringLiteral("dt"),
+               QStringLiteral("flags"),    QStringLiteral("intrs"),   QStringLiteral("intrsSum"),
+               QStringLiteral("mode"),     QStringLiteral("sMode"),   QStringLiteral("model"),
+               QStringLiteral("modelstr"), QStringLiteral("payouts"), QStringLiteral("payoutsSum"),
+               QStringLiteral("sFlags"),   QStringLiteral("ver"),     QStringLiteral("subver"),
+               QStringLiteral("hnpc"),     QStringLiteral("lcnum"),   QStringLiteral("cOp"),
+               QStringLiteral("cCl")};
+    const QStringList fullStateLong = {QStringLiteral("fsStatus"),
+                                       QStringLiteral("cash"),
+                                       QStringLiteral("cashBoxNumber"),
+                                       QStringLiteral("cashier"),
+                                       QStringLiteral("cycleNumber"),
+                                       QStringLiteral("dt"),
+                                       QStringLiteral("flags"),
+                                       QStringLiteral("introductions"),
+                                       QStringLiteral("introductionsSum"),
+                                       QStringLiteral("mode"),
+                                       QStringLiteral("subMode"),
+                                       QStringLiteral("model"),
+                                       QStringLiteral("modelstr"),
+                                       QStringLiteral("payouts"),
+                                       QStringLiteral("payoutsSum"),
+                                       QStringLiteral("shortFlags"),
+                                       QStringLiteral("ver"),
+                                       QStringLiteral("subver"),
+                                       QStringLiteral("hasNotPrintedCheck"),
+                                       QStringLiteral("lastCheckNumber"),
+                                       QStringLiteral("cycleOpened"),
+                                       QStringLiteral("cycleClosed")};
     for (const QString &key : RegData().toMap().keys())
         QVERIFY2(!fullStateShort.contains(key), qPrintable(key));
     for (const QString &key : RegData().toBeutyMap().keys())
@@ -186,9 +193,11 @@ void TestRecords::fsStatusRoundTrips()
 
     // Each form is read only by its own reader.
     FsStatus wrongForm;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("fiscal storage status map read"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("life time map read"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("transport state map read"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("fiscal storage status map read")));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("life time map read")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("transport state map read")));
     wrongForm.setMap(status.toBeautyMap());
     QCOMPARE(wrongForm, FsStatus());
 }
@@ -197,15 +206,17 @@ void TestRecords::fsStatusForTheWorld()
 {
     FsStatus status = filledFsStatus();
     QVariantMap world = status.toWorld();
-    QCOMPARE(world.value("fsNumber").toString(), QString("9999078900004321"));
-    QCOMPARE(world.value("phase").toString(), QString("Fiscalized"));
-    QCOMPARE(world.value("lastDocNumber").toString(), QString("4294967295"));
-    QCOMPARE(world.value("expirationDt").toString(), QString("2022-12-31"));
+    QCOMPARE(world.value(QStringLiteral("fsNumber")).toString(),
+             QStringLiteral("9999078900004321"));
+    QCOMPARE(world.value(QStringLiteral("phase")).toString(), QStringLiteral("Fiscalized"));
+    QCOMPARE(world.value(QStringLiteral("lastDocNumber")).toString(), QStringLiteral("4294967295"));
+    QCOMPARE(world.value(QStringLiteral("expirationDt")).toString(), QStringLiteral("2022-12-31"));
     status.setClosed(true);
-    QCOMPARE(status.toWorld().value("phase").toString(), QString("Closed"));
+    QCOMPARE(status.toWorld().value(QStringLiteral("phase")).toString(), QStringLiteral("Closed"));
     status.setClosed(false);
     status.setFiscalized(false);
-    QCOMPARE(status.toWorld().value("phase").toString(), QString("Not fiscalized"));
+    QCOMPARE(status.toWorld().value(QStringLiteral("phase")).toString(),
+             QStringLiteral("Not fiscalized"));
 }
 
 void TestRecords::cycleDataRoundTrips()
@@ -243,7 +254,7 @@ void TestRecords::checkValuesRoundTrip()
     discount.setType(3);
     discount.setPercent(true);
     discount.setValue(qtkit::FixNumber(100, qint64(1050)));
-    discount.setName("Постоянный покупатель");
+    discount.setName(QStringLiteral("Постоянный покупатель"));
     discount.setIsDiscount(false);
     CheckDiscount discountBack;
     discountBack.setMap(throughJson(discount.toMap()));
@@ -256,17 +267,18 @@ void TestRecords::checkValuesRoundTrip()
     QCOMPARE(paymentBack, payment);
 
     CheckOperation operation;
-    operation.setItemName("Хлеб");
+    operation.setItemName(QStringLiteral("Хлеб"));
     operation.setPrice(qtkit::FixNumber(100, qint64(4599)));
     operation.setQuantity(qtkit::FixNumber(1000, qint64(1250)));
     operation.setDiscount(discount);
     operation.setSection(2);
-    operation.setSectionName("Бакалея");
+    operation.setSectionName(QStringLiteral("Бакалея"));
     operation.setTaxNumber(5);
     operation.setTaxTag(PropertyTag::Vat0);
     operation.setMethod(3);
-    operation.setBarcode("4600000000000");
-    operation.fromProperty(FiscalDocPropertyTemplateLoader::create(PropertyTag::Unit, "шт"));
+    operation.setBarcode(QStringLiteral("4600000000000"));
+    operation.fromProperty(
+            FiscalDocPropertyTemplateLoader::create(PropertyTag::Unit, QStringLiteral("шт")));
     CheckOperation operationBack;
     operationBack.setMap(throughJson(operation.toMap()));
     QCOMPARE(operationBack, operation);
@@ -277,20 +289,23 @@ void TestRecords::positionFromCommandParameters()
 {
     // The register command gives amounts at any scale; the position keeps kopecks and
     // thousandths.
-    const QVariantMap parameters = {{"flags", 0},
-                                    {"name", "Молоко"},
-                                    {"price", QVariantMap {{"scale", 1000}, {"value", 59990}}},
-                                    {"quantity", QVariantMap {{"scale", 100}, {"value", 150}}},
-                                    {"tax", 2},
-                                    {"section", 0}};
+    const QVariantMap parameters
+            = {{QStringLiteral("flags"), 0},
+               {QStringLiteral("name"), QStringLiteral("Молоко")},
+               {QStringLiteral("price"),
+                QVariantMap {{QStringLiteral("scale"), 1000}, {QStringLiteral("value"), 59990}}},
+               {QStringLiteral("quantity"),
+                QVariantMap {{QStringLiteral("scale"), 100}, {QStringLiteral("value"), 150}}},
+               {QStringLiteral("tax"), 2},
+               {QStringLiteral("section"), 0}};
     CheckOperation operation;
     operation.setMap(parameters);
-    QCOMPARE(operation.itemName(), QString("Молоко"));
+    QCOMPARE(operation.itemName(), QStringLiteral("Молоко"));
     QCOMPARE(operation.price().scale(), 100u);
     QCOMPARE(operation.price().value(), qint64(5999));
     QCOMPARE(operation.quantity().scale(), 1000u);
     QCOMPARE(operation.quantity().value(), qint64(1500));
-    QCOMPARE(operation.total().toFixedString(), QString("89.99"));
+    QCOMPARE(operation.total().toFixedString(), QStringLiteral("89.99"));
     QCOMPARE(operation.section(), 0);
     QVERIFY(!operation.hasDiscount());
     QCOMPARE(int(operation.method()), int(CheckOperation::DefaultMethod));
@@ -303,20 +318,34 @@ void TestRecords::badMaps_data()
     QTest::addColumn<QString>("logged");
 
     QTest::newRow("registration data, numbers too wide")
-            << "regData" << QVariantMap {{"af", 300}, {"rm", -1}, {"rd", "not a date"}}
+            << "regData"
+            << QVariantMap {{QStringLiteral("af"), 300},
+                            {QStringLiteral("rm"), -1},
+                            {QStringLiteral("rd"), QStringLiteral("not a date")}}
             << "registration data map read with defaults for:.*rd \\(wrong type\\)";
     QTest::newRow("registration data, a list for a text")
-            << "regData" << QVariantMap {{"un", QVariantList {1, 2}}} << "un \\(wrong type\\)";
+            << "regData" << QVariantMap {{QStringLiteral("un"), QVariantList {1, 2}}}
+            << "un \\(wrong type\\)";
     QTest::newRow("storage status, nested part not a map")
-            << "fsStatus" << QVariantMap {{"fn", "1"}, {"lt", "soon"}, {"ts", 5}}
+            << "fsStatus"
+            << QVariantMap {{QStringLiteral("fn"), QStringLiteral("1")},
+                            {QStringLiteral("lt"), QStringLiteral("soon")},
+                            {QStringLiteral("ts"), 5}}
             << "lt \\(wrong type\\), ts \\(wrong type\\)";
-    QTest::newRow("shift, negative count") << "cycle" << QVariantMap {{"number", -5}, {"cash", 100}}
-                                           << "number \\(wrong type\\).*cash \\(wrong type\\)";
+    QTest::newRow("shift, negative count")
+            << "cycle"
+            << QVariantMap {{QStringLiteral("number"), -5}, {QStringLiteral("cash"), 100}}
+            << "number \\(wrong type\\).*cash \\(wrong type\\)";
     QTest::newRow("payment, sum as text")
-            << "payment" << QVariantMap {{"type", 1}, {"sum", "100"}} << "sum \\(wrong type\\)";
+            << "payment"
+            << QVariantMap {{QStringLiteral("type"), 1},
+                            {QStringLiteral("sum"), QStringLiteral("100")}}
+            << "sum \\(wrong type\\)";
     QTest::newRow("discount, value without digits")
             << "discount"
-            << QVariantMap {{"percent", "maybe"}, {"value", QVariantMap {{"value", "x"}}}}
+            << QVariantMap {{QStringLiteral("percent"), QStringLiteral("maybe")},
+                            {QStringLiteral("value"),
+                             QVariantMap {{QStringLiteral("value"), QStringLiteral("x")}}}}
             << "percent \\(wrong type\\), value \\(wrong type\\)";
 }
 
@@ -327,27 +356,29 @@ void TestRecords::badMaps()
     QFETCH(QString, logged);
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
-    if (record == "regData") {
+    if (record == QLatin1String("regData")) {
         RegData reg = filledRegData();
         reg.setMap(map);
         QCOMPARE(reg.agentFlags(), quint8(0));
         QCOMPARE(reg.model(), quint16(0));
         QVERIFY(!reg.regDate().isValid());
         QVERIFY(reg.userName().isEmpty());
-    } else if (record == "fsStatus") {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("life time map read"));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("transport state map read"));
+    } else if (record == QLatin1String("fsStatus")) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("life time map read")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("transport state map read")));
         FsStatus status = filledFsStatus();
         status.setMap(map);
-        QCOMPARE(status.fsNumber(), QString("1"));
+        QCOMPARE(status.fsNumber(), QStringLiteral("1"));
         QCOMPARE(status.lifeTime(), FsLifeTimeData());
         QCOMPARE(status.transportState(), FsOfdTransportState());
-    } else if (record == "cycle") {
+    } else if (record == QLatin1String("cycle")) {
         CycleData cycle;
         cycle.setMap(map);
         QCOMPARE(cycle.number(), quint16(0));
         QCOMPARE(cycle.cash().value(), qint64(0));
-    } else if (record == "payment") {
+    } else if (record == QLatin1String("payment")) {
         CheckPayment payment;
         payment.setMap(map);
         QCOMPARE(payment.moneyType(), MoneyTypeCash);

@@ -19,8 +19,10 @@ QByteArray block(quint16 tag, const QByteArray &value)
 
 FiscalDocPropertyFragment fragment(quint8 count, quint8 number, const QByteArray &data)
 {
-    return FiscalDocPropertyFragment(
-            QVariantMap {{"flags", 0}, {"cnt", count}, {"num", number}, {"data", data}});
+    return FiscalDocPropertyFragment(QVariantMap {{QStringLiteral("flags"), 0},
+                                                  {QStringLiteral("cnt"), count},
+                                                  {QStringLiteral("num"), number},
+                                                  {QStringLiteral("data"), data}});
 }
 
 // Feeds a block cut into pieces of the given size; returns whether every piece was taken.
@@ -65,16 +67,27 @@ void TestTransport::fragmentFromMap_data()
     QTest::addColumn<QVariantMap>("map");
     QTest::addColumn<bool>("valid");
 
-    QTest::newRow("one of one") << QVariantMap {{"cnt", 1}, {"num", 0}, {"data", QByteArray("x")}}
+    QTest::newRow("one of one") << QVariantMap {{QStringLiteral("cnt"), 1},
+                                                {QStringLiteral("num"), 0},
+                                                {QStringLiteral("data"), QByteArray("x")}}
                                 << true;
-    QTest::newRow("last of three")
-            << QVariantMap {{"flags", 1}, {"cnt", 3}, {"num", 2}, {"data", QByteArray("x")}}
-            << true;
-    QTest::newRow("no pieces") << QVariantMap {{"cnt", 0}, {"num", 0}, {"data", QByteArray("x")}}
+    QTest::newRow("last of three") << QVariantMap {{QStringLiteral("flags"), 1},
+                                                   {QStringLiteral("cnt"), 3},
+                                                   {QStringLiteral("num"), 2},
+                                                   {QStringLiteral("data"), QByteArray("x")}}
+                                   << true;
+    QTest::newRow("no pieces") << QVariantMap {{QStringLiteral("cnt"), 0},
+                                               {QStringLiteral("num"), 0},
+                                               {QStringLiteral("data"), QByteArray("x")}}
                                << false;
     QTest::newRow("number past the count")
-            << QVariantMap {{"cnt", 2}, {"num", 2}, {"data", QByteArray("x")}} << false;
-    QTest::newRow("no data") << QVariantMap {{"cnt", 1}, {"num", 0}, {"data", QByteArray()}}
+            << QVariantMap {{QStringLiteral("cnt"), 2},
+                            {QStringLiteral("num"), 2},
+                            {QStringLiteral("data"), QByteArray("x")}}
+            << false;
+    QTest::newRow("no data") << QVariantMap {{QStringLiteral("cnt"), 1},
+                                             {QStringLiteral("num"), 0},
+                                             {QStringLiteral("data"), QByteArray()}}
                              << false;
 }
 
@@ -109,7 +122,7 @@ void TestTransport::tagInSeveralFragments()
     QVERIFY(buffer.inputProperties().isEmpty());
     QVERIFY(buffer.hasUnfinishedTag());
     QVERIFY(buffer.addInputFragment(fragment(3, 2, bytes.mid(200))));
-    QCOMPARE(buffer.inputProperties().value(1048)->value().toString(), QString(name));
+    QCOMPARE(buffer.inputProperties().value(1048)->value().toString(), QString::fromUtf8(name));
 }
 
 void TestTransport::fragmentsOutOfOrder_data()
@@ -130,7 +143,7 @@ void TestTransport::fragmentsOutOfOrder()
 
     const QByteArray bytes = block(1009, QByteArray(30, 'b'));
     FiscalDocPropertyTransportBuffer buffer;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("out of order"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("out of order")));
     bool allTaken = true;
     for (int i = 0; i < numbers.size(); ++i)
         allTaken = buffer.addInputFragment(fragment(quint8(counts.at(i)), quint8(numbers.at(i)),
@@ -139,7 +152,7 @@ void TestTransport::fragmentsOutOfOrder()
     QVERIFY(!allTaken);
     // The unfinished tag is gone: the next piece in line is refused too.
     QVERIFY(!buffer.hasUnfinishedTag());
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("out of order"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("out of order")));
     QVERIFY(!buffer.addInputFragment(fragment(3, 2, bytes.mid(20))));
     QVERIFY(buffer.inputProperties().isEmpty());
 }
@@ -148,7 +161,7 @@ void TestTransport::fragmentZeroStartsAgain()
 {
     FiscalDocPropertyTransportBuffer buffer;
     QVERIFY(buffer.addInputFragment(fragment(2, 0, block(1009, "abcd").left(5))));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("dropped unfinished"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("dropped unfinished")));
     QVERIFY(buffer.addInputFragment(fragment(1, 0, block(1187, "here"))));
     QCOMPARE(buffer.inputProperties().keys(), QList<quint16> {1187});
 }
@@ -172,7 +185,7 @@ void TestTransport::refusedTags()
     QFETCH(QByteArray, bytes);
 
     FiscalDocPropertyTransportBuffer buffer;
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused")));
     QVERIFY(!buffer.addInputFragment(fragment(1, 0, bytes)));
     QVERIFY(buffer.inputProperties().isEmpty());
     QVERIFY(!buffer.hasUnfinishedTag());
@@ -198,7 +211,7 @@ void TestTransport::laterTagReplacesEarlier()
     QVERIFY(buffer.addInputFragment(fragment(1, 0, block(1021, "second"))));
     const QMap<quint16, PFiscalDocProperty> properties = buffer.inputProperties();
     QCOMPARE(properties.keys(), (QList<quint16> {1021, 1203}));
-    QCOMPARE(properties.value(1021)->value().toString(), QString("second"));
+    QCOMPARE(properties.value(1021)->value().toString(), QStringLiteral("second"));
 }
 
 void TestTransport::cleaning()

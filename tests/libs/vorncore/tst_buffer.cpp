@@ -88,7 +88,7 @@ void BufferTest::addExecuteResultAcknowledge()
     QVERIFY(buffer.getHeadTask(task));
     QCOMPARE(task.id(), quint8(2));
     QCOMPARE(task.cmd().code(), quint8(0x56));
-    QCOMPARE(task.cmd().data().value("password").toUInt(), 58u);
+    QCOMPARE(task.cmd().data().value(QStringLiteral("password")).toUInt(), 58u);
     QCOMPARE(ask(session, 4, taskRequest(0xC3, 2)), hex("A2"));
     QVERIFY(!buffer.getHeadTask(task));
 
@@ -280,7 +280,8 @@ void BufferTest::fullBufferMakesRoomFromAnnouncedTasks()
     QVERIFY(runHead(succeed));
     QCOMPARE(ask(session, 2, addRequest(100, 0x48)), hex("B1"));
     QCOMPARE(session.takeAsyncFrames().size(), 1);
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("full: unacknowledged task"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("full: unacknowledged task")));
     QCOMPARE(ask(session, 2, addRequest(100, 0x48)), hex("A1"));
     QCOMPARE(ask(session, 3, taskRequest(0xC3, 1)), hex("B3"));
     while (runHead(succeed)) { }

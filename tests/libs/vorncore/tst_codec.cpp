@@ -132,111 +132,149 @@ void CodecTest::decodesTheConfiguratorsLayouts_data()
     QTest::addColumn<QVariantMap>("expected");
 
     QTest::newRow("enter mode") << 0x56 << hex("0100000058")
-                                << QVariantMap {{"mode", 1u}, {"password", 58u}};
+                                << QVariantMap {{QStringLiteral("mode"), 1u},
+                                                {QStringLiteral("password"), 58u}};
     QTest::newRow("exit mode") << 0x48 << QByteArray() << QVariantMap();
     QTest::newRow("state") << 0x3F << QByteArray() << QVariantMap();
-    QTest::newRow("close check 150.00")
-            << 0x4A << hex("00010000015000")
-            << QVariantMap {{"flags", 0u}, {"type", 1u}, {"sum", money(15000)}};
+    QTest::newRow("close check 150.00") << 0x4A << hex("00010000015000")
+                                        << QVariantMap {{QStringLiteral("flags"), 0u},
+                                                        {QStringLiteral("type"), 1u},
+                                                        {QStringLiteral("sum"), money(15000)}};
     QTest::newRow("payment") << 0x99 << hex("00020000000250")
-                             << QVariantMap {{"flags", 0u}, {"type", 2u}, {"sum", money(250)}};
+                             << QVariantMap {{QStringLiteral("flags"), 0u},
+                                             {QStringLiteral("type"), 2u},
+                                             {QStringLiteral("sum"), money(250)}};
     QTest::newRow("cash in 0.01") << 0x49 << hex("000000000001")
-                                  << QVariantMap {{"flags", 0u}, {"sum", money(1)}};
+                                  << QVariantMap {{QStringLiteral("flags"), 0u},
+                                                  {QStringLiteral("sum"), money(1)}};
     QTest::newRow("cash out") << 0x4F << hex("000000010000")
-                              << QVariantMap {{"flags", 0u}, {"sum", money(10000)}};
+                              << QVariantMap {{QStringLiteral("flags"), 0u},
+                                              {QStringLiteral("sum"), money(10000)}};
     QTest::newRow("set date") << 0x64 << hex("250318")
-                              << QVariantMap {{"date", QDate(2018, 3, 25)}};
-    QTest::newRow("set time") << 0x4B << hex("090507") << QVariantMap {{"time", QTime(9, 5, 7)}};
-    QTest::newRow("time zone") << 0xD1 << hex("0003") << QVariantMap {{"sign", 0u}, {"h", 3u}};
+                              << QVariantMap {{QStringLiteral("date"), QDate(2018, 3, 25)}};
+    QTest::newRow("set time") << 0x4B << hex("090507")
+                              << QVariantMap {{QStringLiteral("time"), QTime(9, 5, 7)}};
+    QTest::newRow("time zone") << 0xD1 << hex("0003")
+                               << QVariantMap {{QStringLiteral("sign"), 0u},
+                                               {QStringLiteral("h"), 3u}};
     QTest::newRow("read time zone") << 0xD2 << QByteArray() << QVariantMap();
     QTest::newRow("registration report 258")
-            << 0xDC << hex("00000102") << QVariantMap {{"number", 258u}};
+            << 0xDC << hex("00000102") << QVariantMap {{QStringLiteral("number"), 258u}};
     QTest::newRow("read tag 1008")
-            << 0xE9 << hex("F00300") << QVariantMap {{"tag", 1008u}, {"num", 0u}};
+            << 0xE9 << hex("F00300")
+            << QVariantMap {{QStringLiteral("tag"), 1008u}, {QStringLiteral("num"), 0u}};
     QTest::newRow("tag block") << 0xE8 << hex("0001001F04010001")
-                               << QVariantMap {{"flags", 0u},
-                                               {"cnt", 1u},
-                                               {"num", 0u},
-                                               {"data", hex("1F04010001")}};
+                               << QVariantMap {{QStringLiteral("flags"), 0u},
+                                               {QStringLiteral("cnt"), 1u},
+                                               {QStringLiteral("num"), 0u},
+                                               {QStringLiteral("data"), hex("1F04010001")}};
     QTest::newRow("read cell") << 0x46 << hex("0200015B")
-                               << QVariantMap {{"table", 2u}, {"row", 1u}, {"col", 91u}};
-    QTest::newRow("write port, two BCD bytes")
-            << 0x50 << hex("0200015B3333")
-            << QVariantMap {{"table", 2u}, {"row", 1u}, {"col", 91u}, {"val", 3333ull}};
+                               << QVariantMap {{QStringLiteral("table"), 2u},
+                                               {QStringLiteral("row"), 1u},
+                                               {QStringLiteral("col"), 91u}};
+    QTest::newRow("write port, two BCD bytes") << 0x50 << hex("0200015B3333")
+                                               << QVariantMap {{QStringLiteral("table"), 2u},
+                                                               {QStringLiteral("row"), 1u},
+                                                               {QStringLiteral("col"), 91u},
+                                                               {QStringLiteral("val"), 3333ull}};
     QTest::newRow("write ip") << 0x50 << hex("02000158C0A80001")
-                              << QVariantMap {{"table", 2u},
-                                              {"row", 1u},
-                                              {"col", 88u},
-                                              {"val", 0xC0A80001ull}};
+                              << QVariantMap {{QStringLiteral("table"), 2u},
+                                              {QStringLiteral("row"), 1u},
+                                              {QStringLiteral("col"), 88u},
+                                              {QStringLiteral("val"), 0xC0A80001ull}};
     QTest::newRow("write interface text")
             << 0x50 << hex("0200016F67736D")
-            << QVariantMap {
-                       {"table", 2u}, {"row", 1u}, {"col", 111u}, {"val", QStringLiteral("gsm")}};
+            << QVariantMap {{QStringLiteral("table"), 2u},
+                            {QStringLiteral("row"), 1u},
+                            {QStringLiteral("col"), 111u},
+                            {QStringLiteral("val"), QStringLiteral("gsm")}};
     QTest::newRow("write empty user name as a zero byte")
             << 0x50 << hex("1100020100")
-            << QVariantMap {{"table", 17u}, {"row", 2u}, {"col", 1u}, {"val", QString()}};
-    QTest::newRow("write empty access point")
-            << 0x50 << hex("11000101")
-            << QVariantMap {{"table", 17u}, {"row", 1u}, {"col", 1u}, {"val", QString()}};
-    QTest::newRow("read register 49") << 0x91 << hex("31") << QVariantMap {{"r", 49u}};
-    QTest::newRow("read register with parameters")
-            << 0x91 << hex("130102") << QVariantMap {{"r", 19u}, {"p1", 1u}, {"p2", 2u}};
-    QTest::newRow("version") << 0x9D << hex("01") << QVariantMap {{"type", 1u}};
+            << QVariantMap {{QStringLiteral("table"), 17u},
+                            {QStringLiteral("row"), 2u},
+                            {QStringLiteral("col"), 1u},
+                            {QStringLiteral("val"), QString()}};
+    QTest::newRow("write empty access point") << 0x50 << hex("11000101")
+                                              << QVariantMap {{QStringLiteral("table"), 17u},
+                                                              {QStringLiteral("row"), 1u},
+                                                              {QStringLiteral("col"), 1u},
+                                                              {QStringLiteral("val"), QString()}};
+    QTest::newRow("read register 49")
+            << 0x91 << hex("31") << QVariantMap {{QStringLiteral("r"), 49u}};
+    QTest::newRow("read register with parameters") << 0x91 << hex("130102")
+                                                   << QVariantMap {{QStringLiteral("r"), 19u},
+                                                                   {QStringLiteral("p1"), 1u},
+                                                                   {QStringLiteral("p2"), 2u}};
+    QTest::newRow("version") << 0x9D << hex("01") << QVariantMap {{QStringLiteral("type"), 1u}};
     QTest::newRow("device type") << 0xA5 << QByteArray() << QVariantMap();
-    QTest::newRow("open check") << 0x92 << hex("0001") << QVariantMap {{"flags", 0u}, {"type", 1u}};
+    QTest::newRow("open check") << 0x92 << hex("0001")
+                                << QVariantMap {{QStringLiteral("flags"), 0u},
+                                                {QStringLiteral("type"), 1u}};
     QTest::newRow("open shift") << 0x9A << (hex("00") + VornText::toDevice(QStringLiteral("Смена")))
-                                << QVariantMap {{"flags", 0u}, {"text", QStringLiteral("Смена")}};
+                                << QVariantMap {{QStringLiteral("flags"), 0u},
+                                                {QStringLiteral("text"), QStringLiteral("Смена")}};
     QTest::newRow("print line") << 0x4C << VornText::toDevice(QStringLiteral("Итог"))
-                                << QVariantMap {{"text", QStringLiteral("Итог")}};
-    QTest::newRow("x report") << 0x67 << hex("02") << QVariantMap {{"type", 2u}};
+                                << QVariantMap {{QStringLiteral("text"), QStringLiteral("Итог")}};
+    QTest::newRow("x report") << 0x67 << hex("02") << QVariantMap {{QStringLiteral("type"), 2u}};
     QTest::newRow("fs read") << 0xA4 << hex("41")
-                             << QVariantMap {{"sub", 0x41u}, {"data", QByteArray()}};
-    QTest::newRow("document by number") << 0xAB << hex("0123") << QVariantMap {{"number", 123u}};
-    QTest::newRow("document tlv") << 0xB6 << hex("0007") << QVariantMap {{"number", 7u}};
+                             << QVariantMap {{QStringLiteral("sub"), 0x41u},
+                                             {QStringLiteral("data"), QByteArray()}};
+    QTest::newRow("document by number")
+            << 0xAB << hex("0123") << QVariantMap {{QStringLiteral("number"), 123u}};
+    QTest::newRow("document tlv") << 0xB6 << hex("0007")
+                                  << QVariantMap {{QStringLiteral("number"), 7u}};
     QTest::newRow("document number in more bytes, leading zeros")
-            << 0xAB << hex("0000000000000123") << QVariantMap {{"number", 123u}};
+            << 0xAB << hex("0000000000000123") << QVariantMap {{QStringLiteral("number"), 123u}};
     QTest::newRow("largest document number")
-            << 0xB6 << hex("4294967295") << QVariantMap {{"number", 4294967295u}};
-    QTest::newRow("factory number") << 0x61 << hex("1234") << QVariantMap {{"number", 1234u}};
-    QTest::newRow("activation") << 0xA6 << hex("01") << QVariantMap {{"preview", 1u}};
+            << 0xB6 << hex("4294967295") << QVariantMap {{QStringLiteral("number"), 4294967295u}};
+    QTest::newRow("factory number")
+            << 0x61 << hex("1234") << QVariantMap {{QStringLiteral("number"), 1234u}};
+    QTest::newRow("activation") << 0xA6 << hex("01")
+                                << QVariantMap {{QStringLiteral("preview"), 1u}};
     QTest::newRow("finish ticket") << 0x75 << QByteArray() << QVariantMap();
     QTest::newRow("position") << 0xE6 << positionBytes()
-                              << QVariantMap {
-                                         {"flags", 0u},
-                                         {"name", QStringLiteral("Хлеб")},
-                                         {"price", money(1550)},
-                                         {"quantity", qtkit::FixNumber(1000, qint64(2000)).toMap()},
-                                         {"discount", QVariantMap {{"percent", false},
-                                                                   {"isDiscount", true},
-                                                                   {"value", money(100)}}},
-                                         {"tax", 3u},
-                                         {"section", 2u},
-                                         {"barcode", QStringLiteral("4600000000001")}};
-    QTest::newRow("check discount, percent") << 0x43
-                                             << hex("00000000"
-                                                    "0000009998")
-                                             << QVariantMap {{"flags", 0u},
-                                                             {"type", 0u},
-                                                             {"percent", true},
-                                                             {"isDiscount", true},
-                                                             {"value", money(9998)}};
+                              << QVariantMap {{QStringLiteral("flags"), 0u},
+                                              {QStringLiteral("name"), QStringLiteral("Хлеб")},
+                                              {QStringLiteral("price"), money(1550)},
+                                              {QStringLiteral("quantity"),
+                                               qtkit::FixNumber(1000, qint64(2000)).toMap()},
+                                              {QStringLiteral("discount"),
+                                               QVariantMap {{QStringLiteral("percent"), false},
+                                                            {QStringLiteral("isDiscount"), true},
+                                                            {QStringLiteral("value"), money(100)}}},
+                                              {QStringLiteral("tax"), 3u},
+                                              {QStringLiteral("section"), 2u},
+                                              {QStringLiteral("barcode"),
+                                               QStringLiteral("4600000000001")}};
+    QTest::newRow("check discount, percent")
+            << 0x43
+            << hex("00000000"
+                   "0000009998")
+            << QVariantMap {{QStringLiteral("flags"), 0u},
+                            {QStringLiteral("type"), 0u},
+                            {QStringLiteral("percent"), true},
+                            {QStringLiteral("isDiscount"), true},
+                            {QStringLiteral("value"), money(9998)}};
     QTest::newRow("position surcharge, sum") << 0xBA
                                              << hex("00010101"
                                                     "0000000150")
-                                             << QVariantMap {{"flags", 0u},
-                                                             {"type", 1u},
-                                                             {"percent", false},
-                                                             {"isDiscount", false},
-                                                             {"value", money(150)}};
+                                             << QVariantMap {{QStringLiteral("flags"), 0u},
+                                                             {QStringLiteral("type"), 1u},
+                                                             {QStringLiteral("percent"), false},
+                                                             {QStringLiteral("isDiscount"), false},
+                                                             {QStringLiteral("value"), money(150)}};
     QTest::newRow("print document")
             << 0xDE << QByteArray(R"({"data":{"lines":["A",{"tag":1008,"value":"x"}]}})")
             << QVariantMap {
-                       {"document",
-                        QVariantMap {{"data",
-                                      QVariantMap {{"lines",
-                                                    QVariantList {"A", QVariantMap {{"tag", 1008},
-                                                                                    {"value",
-                                                                                     "x"}}}}}}}}};
+                       {QStringLiteral("document"),
+                        QVariantMap {
+                                {QStringLiteral("data"),
+                                 QVariantMap {
+                                         {QStringLiteral("lines"),
+                                          QVariantList {QStringLiteral("A"),
+                                                        QVariantMap {{QStringLiteral("tag"), 1008},
+                                                                     {QStringLiteral("value"),
+                                                                      QStringLiteral("x")}}}}}}}}};
     QTest::newRow("print document without one") << 0xDE << QByteArray() << QVariantMap();
 }
 
@@ -263,19 +301,21 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
     };
     const QVariantMap none;
     const QVariantMap breadWithDiscount {
-            {"flags", 0u},
-            {"name", QStringLiteral("Хлеб")},
-            {"price", money(1550)},
-            {"quantity", qtkit::FixNumber(1000, qint64(2000)).toMap()},
-            {"discount",
-             QVariantMap {{"percent", true}, {"isDiscount", true}, {"value", money(500)}}},
-            {"tax", 3u},
-            {"section", 2u},
-            {"barcode", QStringLiteral("4600000000001")}};
+            {QStringLiteral("flags"), 0u},
+            {QStringLiteral("name"), QStringLiteral("Хлеб")},
+            {QStringLiteral("price"), money(1550)},
+            {QStringLiteral("quantity"), qtkit::FixNumber(1000, qint64(2000)).toMap()},
+            {QStringLiteral("discount"), QVariantMap {{QStringLiteral("percent"), true},
+                                                      {QStringLiteral("isDiscount"), true},
+                                                      {QStringLiteral("value"), money(500)}}},
+            {QStringLiteral("tax"), 3u},
+            {QStringLiteral("section"), 2u},
+            {QStringLiteral("barcode"), QStringLiteral("4600000000001")}};
     QVariantMap breadWithSurcharge = breadWithDiscount;
-    breadWithSurcharge.insert(
-            "discount",
-            QVariantMap {{"percent", false}, {"isDiscount", false}, {"value", money(120)}});
+    breadWithSurcharge.insert(QStringLiteral("discount"),
+                              QVariantMap {{QStringLiteral("percent"), false},
+                                           {QStringLiteral("isDiscount"), false},
+                                           {QStringLiteral("value"), money(120)}});
 
     row(
             "device state", [](FrCommandsController &c) { c.sendGetFrStateCommand(false); }, 0x3F,
@@ -287,7 +327,7 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
             "shift totals", [](FrCommandsController &c) { c.sendGetFrCycleMoneyCommand(); }, 0x58,
             none);
     row("version", [](FrCommandsController &c) { c.sendGetFrVersionCommand(); }, 0x9D,
-        {{"type", 1u}});
+        {{QStringLiteral("type"), 1u}});
     row(
             "device type", [](FrCommandsController &c) { c.sendGetFrDeviceTypeCommand(); }, 0xA5,
             none);
@@ -295,31 +335,38 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
             "print last check", [](FrCommandsController &c) { c.sendPrintLastCheckCommand(); },
             0x95, none);
     row("mode entry, default password", [](FrCommandsController &c) { c.sendSetModeCommand(4); },
-        0x56, {{"mode", 4u}, {"password", 58u}});
+        0x56, {{QStringLiteral("mode"), 4u}, {QStringLiteral("password"), 58u}});
     row("mode entry, stored password",
         [](FrCommandsController &c) {
             FrPortSettings().setConnPassword(QStringLiteral("12345678"));
             c.sendSetModeCommand(1);
         },
-        0x56, {{"mode", 1u}, {"password", 12345678u}});
+        0x56, {{QStringLiteral("mode"), 1u}, {QStringLiteral("password"), 12345678u}});
     row(
             "mode exit", [](FrCommandsController &c) { c.sendModeExitCommand(); }, 0x48, none);
     row("read table cell", [](FrCommandsController &c) { c.sendFrReadTableCell(2, 1, 91); }, 0x46,
-        {{"table", 2u}, {"row", 1u}, {"col", 91u}});
+        {{QStringLiteral("table"), 2u}, {QStringLiteral("row"), 1u}, {QStringLiteral("col"), 91u}});
     row("write the port cell",
         [](FrCommandsController &c) {
             c.sendFrSaveTableCell(2, 1, 91, qtkit::BCD::int2bcd(3333, 4));
         },
-        0x50, {{"table", 2u}, {"row", 1u}, {"col", 91u}, {"val", 3333u}});
+        0x50,
+        {{QStringLiteral("table"), 2u},
+         {QStringLiteral("row"), 1u},
+         {QStringLiteral("col"), 91u},
+         {QStringLiteral("val"), 3333u}});
     row("write an empty text cell as a zero byte",
         [](FrCommandsController &c) { c.sendFrSaveTableCell(17, 2, 1, {}, true); }, 0x50,
-        {{"table", 17u}, {"row", 2u}, {"col", 1u}, {"val", QString()}});
+        {{QStringLiteral("table"), 17u},
+         {QStringLiteral("row"), 2u},
+         {QStringLiteral("col"), 1u},
+         {QStringLiteral("val"), QString()}});
     row("set date", [](FrCommandsController &c) { c.sendFrSetDateCommand(QDate(2018, 3, 25)); },
-        0x64, {{"date", QDate(2018, 3, 25)}});
+        0x64, {{QStringLiteral("date"), QDate(2018, 3, 25)}});
     row("set time", [](FrCommandsController &c) { c.sendFrSetTimeCommand(QTime(9, 5, 7)); }, 0x4B,
-        {{"time", QTime(9, 5, 7)}});
+        {{QStringLiteral("time"), QTime(9, 5, 7)}});
     row("set time zone", [](FrCommandsController &c) { c.sendFrTimezoneOffset(3); }, 0xD1,
-        {{"sign", 0u}, {"h", 3u}});
+        {{QStringLiteral("sign"), 0u}, {QStringLiteral("h"), 3u}});
     row(
             "read time zone", [](FrCommandsController &c) { c.sendFrGetTimezoneOffset(); }, 0xD2,
             none);
@@ -327,25 +374,35 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
         [](FrCommandsController &c) {
             c.sendFrSetRekvCommand(FrTlv::build(1055, hex("01"), false));
         },
-        0xE8, {{"flags", 0u}, {"cnt", 1u}, {"num", 0u}, {"data", hex("1F04010001")}});
+        0xE8,
+        {{QStringLiteral("flags"), 0u},
+         {QStringLiteral("cnt"), 1u},
+         {QStringLiteral("num"), 0u},
+         {QStringLiteral("data"), hex("1F04010001")}});
     row("activation", [](FrCommandsController &c) { c.sendFrActivationCommand(1); }, 0xA6,
-        {{"preview", 1u}});
+        {{QStringLiteral("preview"), 1u}});
     row("open check", [](FrCommandsController &c) { c.sendCheckOpenCommand(2); }, 0x92,
-        {{"flags", 0u}, {"type", 2u}});
+        {{QStringLiteral("flags"), 0u}, {QStringLiteral("type"), 2u}});
     row("close check",
         [](FrCommandsController &c) {
             c.sendCheckCloseCommand(qtkit::FixNumber(100, qint64(15000)), 4);
         },
-        0x4A, {{"flags", 0u}, {"type", 4u}, {"sum", money(15000)}});
+        0x4A,
+        {{QStringLiteral("flags"), 0u},
+         {QStringLiteral("type"), 4u},
+         {QStringLiteral("sum"), money(15000)}});
     row("close check in cash",
         [](FrCommandsController &c) { c.sendCheckCloseCommand(qtkit::FixNumber(100, qint64(99))); },
-        0x4A, {{"flags", 0u}, {"type", 1u}, {"sum", money(99)}});
+        0x4A,
+        {{QStringLiteral("flags"), 0u},
+         {QStringLiteral("type"), 1u},
+         {QStringLiteral("sum"), money(99)}});
     row(
             "cancel check", [](FrCommandsController &c) { c.sendCheckCancelCommand(); }, 0x59,
             none);
     row("open shift",
         [](FrCommandsController &c) { c.sendOpenCycleCommand(cp866(QStringLiteral("Смена 1"))); },
-        0x9A, {{"flags", 0u}, {"text", QStringLiteral("Смена 1")}});
+        0x9A, {{QStringLiteral("flags"), 0u}, {QStringLiteral("text"), QStringLiteral("Смена 1")}});
     row(
             "close shift", [](FrCommandsController &c) { c.sendCloseCycleCommand(); }, 0x5A, none);
     row(
@@ -356,11 +413,11 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
             [](FrCommandsController &c) { c.sendRegistrationReportCommand(); }, 0xA8, none);
     row("registration report by number",
         [](FrCommandsController &c) { c.sendBuildRegReportCommand(258); }, 0xDC,
-        {{"number", 258u}});
+        {{QStringLiteral("number"), 258u}});
     row("read fiscal tag", [](FrCommandsController &c) { c.sendReadTagCommand(1008); }, 0xE9,
-        {{"tag", 1008u}, {"num", 0u}});
+        {{QStringLiteral("tag"), 1008u}, {QStringLiteral("num"), 0u}});
     row("settlement report", [](FrCommandsController &c) { c.sendReportWithoutGashCommand(9); },
-        0x67, {{"type", 9u}});
+        0x67, {{QStringLiteral("type"), 9u}});
     // The cash page's position: discount type 0 a discount, 1 a surcharge; discount sum type
     // 0 a percentage, 1 a sum.
     auto bread = [](quint8 discountType, qint64 discount, quint8 discountSummType, bool cancel) {
@@ -378,45 +435,49 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
         [](FrCommandsController &c) {
             c.sendCheckPaymentCommand(qtkit::FixNumber(100, qint64(1000)), 2);
         },
-        0x99, {{"flags", 0u}, {"type", 2u}, {"sum", money(1000)}});
+        0x99,
+        {{QStringLiteral("flags"), 0u},
+         {QStringLiteral("type"), 2u},
+         {QStringLiteral("sum"), money(1000)}});
     row("cash in",
         [](FrCommandsController &c) {
             c.sendIntroductionCommand(qtkit::FixNumber(100, qint64(1)));
         },
-        0x49, {{"flags", 0u}, {"sum", money(1)}});
+        0x49, {{QStringLiteral("flags"), 0u}, {QStringLiteral("sum"), money(1)}});
     row("cash out",
         [](FrCommandsController &c) {
             c.sendEncashmentCommand(qtkit::FixNumber(100, qint64(123456)));
         },
-        0x4F, {{"flags", 0u}, {"sum", money(123456)}});
+        0x4F, {{QStringLiteral("flags"), 0u}, {QStringLiteral("sum"), money(123456)}});
     row(
             "close archive", [](FrCommandsController &c) { c.sendFnCloseArchiveCommand(); }, 0xA7,
             none);
     row("document by number", [](FrCommandsController &c) { c.sendFdByNumberReportCommand(1234); },
-        0xAB, {{"number", 1234u}});
+        0xAB, {{QStringLiteral("number"), 1234u}});
     row("document by number of eight digits",
         [](FrCommandsController &c) { c.sendFdByNumberReportCommand(10000000); }, 0xAB,
-        {{"number", 10000000u}});
+        {{QStringLiteral("number"), 10000000u}});
     row("document in tags", [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(0); },
-        0xB6, {{"number", 0u}});
+        0xB6, {{QStringLiteral("number"), 0u}});
     row("document in tags of five digits",
         [](FrCommandsController &c) { c.sendFdByNumberTLVReportCommand(12345); }, 0xB6,
-        {{"number", 12345u}});
+        {{QStringLiteral("number"), 12345u}});
     row("document number of ten digits",
         [](FrCommandsController &c) { c.sendFdByNumberReportCommand(2147483647); }, 0xAB,
-        {{"number", 2147483647u}});
+        {{QStringLiteral("number"), 2147483647u}});
     row("receipt ticket of a document",
         [](FrCommandsController &c) { c.sendFnReadCommand(0x41, hex("02010000")); }, 0xA4,
-        {{"sub", 0x41u}, {"data", hex("02010000")}});
+        {{QStringLiteral("sub"), 0x41u}, {QStringLiteral("data"), hex("02010000")}});
     row("documents without a ticket", [](FrCommandsController &c) { c.sendFnReadCommand(0x42); },
-        0xA4, {{"sub", 0x42u}, {"data", QByteArray()}});
+        0xA4, {{QStringLiteral("sub"), 0x42u}, {QStringLiteral("data"), QByteArray()}});
     row("register of addresses", [](FrCommandsController &c) { c.sendRegisterReadCommand(0x31); },
-        0x91, {{"r", 49u}});
+        0x91, {{QStringLiteral("r"), 49u}});
     row("register with parameters",
         [](FrCommandsController &c) { c.sendRegisterReadCommand(19, hex("0102")); }, 0x91,
-        {{"r", 19u}, {"p1", 1u}, {"p2", 2u}});
-    row("factory number", [](FrCommandsController &c) { c.sendSetFactoryNumberCommand("9876"); },
-        0x61, {{"number", 9876u}});
+        {{QStringLiteral("r"), 19u}, {QStringLiteral("p1"), 1u}, {QStringLiteral("p2"), 2u}});
+    row("factory number",
+        [](FrCommandsController &c) { c.sendSetFactoryNumberCommand(QStringLiteral("9876")); },
+        0x61, {{QStringLiteral("number"), 9876u}});
 }
 
 void CodecTest::decodesWhatTheConfiguratorSends()
@@ -517,14 +578,14 @@ void CodecTest::badDatesAndTimesReachTheExecutorInvalid()
     // The executors answer an invalid date or time with their own result codes.
     QVariantMap data;
     QCOMPARE(int(FrCommandCodec::decode(0x64, hex("300218"), data)), 0);
-    QVERIFY(!data.value("date").toDate().isValid());
+    QVERIFY(!data.value(QStringLiteral("date")).toDate().isValid());
     QCOMPARE(int(FrCommandCodec::decode(0x64, hex("2A0318"), data)), 0);
-    QVERIFY(!data.value("date").toDate().isValid());
+    QVERIFY(!data.value(QStringLiteral("date")).toDate().isValid());
     QCOMPARE(int(FrCommandCodec::decode(0x4B, hex("246000"), data)), 0);
-    QVERIFY(!data.value("time").toTime().isValid());
+    QVERIFY(!data.value(QStringLiteral("time")).toTime().isValid());
     // A cell value that does not fit its cell reaches the table as nothing.
     QCOMPARE(int(FrCommandCodec::decode(0x50, hex("0200015B12345678"), data)), 0);
-    QVERIFY(!data.value("val").isValid());
+    QVERIFY(!data.value(QStringLiteral("val")).isValid());
 }
 
 void CodecTest::answersCarryTheResultMap_data()
@@ -542,55 +603,75 @@ void CodecTest::answersCarryTheResultMap_data()
             << 0x58 << QVariantMap() << QVariantMap() << hex("5500");
     QTest::newRow("payment balance and change")
             << 0x99 << QVariantMap()
-            << QVariantMap {{"balance", money(1000)}, {"change", money(50)}}
+            << QVariantMap {{QStringLiteral("balance"), money(1000)},
+                            {QStringLiteral("change"), money(50)}}
             << hex("55000000001000"
                    "0000000050");
     QTest::newRow("negative balance is written as zero")
             << 0x99 << QVariantMap()
-            << QVariantMap {{"balance", money(-500)}, {"change", money(500)}}
+            << QVariantMap {{QStringLiteral("balance"), money(-500)},
+                            {QStringLiteral("change"), money(500)}}
             << hex("55000000000000"
                    "0000000500");
     QTest::newRow("state code") << 0x45 << QVariantMap()
-                                << QVariantMap {{"mode", 0x41}, {"flags", 3}} << hex("554103");
+                                << QVariantMap {{QStringLiteral("mode"), 0x41},
+                                                {QStringLiteral("flags"), 3}}
+                                << hex("554103");
     QTest::newRow("time zone minus three")
-            << 0xD2 << QVariantMap() << QVariantMap {{"h", -3}} << hex("55000103");
+            << 0xD2 << QVariantMap() << QVariantMap {{QStringLiteral("h"), -3}} << hex("55000103");
     QTest::newRow("fiscal tag") << 0xE9 << QVariantMap()
-                                << QVariantMap {{"cnt", 2}, {"data", hex("F0030100")}}
+                                << QVariantMap {{QStringLiteral("cnt"), 2},
+                                                {QStringLiteral("data"), hex("F0030100")}}
                                 << hex("550002F0030100");
-    QTest::newRow("port cell") << 0x46 << QVariantMap {{"table", 2}, {"col", 91}}
-                               << QVariantMap {{"val", 3333u}} << hex("5500003333");
+    QTest::newRow("port cell") << 0x46
+                               << QVariantMap {{QStringLiteral("table"), 2},
+                                               {QStringLiteral("col"), 91}}
+                               << QVariantMap {{QStringLiteral("val"), 3333u}} << hex("5500003333");
     QTest::newRow("interface cell, not padded")
-            << 0x46 << QVariantMap {{"table", 2}, {"col", 111}}
-            << QVariantMap {{"val", QStringLiteral("eth0")}} << hex("550065746830");
-    QTest::newRow("address cell") << 0x46 << QVariantMap {{"table", 2}, {"col", 88}}
-                                  << QVariantMap {{"val", 0xC0A80001u}} << hex("5500C0A80001");
-    QTest::newRow("mac cell") << 0x46 << QVariantMap {{"table", 2}, {"col", 87}}
-                              << QVariantMap {{"val", hex("001A2B3C4D5E")}}
+            << 0x46 << QVariantMap {{QStringLiteral("table"), 2}, {QStringLiteral("col"), 111}}
+            << QVariantMap {{QStringLiteral("val"), QStringLiteral("eth0")}} << hex("550065746830");
+    QTest::newRow("address cell") << 0x46
+                                  << QVariantMap {{QStringLiteral("table"), 2},
+                                                  {QStringLiteral("col"), 88}}
+                                  << QVariantMap {{QStringLiteral("val"), 0xC0A80001u}}
+                                  << hex("5500C0A80001");
+    QTest::newRow("mac cell") << 0x46
+                              << QVariantMap {{QStringLiteral("table"), 2},
+                                              {QStringLiteral("col"), 87}}
+                              << QVariantMap {{QStringLiteral("val"), hex("001A2B3C4D5E")}}
                               << hex("5500001A2B3C4D5E");
     QTest::newRow("register of addresses")
-            << 0x91 << QVariantMap() << QVariantMap {{"r", 49}, {"val", QStringLiteral("10.0.0.7")}}
+            << 0x91 << QVariantMap()
+            << QVariantMap {{QStringLiteral("r"), 49},
+                            {QStringLiteral("val"), QStringLiteral("10.0.0.7")}}
             << (hex("5500") + QByteArray("10.0.0.7"));
     QTest::newRow("money register")
-            << 0x91 << QVariantMap() << QVariantMap {{"r", 10}, {"val", money(99)}}
+            << 0x91 << QVariantMap()
+            << QVariantMap {{QStringLiteral("r"), 10}, {QStringLiteral("val"), money(99)}}
             << hex("5500"
                    "00000000000099");
     QTest::newRow("serial number register")
-            << 0x91 << QVariantMap() << QVariantMap {{"r", 22}, {"val", qlonglong(1234567890)}}
+            << 0x91 << QVariantMap()
+            << QVariantMap {{QStringLiteral("r"), 22},
+                            {QStringLiteral("val"), qlonglong(1234567890)}}
             << hex("55000000001234567890");
     QTest::newRow("counter register")
-            << 0x91 << QVariantMap() << QVariantMap {{"r", 25}, {"val", 4096}}
+            << 0x91 << QVariantMap()
+            << QVariantMap {{QStringLiteral("r"), 25}, {QStringLiteral("val"), 4096}}
             << hex("55000000004096");
-    QTest::newRow("mode register") << 0x91 << QVariantMap()
-                                   << QVariantMap {{"r", 19},
-                                                   {"val", QVariantMap {{"mode", 1u},
-                                                                        {"submode", 4u},
-                                                                        {"state", 1u},
-                                                                        {"num", 42},
-                                                                        {"docNum", 7u}}}}
-                                   << hex("5500010401000042"
-                                          "0000000007");
+    QTest::newRow("mode register")
+            << 0x91 << QVariantMap()
+            << QVariantMap {{QStringLiteral("r"), 19},
+                            {QStringLiteral("val"), QVariantMap {{QStringLiteral("mode"), 1u},
+                                                                 {QStringLiteral("submode"), 4u},
+                                                                 {QStringLiteral("state"), 1u},
+                                                                 {QStringLiteral("num"), 42},
+                                                                 {QStringLiteral("docNum"), 7u}}}}
+            << hex("5500010401000042"
+                   "0000000007");
     QTest::newRow("empty map register")
-            << 0x91 << QVariantMap() << QVariantMap {{"r", 28}, {"val", QVariantMap()}}
+            << 0x91 << QVariantMap()
+            << QVariantMap {{QStringLiteral("r"), 28}, {QStringLiteral("val"), QVariantMap()}}
             << hex("5500");
 }
 
@@ -611,7 +692,7 @@ void CodecTest::errorAnswerIsUCodeZero()
 {
     FrCmd cmd(0x56);
     cmd.setResult(0x8C);
-    cmd.setResultData({{"balance", money(1)}});
+    cmd.setResultData({{QStringLiteral("balance"), money(1)}});
     QCOMPARE(FrCommandCodec::answer(cmd), hex("558C00"));
 }
 
@@ -627,7 +708,7 @@ void CodecTest::coreBuiltAnswers()
     QCOMPARE(FrCommandCodec::answer(state), QByteArray(1, 'D') + QByteArray(29, '\x11'));
 
     // The configurator reads BCD bytes 2, 3, 4 and 5-6 as the four version parts.
-    FrCmd version(0x9D, {{"type", 1u}});
+    FrCmd version(0x9D, {{QStringLiteral("type"), 1u}});
     QCOMPARE(FrCommandCodec::answer(version), hex("55000001000001"));
 
     // The device name follows eleven bytes of type data.
@@ -674,7 +755,8 @@ void CodecTest::answersAsTheConfiguratorReadsThem()
     QCOMPARE(state.serialNumber(), 1234);
     QCOMPARE(state.modeByte(), quint8(0x21));
 
-    const FrVersionAnswer version(FrCommandCodec::answer(FrCmd(0x9D, {{"type", 1u}})));
+    const FrVersionAnswer version(
+            FrCommandCodec::answer(FrCmd(0x9D, {{QStringLiteral("type"), 1u}})));
     QCOMPARE(version.result(), quint8(0));
     QCOMPARE(version.part2(), 1);
     QCOMPARE(version.part4(), 1);
@@ -684,8 +766,10 @@ void CodecTest::answersAsTheConfiguratorReadsThem()
     QCOMPARE(type.model(), quint8(200));
     QCOMPARE(VornText::fromDevice(type.name()), QStringLiteral("КЕССА-01-ФА"));
 
-    FrCmd port(0x46, {{"table", 2u}, {"row", 1u}, {"col", 91u}});
-    port.setResultData({{"val", 3333u}});
+    FrCmd port(0x46, {{QStringLiteral("table"), 2u},
+                      {QStringLiteral("row"), 1u},
+                      {QStringLiteral("col"), 91u}});
+    port.setResultData({{QStringLiteral("val"), 3333u}});
     const FrDataAnswer cell(FrCommandCodec::answer(port));
     QCOMPARE(cell.code(), quint8(0));
     QCOMPARE(qtkit::BCD::bcd2int(cell.data()), quint64(3333));
@@ -711,8 +795,8 @@ void CodecTest::valueToVornKeepsItsWidth_data()
     QTest::newRow("bcd of a negative") << QVariant(-5) << 0 << 2 << hex("0000");
     QTest::newRow("binary") << QVariant(0xC0A80001u) << 1 << 4 << hex("C0A80001");
     QTest::newRow("binary padded") << QVariant(1) << 1 << 2 << hex("0001");
-    QTest::newRow("text padded") << QVariant("ab") << 2 << 4 << hex("61620000");
-    QTest::newRow("text cut") << QVariant("abcdef") << 2 << 3 << hex("616263");
+    QTest::newRow("text padded") << QVariant(QStringLiteral("ab")) << 2 << 4 << hex("61620000");
+    QTest::newRow("text cut") << QVariant(QStringLiteral("abcdef")) << 2 << 3 << hex("616263");
     QTest::newRow("cp866 text") << QVariant(QStringLiteral("Я")) << 2 << 0 << hex("9F");
 }
 
@@ -724,9 +808,10 @@ void CodecTest::valueToVornKeepsItsWidth()
     QFETCH(QByteArray, bytes);
 
     if (type == VornValueFormatter::Bcd && width > 0 && value.toLongLong() >= 10000)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("turns over"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("turns over")));
     if (value.toLongLong() < 0)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("No unsigned number"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("No unsigned number")));
     QCOMPARE(VornValueFormatter::valueToVorn(value, VornValueFormatter::ValueType(type),
                                              static_cast<signed char>(width))
                      .toHex(),

@@ -167,8 +167,8 @@ void HostSerialTest::portIsRetriedWithFreshSettingsAndReportedOnce()
     SerialController controller(
             new ScriptedSettings({missing, missing, missing, client.slaveName}, asked));
     QVERIFY(controller.start());
-    QTRY_COMPARE_WITH_TIMEOUT(log.count("served on serial port"), 1, 3000);
-    QCOMPARE(log.count("cannot be opened"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("served on serial port")), 1, 3000);
+    QCOMPARE(log.count(QStringLiteral("cannot be opened")), 1);
 
     client.send(2, hex("C4"));
     QCOMPARE(client.expect(2), hex("A5"));
@@ -202,19 +202,19 @@ void HostSerialTest::hungUpLineIsOpenedAgainForTheNextClient()
     // The relay comes back with a new line under the same link: here, the next name.
     SerialController controller(new ScriptedSettings({before.slaveName, after.slaveName}, asked));
     QVERIFY(controller.start());
-    QTRY_COMPARE_WITH_TIMEOUT(log.count("served on serial port"), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("served on serial port")), 1, 3000);
     before.send(2, hex("C4"));
     QCOMPARE(before.expect(2), hex("A5"));
 
     before.hangUp();
-    QTRY_COMPARE_WITH_TIMEOUT(log.count("served on serial port"), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("served on serial port")), 2, 5000);
     after.send(2, hex("C4"));
     QCOMPARE(after.expect(2), hex("A5"));
     after.send(3, addRequest(2, 0x48));
     QCOMPARE(after.expect(3), hex("A1"));
     executeAll(controller.worker);
     QCOMPARE(after.expect(0xF0), hex("A6025500"));
-    QCOMPARE(log.count("failed:"), 1);
+    QCOMPARE(log.count(QStringLiteral("failed:")), 1);
     QCOMPARE(asked.load(), 2);
 }
 

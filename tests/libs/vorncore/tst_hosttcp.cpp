@@ -94,7 +94,7 @@ private slots:
         while (m_buffer.getHeadTask(task)) {
             FrCmd cmd = task.cmd();
             cmd.setReady(true);
-            if (cmd.code() == 0x56 && cmd.data().value("password").toUInt() != 58)
+            if (cmd.code() == 0x56 && cmd.data().value(QStringLiteral("password")).toUInt() != 58)
                 cmd.setResult(0x8C);
             task.setCmd(cmd);
             task.setState(cmd.result() == 0 ? FrTask::Done : FrTask::Failed);
@@ -439,7 +439,7 @@ void HostTcpTest::busyPortIsTriedAgainAndReportedOnce()
             client.connectTo(m_port)
                     && (client.send(2, hex("C4")), client.expect(2, 500) == hex("A5")),
             3000);
-    QCOMPARE(log.count("cannot be served"), 1);
+    QCOMPARE(log.count(QStringLiteral("cannot be served")), 1);
 }
 
 void HostTcpTest::networkClientsOnlyWhenAllowed()
@@ -487,13 +487,13 @@ void HostTcpTest::clientsWaitingAtTheDescriptorLimitAreServedAfterIt()
         QVERIFY(squeeze.isFull());
         // The kernel completes the connection; the worker cannot take it.
         QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(log.count("cannot be accepted") > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("cannot be accepted")) > 0, 5000);
     }
     Client client;
     QVERIFY(client.socket.setSocketDescriptor(fd));
     client.send(2, hex("C4"));
     QCOMPARE(client.expect(2, 10000), hex("A5"));
-    QCOMPARE(log.count("cannot be accepted"), 1);
+    QCOMPARE(log.count(QStringLiteral("cannot be accepted")), 1);
 }
 
 void HostTcpTest::stopWithClientsConnected()
@@ -512,7 +512,7 @@ void HostTcpTest::stopWithClientsConnected()
     // destructor, when it is no QTcpSocket any more.
     LogCapture log;
     m_controller->stop();
-    QCOMPARE(log.count("Register client disconnected"), 2);
+    QCOMPARE(log.count(QStringLiteral("Register client disconnected")), 2);
     QTRY_COMPARE(first.socket.state(), QAbstractSocket::UnconnectedState);
     QTRY_COMPARE(second.socket.state(), QAbstractSocket::UnconnectedState);
 }

@@ -55,7 +55,7 @@ void TablesTest::init()
 {
     m_dir.reset(new QTemporaryDir);
     QVERIFY(m_dir->isValid());
-    ZunderSettingsTable::setTablesPath(m_dir->filePath("tables"));
+    ZunderSettingsTable::setTablesPath(m_dir->filePath(QStringLiteral("tables")));
     FrPasswords().setIsChanged(false);
 }
 
@@ -162,10 +162,10 @@ void TablesTest::valuesOutsideACellAreRefused_data()
                                 << QVariant();
     QTest::newRow("negative") << int(FrTypeAndModes::TcpPort) << QVariant(-1) << false
                               << QVariant();
-    QTest::newRow("decimal text") << int(FrTypeAndModes::TcpPort) << QVariant("5000") << true
-                                  << QVariant(5000u);
-    QTest::newRow("not a number") << int(FrTypeAndModes::TcpPort) << QVariant("50a") << false
-                                  << QVariant();
+    QTest::newRow("decimal text") << int(FrTypeAndModes::TcpPort)
+                                  << QVariant(QStringLiteral("5000")) << true << QVariant(5000u);
+    QTest::newRow("not a number") << int(FrTypeAndModes::TcpPort) << QVariant(QStringLiteral("50a"))
+                                  << false << QVariant();
     QTest::newRow("a map") << int(FrTypeAndModes::TcpPort) << QVariant(QVariantMap()) << false
                            << QVariant();
     QTest::newRow("byte 256") << int(FrTypeAndModes::FontSize) << QVariant(256) << false
@@ -173,8 +173,9 @@ void TablesTest::valuesOutsideACellAreRefused_data()
     QTest::newRow("text fits") << int(FrTypeAndModes::NetInterface)
                                << QVariant(QStringLiteral("сеть")) << true
                                << QVariant(QStringLiteral("сеть"));
-    QTest::newRow("text too long") << int(FrTypeAndModes::NetInterface)
-                                   << QVariant(QString(17, QChar('x'))) << false << QVariant();
+    QTest::newRow("text too long")
+            << int(FrTypeAndModes::NetInterface) << QVariant(QString(17, QLatin1Char('x'))) << false
+            << QVariant();
     QTest::newRow("mac of 6 bytes")
             << int(FrTypeAndModes::MacAddress) << QVariant(QByteArray::fromHex("001a2b3c4d5e"))
             << true << QVariant(QByteArray::fromHex("001a2b3c4d5e"));
@@ -272,15 +273,16 @@ void TablesTest::damagedFileIsReportedAndKept()
     file.write("{ not json");
     file.close();
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is damaged"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is damaged")));
     QVERIFY(!modes.load());
     QCOMPARE(modes.tcpPort(), quint16(3333));
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("is damaged"));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("was unreadable and is kept"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is damaged")));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral("was unreadable and is kept")));
     QVERIFY(modes.setValue(1, FrTypeAndModes::TcpPort, 4000u));
     QVERIFY(modes.save());
-    QVERIFY(QFile::exists(modes.filePath() + ".broken"));
+    QVERIFY(QFile::exists(modes.filePath() + QStringLiteral(".broken")));
     QCOMPARE(FrTypeAndModes().tcpPort(), quint16(4000));
 }
 
@@ -332,7 +334,7 @@ void TablesTest::badCellsInAFileFallBackToDefaults()
     file.write(R"({"table":2,"rows":{"1":{"91":70000,"5":40,"999":1},"7":{"1":3}}})");
     file.close();
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot take"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot take")));
     QVERIFY(modes.load());
     QCOMPARE(modes.tcpPort(), quint16(3333));
     QCOMPARE(modes.symbolsPerLine(), uchar(40));
@@ -344,7 +346,7 @@ void TablesTest::noTablesFolderMeansNoSave()
     FrTypeAndModes modes;
     QVERIFY(!modes.load());
     QVERIFY(modes.setValue(1, FrTypeAndModes::TcpPort, 4000u));
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("no tables folder"));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("no tables folder")));
     QVERIFY(!modes.save());
 }
 

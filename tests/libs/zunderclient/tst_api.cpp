@@ -53,7 +53,8 @@ fiscal::CheckDiscount discount(const QString &name, bool isDiscount)
 
 QVariantMap errorMessage(const QVariant &result, const QString &text)
 {
-    return {{"message", QVariantMap {{"result", result}, {"resultDescription", text}}}};
+    return {{QStringLiteral("message"), QVariantMap {{QStringLiteral("result"), result},
+                                                     {QStringLiteral("resultDescription"), text}}}};
 }
 
 // One call of the API for the data-driven tests; true when it succeeded.
@@ -147,14 +148,16 @@ CallOutcome invoke(ZunderExternalApi &api, Call call)
         outcome.ok = api.getVornModelData().has_value();
         break;
     case SetModelData:
-        outcome.ok = api.setVornModelData({{"model", 1}, {"ver", "0001000001"}, {"name", "N"}})
+        outcome.ok = api.setVornModelData({{QStringLiteral("model"), 1},
+                                           {QStringLiteral("ver"), QStringLiteral("0001000001")},
+                                           {QStringLiteral("name"), QStringLiteral("N")}})
                              .has_value();
         break;
     case GetZunderSettings:
         outcome.ok = api.getZunderSettings().has_value();
         break;
     case SetZunderSettings:
-        outcome.ok = api.setZunderSettings({{"hostRs", "COM51"}});
+        outcome.ok = api.setZunderSettings({{QStringLiteral("hostRs"), QStringLiteral("COM51")}});
         break;
     }
     return outcome;
@@ -254,8 +257,8 @@ void ApiTest::cashierListsTravelWhole()
 {
     QVariantMap second = cashier(2, 4000000000u).toMap();
     second.insert(QStringLiteral("rights"), 7);
-    m_zunder->answer("getcashiers", "cashiers",
-                     {{"cashiers", QVariantList {cashier(1, 30).toMap(), second}}});
+    m_zunder->answer(QStringLiteral("getcashiers"), QStringLiteral("cashiers"),
+                     {{QStringLiteral("cashiers"), QVariantList {cashier(1, 30).toMap(), second}}});
 
     QList<core::Cashier> cashiers;
     QVERIFY(api().getCashiers(cashiers));
@@ -263,7 +266,7 @@ void ApiTest::cashierListsTravelWhole()
     QCOMPARE(cashiers.at(0), cashier(1, 30));
     QCOMPARE(cashiers.at(1).password(), 4000000000u);
 
-    const bus::RelaydCommand get = lastRequest("getcashiers");
+    const bus::RelaydCommand get = lastRequest(QStringLiteral("getcashiers"));
     QCOMPARE(get.receiver(), QStringLiteral("zunder"));
     QCOMPARE(get.sender(), QLatin1String(ClientName));
     QVERIFY(get.needAnswer());
@@ -271,14 +274,16 @@ void ApiTest::cashierListsTravelWhole()
 
     // Written back whole, the unknown field included, and kept out of the logs.
     cashiers[0].setName(QStringLiteral("Новое имя"));
-    m_zunder->answer("setcashiers", "cashiers", {{"cashiers", QVariantList()}});
+    m_zunder->answer(QStringLiteral("setcashiers"), QStringLiteral("cashiers"),
+                     {{QStringLiteral("cashiers"), QVariantList()}});
     LogCapture log;
     QVERIFY(api().setCashiers(cashiers));
-    const bus::RelaydCommand set = lastRequest("setcashiers");
-    const QVariantList sent = set.params().value("cashiers").toList();
+    const bus::RelaydCommand set = lastRequest(QStringLiteral("setcashiers"));
+    const QVariantList sent = set.params().value(QStringLiteral("cashiers")).toList();
     QCOMPARE(sent.size(), 2);
-    QCOMPARE(sent.at(0).toMap().value("name").toString(), QStringLiteral("Новое имя"));
-    QCOMPARE(sent.at(1).toMap().value("rights").toInt(), 7);
+    QCOMPARE(sent.at(0).toMap().value(QStringLiteral("name")).toString(),
+             QStringLiteral("Новое имя"));
+    QCOMPARE(sent.at(1).toMap().value(QStringLiteral("rights")).toInt(), 7);
     QVERIFY(!set.isLogged());
     QVERIFY(!log.contains(QStringLiteral("4000000000")));
 }
@@ -288,28 +293,39 @@ void ApiTest::sectionAndDiscountLists()
     const QList<core::Section> sections {
             core::Section(fiscal::TaxRateVat10, QStringLiteral("Хлеб")),
             core::Section(fiscal::TaxRateNoVat, QStringLiteral("Книги"))};
-    m_zunder->answer("getsections", "sections",
-                     {{"sections", QVariantList {sections.at(0).toMap(), sections.at(1).toMap()}}});
+    m_zunder->answer(QStringLiteral("getsections"), QStringLiteral("sections"),
+                     {{QStringLiteral("sections"),
+                       QVariantList {sections.at(0).toMap(), sections.at(1).toMap()}}});
     QList<core::Section> gotSections;
     QVERIFY(api().getSections(gotSections));
     QCOMPARE(gotSections, sections);
 
-    m_zunder->answer("setsections", "sections", {{"sections", QVariantList()}});
+    m_zunder->answer(QStringLiteral("setsections"), QStringLiteral("sections"),
+                     {{QStringLiteral("sections"), QVariantList()}});
     QVERIFY(api().setSections(sections));
-    QCOMPARE(lastRequest("setsections").params().value("sections").toList().size(), 2);
+    QCOMPARE(lastRequest(QStringLiteral("setsections"))
+                     .params()
+                     .value(QStringLiteral("sections"))
+                     .toList()
+                     .size(),
+             2);
 
     const QList<fiscal::CheckDiscount> discounts {discount(QStringLiteral("Скидка"), true),
                                                   discount(QStringLiteral("Наценка"), false)};
-    m_zunder->answer(
-            "getdiscounts", "discounts",
-            {{"discounts", QVariantList {discounts.at(0).toMap(), discounts.at(1).toMap()}}});
+    m_zunder->answer(QStringLiteral("getdiscounts"), QStringLiteral("discounts"),
+                     {{QStringLiteral("discounts"),
+                       QVariantList {discounts.at(0).toMap(), discounts.at(1).toMap()}}});
     QList<fiscal::CheckDiscount> gotDiscounts;
     QVERIFY(api().getDiscounts(gotDiscounts));
     QCOMPARE(gotDiscounts, discounts);
 
-    m_zunder->answer("setdiscounts", "discounts", {{"discounts", QVariantList()}});
+    m_zunder->answer(QStringLiteral("setdiscounts"), QStringLiteral("discounts"),
+                     {{QStringLiteral("discounts"), QVariantList()}});
     QVERIFY(api().setDiscounts(discounts));
-    const QVariantList sent = lastRequest("setdiscounts").params().value("discounts").toList();
+    const QVariantList sent = lastRequest(QStringLiteral("setdiscounts"))
+                                      .params()
+                                      .value(QStringLiteral("discounts"))
+                                      .toList();
     QCOMPARE(sent.size(), 2);
     fiscal::CheckDiscount back;
     back.setMap(sent.at(1).toMap());
@@ -318,15 +334,16 @@ void ApiTest::sectionAndDiscountLists()
 
 void ApiTest::ofdAndPrinterSettings()
 {
-    const core::OfdSettings ofd = core::OfdSettings::SUPPORTED_OFD.value("7704211201");
-    m_zunder->answer("getofdsettings", "ofdSettings", ofd.toMap());
+    const core::OfdSettings ofd
+            = core::OfdSettings::SUPPORTED_OFD.value(QStringLiteral("7704211201"));
+    m_zunder->answer(QStringLiteral("getofdsettings"), QStringLiteral("ofdSettings"), ofd.toMap());
     core::OfdSettings gotOfd;
     QVERIFY(api().getOfdSettings(gotOfd));
     QCOMPARE(gotOfd, ofd);
-    m_zunder->answer("setofdsettings", "ofdSettings", ofd.toMap());
+    m_zunder->answer(QStringLiteral("setofdsettings"), QStringLiteral("ofdSettings"), ofd.toMap());
     QVERIFY(api().setOfdSettings(ofd));
     core::OfdSettings sentOfd;
-    QVERIFY(sentOfd.setMap(lastRequest("setofdsettings").params()));
+    QVERIFY(sentOfd.setMap(lastRequest(QStringLiteral("setofdsettings")).params()));
     QCOMPARE(sentOfd, ofd);
 
     core::FrPrinterSettings printer;
@@ -335,7 +352,8 @@ void ApiTest::ofdAndPrinterSettings()
     printer.setBaudrate(115200);
     printer.setSymbolsPerLine(42);
     printer.setEmptyStringsEtEnd(4);
-    m_zunder->answer("getprintersettings", "printerSettings", printer.toMap());
+    m_zunder->answer(QStringLiteral("getprintersettings"), QStringLiteral("printerSettings"),
+                     printer.toMap());
     core::FrPrinterSettings gotPrinter;
     QVERIFY(api().getPrinterSettings(gotPrinter));
     QCOMPARE(gotPrinter, printer);
@@ -343,9 +361,14 @@ void ApiTest::ofdAndPrinterSettings()
     // Kind 0 asks the fiscal core for its defaults and must reach it as 0.
     core::FrPrinterSettings defaults;
     defaults.setType(core::DefaultPrinter);
-    m_zunder->answer("setprintersettings", "printerSettings", defaults.toMap());
+    m_zunder->answer(QStringLiteral("setprintersettings"), QStringLiteral("printerSettings"),
+                     defaults.toMap());
     QVERIFY(api().setPrinterSettings(defaults));
-    QCOMPARE(lastRequest("setprintersettings").params().value("type").toInt(), 0);
+    QCOMPARE(lastRequest(QStringLiteral("setprintersettings"))
+                     .params()
+                     .value(QStringLiteral("type"))
+                     .toInt(),
+             0);
 }
 
 void ApiTest::fullState()
@@ -361,37 +384,49 @@ void ApiTest::fullState()
     status.setFsNumber(QStringLiteral("9999078900012345"));
     status.setFiscalized(true);
     state.setFsStatus(status);
-    m_zunder->answer("getfullstate", "zunderFullState", state.toMap());
+    m_zunder->answer(QStringLiteral("getfullstate"), QStringLiteral("zunderFullState"),
+                     state.toMap());
 
     core::ZunderFullState got;
     QVERIFY(api().getFullZunderState(got));
     QCOMPARE(got, state);
     // The plain status form is asked for.
-    const QVariantMap params = lastRequest("getfullstate").params();
-    QVERIFY(params.contains("beuty"));
-    QCOMPARE(params.value("beuty").toBool(), false);
+    const QVariantMap params = lastRequest(QStringLiteral("getfullstate")).params();
+    QVERIFY(params.contains(QStringLiteral("beuty")));
+    QCOMPARE(params.value(QStringLiteral("beuty")).toBool(), false);
 }
 
 void ApiTest::vornPortAndModelData()
 {
-    m_zunder->answer("getvornport", "vornPort", {{"port", 7778}});
+    m_zunder->answer(QStringLiteral("getvornport"), QStringLiteral("vornPort"),
+                     {{QStringLiteral("port"), 7778}});
     QCOMPARE(api().getVornPort(), std::optional<quint16>(7778));
 
     // The answer carries the port as stored, which is what the call gives back.
-    m_zunder->answer("setvornport", "vornPort", {{"port", 7000}});
+    m_zunder->answer(QStringLiteral("setvornport"), QStringLiteral("vornPort"),
+                     {{QStringLiteral("port"), 7000}});
     QCOMPARE(api().setVornPort(7001), std::optional<quint16>(7000));
-    QCOMPARE(lastRequest("setvornport").params().value("port").toInt(), 7001);
+    QCOMPARE(lastRequest(QStringLiteral("setvornport"))
+                     .params()
+                     .value(QStringLiteral("port"))
+                     .toInt(),
+             7001);
 
-    const QVariantMap data {{"model", 200}, {"ver", "0001000001"}, {"name", "КЕССА-01-ФА"}};
-    m_zunder->answer("getvornmodeldata", "modelData", data);
+    const QVariantMap data {{QStringLiteral("model"), 200},
+                            {QStringLiteral("ver"), QStringLiteral("0001000001")},
+                            {QStringLiteral("name"), QStringLiteral("КЕССА-01-ФА")}};
+    m_zunder->answer(QStringLiteral("getvornmodeldata"), QStringLiteral("modelData"), data);
     const std::optional<QVariantMap> got = api().getVornModelData();
     QVERIFY(got);
-    QCOMPARE(got->value("name").toString(), QStringLiteral("КЕССА-01-ФА"));
-    QCOMPARE(got->value("model").toInt(), 200);
+    QCOMPARE(got->value(QStringLiteral("name")).toString(), QStringLiteral("КЕССА-01-ФА"));
+    QCOMPARE(got->value(QStringLiteral("model")).toInt(), 200);
 
-    m_zunder->answer("setvornmodeldata", "modelData", data);
+    m_zunder->answer(QStringLiteral("setvornmodeldata"), QStringLiteral("modelData"), data);
     QVERIFY(api().setVornModelData(data));
-    QCOMPARE(lastRequest("setvornmodeldata").params().value("ver").toString(),
+    QCOMPARE(lastRequest(QStringLiteral("setvornmodeldata"))
+                     .params()
+                     .value(QStringLiteral("ver"))
+                     .toString(),
              QStringLiteral("0001000001"));
 }
 
@@ -406,7 +441,8 @@ void ApiTest::registrationInfoAsProperties()
     regData.setTaxes(0x03);
     regData.setCashboxRegistrationFlags(0x005);
     // The fiscal core takes its time over registration data; progress shows meanwhile.
-    m_zunder->answer("getregistrationinfo", "zunderCmdAnswer", regData.toMap(), 300);
+    m_zunder->answer(QStringLiteral("getregistrationinfo"), QStringLiteral("zunderCmdAnswer"),
+                     regData.toMap(), 300);
 
     QSignalSpy range(&api(), &ZunderExternalApi::progressRange);
     QSignalSpy value(&api(), &ZunderExternalApi::progressValue);
@@ -432,8 +468,13 @@ void ApiTest::registrationInfoAsProperties()
     QCOMPARE(byTag.value(1002).toBool(), false);
     QCOMPARE(byTag.value(1126).toBool(), false);
 
-    const bus::RelaydCommand request = lastRequest("getregistrationinfo");
-    QCOMPARE(request.params().value("cashier").toMap().value("number").toInt(), 1);
+    const bus::RelaydCommand request = lastRequest(QStringLiteral("getregistrationinfo"));
+    QCOMPARE(request.params()
+                     .value(QStringLiteral("cashier"))
+                     .toMap()
+                     .value(QStringLiteral("number"))
+                     .toInt(),
+             1);
     QVERIFY(!request.isLogged());
 
     QCOMPARE(range.size(), 1);
@@ -445,7 +486,8 @@ void ApiTest::registrationInfoAsProperties()
 
 void ApiTest::activationRequest()
 {
-    m_zunder->answer("activate", "zunderCmdAnswer", errorMessage(0, QStringLiteral("OK")));
+    m_zunder->answer(QStringLiteral("activate"), QStringLiteral("zunderCmdAnswer"),
+                     errorMessage(0, QStringLiteral("OK")));
     const QList<QSharedPointer<fiscal::FiscalDocPropertyBase>> properties {
             fiscal::FiscalDocPropertyTemplateLoader::create(fiscal::PropertyTag::UserInn,
                                                             QStringLiteral("7701234567")),
@@ -457,16 +499,20 @@ void ApiTest::activationRequest()
     QVERIFY(api().activate(cashier(2, 40), true, properties, code, text));
     QCOMPARE(code, 0);
 
-    const QVariantMap params = lastRequest("activate").params();
-    QCOMPARE(params.value("preview").toBool(), true);
-    QCOMPARE(params.value("cashier").toMap().value("password").toUInt(), 40u);
-    const QVariantList sent = params.value("properties").toList();
+    const QVariantMap params = lastRequest(QStringLiteral("activate")).params();
+    QCOMPARE(params.value(QStringLiteral("preview")).toBool(), true);
+    QCOMPARE(params.value(QStringLiteral("cashier"))
+                     .toMap()
+                     .value(QStringLiteral("password"))
+                     .toUInt(),
+             40u);
+    const QVariantList sent = params.value(QStringLiteral("properties")).toList();
     QCOMPARE(sent.size(), 2);
     const auto first = fiscal::FiscalDocPropertyTemplateLoader::fromMap(sent.at(0).toMap());
     QVERIFY(first);
     QCOMPARE(first->tag(), fiscal::PropertyTag::UserInn);
     QCOMPARE(first->value().toString(), QStringLiteral("7701234567"));
-    QCOMPARE(sent.at(1).toMap().value("tag").toInt(), 1002);
+    QCOMPARE(sent.at(1).toMap().value(QStringLiteral("tag")).toInt(), 1002);
 }
 
 void ApiTest::refusalAndSilenceAreFailures_data()
@@ -538,32 +584,39 @@ void ApiTest::unreadableAnswersAreFailures_data()
     QTest::addColumn<QVariantMap>("params");
 
     QVariantMap noPassword = cashier(1, 30).toMap();
-    noPassword.remove("password");
+    noPassword.remove(QStringLiteral("password"));
     QTest::newRow("cashier without password")
             << int(GetCashiers) << "getcashiers"
             << "cashiers"
-            << QVariantMap {{"cashiers", QVariantList {cashier(2, 1).toMap(), noPassword}}};
+            << QVariantMap {{QStringLiteral("cashiers"),
+                             QVariantList {cashier(2, 1).toMap(), noPassword}}};
     QTest::newRow("section list entry not a map")
             << int(GetSections) << "getsections"
-            << "sections" << QVariantMap {{"sections", QVariantList {QStringLiteral("Хлеб")}}};
+            << "sections"
+            << QVariantMap {{QStringLiteral("sections"), QVariantList {QStringLiteral("Хлеб")}}};
     QTest::newRow("discounts not a list")
             << int(GetDiscounts) << "getdiscounts"
-            << "discounts" << QVariantMap {{"discounts", QStringLiteral("none")}};
+            << "discounts" << QVariantMap {{QStringLiteral("discounts"), QStringLiteral("none")}};
     QTest::newRow("answer of another command") << int(GetPrinterSettings) << "getprintersettings"
                                                << "cashiers" << core::FrPrinterSettings().toMap();
-    QTest::newRow("port out of range") << int(GetVornPort) << "getvornport"
-                                       << "vornPort" << QVariantMap {{"port", 70000}};
+    QTest::newRow("port out of range")
+            << int(GetVornPort) << "getvornport"
+            << "vornPort" << QVariantMap {{QStringLiteral("port"), 70000}};
     QTest::newRow("model data without version")
             << int(GetModelData) << "getvornmodeldata"
-            << "modelData" << QVariantMap {{"model", 200}, {"name", "N"}};
+            << "modelData"
+            << QVariantMap {{QStringLiteral("model"), 200},
+                            {QStringLiteral("name"), QStringLiteral("N")}};
     QTest::newRow("result that is no number")
             << int(SetOfdSettings) << "setofdsettings"
             << "ofdSettings" << errorMessage(QStringLiteral("bad"), QString());
     QTest::newRow("full state without status")
             << int(GetFullState) << "getfullstate"
             << "zunderFullState"
-            << QVariantMap {
-                       {"dt", QString()}, {"cycleNumber", 1}, {"lastCheckNumber", 1}, {"cash", 0}};
+            << QVariantMap {{QStringLiteral("dt"), QString()},
+                            {QStringLiteral("cycleNumber"), 1},
+                            {QStringLiteral("lastCheckNumber"), 1},
+                            {QStringLiteral("cash"), 0}};
 }
 
 void ApiTest::unreadableAnswersAreFailures()
@@ -602,12 +655,14 @@ void ApiTest::missingObjectsGiveDefaults()
 void ApiTest::settingsObjectRoundTrip()
 {
     const QVariantMap settings {
-            {"remoteCashier", "kassa1"},
-            {"remoteCashierPsw", "s3cr3t-Pa55"},
-            {"fsClientId", "client-17"},
-            {"hostRs", "COM21"},
-            {"autoCloseCycle", true},
-            {"fsSettings", QVariantMap {{"localIP", "192.168.0.10"}, {"localPort", 8443}}}};
+            {QStringLiteral("remoteCashier"), QStringLiteral("kassa1")},
+            {QStringLiteral("remoteCashierPsw"), QStringLiteral("s3cr3t-Pa55")},
+            {QStringLiteral("fsClientId"), QStringLiteral("client-17")},
+            {QStringLiteral("hostRs"), QStringLiteral("COM21")},
+            {QStringLiteral("autoCloseCycle"), true},
+            {QStringLiteral("fsSettings"),
+             QVariantMap {{QStringLiteral("localIP"), QStringLiteral("192.168.0.10")},
+                          {QStringLiteral("localPort"), 8443}}}};
     LogCapture log;
     QVERIFY(api().setZunderSettings(settings));
     std::optional<QVariantMap> read = api().getZunderSettings();
@@ -617,7 +672,7 @@ void ApiTest::settingsObjectRoundTrip()
 
     // Stored and permanent on the bus, under this client's name, kept out of the logs.
     bus::RelaydObject object;
-    QTRY_VERIFY(bus::SharedObjectsStorage().get("settings.zunder", object)
+    QTRY_VERIFY(bus::SharedObjectsStorage().get(QStringLiteral("settings.zunder"), object)
                 && object.content() == settings);
     QVERIFY(object.isStored());
     QVERIFY(object.isPermanent());
@@ -626,8 +681,8 @@ void ApiTest::settingsObjectRoundTrip()
 
     // A read-change-write keeps every key it does not change.
     QVariantMap changed = *read;
-    changed.remove("autoCloseCycle");
-    changed.insert("hostRs", "COM22");
+    changed.remove(QStringLiteral("autoCloseCycle"));
+    changed.insert(QStringLiteral("hostRs"), QStringLiteral("COM22"));
     QVERIFY(api().setZunderSettings(changed));
     read = api().getZunderSettings();
     QVERIFY(read);
@@ -646,7 +701,8 @@ void ApiTest::taxMapRoundTrip()
 
 void ApiTest::lateClientReadsTheSettings()
 {
-    const QVariantMap settings {{"hostRs", "COM31"}, {"remoteInn", "7701234567"}};
+    const QVariantMap settings {{QStringLiteral("hostRs"), QStringLiteral("COM31")},
+                                {QStringLiteral("remoteInn"), QStringLiteral("7701234567")}};
     QVERIFY(api().setZunderSettings(settings));
 
     // A client that joins afterwards finds the object on the bus.
@@ -661,8 +717,10 @@ void ApiTest::lateClientReadsTheSettings()
 
 void ApiTest::nestedCallIsRefused()
 {
-    m_zunder->answer("getvornport", "vornPort", {{"port", 7778}}, 400);
-    m_zunder->answer("getcashiers", "cashiers", {{"cashiers", QVariantList()}});
+    m_zunder->answer(QStringLiteral("getvornport"), QStringLiteral("vornPort"),
+                     {{QStringLiteral("port"), 7778}}, 400);
+    m_zunder->answer(QStringLiteral("getcashiers"), QStringLiteral("cashiers"),
+                     {{QStringLiteral("cashiers"), QVariantList()}});
 
     // A timer of the page fires while the call waits and calls the same object again.
     bool nestedDone = false;
@@ -679,44 +737,45 @@ void ApiTest::nestedCallIsRefused()
     QVERIFY(!nestedCommandOk);
     QVERIFY(!nestedSettingsRead);
     QCOMPARE(port, std::optional<quint16>(7778));
-    QCOMPARE(lastRequest("getcashiers").name(), QString());
+    QCOMPARE(lastRequest(QStringLiteral("getcashiers")).name(), QString());
 
     // Once the call is over the object takes calls again.
     QList<core::Cashier> cashiers;
     QVERIFY(api().getCashiers(cashiers));
-    m_zunder->ignore("getvornport");
-    m_zunder->ignore("getcashiers");
+    m_zunder->ignore(QStringLiteral("getvornport"));
+    m_zunder->ignore(QStringLiteral("getcashiers"));
 }
 
 void ApiTest::objectDestroyedWhileWaiting()
 {
     // The page that owns the object goes away while the call waits.
-    m_zunder->answer("getvornport", "vornPort", {{"port", 1}}, 300);
+    m_zunder->answer(QStringLiteral("getvornport"), QStringLiteral("vornPort"),
+                     {{QStringLiteral("port"), 1}}, 300);
     QPointer<ZunderExternalApi> doomed = m_client->createZunderApi(nullptr);
     QTimer::singleShot(50, this, [&] { delete doomed; });
     QVERIFY(!doomed->getVornPort());
     QVERIFY(doomed.isNull());
-    m_zunder->ignore("getvornport");
+    m_zunder->ignore(QStringLiteral("getvornport"));
 }
 
 void ApiTest::failedReadIsNotAnEmptyObject()
 {
-    QVERIFY(api().setZunderSettings({{"hostRs", "COM41"}}));
+    QVERIFY(api().setZunderSettings({{QStringLiteral("hostRs"), QStringLiteral("COM41")}}));
     bus::RelaydObject held;
-    QTRY_VERIFY(bus::SharedObjectsStorage().get("settings.zunder", held)
-                && held.content().value("hostRs") == QStringLiteral("COM41"));
+    QTRY_VERIFY(bus::SharedObjectsStorage().get(QStringLiteral("settings.zunder"), held)
+                && held.content().value(QStringLiteral("hostRs")) == QStringLiteral("COM41"));
 
     // With the bus gone a read gives no map at all, so nothing can be written back over
     // the stored settings, and a write reports that it did not reach the bus.
     m_broker.stop();
     QVERIFY(!api().getZunderSettings());
-    QVERIFY(!api().setZunderSettings({{"hostRs", "COM42"}}));
+    QVERIFY(!api().setZunderSettings({{QStringLiteral("hostRs"), QStringLiteral("COM42")}}));
 
     QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
     QVERIFY(m_client->waitUntilOpen());
     const std::optional<QVariantMap> read = api().getZunderSettings();
     QVERIFY(read);
-    QCOMPARE(read->value("hostRs").toString(), QStringLiteral("COM41"));
+    QCOMPARE(read->value(QStringLiteral("hostRs")).toString(), QStringLiteral("COM41"));
 }
 
 void ApiTest::unreachableBusFailsAtOnce_data()

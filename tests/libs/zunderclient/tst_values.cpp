@@ -186,7 +186,8 @@ void ValuesTest::cashierFromBadMap()
 
     // Fields that were readable are taken, the others fall back to the defaults.
     const Cashier defaults;
-    for (const char *key : {"number", "name", "inn", "password"}) {
+    for (const char *name : {"number", "name", "inn", "password"}) {
+        const QString key = QLatin1String(name);
         const QVariant expected = map.contains(key) && !problems.contains(key)
                                           ? good.toMap().value(key)
                                           : defaults.toMap().value(key);
@@ -294,9 +295,12 @@ void ValuesTest::ofdSettingsFromBadMap()
 void ValuesTest::supportedOperatorsAreComplete()
 {
     // The operators that the fiscalisation page offers, by INN.
-    const QStringList inns {"7709364346", "7704211201", "9715260691", "7728699517",
-                            "7841465198", "7704358518", "7729633131", "4029017981",
-                            "7605016030", "7801392271", "6663003127", "2310031475"};
+    const QStringList inns {QStringLiteral("7709364346"), QStringLiteral("7704211201"),
+                            QStringLiteral("9715260691"), QStringLiteral("7728699517"),
+                            QStringLiteral("7841465198"), QStringLiteral("7704358518"),
+                            QStringLiteral("7729633131"), QStringLiteral("4029017981"),
+                            QStringLiteral("7605016030"), QStringLiteral("7801392271"),
+                            QStringLiteral("6663003127"), QStringLiteral("2310031475")};
     QCOMPARE(OfdSettings::SUPPORTED_OFD.size(), inns.size());
     for (const QString &inn : inns) {
         QVERIFY2(OfdSettings::SUPPORTED_OFD.contains(inn), qPrintable(inn));
@@ -318,7 +322,8 @@ void ValuesTest::sectionRoundTrip()
 
     // A rate the client has no name for still travels unchanged.
     Section odd;
-    QVERIFY(odd.setMap(throughJson({{"tax", 9}, {"name", QString()}})));
+    QVERIFY(odd.setMap(
+            throughJson({{QStringLiteral("tax"), 9}, {QStringLiteral("name"), QString()}})));
     QCOMPARE(int(odd.tax()), 9);
 }
 
@@ -326,7 +331,8 @@ void ValuesTest::sectionFromBadMap()
 {
     Section section(fiscal::TaxRateVat0, QStringLiteral("old"));
     expectBadMapLine("section", QStringLiteral("tax (wrong type)"));
-    QVERIFY(!section.setMap({{"tax", 256}, {"name", QStringLiteral("Хлеб")}}));
+    QVERIFY(!section.setMap(
+            {{QStringLiteral("tax"), 256}, {QStringLiteral("name"), QStringLiteral("Хлеб")}}));
     QCOMPARE(section.tax(), fiscal::TaxRateNone);
     QCOMPARE(section.name(), QStringLiteral("Хлеб"));
 }

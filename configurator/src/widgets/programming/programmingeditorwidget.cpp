@@ -23,6 +23,8 @@ void ProgrammingEditorWidget::attach(ProgrammingDataModel *model, QTableView *vi
     // The form allows every trigger; a table edited in place wants only the deliberate ones.
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked
                           | QAbstractItemView::EditKeyPressed);
+    // Until the first load only the titles are there to fit; the default widths cut them.
+    view->resizeColumnsToContents();
     onDataChanged();
     connect(model, &ProgrammingDataModel::dataChanged, this,
             &ProgrammingEditorWidget::onDataChanged);

@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QJsonValue>
 #include <QLabel>
 #include <QPushButton>
@@ -349,6 +350,12 @@ void TestProgrammingPage::startsEmptyOnTheCashiersTab()
         QCOMPARE(tabWidget->tabText(tab), titles.at(tab));
         QVERIFY(tabWidget->widget(tab)->isAncestorOf(child<QWidget>(editorName(tab))));
         QCOMPARE(view(tab)->model()->rowCount(), 0);
+        // Before the first load the titles alone decide the widths: none may be cut off.
+        // The last column takes the rest of the table.
+        const QHeaderView *header = view(tab)->horizontalHeader();
+        for (int column = 0; column < header->count() - 1; ++column)
+            QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
+                     qPrintable(header->model()->headerData(column, Qt::Horizontal).toString()));
         QVERIFY(!markerShown(tab));
         QCOMPARE(child<QWidget>(editorName(tab))
                          ->findChild<QLabel *>(QStringLiteral("lvEditDescription"))
