@@ -10,22 +10,25 @@ function(kovar_strict_warnings target)
         QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
 endfunction()
 
-# Adds the listed folders that already hold a CMakeLists.txt.
-macro(kovar_add_optional_subdirectories)
-    foreach(dir ${ARGN})
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-            add_subdirectory(${dir})
-        endif()
-    endforeach()
-endmacro()
+# Gives the library an include root of its folder alone, so that a target sees the headers
+# of the libraries it links and no others: the root holds one link, named after the folder,
+# to the folder.
+function(kovar_library_include_root name)
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    set(root ${PROJECT_BINARY_DIR}/include/${folder})
+    file(MAKE_DIRECTORY ${root})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${folder} SYMBOLIC)
+    target_include_directories(${name} PUBLIC ${root})
+endfunction()
 
-# kovar_library(name SOURCES ... LIBS ...)
-# A static library of libs/; its headers are included as <name/header.h>.
+# kovar_library(name SOURCES ... [PUBLIC ...] [PRIVATE ...])
+# A static library of libs/; its headers are included as <folder/header.h>. PUBLIC are the
+# libraries its own headers include, PRIVATE those only its sources include.
 function(kovar_library name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
     add_library(${name} STATIC ${ARG_SOURCES})
-    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/libs)
-    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    kovar_library_include_root(${name})
+    target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
     kovar_strict_warnings(${name})
 endfunction()
