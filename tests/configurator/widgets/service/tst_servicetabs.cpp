@@ -37,6 +37,17 @@ const QString GetOfdSettings = QStringLiteral("getofdsettings");
 const QString SetOfdSettings = QStringLiteral("setofdsettings");
 const QString GetFullState = QStringLiteral("getfullstate");
 
+// The one box a failed fiscal-core call leaves: an error with its title and text, and OK.
+void checkOneErrorBox(const QString &title, const QString &text)
+{
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
+    QCOMPARE(prompt.icon, QMessageBox::Critical);
+    QCOMPARE(prompt.title, title);
+    QCOMPARE(prompt.text, text);
+    QCOMPARE(prompt.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
 void storeRegData(const fiscal::RegData &regData)
 {
     bus::RelaydObject object;
@@ -266,14 +277,9 @@ void TestServiceTabs::ofdLoadFailureKeepsTheForm()
 
     QVERIFY(child<QWidget>("wgtServiceCommon")->isEnabled());
     QCOMPARE(shownSettings(), core::OfdSettings(QString(), QString(), 0, 100));
-    QCOMPARE(ventrixtest::prompts().count(), 1);
-    const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
-    QCOMPARE(prompt.icon, QMessageBox::Critical);
-    QCOMPARE(prompt.title, QStringLiteral("Ofd settings loading"));
-    QCOMPARE(prompt.text,
-             QStringLiteral("The settings could not be loaded. "
-                            "Check that the services and the message bus are running."));
-    QCOMPARE(prompt.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    checkOneErrorBox(QStringLiteral("Ofd settings loading"),
+                     QStringLiteral("The settings could not be loaded. "
+                                    "Check that the services and the message bus are running."));
     QVERIFY(!waitBoxes().first()->isVisible());
 }
 
@@ -340,13 +346,9 @@ void TestServiceTabs::ofdSaveFailureKeepsTheUsersValues()
     click("pbServiceModSave");
     QCOMPARE(commandNames(), QStringList {SetOfdSettings});
     QCOMPARE(ofd<QLineEdit>("leServer")->text(), QStringLiteral("kkt.example"));
-    QCOMPARE(ventrixtest::prompts().count(), 1);
-    const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
-    QCOMPARE(prompt.icon, QMessageBox::Critical);
-    QCOMPARE(prompt.title, QStringLiteral("Ofd settings saving"));
-    QCOMPARE(prompt.text,
-             QStringLiteral("The settings could not be saved. "
-                            "Check that the services and the message bus are running."));
+    checkOneErrorBox(QStringLiteral("Ofd settings saving"),
+                     QStringLiteral("The settings could not be saved. "
+                                    "Check that the services and the message bus are running."));
     QVERIFY(!waitBoxes().last()->isVisible());
 }
 
@@ -609,15 +611,12 @@ void TestServiceTabs::stateRequestFailureKeepsTheRows()
     m_bus.zunder.refuse(GetFullState, 2, QStringLiteral("busy"));
     ventrixtest::press(*child<QWidget>("wgtServiceState"), "pbGetState");
     QCOMPARE(rows(), shown);
-    QCOMPARE(ventrixtest::prompts().count(), 1);
-    const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
-    QCOMPARE(prompt.icon, QMessageBox::Critical);
-    QCOMPARE(prompt.title, QStringLiteral("Cashbox state request"));
-    QCOMPARE(prompt.text,
-             QStringLiteral("The cashbox state could not be read. "
-                            "Check that the services and the message bus are running."));
-    QCOMPARE(prompt.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    QCOMPARE(prompt.defaultButton, QMessageBox::NoButton);
+    checkOneErrorBox(QStringLiteral("Cashbox state request"),
+                     QStringLiteral("The cashbox state could not be read. "
+                                    "Check that the services and the message bus are running."));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(ventrixtest::prompts().last().defaultButton, QMessageBox::NoButton);
 }
 
 void TestServiceTabs::stateViewWidgetIsABareTable()
