@@ -30,8 +30,6 @@ namespace {
 constexpr quint8 RegistrationMode = 1;
 constexpr quint8 CloseCycleMode = 3;
 
-// Result codes the page treats apart.
-
 constexpr unsigned MoneyScale = 100;
 constexpr unsigned QuantityScale = 1000;
 
