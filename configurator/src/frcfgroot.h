@@ -18,7 +18,9 @@ class WaitMessageWidget;
 // the bus client and the prompts, creates the application, the log and the translators,
 // and runs the main window. Every page reaches its collaborators through it
 // (RootSingleton<FrCfgRoot>::instance()).
-class FrCfgRoot : public QObject, public RootSingleton<FrCfgRoot>
+class FrCfgRoot
+    : public QObject
+    , public RootSingleton<FrCfgRoot>
 {
     Q_OBJECT
 public:

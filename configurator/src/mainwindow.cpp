@@ -14,8 +14,14 @@
 namespace {
 
 // Page indexes of the stack; a mode button's id is the index of its page.
-enum Page { CashPage = 0, ProgrammingPage = 1, ReportsPage = 2, ServicePage = 3, FiscalPage = 4,
-            CheckPage = 5 };
+enum Page {
+    CashPage = 0,
+    ProgrammingPage = 1,
+    ReportsPage = 2,
+    ServicePage = 3,
+    FiscalPage = 4,
+    CheckPage = 5
+};
 
 FrCfgRoot *root()
 {

@@ -3,7 +3,7 @@
 // The one process-wide object of a type, as a second base class of that type: the first
 // object built registers itself and stays the instance while it lives. Its destruction
 // clears the instance, so that nobody reaches a root that is gone.
-template <typename T>
+template<typename T>
 class RootSingleton
 {
 public:

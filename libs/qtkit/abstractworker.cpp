@@ -4,8 +4,7 @@ namespace qtkit {
 
 AbstractWorker::AbstractWorker(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 bool AbstractWorker::doStart()
 {

@@ -10,8 +10,7 @@ BaseDaemonRoot::BaseDaemonRoot(int &argc, char **argv, const QString &configPath
     : m_argc(argc)
     , m_argv(argv)
     , m_config(new InitConfig(configPath, true))
-{
-}
+{ }
 
 BaseDaemonRoot::~BaseDaemonRoot()
 {
@@ -32,9 +31,7 @@ int BaseDaemonRoot::exec()
     return m_app ? m_app->exec() : -1;
 }
 
-void BaseDaemonRoot::stop()
-{
-}
+void BaseDaemonRoot::stop() { }
 
 void BaseDaemonRoot::doSetupLocale(const QLocale &locale)
 {

@@ -49,7 +49,8 @@ int writeAll(int fd, const QByteArray &content)
 
 int syncFolder(const QString &folder)
 {
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd
+            = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return errno;
     const int result = ::fsync(fd) == 0 ? 0 : errno;
@@ -97,7 +98,8 @@ bool DurableFile::write(const QString &path, const QByteArray &content, QString 
         problem = errno;
         what = QStringLiteral("cannot close");
     }
-    if (problem == 0 && ::rename(scratchName.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (problem == 0
+        && ::rename(scratchName.constData(), QFile::encodeName(path).constData()) != 0) {
         problem = errno;
         what = QStringLiteral("cannot replace");
     }

@@ -6,8 +6,7 @@ namespace qtkit {
 
 FileConfigHelper::FileConfigHelper(const QString &path)
     : m_path(path)
-{
-}
+{ }
 
 QString FileConfigHelper::settingsPath() const
 {

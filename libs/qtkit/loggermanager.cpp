@@ -74,14 +74,14 @@ void writeMessage(QtMsgType type, const QMessageLogContext &context, const QStri
     QMutexLocker locker(&s.mutex);
     if (severity(type) < severity(s.level) && type != QtFatalMsg)
         return;
-    const QString line = QStringLiteral("%1 %2 [%3] %4:%5 %6: %7\n")
-                                 .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
-                                      QLatin1String(levelName(type)),
-                                      QString::number(quintptr(QThread::currentThreadId()), 16),
-                                      QLatin1String(context.file ? context.file : ""),
-                                      QString::number(context.line),
-                                      QLatin1String(context.function ? context.function : ""),
-                                      message);
+    const QString line
+            = QStringLiteral("%1 %2 [%3] %4:%5 %6: %7\n")
+                      .arg(QDateTime::currentDateTime().toString(Qt::ISODateWithMs),
+                           QLatin1String(levelName(type)),
+                           QString::number(quintptr(QThread::currentThreadId()), 16),
+                           QLatin1String(context.file ? context.file : ""),
+                           QString::number(context.line),
+                           QLatin1String(context.function ? context.function : ""), message);
     const QByteArray bytes = line.toUtf8();
     if (s.file.isOpen()) {
         s.file.write(bytes);
@@ -104,7 +104,8 @@ void rotate(const QString &path, unsigned maxFiles)
     }
     QFile::remove(QStringLiteral("%1.%2").arg(path).arg(maxFiles));
     for (unsigned i = maxFiles; i > 1; --i)
-        QFile::rename(QStringLiteral("%1.%2").arg(path).arg(i - 1), QStringLiteral("%1.%2").arg(path).arg(i));
+        QFile::rename(QStringLiteral("%1.%2").arg(path).arg(i - 1),
+                      QStringLiteral("%1.%2").arg(path).arg(i));
     QFile::rename(path, path + QStringLiteral(".1"));
 }
 
@@ -127,8 +128,8 @@ bool LoggerManager::initLog(const QString &path, unsigned maxFiles, QtMsgType le
         if (!qtkit::DirCreator::checkAndCreate(path))
             return false;
         const QString name = QCoreApplication::applicationName().isEmpty()
-                ? QStringLiteral("app")
-                : QCoreApplication::applicationName();
+                                     ? QStringLiteral("app")
+                                     : QCoreApplication::applicationName();
         const QString filePath = QDir(path).filePath(name + QStringLiteral(".log"));
         rotate(filePath, maxFiles);
         s.file.setFileName(filePath);

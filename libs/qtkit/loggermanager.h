@@ -29,19 +29,25 @@ public:
 // QDebug helpers: qDebug() << logvariant(v) << logtab << logbinary(bytes, "CP866");
 struct logvariant
 {
-    explicit logvariant(const QVariant &v) : value(v) {}
+    explicit logvariant(const QVariant &v)
+        : value(v)
+    { }
     QVariant value;
 };
 struct logbinary
 {
     explicit logbinary(const QByteArray &b, const char *codecName = "UTF-8")
-        : bytes(b), codec(codecName) {}
+        : bytes(b)
+        , codec(codecName)
+    { }
     QByteArray bytes;
     const char *codec;
 };
 struct loglist
 {
-    explicit loglist(const QStringList &l) : list(l) {}
+    explicit loglist(const QStringList &l)
+        : list(l)
+    { }
     QStringList list;
 };
 

@@ -20,7 +20,7 @@ class SystemClockBackend : public SysUtils::Backend
 public:
     bool setDateTime(const QDateTime &dateTime) override
     {
-        timespec ts{};
+        timespec ts {};
         ts.tv_sec = dateTime.toSecsSinceEpoch();
         ts.tv_nsec = long(dateTime.time().msec()) * 1000000L;
         if (clock_settime(CLOCK_REALTIME, &ts) != 0) {
@@ -36,7 +36,9 @@ public:
             return false;
         // The Etc zones count the other way round: Etc/GMT-3 is three hours east of UTC.
         const QString zone = hours == 0 ? QStringLiteral("Etc/GMT")
-                                        : QStringLiteral("Etc/GMT%1%2").arg(hours > 0 ? '-' : '+').arg(qAbs(hours));
+                                        : QStringLiteral("Etc/GMT%1%2")
+                                                  .arg(hours > 0 ? '-' : '+')
+                                                  .arg(qAbs(hours));
         const int code = QProcess::execute(QStringLiteral("timedatectl"),
                                            {QStringLiteral("set-timezone"), zone});
         if (code != 0)
@@ -51,7 +53,7 @@ public:
     }
 };
 
-std::atomic<SysUtils::Backend *> g_backend{nullptr};
+std::atomic<SysUtils::Backend *> g_backend {nullptr};
 
 SysUtils::Backend *defaultBackend()
 {
@@ -127,8 +129,7 @@ void SysUtils::setBackend(Backend *backend)
 
 FakeClockBackend::FakeClockBackend()
     : m_zone(QDateTime::currentDateTime().offsetFromUtc() / 3600)
-{
-}
+{ }
 
 bool FakeClockBackend::setDateTime(const QDateTime &dateTime)
 {

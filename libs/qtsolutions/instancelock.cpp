@@ -7,8 +7,7 @@
 
 InstanceLock::InstanceLock(const QString &id)
     : m_id(id + qEnvironmentVariable("QTSOLUTIONS_INSTANCE_SUFFIX"))
-{
-}
+{ }
 
 InstanceLock::~InstanceLock() = default;
 
@@ -18,8 +17,10 @@ QString InstanceLock::lockFilePath() const
     if (folder.isEmpty())
         folder = QDir::tempPath();
     // The id may be a program path: hash it into a plain file name.
-    const QByteArray hash = QCryptographicHash::hash(m_id.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return QDir(folder).filePath(QStringLiteral("qtsingleapp-%1.lock").arg(QString::fromLatin1(hash.left(16))));
+    const QByteArray hash
+            = QCryptographicHash::hash(m_id.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QDir(folder).filePath(
+            QStringLiteral("qtsingleapp-%1.lock").arg(QString::fromLatin1(hash.left(16))));
 }
 
 bool InstanceLock::isRunning()

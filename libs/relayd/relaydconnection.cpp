@@ -148,7 +148,7 @@ void RelaydConnection::setPersistentSession()
 
 void RelaydConnection::follow(const QString &topic)
 {
-    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
+    QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
     if (m_followed.contains(topic))
         return;
     m_followed.append(topic);
@@ -166,7 +166,7 @@ bool RelaydConnection::subscribe(const QString &topic)
 
 void RelaydConnection::unsubscribe(const QString &topic)
 {
-    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
+    QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
     if (m_open)
         settle(mosquitto_unsubscribe(m_client, nullptr, topic.toUtf8().constData()),
                "unsubscribe from", topic);

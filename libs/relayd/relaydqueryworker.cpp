@@ -52,9 +52,8 @@ void RelaydQueryWorker::publish(const RelaydObject &object)
 void RelaydQueryWorker::loadObject(const QString &name)
 {
     RelaydObject object;
-    const RelaydQueryHandler::LoadStatus status = ensureOpen()
-            ? m_handler->load(name, object)
-            : RelaydQueryHandler::LoadStatus::Failed;
+    const RelaydQueryHandler::LoadStatus status
+            = ensureOpen() ? m_handler->load(name, object) : RelaydQueryHandler::LoadStatus::Failed;
     if (status == RelaydQueryHandler::LoadStatus::Failed) {
         qWarning().noquote() << "Could not load" << name << "from the bus";
         emit loadFailed(name);

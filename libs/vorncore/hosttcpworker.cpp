@@ -76,8 +76,8 @@ void HostTcpWorker::listen()
         qInfo() << "Register clients served on" << address.toString() << "port" << port;
         m_failureReported = false;
         m_server->pauseAccepting();
-        m_acceptNotifier = new QSocketNotifier(m_server->socketDescriptor(),
-                                               QSocketNotifier::Read, m_server);
+        m_acceptNotifier = new QSocketNotifier(m_server->socketDescriptor(), QSocketNotifier::Read,
+                                               m_server);
         connect(m_acceptNotifier, &QSocketNotifier::activated, this, &HostTcpWorker::acceptClients);
         return;
     }
@@ -112,8 +112,9 @@ void HostTcpWorker::acceptClients()
         // Each answer is one small frame the client waits for: Nagle's delay would
         // add tens of milliseconds to every command.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        const QString peer = QStringLiteral("%1 %2").arg(socket->peerAddress().toString()).arg(
-                socket->peerPort());
+        const QString peer = QStringLiteral("%1 %2")
+                                     .arg(socket->peerAddress().toString())
+                                     .arg(socket->peerPort());
         qInfo().noquote() << "Register client connected from" << peer;
         // The socket may say it is disconnected from its own destructor (the server
         // deletes the clients it still holds), when it is no QTcpSocket any more: only
@@ -135,8 +136,9 @@ void HostTcpWorker::restAccepting(int errorNumber)
     // Trying again at once would fail again at once: the waiting clients stay in the
     // backlog until taking clients resumes.
     if (!m_acceptFailureReported) {
-        qCritical().noquote() << "Register clients cannot be accepted:" << qt_error_string(errorNumber)
-                              << "- accepting again in" << AcceptPauseMs << "ms";
+        qCritical().noquote() << "Register clients cannot be accepted:"
+                              << qt_error_string(errorNumber) << "- accepting again in"
+                              << AcceptPauseMs << "ms";
         m_acceptFailureReported = true;
     }
     m_acceptNotifier->setEnabled(false);

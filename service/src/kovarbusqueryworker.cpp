@@ -84,8 +84,8 @@ bus::RelaydQueryHandler::LoadStatus KovarBusQueryWorker::fetch(const QString &na
 {
     const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
     bus::RelaydObject object;
-    const auto status = handler ? handler->load(name, object)
-                                : bus::RelaydQueryHandler::LoadStatus::Failed;
+    const auto status
+            = handler ? handler->load(name, object) : bus::RelaydQueryHandler::LoadStatus::Failed;
     if (status == bus::RelaydQueryHandler::LoadStatus::Found)
         storage().store(object);
     return status;
@@ -159,7 +159,8 @@ void KovarBusQueryWorker::checkPrinterSettings()
     if (status == bus::RelaydQueryHandler::LoadStatus::Failed) {
         // Reconciling against settings that could not be read would overwrite the print
         // service's real ones.
-        qWarning() << "Printer settings not checked: the print service's settings could not be read";
+        qWarning()
+                << "Printer settings not checked: the print service's settings could not be read";
         return;
     }
     if (status == bus::RelaydQueryHandler::LoadStatus::Found)

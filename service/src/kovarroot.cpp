@@ -78,7 +78,8 @@ void KovarRoot::settingsReady()
             &KovarBusController::printReceipt);
     connect(bus, &KovarBusController::receiptDelivered, workers,
             &KovarCoreWorkersController::receiptDelivered);
-    connect(workers, &KovarCoreWorkersController::testPrinter, bus, &KovarBusController::testPrinter);
+    connect(workers, &KovarCoreWorkersController::testPrinter, bus,
+            &KovarBusController::testPrinter);
     connect(workers, &KovarCoreWorkersController::cashiersChanged, bus,
             &KovarBusController::cashiersChanged);
     connect(workers, &KovarCoreWorkersController::publisObject, bus, &KovarBusController::publish);

@@ -34,7 +34,7 @@ bool VornRelaydProxy::registerCheck(const fiscal::PBaseCheck &check)
     check->setRegNumber(settings.frRegNumber());
     const bool bso = (FscDeviceState::snapshot().fullState().regData().cashboxRegistrationFlags()
                       & BsoRegistrationFlag)
-            != 0;
+                     != 0;
     CheckSpool::Entry entry = CheckSpool::entryFor(*check, bso);
     if (!m_spool.add(entry)) {
         qCritical() << "The closed check cannot be kept on disk: the close is refused";

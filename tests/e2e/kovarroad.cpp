@@ -191,7 +191,9 @@ int KovarRoad::registeredPendingChecks() const
     for (const QString &name : folder.entryList({QStringLiteral("check-*.json")}, QDir::Files)) {
         QFile file(folder.filePath(name));
         if (file.open(QIODevice::ReadOnly)
-            && QJsonDocument::fromJson(file.readAll()).object().contains(QStringLiteral("registered")))
+            && QJsonDocument::fromJson(file.readAll())
+                       .object()
+                       .contains(QStringLiteral("registered")))
             ++registered;
     }
     return registered;

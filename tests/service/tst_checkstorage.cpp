@@ -143,15 +143,17 @@ void TestCheckStorage::closedCheckIsOnDiskBeforeTheAnswer()
     const QString pending = CheckSpool().pendingFolder();
     const QStringList files = filesIn(pending);
     QCOMPARE(files.size(), 1);
-    const QVariantMap kept = QJsonDocument::fromJson(contentOf(QDir(pending).filePath(files.first())))
-                                     .object()
-                                     .toVariantMap();
+    const QVariantMap kept
+            = QJsonDocument::fromJson(contentOf(QDir(pending).filePath(files.first())))
+                      .object()
+                      .toVariantMap();
     QCOMPARE(m_handedOn->count(), 1);
     const auto entry = m_handedOn->first().at(1).value<CheckSpool::Entry>();
     QCOMPARE(entry.file, QDir(pending).filePath(files.first()));
     QCOMPARE(kept.value(QStringLiteral("sessionId")).toString(), entry.sessionId);
     QCOMPARE(kept.value(QStringLiteral("body")).toMap(), entry.body);
-    const fiscal::PBaseCheck restored = fiscal::BaseCheck::fromMap(kept.value(QStringLiteral("check")).toMap());
+    const fiscal::PBaseCheck restored
+            = fiscal::BaseCheck::fromMap(kept.value(QStringLiteral("check")).toMap());
     QVERIFY(restored);
     QCOMPARE(restored->payments().size(), 2);
     QCOMPARE(restored->balance().value(), qint64(0));

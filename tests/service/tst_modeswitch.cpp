@@ -6,8 +6,8 @@
 #include "frtasks/fscmodeswitch.h"
 
 #include "vorncore/frpasswords.h"
-#include "zunderclient/cashier.h"
 #include "vornframe/frprotocol.h"
+#include "zunderclient/cashier.h"
 
 #include <QTest>
 

@@ -20,8 +20,8 @@
 #include "vorncore/frdiscountstable.h"
 #include "vorncore/frsectionstable.h"
 #include "vorncore/frtypeandmodes.h"
-#include "zunderclient/cashier.h"
 #include "vornframe/frprotocol.h"
+#include "zunderclient/cashier.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -16,7 +16,9 @@ bool busWorkersOpen(bus::RelaydQueryWorker *queryWorker, bus::RelaydMsgWorker *m
     bool queryOpen = false;
     QMetaObject::invokeMethod(
             queryWorker,
-            [&] { queryOpen = queryWorker->queryHandler() && queryWorker->queryHandler()->isOpen(); },
+            [&] {
+                queryOpen = queryWorker->queryHandler() && queryWorker->queryHandler()->isOpen();
+            },
             Qt::BlockingQueuedConnection);
     bool msgOpen = false;
     QMetaObject::invokeMethod(

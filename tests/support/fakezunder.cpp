@@ -94,9 +94,9 @@ void FakeZunder::refuse(const QString &command, int code, const QString &text)
     namespace key = core::zunderbus::key;
     const QVariantMap message {{QLatin1String(key::RESULT), code},
                                {QLatin1String(key::RESULT_DESCRIPTION), text}};
-    m_script->set(command,
-                  {QLatin1String(core::zunderbus::answer::COMMAND_ANSWER),
-                   {{QLatin1String(key::MESSAGE), message}}, 0});
+    m_script->set(command, {QLatin1String(core::zunderbus::answer::COMMAND_ANSWER),
+                            {{QLatin1String(key::MESSAGE), message}},
+                            0});
 }
 
 void FakeZunder::ignore(const QString &command)

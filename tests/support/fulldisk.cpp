@@ -63,7 +63,8 @@ bool FullDisk::makeRoom()
     qtkit::DurableFile::setWriteFailureForTest(0);
     if (!m_mounted)
         return true;
-    if (!run(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,rw"), m_folder}))
+    if (!run(QStringLiteral("mount"),
+             {QStringLiteral("-o"), QStringLiteral("remount,rw"), m_folder}))
         return false;
     QFile::remove(m_filler);
     return true;

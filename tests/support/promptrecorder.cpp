@@ -4,7 +4,8 @@ namespace {
 
 QMessageBox::StandardButton escapeButton(QMessageBox::StandardButtons buttons)
 {
-    for (QMessageBox::StandardButton button : {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok}) {
+    for (QMessageBox::StandardButton button :
+         {QMessageBox::Cancel, QMessageBox::No, QMessageBox::Ok}) {
         if (buttons.testFlag(button))
             return button;
     }
@@ -86,14 +87,14 @@ QString PromptRecorder::text(QWidget *parent, const QString &title, const QStrin
     return accepted ? m_texts.dequeue() : QString();
 }
 
-QString PromptRecorder::openFileName(QWidget *parent, const QString &caption,
-                                     const QString &folder, const QString &filter)
+QString PromptRecorder::openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                     const QString &filter)
 {
     return file(Prompt::OpenFile, parent, caption, folder, filter);
 }
 
-QString PromptRecorder::saveFileName(QWidget *parent, const QString &caption,
-                                     const QString &folder, const QString &filter)
+QString PromptRecorder::saveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                     const QString &filter)
 {
     return file(Prompt::SaveFile, parent, caption, folder, filter);
 }

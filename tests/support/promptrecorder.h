@@ -69,8 +69,8 @@ public:
                               const QString &folder) override;
 
 private:
-    QString file(Prompt::Kind kind, QWidget *parent, const QString &caption,
-                 const QString &folder, const QString &filter);
+    QString file(Prompt::Kind kind, QWidget *parent, const QString &caption, const QString &folder,
+                 const QString &filter);
     void record(Prompt prompt, QWidget *parent);
 
     QList<Prompt> m_prompts;

@@ -37,7 +37,8 @@ bool ScriptedRegisterLink::doStop()
 
 void ScriptedRegisterLink::release()
 {
-    QMetaObject::invokeMethod(this, [this] { releaseHeld(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+            this, [this] { releaseHeld(); }, Qt::QueuedConnection);
 }
 
 void ScriptedRegisterLink::dropLink()

@@ -41,9 +41,8 @@ int runWithRoot(int &argc, char **argv, Register reg,
     // own manager from a test, unless the test says so.
     if (!qEnvironmentVariableIsSet("QTSOLUTIONS_SERVICE_BACKEND")) {
         qputenv("QTSOLUTIONS_SERVICE_BACKEND", "fake");
-        qputenv("QTSOLUTIONS_SERVICE_STATE",
-                QFile::encodeName(qtkit::InitConfig::allUsersProfile()
-                                  + QStringLiteral("/services.ini")));
+        qputenv("QTSOLUTIONS_SERVICE_STATE", QFile::encodeName(qtkit::InitConfig::allUsersProfile()
+                                                               + QStringLiteral("/services.ini")));
     }
     // Every main window listens for receipt announcements: under a name of this process's.
     QTemporaryDir receiptSocketDir;
@@ -51,8 +50,8 @@ int runWithRoot(int &argc, char **argv, Register reg,
     int result = 0;
     {
         FrCommandsController *controller = reg == Register::Scripted
-                ? new ScriptedRegisterController
-                : new FrCommandsController;
+                                                   ? new ScriptedRegisterController
+                                                   : new FrCommandsController;
         FrCfgRoot cfgRoot(argc, argv, controller);
         cfgRoot.setPrompts(std::make_unique<PromptRecorder>());
         result = test(argc, argv);

@@ -22,8 +22,8 @@ class ScriptedRegisterController;
 // own profile folder, and the last-receipt page listens under a socket name of the test
 // process's own. End-to-end tests use VENTRIX_TEST_MAIN_WITH(TestObject,
 // ventrixtest::Register::Real): the root's controller is then the real one, which reaches
-// the register the port settings name. Wait boxes need a main window: a test that looks at them builds one
-// and hands it to the root:
+// the register the port settings name. Wait boxes need a main window: a test that looks at them
+// builds one and hands it to the root:
 //
 //     MainWindow window(nullptr);
 //     ventrixtest::root().setMainWindow(&window);   // and nullptr before it goes
@@ -43,15 +43,15 @@ int runWithRoot(int &argc, char **argv, Register reg,
 
 } // namespace ventrixtest
 
-#define VENTRIX_TEST_MAIN_WITH(TestObject, reg)                                                \
-    int main(int argc, char **argv)                                                            \
-    {                                                                                          \
-        return ventrixtest::runWithRoot(argc, argv, reg, [](int &testArgc, char **testArgv) {  \
-            TestObject tc;                                                                     \
-            QTEST_SET_MAIN_SOURCE_PATH                                                         \
-            return QTest::qExec(&tc, testArgc, testArgv);                                      \
-        });                                                                                    \
+#define VENTRIX_TEST_MAIN_WITH(TestObject, reg) \
+    int main(int argc, char **argv) \
+    { \
+        return ventrixtest::runWithRoot(argc, argv, reg, [](int &testArgc, char **testArgv) { \
+            TestObject tc; \
+            QTEST_SET_MAIN_SOURCE_PATH \
+            return QTest::qExec(&tc, testArgc, testArgv); \
+        }); \
     }
 
-#define VENTRIX_TEST_MAIN(TestObject)                                                          \
+#define VENTRIX_TEST_MAIN(TestObject) \
     VENTRIX_TEST_MAIN_WITH(TestObject, ventrixtest::Register::Scripted)

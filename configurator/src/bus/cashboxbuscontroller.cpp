@@ -25,8 +25,8 @@ void CashboxBusController::connectMsgWorker(bus::RelaydMsgWorker *worker)
         return;
     connect(msgWorker, &CashboxBusMsgWorker::settingsLoaded, this,
             &CashboxBusController::settingsLoaded, Qt::QueuedConnection);
-    connect(msgWorker, &CashboxBusMsgWorker::sendCommand, this,
-            &bus::RelaydController::sendCommand, Qt::QueuedConnection);
+    connect(msgWorker, &CashboxBusMsgWorker::sendCommand, this, &bus::RelaydController::sendCommand,
+            Qt::QueuedConnection);
 }
 
 void CashboxBusController::connectQueryWorker(bus::RelaydQueryWorker *worker)

@@ -100,7 +100,7 @@ quint8 FrCommandsController::queueCommand(quint8 code, const FrCommandParams &pa
 void FrCommandsController::queueTask(quint8 tid, quint8 frameId, quint8 code,
                                      const FrCommandParams &params)
 {
-    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
+    QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
     if (params.isRefused()) {
         refuse(tid, params.errorCode());
         return;
@@ -345,7 +345,7 @@ void FrCommandsController::sendAck(quint8 tid)
 
 void FrCommandsController::sendClearBufferCommand()
 {
-    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
+    QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
     m_sendBuffer.clear();
     m_reqFrameIds.clear();
     stopTimers();

@@ -67,5 +67,6 @@ void FrRs232SettingsWidget::frCommandAnswerHandler(quint8 cmd, quint8, QByteArra
     if (code == 0)
         root()->prompts().information(this, tr("Information"), tr("KKT set to SELECT MODE"));
     else
-        root()->prompts().warning(this, tr("Warning"), tr("KKT set to SELECT MODE error %1").arg(code));
+        root()->prompts().warning(this, tr("Warning"),
+                                  tr("KKT set to SELECT MODE error %1").arg(code));
 }

@@ -26,9 +26,11 @@ int s_restartMs = WaitCommandWidget::RestartMs;
 
 WaitCommandWidget::WaitCommandWidget(QWidget *parent)
     : QWidget(parent)
-    , m_waitTids {{}, &WaitCommandWidget::frCommandTidAnswerHandler,
+    , m_waitTids {{},
+                  &WaitCommandWidget::frCommandTidAnswerHandler,
                   &WaitCommandWidget::frCommandTidErrorHandler}
-    , m_pWaitTids {{}, &WaitCommandWidget::p_FrCommandTidAnswerHandler,
+    , m_pWaitTids {{},
+                   &WaitCommandWidget::p_FrCommandTidAnswerHandler,
                    &WaitCommandWidget::p_FrCommandTidErrorHandler}
 {
     QTextCodec *codec = QTextCodec::codecForName("CP866");

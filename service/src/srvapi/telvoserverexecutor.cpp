@@ -287,7 +287,7 @@ void TelvoServerExecutor::registreCheck(const fiscal::PBaseCheck &check,
                                         const CheckSpool::Entry &entry)
 {
     // A check that came the wrong way is still on disk: the next start sends it.
-    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
+    QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
     // A stopping service sends nothing new: the check waits on disk for the next start.
     if (m_stopping)
         return;
@@ -297,7 +297,7 @@ void TelvoServerExecutor::registreCheck(const fiscal::PBaseCheck &check,
 
 void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bool delivered)
 {
-    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
+    QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
     if (m_receipts.isEmpty() || !m_receipts.first().inFlight
         || m_receipts.first().pending.entry.sessionId != receiptId)
         return;
@@ -316,7 +316,7 @@ void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bool delive
 
 void TelvoServerExecutor::test()
 {
-    QTKIT_ASSERT(QThread::currentThread() == thread(), return);
+    QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
     if (m_stopping)
         return;
     if (m_busy) {

@@ -89,8 +89,11 @@ void TestBusClient::initTestCase()
 void TestBusClient::loadsTheFiscalObjectsAtStart()
 {
     const QString publisher = QStringLiteral("zunder.test");
-    QVERIFY(publishBusObject(object(fiscal::RegData::BUS_OBJECT_NAME, {{QStringLiteral("regNumber"), QStringLiteral("0000000001")}}), publisher));
-    QVERIFY(publishBusObject(object(cashiersName(), {{QStringLiteral("cashiers"), QVariantList()}}), publisher));
+    QVERIFY(publishBusObject(object(fiscal::RegData::BUS_OBJECT_NAME,
+                                    {{QStringLiteral("regNumber"), QStringLiteral("0000000001")}}),
+                             publisher));
+    QVERIFY(publishBusObject(object(cashiersName(), {{QStringLiteral("cashiers"), QVariantList()}}),
+                             publisher));
     // The fiscal-storage status is not on the bus: nothing is stored for it.
     bus::SharedObjectsStorage storage;
     storage.remove(fiscal::FsStatus::OBJECT_NAME);
@@ -99,7 +102,9 @@ void TestBusClient::loadsTheFiscalObjectsAtStart()
     QSignalSpy ready(&controller, &CashboxBusController::settingsReady);
     QVERIFY(controller.start());
     QVERIFY(ready.wait(20000));
-    QCOMPARE(storage.get(fiscal::RegData::BUS_OBJECT_NAME).content().value(QStringLiteral("regNumber")),
+    QCOMPARE(storage.get(fiscal::RegData::BUS_OBJECT_NAME)
+                     .content()
+                     .value(QStringLiteral("regNumber")),
              QVariant(QStringLiteral("0000000001")));
     QVERIFY(storage.get(cashiersName()).content().contains(QStringLiteral("cashiers")));
     bus::RelaydObject absent;
@@ -110,7 +115,8 @@ void TestBusClient::loadsTheFiscalObjectsAtStart()
 void TestBusClient::pageCommandsGoOutThroughTheQueryWorker()
 {
     FakeZunder zunder;
-    zunder.answer(QStringLiteral("getvornport"), QStringLiteral("vornPort"), {{QStringLiteral("port"), 5555}});
+    zunder.answer(QStringLiteral("getvornport"), QStringLiteral("vornPort"),
+                  {{QStringLiteral("port"), 5555}});
     QVERIFY(zunder.start() && zunder.waitUntilOpen());
 
     CashboxBusController controller;

@@ -36,10 +36,10 @@ void TestRootBus::initTestCase()
 
 void TestRootBus::pageCallIsAnsweredByTheScript()
 {
-    m_bus.zunder.answer(QStringLiteral("getofdsettings"), QStringLiteral("ofdSettings"),
-                        core::OfdSettings(QStringLiteral("ofd.example"), QStringLiteral("10.0.0.1"),
-                                          7777, 60)
-                                .toMap());
+    m_bus.zunder.answer(
+            QStringLiteral("getofdsettings"), QStringLiteral("ofdSettings"),
+            core::OfdSettings(QStringLiteral("ofd.example"), QStringLiteral("10.0.0.1"), 7777, 60)
+                    .toMap());
     QWidget page;
     core::ZunderExternalApi *api = ventrixtest::root().busController()->createZunderApi(&page);
     core::OfdSettings settings;

@@ -56,7 +56,7 @@ private slots:
     void requestForThePortSettingsShowsTheServicePage();
 
 private:
-    template <typename T>
+    template<typename T>
     T *child(const char *name) const
     {
         return m_window->findChild<T *>(QLatin1String(name));
@@ -142,12 +142,18 @@ void TestMainWindow::modeButtonShowsItsPage_data()
     QTest::addColumn<QString>("page");
     QTest::addColumn<int>("index");
 
-    QTest::newRow("cash") << "pbRegs" << "pageCashbox" << 0;
-    QTest::newRow("programming") << "pbProgMode" << "pageProgMode" << 1;
-    QTest::newRow("reports") << "pbReports" << "pageReports" << 2;
-    QTest::newRow("service") << "pbServiceMode" << "pageServiceMode" << 3;
-    QTest::newRow("fiscalisation") << "pbFiscMode" << "pageFiscal" << 4;
-    QTest::newRow("last receipt") << "tbCheck" << "pageCheck" << 5;
+    QTest::newRow("cash") << "pbRegs"
+                          << "pageCashbox" << 0;
+    QTest::newRow("programming") << "pbProgMode"
+                                 << "pageProgMode" << 1;
+    QTest::newRow("reports") << "pbReports"
+                             << "pageReports" << 2;
+    QTest::newRow("service") << "pbServiceMode"
+                             << "pageServiceMode" << 3;
+    QTest::newRow("fiscalisation") << "pbFiscMode"
+                                   << "pageFiscal" << 4;
+    QTest::newRow("last receipt") << "tbCheck"
+                                  << "pageCheck" << 5;
 }
 
 void TestMainWindow::modeButtonShowsItsPage()
@@ -165,7 +171,8 @@ void TestMainWindow::modeButtonShowsItsPage()
     QVERIFY(modeButton->isChecked());
     // One button at a time.
     int checked = 0;
-    for (const char *name : {"pbRegs", "pbProgMode", "pbReports", "pbServiceMode", "pbFiscMode", "tbCheck"})
+    for (const char *name :
+         {"pbRegs", "pbProgMode", "pbReports", "pbServiceMode", "pbFiscMode", "tbCheck"})
         checked += child<QToolButton>(name)->isChecked();
     QCOMPARE(checked, 1);
 }

@@ -329,8 +329,10 @@ void TestPageBase::eachPageGetsItsOwnTasks()
 
     QTRY_COMPARE(reg().codes().size(), 3);
     QTRY_COMPARE(second.events.size(), 1);
-    QCOMPARE(first.events, (QStringList {QStringLiteral("answer 4d %1 4d00000000001234").arg(firstTask.tid())}));
-    QCOMPARE(second.events, (QStringList {QStringLiteral("answer 4d %1 4d00000000001234").arg(secondTask.tid())}));
+    QCOMPARE(first.events,
+             (QStringList {QStringLiteral("answer 4d %1 4d00000000001234").arg(firstTask.tid())}));
+    QCOMPARE(second.events,
+             (QStringList {QStringLiteral("answer 4d %1 4d00000000001234").arg(secondTask.tid())}));
     Q_UNUSED(nobodysTask)
 }
 

@@ -94,10 +94,11 @@ void TestRoot::translatorsOfTheRegisteredNames()
 {
     // The build's translations, where the root looks for them.
     const QString built = qEnvironmentVariable("KOVAR_BINARY_DIR")
-            + QStringLiteral("/configurator/translations");
+                          + QStringLiteral("/configurator/translations");
     const QString folder = FrCfgSettings().translationsPath();
     QVERIFY(QDir().mkpath(folder));
-    for (const QString &name : {QStringLiteral("deskpilot_ru.qm"), QStringLiteral("cashbox_ru.qm")}) {
+    for (const QString &name :
+         {QStringLiteral("deskpilot_ru.qm"), QStringLiteral("cashbox_ru.qm")}) {
         QFile::remove(folder + QLatin1Char('/') + name);
         QVERIFY2(QFile::copy(built + QLatin1Char('/') + name, folder + QLatin1Char('/') + name),
                  qPrintable(built + QLatin1Char('/') + name));

@@ -117,9 +117,9 @@ void TestSerialPages::formIsChangedOnceBuilt()
 
 void TestSerialPages::pageRoundTripThroughTheSettingsFile()
 {
-    const qtkit::Rs232PortSettings stored = line(somePort(), 19200, QSerialPort::EvenParity,
-                                                 QSerialPort::SoftwareControl, QSerialPort::Data7,
-                                                 QSerialPort::TwoStop);
+    const qtkit::Rs232PortSettings stored
+            = line(somePort(), 19200, QSerialPort::EvenParity, QSerialPort::SoftwareControl,
+                   QSerialPort::Data7, QSerialPort::TwoStop);
     FrPortSettings().setRs232Settings(stored);
     FrRs232SettingsWidget page;
     page.load();
@@ -160,11 +160,13 @@ void TestSerialPages::selectModeAnswer_data()
     QTest::addColumn<QString>("text");
 
     QTest::newRow("done") << QByteArray::fromHex("550000") << QMessageBox::Information
-                          << "Information" << "KKT set to SELECT MODE";
+                          << "Information"
+                          << "KKT set to SELECT MODE";
     QTest::newRow("refused") << QByteArray::fromHex("556600") << QMessageBox::Warning << "Warning"
                              << "KKT set to SELECT MODE error 102";
-    QTest::newRow("not a result answer") << QByteArray::fromHex("5500") << QMessageBox::Warning
-                                         << "Warning" << "KKT set to SELECT MODE error 255";
+    QTest::newRow("not a result answer")
+            << QByteArray::fromHex("5500") << QMessageBox::Warning << "Warning"
+            << "KKT set to SELECT MODE error 255";
 }
 
 void TestSerialPages::selectModeAnswer()

@@ -19,7 +19,7 @@ bool showsPicture(const QLabel *label, const char *resource)
 {
     const QImage shown = label->pixmap(Qt::ReturnByValue).toImage();
     return !shown.isNull()
-            && shown == QImage(QString::fromLatin1(resource)).convertToFormat(shown.format());
+           && shown == QImage(QString::fromLatin1(resource)).convertToFormat(shown.format());
 }
 
 } // namespace

@@ -45,10 +45,10 @@ void TestSingleInstance::initTestCase()
     QVERIFY2(!xvfb.isEmpty() && !program("xdotool").isEmpty(),
              "Xvfb and xdotool are needed; tools/setup installs them");
     // The server picks a free display and writes its number to standard output.
-    m_display.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                           QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                           QStringLiteral("-screen"), QStringLiteral("0"),
-                           QStringLiteral("1024x768x24")});
+    m_display.start(xvfb,
+                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                     QStringLiteral("1024x768x24")});
     QVERIFY2(m_display.waitForStarted(), qPrintable(m_display.errorString()));
     QVERIFY(QTest::qWaitFor([this] { return m_display.canReadLine(); }, 30000));
     m_displayName = QLatin1Char(':') + QString::fromLatin1(m_display.readLine()).trimmed();
@@ -79,7 +79,8 @@ bool TestSingleInstance::start(QProcess &ventrix)
                QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid()));
     ventrix.setProcessEnvironment(env);
     ventrix.setProcessChannelMode(QProcess::MergedChannels);
-    ventrix.start(qEnvironmentVariable("KOVAR_BINARY_DIR") + QStringLiteral("/configurator/ventrix"),
+    ventrix.start(qEnvironmentVariable("KOVAR_BINARY_DIR")
+                          + QStringLiteral("/configurator/ventrix"),
                   QStringList());
     return ventrix.waitForStarted();
 }

@@ -210,8 +210,8 @@ void TestSrvManifest::unwritableFolder()
 void TestSrvManifest::replaceWritesTheTemplateOverTheQueue_data()
 {
     QTest::addColumn<QByteArray>("oldQueue");
-    QTest::newRow("valid queue")
-            << QByteArray(R"({"services": [{"name": "kovar.exe"}, {"name": "relayd.exe"}]})");
+    QTest::newRow("valid queue") << QByteArray(
+            R"({"services": [{"name": "kovar.exe"}, {"name": "relayd.exe"}]})");
     QTest::newRow("broken queue") << QByteArray("{\"services\": [");
     QTest::newRow("longer queue") << QByteArray(4096, ' ') + QByteArray(R"({"services": []})");
     QTest::newRow("no queue") << QByteArray();
@@ -242,8 +242,8 @@ void TestSrvManifest::failedReplaceKeepsTheOldQueue_data()
     QTest::newRow("no such resource") << ":/run.queue" << QByteArray() << "cannot be read";
     QTest::newRow("not JSON") << "broken.queue" << QByteArray("{\"services\": [{")
                               << "is not valid";
-    QTest::newRow("no list of services") << "broken.queue" << QByteArray(R"({"name": "x"})")
-                                         << "is not valid";
+    QTest::newRow("no list of services")
+            << "broken.queue" << QByteArray(R"({"name": "x"})") << "is not valid";
 }
 
 void TestSrvManifest::failedReplaceKeepsTheOldQueue()

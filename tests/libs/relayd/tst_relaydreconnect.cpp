@@ -190,8 +190,8 @@ void TestRelaydReconnect::persistentReceiverGetsWhatCameWhileItWasAway()
         // Once a command has come, the broker holds the subscription.
         bus::RelaydQueryHandler sender(QStringLiteral("relaydtest-sender"));
         QVERIFY(sender.open());
-        QTRY_VERIFY_WITH_TIMEOUT(
-                (sender.deliverCommand(commandFor(name)), !arrived.isEmpty()), BusWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT((sender.deliverCommand(commandFor(name)), !arrived.isEmpty()),
+                                 BusWaitMs);
     }
     if (brokerRestarts) {
         broker.stop();

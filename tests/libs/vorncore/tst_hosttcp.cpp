@@ -470,7 +470,6 @@ void HostTcpTest::networkClientsOnlyWhenAllowed()
     QCOMPARE(neighbour.expect(2), hex("A5"));
 }
 
-
 void HostTcpTest::clientsWaitingAtTheDescriptorLimitAreServedAfterIt()
 {
     startWorker();

@@ -8,10 +8,10 @@
 #include "support/receipttext.h"
 
 #include "frtasks/fscdevicestate.h"
-#include "vornrelaydproxy.h"
 #include "relayd/relaydmetatypes.h"
 #include "slipprint/textprinterdocument.h"
 #include "taxpapers/check.h"
+#include "vornrelaydproxy.h"
 
 #include <QDir>
 #include <QJsonDocument>
@@ -80,7 +80,8 @@ struct Client
                              receiptIds << id;
                              if (busDelivers) {
                                  QMetaObject::invokeMethod(
-                                         &executor, [this, id] { executor.receiptDelivered(id, true); },
+                                         &executor,
+                                         [this, id] { executor.receiptDelivered(id, true); },
                                          Qt::QueuedConnection);
                              }
                          });
@@ -739,8 +740,7 @@ void TestCheckRegistration::checkWaitsForTheStatusRead()
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     Client client;
     rig.server.script(TelvoServerExecutor::STATUS_PATH, StubHttpReply::usual().after(500));
-    QTimer::singleShot(50, &client.executor,
-                       [&client] { client.close(ServerRig::sale()); });
+    QTimer::singleShot(50, &client.executor, [&client] { client.close(ServerRig::sale()); });
 
     client.executor.test();
 
@@ -877,11 +877,12 @@ void TestCheckRegistration::failedReplyIsLoggedInPartWithoutCredentials()
     ServerRig rig;
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     const FiscalServerStub::Account account = rig.server.account();
-    const QByteArray token = (account.user + QLatin1Char(':') + account.password).toUtf8().toBase64();
+    const QByteArray token
+            = (account.user + QLatin1Char(':') + account.password).toUtf8().toBase64();
     // A proxy's error page that echoes the request, headers and all, and then some.
     const QByteArray page = "<html><pre>POST /fiscalCheck.json HTTP/1.1\r\nAuthorization: Basic "
-            + token + "\r\n{\"password\": \"" + account.password.toUtf8() + "\"}</pre>"
-            + QByteArray(5 * 1024 * 1024, 'x') + "</html>";
+                            + token + "\r\n{\"password\": \"" + account.password.toUtf8()
+                            + "\"}</pre>" + QByteArray(5 * 1024 * 1024, 'x') + "</html>";
     rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::raw(page, 502));
     rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::raw(page, 502));
     Client client;

@@ -47,8 +47,8 @@ namespace {
 constexpr int WaitMs = 5000;
 const QString NotStopped = QStringLiteral(
         "Служба svcwarden не остановилась. Изменения вступят в силу после её перезапуска.");
-const QString NotStarted
-        = QStringLiteral("Служба svcwarden не запущена. Изменения вступят в силу после её запуска.");
+const QString NotStarted = QStringLiteral(
+        "Служба svcwarden не запущена. Изменения вступят в силу после её запуска.");
 
 QVariantMap printerMap(int kind, const QString &port, int baudrate, int symbols, int emptyLines)
 {
@@ -127,7 +127,7 @@ void TestDriverTab::init()
     m_manager->setState(State());
     ventrixtest::prompts().clear();
     QVERIFY(zundersettings::put({{QStringLiteral("hostRs"), QStringLiteral("COM3")},
-                         {QStringLiteral("fsClientId"), QStringLiteral("client-7")}}));
+                                 {QStringLiteral("fsClientId"), QStringLiteral("client-7")}}));
     answerPort(3333);
     answerPrinter(printerMap(1, QStringLiteral("ttyS0"), 9600, 48, 3));
     m_bus.zunder.clearReceived();
@@ -306,8 +306,10 @@ void TestDriverTab::failedPortReadIsNeverWrittenBack()
     QCOMPARE(prompts.last().text,
              QStringLiteral("TCP порт ВОРН 3.1 не записан: он не был получен от ядра. Обновите "
                             "настройки или введите порт."));
-    QCOMPARE(zundersettings::storedContent().value(QStringLiteral("autoCloseCycle")), QVariant(true));
-    QCOMPARE(zundersettings::storedContent().value(QStringLiteral("hostRs")), QVariant(QStringLiteral("COM3")));
+    QCOMPARE(zundersettings::storedContent().value(QStringLiteral("autoCloseCycle")),
+             QVariant(true));
+    QCOMPARE(zundersettings::storedContent().value(QStringLiteral("hostRs")),
+             QVariant(QStringLiteral("COM3")));
 
     // A port the user typed is written.
     typeInto(port, QStringLiteral("7000"));
@@ -376,16 +378,16 @@ void TestDriverTab::networkSaveOffersTheRestart_data()
             << State() << false << QMessageBox::NoButton << QStringList() << QString();
     QTest::newRow("stopped") << State::installedAndStopped() << false << QMessageBox::NoButton
                              << QStringList() << QString();
-    QTest::newRow("running, declined")
-            << State::installedAndRunning() << true << QMessageBox::No << QStringList() << QString();
+    QTest::newRow("running, declined") << State::installedAndRunning() << true << QMessageBox::No
+                                       << QStringList() << QString();
     QTest::newRow("running, restarted")
             << State::installedAndRunning() << true << QMessageBox::Yes << restarted << QString();
-    QTest::newRow("stops slowly")
-            << State::installedAndRunning().stopsAfter(5) << true << QMessageBox::Yes << restarted << QString();
-    QTest::newRow("does not stop")
-            << State::installedAndRunning().stopsAfter(-1) << true << QMessageBox::Yes << restarted << NotStopped;
-    QTest::newRow("start refused") << State::installedAndRunning().refusing(QStringLiteral("start")) << true
-                                   << QMessageBox::Yes << restarted << NotStarted;
+    QTest::newRow("stops slowly") << State::installedAndRunning().stopsAfter(5) << true
+                                  << QMessageBox::Yes << restarted << QString();
+    QTest::newRow("does not stop") << State::installedAndRunning().stopsAfter(-1) << true
+                                   << QMessageBox::Yes << restarted << NotStopped;
+    QTest::newRow("start refused") << State::installedAndRunning().refusing(QStringLiteral("start"))
+                                   << true << QMessageBox::Yes << restarted << NotStarted;
 }
 
 void TestDriverTab::networkSaveOffersTheRestart()
@@ -431,11 +433,13 @@ void TestDriverTab::modelDataIsChecked_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("model 0") << "0" << "Кесса" << "Не корректный номер модели";
+    QTest::newRow("model 0") << "0"
+                             << "Кесса"
+                             << "Не корректный номер модели";
     QTest::newRow("model 0, no name") << "0" << QString() << "Не корректный номер модели";
     QTest::newRow("no name") << "1" << QString() << "Не корректное наименование модели";
-    QTest::newRow("no name, model 255") << "255" << QString()
-                                        << "Не корректное наименование модели";
+    QTest::newRow("no name, model 255")
+            << "255" << QString() << "Не корректное наименование модели";
 }
 
 void TestDriverTab::modelDataIsChecked()
@@ -460,10 +464,14 @@ void TestDriverTab::versionTravelsAsTenDigits_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("sent");
 
-    QTest::newRow("all groups") << "0001000001" << "0001000001";
-    QTest::newRow("with dots") << "12.34.56.78.90" << "1234567890";
-    QTest::newRow("one digit in the first group") << "1" << "0100000000";
-    QTest::newRow("single digits") << "1.2.3.4.5" << "0102030405";
+    QTest::newRow("all groups") << "0001000001"
+                                << "0001000001";
+    QTest::newRow("with dots") << "12.34.56.78.90"
+                               << "1234567890";
+    QTest::newRow("one digit in the first group") << "1"
+                                                  << "0100000000";
+    QTest::newRow("single digits") << "1.2.3.4.5"
+                                   << "0102030405";
     QTest::newRow("blank") << QString() << "0000000000";
 }
 
@@ -544,15 +552,15 @@ void TestDriverTab::modelDataFailuresKeepTheFields_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("read unanswered") << QByteArray("pbVornReload") << false
-                                     << "Получение версии и модели"
-                                     << "Ошибка получения версии и модели";
+    QTest::newRow("read unanswered")
+            << QByteArray("pbVornReload") << false << "Получение версии и модели"
+            << "Ошибка получения версии и модели";
     QTest::newRow("read refused") << QByteArray("pbVornReload") << true
                                   << "Получение версии и модели"
                                   << "Ошибка получения версии и модели";
-    QTest::newRow("write unanswered") << QByteArray("pbVornSave") << false
-                                      << "Запись версии и модели"
-                                      << "Ошибка Записи версии и модели";
+    QTest::newRow("write unanswered")
+            << QByteArray("pbVornSave") << false << "Запись версии и модели"
+            << "Ошибка Записи версии и модели";
     QTest::newRow("write refused") << QByteArray("pbVornSave") << true << "Запись версии и модели"
                                    << "Ошибка Записи версии и модели";
 }
@@ -664,15 +672,14 @@ void TestDriverTab::reloadShowsThePrinterSettings_data()
     QTest::addColumn<int>("symbols");
     QTest::addColumn<int>("emptyLines");
 
-    QTest::newRow("kind 5") << printerMap(5, QStringLiteral("COM9"), 115200, 48, 3) << 4
-                            << "115200" << true << 48 << 3;
+    QTest::newRow("kind 5") << printerMap(5, QStringLiteral("COM9"), 115200, 48, 3) << 4 << "115200"
+                            << true << 48 << 3;
     QTest::newRow("image printer") << printerMap(10, QStringLiteral("png"), 9600, 64, 0) << 9
                                    << "9600" << false << 64 << 0;
     QTest::newRow("unknown kind") << printerMap(12, QStringLiteral("COM9"), 9600, 32, 1) << -1
                                   << "9600" << false << 32 << 1;
-    QTest::newRow("baud rate not in the list")
-            << printerMap(11, QStringLiteral("COM9"), 300, 32, 1) << 10 << QString() << true << 32
-            << 1;
+    QTest::newRow("baud rate not in the list") << printerMap(11, QStringLiteral("COM9"), 300, 32, 1)
+                                               << 10 << QString() << true << 32 << 1;
     QTest::newRow("values beyond the fields")
             << printerMap(1, QStringLiteral("COM9"), 1200, 200, 30) << 0 << "1200" << true << 100
             << 20;

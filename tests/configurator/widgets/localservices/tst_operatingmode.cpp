@@ -45,8 +45,8 @@ const QString Failure = QStringLiteral(
         "Что-то пошло не  так.\nПопробуйте перед применением настроек остановить сервисы");
 const QString NotStopped = QStringLiteral(
         "Служба svcwarden не остановилась. Изменения вступят в силу после её перезапуска.");
-const QString NotStarted
-        = QStringLiteral("Служба svcwarden не запущена. Изменения вступят в силу после её запуска.");
+const QString NotStarted = QStringLiteral(
+        "Служба svcwarden не запущена. Изменения вступят в силу после её запуска.");
 
 // The templates this build writes.
 const QString BaseTemplate = QStringLiteral(":/srv/linux_base.queue");
@@ -72,8 +72,8 @@ QByteArray queueOf(const QStringList &names)
     return QJsonDocument(QJsonObject {{QStringLiteral("services"), services}}).toJson();
 }
 
-const QStringList OtherServices {QStringLiteral("relayd.exe"), QStringLiteral("tillbase.exe"),
-                                 QStringLiteral("slipd.exe"), QStringLiteral("webgate.exe"),
+const QStringList OtherServices {QStringLiteral("relayd.exe"),    QStringLiteral("tillbase.exe"),
+                                 QStringLiteral("slipd.exe"),     QStringLiteral("webgate.exe"),
                                  QStringLiteral("pulsegate.exe"), QStringLiteral("patchwell")};
 
 QByteArray queueWith(const QStringList &cores)
@@ -195,8 +195,7 @@ void TestOperatingMode::queueTemplates()
     QCOMPARE(services.size(), rows.size());
     for (int i = 0; i < rows.size(); ++i) {
         const QJsonObject service = services.at(i).toObject();
-        QCOMPARE(service.keys(),
-                 (texts({"description", "exePath", "name", "params", "workDir"})));
+        QCOMPARE(service.keys(), (texts({"description", "exePath", "name", "params", "workDir"})));
         QCOMPARE(service.value(QStringLiteral("name")).toString(), rows.at(i).first);
         QCOMPARE(service.value(QStringLiteral("description")).toString(), rows.at(i).second);
         QVERIFY(service.value(QStringLiteral("exePath")).isNull());
@@ -266,9 +265,8 @@ void TestOperatingMode::modeChange_data()
     const QStringList started {QStringLiteral("start")};
 
     QTest::newRow("to the fiscal server, restarted")
-            << base << running << QByteArray("rbFiscSrv") << true << QMessageBox::Yes
-            << restarted << ServerTemplate << 2 << QMessageBox::Information << ServerSuccess
-            << true;
+            << base << running << QByteArray("rbFiscSrv") << true << QMessageBox::Yes << restarted
+            << ServerTemplate << 2 << QMessageBox::Information << ServerSuccess << true;
     QTest::newRow("to the base mode, restarted")
             << server << running << QByteArray("rbBase") << true << QMessageBox::Yes << restarted
             << BaseTemplate << 1 << QMessageBox::Information << BaseSuccess << true;
@@ -279,28 +277,29 @@ void TestOperatingMode::modeChange_data()
             << base << stopped << QByteArray("rbFiscSrv") << false << QMessageBox::NoButton
             << started << ServerTemplate << 2 << QMessageBox::Information << ServerSuccess << true;
     QTest::newRow("manager stops slowly")
-            << base << State::installedAndRunning().stopsAfter(4) << QByteArray("rbFiscSrv") << true << QMessageBox::Yes
-            << restarted << ServerTemplate << 2 << QMessageBox::Information << ServerSuccess
-            << true;
+            << base << State::installedAndRunning().stopsAfter(4) << QByteArray("rbFiscSrv") << true
+            << QMessageBox::Yes << restarted << ServerTemplate << 2 << QMessageBox::Information
+            << ServerSuccess << true;
     QTest::newRow("manager does not stop")
-            << base << State::installedAndRunning().stopsAfter(-1) << QByteArray("rbFiscSrv") << true
-            << QMessageBox::Yes << restarted << ServerTemplate << 2 << QMessageBox::Warning
+            << base << State::installedAndRunning().stopsAfter(-1) << QByteArray("rbFiscSrv")
+            << true << QMessageBox::Yes << restarted << ServerTemplate << 2 << QMessageBox::Warning
             << NotStopped << true;
-    QTest::newRow("stop refused")
-            << base << State::installedAndRunning().refusing(QStringLiteral("stop")) << QByteArray("rbFiscSrv") << true
-            << QMessageBox::Yes << restarted << ServerTemplate << 2 << QMessageBox::Warning
-            << NotStopped << true;
+    QTest::newRow("stop refused") << base
+                                  << State::installedAndRunning().refusing(QStringLiteral("stop"))
+                                  << QByteArray("rbFiscSrv") << true << QMessageBox::Yes
+                                  << restarted << ServerTemplate << 2 << QMessageBox::Warning
+                                  << NotStopped << true;
     QTest::newRow("start refused after the stop")
-            << server << State::installedAndRunning().refusing(QStringLiteral("start")) << QByteArray("rbBase") << true
-            << QMessageBox::Yes << restarted << BaseTemplate << 1 << QMessageBox::Warning
-            << NotStarted << false;
+            << server << State::installedAndRunning().refusing(QStringLiteral("start"))
+            << QByteArray("rbBase") << true << QMessageBox::Yes << restarted << BaseTemplate << 1
+            << QMessageBox::Warning << NotStarted << false;
     QTest::newRow("manager not installed")
             << base << State() << QByteArray("rbFiscSrv") << false << QMessageBox::NoButton
             << started << ServerTemplate << 2 << QMessageBox::Warning << NotStarted << false;
     QTest::newRow("from both core services")
-            << queueWith(texts({"zunder.exe", "kovar.exe"})) << stopped << QByteArray("rbBase") << false
-            << QMessageBox::NoButton << started << BaseTemplate << 1 << QMessageBox::Information
-            << BaseSuccess << true;
+            << queueWith(texts({"zunder.exe", "kovar.exe"})) << stopped << QByteArray("rbBase")
+            << false << QMessageBox::NoButton << started << BaseTemplate << 1
+            << QMessageBox::Information << BaseSuccess << true;
     QTest::newRow("from no queue")
             << QByteArray() << stopped << QByteArray("rbFiscSrv") << false << QMessageBox::NoButton
             << started << ServerTemplate << 2 << QMessageBox::Information << ServerSuccess << true;

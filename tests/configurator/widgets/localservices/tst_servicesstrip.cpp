@@ -32,8 +32,7 @@ QImage iconImage(const QIcon &icon)
 // "green", "red" or "none".
 QString lamp(const ServicesControlWidget &strip)
 {
-    const QImage shown
-            = iconImage(strip.findChild<QToolButton *>(QStringLiteral("tbLed"))->icon());
+    const QImage shown = iconImage(strip.findChild<QToolButton *>(QStringLiteral("tbLed"))->icon());
     if (shown == iconImage(QIcon(QStringLiteral(":/icons/greenled.png"))))
         return QStringLiteral("green");
     if (shown == iconImage(QIcon(QStringLiteral(":/icons/redled.png"))))
@@ -136,33 +135,31 @@ void TestServicesStrip::actions_data()
     const State running = State::installedAndRunning();
     QTest::newRow("start") << stopped << "tbRun"
                            << "start"
-                           << "Service was started successfully!" << texts({"tbStop"})
-                           << "green";
+                           << "Service was started successfully!" << texts({"tbStop"}) << "green";
     QTest::newRow("start refused")
             << State::installedAndStopped().refusing(QStringLiteral("start")) << "tbRun"
             << "start"
             << "Service can't be started!" << texts({"tbRun", "tbUninstall"}) << "red";
     QTest::newRow("stop") << running << "tbStop"
                           << "stop"
-                          << "Service was stopped successfully!"
-                          << texts({"tbRun", "tbUninstall"}) << "red";
+                          << "Service was stopped successfully!" << texts({"tbRun", "tbUninstall"})
+                          << "red";
     QTest::newRow("stop after three polls")
             << State::installedAndRunning().stopsAfter(3) << "tbStop"
             << "stop"
-            << "Service was stopped successfully!" << texts({"tbRun", "tbUninstall"})
-            << "red";
+            << "Service was stopped successfully!" << texts({"tbRun", "tbUninstall"}) << "red";
     QTest::newRow("stop that never ends")
             << State::installedAndRunning().stopsAfter(-1) << "tbStop"
             << "stop"
             << "Service can't be stoped!" << texts({"tbStop"}) << "green";
-    QTest::newRow("stop refused") << State::installedAndRunning().refusing(QStringLiteral("stop")) << "tbStop"
+    QTest::newRow("stop refused") << State::installedAndRunning().refusing(QStringLiteral("stop"))
+                                  << "tbStop"
                                   << "stop"
-                                  << "Service can't be stoped!" << texts({"tbStop"})
-                                  << "green";
+                                  << "Service can't be stoped!" << texts({"tbStop"}) << "green";
     QTest::newRow("uninstall") << stopped << "tbUninstall"
                                << "uninstall"
-                               << "Service was unregistered successfully!"
-                               << texts({"tbInstall"}) << "red";
+                               << "Service was unregistered successfully!" << texts({"tbInstall"})
+                               << "red";
     QTest::newRow("uninstall refused")
             << State::installedAndStopped().refusing(QStringLiteral("uninstall")) << "tbUninstall"
             << "uninstall"
@@ -188,8 +185,8 @@ void TestServicesStrip::actions()
     QCOMPARE(prompts.count(), 1);
     QCOMPARE(prompts.last().text, text);
     const bool done = text.contains(QLatin1String("successfully"));
-    QCOMPARE(prompts.last().title, done ? QStringLiteral("Service message")
-                                        : QStringLiteral("Service Error"));
+    QCOMPARE(prompts.last().title,
+             done ? QStringLiteral("Service message") : QStringLiteral("Service Error"));
     QCOMPARE(prompts.last().icon, done ? QMessageBox::Information : QMessageBox::Critical);
     QCOMPARE(prompts.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     // The message is followed by a state check.
@@ -206,14 +203,16 @@ void TestServicesStrip::actionThatNoLongerAppliesDoesNothing_data()
     QTest::addColumn<State>("now");
     QTest::addColumn<QString>("button");
 
-    QTest::newRow("run, started meanwhile") << State::installedAndStopped() << State::installedAndRunning() << "tbRun";
-    QTest::newRow("run, uninstalled meanwhile") << State::installedAndStopped() << State() << "tbRun";
-    QTest::newRow("stop, stopped meanwhile") << State::installedAndRunning() << State::installedAndStopped()
-                                             << "tbStop";
-    QTest::newRow("install, installed meanwhile") << State() << State::installedAndStopped()
-                                                  << "tbInstall";
-    QTest::newRow("uninstall, uninstalled meanwhile") << State::installedAndStopped() << State()
-                                                      << "tbUninstall";
+    QTest::newRow("run, started meanwhile")
+            << State::installedAndStopped() << State::installedAndRunning() << "tbRun";
+    QTest::newRow("run, uninstalled meanwhile")
+            << State::installedAndStopped() << State() << "tbRun";
+    QTest::newRow("stop, stopped meanwhile")
+            << State::installedAndRunning() << State::installedAndStopped() << "tbStop";
+    QTest::newRow("install, installed meanwhile")
+            << State() << State::installedAndStopped() << "tbInstall";
+    QTest::newRow("uninstall, uninstalled meanwhile")
+            << State::installedAndStopped() << State() << "tbUninstall";
 }
 
 void TestServicesStrip::actionThatNoLongerAppliesDoesNothing()
@@ -274,7 +273,8 @@ void TestServicesStrip::installRunsTheProgramBesideTheConfigurator()
     const QStringList arguments {QStringLiteral("-i"), QString(), QString()};
     installer.script(arguments, {{QString(), exitCode}});
     // The strip runs the program of the configurator's own folder.
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/svcwarden.exe");
+    const QString beside
+            = QCoreApplication::applicationDirPath() + QStringLiteral("/svcwarden.exe");
     QFile::remove(beside);
     if (programThere)
         QVERIFY(QFile::link(installer.programPath(), beside));
@@ -282,7 +282,8 @@ void TestServicesStrip::installRunsTheProgramBesideTheConfigurator()
 
     press(strip, QStringLiteral("tbInstall"));
     QFile::remove(beside);
-    QCOMPARE(installer.calls(), programThere ? QList<QStringList> {arguments} : QList<QStringList>());
+    QCOMPARE(installer.calls(),
+             programThere ? QList<QStringList> {arguments} : QList<QStringList>());
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().text, text);
     QVERIFY(m_manager->calls().isEmpty());
@@ -299,8 +300,8 @@ void TestServicesStrip::systemdBackend()
                                  QStringLiteral("--value"), unit};
     const QStringList stop {QStringLiteral("stop"), QStringLiteral("--no-block"), unit};
     systemctl.script(showState, {{QStringLiteral("active\n")},
-                                {QStringLiteral("active\n")},
-                                {QStringLiteral("inactive\n")}});
+                                 {QStringLiteral("active\n")},
+                                 {QStringLiteral("inactive\n")}});
     const QByteArray oldBackend = qgetenv("QTSOLUTIONS_SERVICE_BACKEND");
     qputenv("QTSOLUTIONS_SERVICE_BACKEND", "systemd");
     ServicesControlWidget strip;
@@ -309,7 +310,8 @@ void TestServicesStrip::systemdBackend()
     QCOMPARE(lamp(strip), QStringLiteral("green"));
 
     press(strip, QStringLiteral("tbStop"));
-    QCOMPARE(ventrixtest::prompts().last().text, QStringLiteral("Service was stopped successfully!"));
+    QCOMPARE(ventrixtest::prompts().last().text,
+             QStringLiteral("Service was stopped successfully!"));
     QCOMPARE(enabledButtons(strip), (texts({"tbRun", "tbUninstall"})));
     QCOMPARE(lamp(strip), QStringLiteral("red"));
     QCOMPARE(systemctl.calls(), (QList<QStringList> {isEnabled, showState, isEnabled, showState,

@@ -94,8 +94,8 @@ private:
 bool TestE2eProgramming::load(int tab) const
 {
     // The report page has a "tabWidget" too.
-    auto *tabs =
-            child<QWidget>("pageProgMode")->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    auto *tabs
+            = child<QWidget>("pageProgMode")->findChild<QTabWidget *>(QStringLiteral("tabWidget"));
     if (!tableuser::showTab(tabs, tab))
         return false;
     click("pbRefresh");

@@ -153,10 +153,11 @@ void TestReceiptView::write(QLocalSocket &client, const QByteArray &piece)
 QByteArray TestReceiptView::expand(QByteArray piece) const
 {
     const QStringList names = {
-        QStringLiteral("wide.png"), QStringLiteral("square.png"),
-        QStringLiteral("чек от 1 мая.png"), QStringLiteral("missing.png"),
-        QStringLiteral("garbage.png"), QStringLiteral("truncated.png"),
-        QStringLiteral("unreadable.png"), QStringLiteral("fifo"), QStringLiteral("folder"),
+            QStringLiteral("wide.png"),         QStringLiteral("square.png"),
+            QStringLiteral("чек от 1 мая.png"), QStringLiteral("missing.png"),
+            QStringLiteral("garbage.png"),      QStringLiteral("truncated.png"),
+            QStringLiteral("unreadable.png"),   QStringLiteral("fifo"),
+            QStringLiteral("folder"),
     };
     for (const QString &name : names) {
         const QByteArray bytes = path(name).toUtf8();
@@ -186,7 +187,7 @@ void TestReceiptView::pageAsBuilt()
     const QFileInfo socketFile(serverName());
     QVERIFY(socketFile.exists());
     const QFile::Permissions everyone = QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
-            | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+                                        | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
     QCOMPARE(socketFile.permissions() & everyone, everyone);
 }
 
@@ -200,8 +201,8 @@ void TestReceiptView::announcement_data()
 
     QTest::newRow("whole path, connection closed")
             << QByteArrayList {"{wide}"} << true << Sizes() << Sizes {Wide};
-    QTest::newRow("whole path and a line end") << QByteArrayList {"{wide}\n"} << false
-                                               << Sizes {Wide} << Sizes {Wide};
+    QTest::newRow("whole path and a line end")
+            << QByteArrayList {"{wide}\n"} << false << Sizes {Wide} << Sizes {Wide};
     QTest::newRow("whole path, replaced by the next client")
             << QByteArrayList {"{wide}"} << false << Sizes() << Sizes {Wide};
     QTest::newRow("in pieces, then a line end")
@@ -219,8 +220,8 @@ void TestReceiptView::announcement_data()
     QTest::newRow("path, NUL and further bytes")
             << QByteArrayList {"{wide}" + QByteArray(1, '\0') + "{square}"} << true << Sizes {Wide}
             << Sizes {Wide};
-    QTest::newRow("blanks, tabs and CR LF around") << QByteArrayList {" \t {wide}\t \r\n"} << false
-                                                   << Sizes {Wide} << Sizes {Wide};
+    QTest::newRow("blanks, tabs and CR LF around")
+            << QByteArrayList {" \t {wide}\t \r\n"} << false << Sizes {Wide} << Sizes {Wide};
     QTest::newRow("UTF-8 path with blanks inside")
             << QByteArrayList {"{чек от 1 мая}\n"} << false << Sizes {Wide} << Sizes {Wide};
     QTest::newRow("two announcements on one connection")

@@ -97,7 +97,7 @@ private:
         return ventrixtest::child<ReportModeWidget>(*m_window, "pageReports");
     }
     // A widget of the report page (other pages have widgets of the same names).
-    template <typename T>
+    template<typename T>
     T *child(const QString &name) const
     {
         return ventrixtest::child<T>(*page(), name.toLatin1().constData());
@@ -209,36 +209,37 @@ void TestReportPage::formAsBuilt()
     QCOMPARE(tabs->tabText(1), QStringLiteral("Статистика по кассе"));
 
     const QList<QPair<QString, QString>> captions = {
-        {QStringLiteral("pbFdByNumberReport"), QStringLiteral("Печатать ФД\nпо номеру")},
-        {QStringLiteral("pbTicketByFdNumber"),
-         QStringLiteral("Печать квитанции о получении\nФД в ОФД по номеру")},
-        {QStringLiteral("pbReg2Report"), QStringLiteral("Отчет о регистрации\nпо номеру")},
-        {QStringLiteral("pbRegTagReport"), QStringLiteral("Отчет о параметре\nфискализации")},
-        {QStringLiteral("pbRegTagReport2"),
-         QStringLiteral("Отчет о параметре\nфискализации по номеру")},
-        {QStringLiteral("pbFdByNumberTLVReport"), QStringLiteral("Печать ФД в TLV\nформате")},
-        {QStringLiteral("pbRegReport"), QStringLiteral("Отчет о регистрации")},
-        {QStringLiteral("pbNoTicketReport"),
-         QStringLiteral("Отчет о количестве ФД\nбез квитанции")},
-        {QStringLiteral("pbOpenCycleReport"), QStringLiteral("Отчет об\nоткрытии смены")},
-        {QStringLiteral("pbCloseCycleReport"), QStringLiteral("Отчет о\nзакрытии смены")},
-        {QStringLiteral("pbCurrentCalculationReport"),
-         QStringLiteral("Отчет о текущем\nсостоянии расчетов")},
-        {QStringLiteral("pushButton"), QStringLiteral("Общее\nгашение")},
-        {QStringLiteral("pbCloseFnArchive"), QStringLiteral("Закрытие архива\nФН")},
-        {QStringLiteral("pbXReportFull"), QStringLiteral("Статистика по\nкассе за смену(полная)")},
-        {QStringLiteral("pbXReportShort"),
-         QStringLiteral("Статистика по\nкассе за смену(краткая)")},
+            {QStringLiteral("pbFdByNumberReport"), QStringLiteral("Печатать ФД\nпо номеру")},
+            {QStringLiteral("pbTicketByFdNumber"),
+             QStringLiteral("Печать квитанции о получении\nФД в ОФД по номеру")},
+            {QStringLiteral("pbReg2Report"), QStringLiteral("Отчет о регистрации\nпо номеру")},
+            {QStringLiteral("pbRegTagReport"), QStringLiteral("Отчет о параметре\nфискализации")},
+            {QStringLiteral("pbRegTagReport2"),
+             QStringLiteral("Отчет о параметре\nфискализации по номеру")},
+            {QStringLiteral("pbFdByNumberTLVReport"), QStringLiteral("Печать ФД в TLV\nформате")},
+            {QStringLiteral("pbRegReport"), QStringLiteral("Отчет о регистрации")},
+            {QStringLiteral("pbNoTicketReport"),
+             QStringLiteral("Отчет о количестве ФД\nбез квитанции")},
+            {QStringLiteral("pbOpenCycleReport"), QStringLiteral("Отчет об\nоткрытии смены")},
+            {QStringLiteral("pbCloseCycleReport"), QStringLiteral("Отчет о\nзакрытии смены")},
+            {QStringLiteral("pbCurrentCalculationReport"),
+             QStringLiteral("Отчет о текущем\nсостоянии расчетов")},
+            {QStringLiteral("pushButton"), QStringLiteral("Общее\nгашение")},
+            {QStringLiteral("pbCloseFnArchive"), QStringLiteral("Закрытие архива\nФН")},
+            {QStringLiteral("pbXReportFull"),
+             QStringLiteral("Статистика по\nкассе за смену(полная)")},
+            {QStringLiteral("pbXReportShort"),
+             QStringLiteral("Статистика по\nкассе за смену(краткая)")},
     };
     for (const auto &caption : captions)
         QCOMPARE(fresh.findChild<QPushButton *>(caption.first)->text(), caption.second);
 
     const QList<QPair<QString, int>> ranges = {
-        {QStringLiteral("sbFdByNumber"), 10000000},
-        {QStringLiteral("sbFdNumberForTicket"), 10000000},
-        {QStringLiteral("sbRegNumberReport"), 99},
-        {QStringLiteral("sbRegTagRepNum"), 99},
-        {QStringLiteral("sbFdByNumberTLV"), 10000000},
+            {QStringLiteral("sbFdByNumber"), 10000000},
+            {QStringLiteral("sbFdNumberForTicket"), 10000000},
+            {QStringLiteral("sbRegNumberReport"), 99},
+            {QStringLiteral("sbRegTagRepNum"), 99},
+            {QStringLiteral("sbFdByNumberTLV"), 10000000},
     };
     for (const auto &range : ranges) {
         const auto *spinBox = fresh.findChild<QSpinBox *>(range.first);
@@ -247,19 +248,19 @@ void TestReportPage::formAsBuilt()
     }
 
     const QList<QPair<int, QString>> tags = {
-        {1037, QStringLiteral("Регистрационный номер ККТ")},
-        {1048, QStringLiteral("Наименование пользователя")},
-        {1018, QStringLiteral("ИНН пользователя")},
-        {1036, QStringLiteral("Номер автомата")},
-        {1009, QStringLiteral("Адрес установки")},
-        {1187, QStringLiteral("Место установки")},
-        {1017, QStringLiteral("ИНН ОФД")},
-        {1046, QStringLiteral("Наименование ОФД")},
-        {1057, QStringLiteral("Признак агента")},
-        {1062, QStringLiteral("Система налогообложения")},
-        {1002, QStringLiteral("Автономный режим")},
-        {1109, QStringLiteral("Признак услуги")},
-        {1056, QStringLiteral("Шифрование")},
+            {1037, QStringLiteral("Регистрационный номер ККТ")},
+            {1048, QStringLiteral("Наименование пользователя")},
+            {1018, QStringLiteral("ИНН пользователя")},
+            {1036, QStringLiteral("Номер автомата")},
+            {1009, QStringLiteral("Адрес установки")},
+            {1187, QStringLiteral("Место установки")},
+            {1017, QStringLiteral("ИНН ОФД")},
+            {1046, QStringLiteral("Наименование ОФД")},
+            {1057, QStringLiteral("Признак агента")},
+            {1062, QStringLiteral("Система налогообложения")},
+            {1002, QStringLiteral("Автономный режим")},
+            {1109, QStringLiteral("Признак услуги")},
+            {1056, QStringLiteral("Шифрование")},
     };
     const auto *combo = fresh.findChild<QComboBox *>(QStringLiteral("cbRegTags"));
     QCOMPARE(combo->count(), tags.size());
@@ -401,10 +402,12 @@ void TestReportPage::noToTheQuestionSendsNothing_data()
     QTest::addColumn<QString>("question");
 
     QTest::newRow("common clearing")
-            << "pushButton" << "Подтверждение"
+            << "pushButton"
+            << "Подтверждение"
             << "Внимание! Необнуляемые регистры в ККТ и наличночть будут обнулены. Вы "
                "действительно хотите продолжить?";
-    QTest::newRow("close the archive") << "pbCloseFnArchive" << "Внимание!!!"
+    QTest::newRow("close the archive") << "pbCloseFnArchive"
+                                       << "Внимание!!!"
                                        << "Вы действительно хотите выполнить закрытие архива ФН?";
 }
 
@@ -497,12 +500,12 @@ void TestReportPage::documentNumberBeyondTheRangeIsRefusedAtInput_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QByteArray>("payload");
 
-    QTest::newRow("document by number") << "sbFdByNumber" << "pbFdByNumberReport"
-                                        << QByteArray::fromHex("01234567");
-    QTest::newRow("document in TLV") << "sbFdByNumberTLV" << "pbFdByNumberTLVReport"
-                                     << QByteArray::fromHex("01234567");
-    QTest::newRow("OFD ticket") << "sbFdNumberForTicket" << "pbTicketByFdNumber"
-                                << QByteArray::fromHex("4187d61200");
+    QTest::newRow("document by number") << "sbFdByNumber"
+                                        << "pbFdByNumberReport" << QByteArray::fromHex("01234567");
+    QTest::newRow("document in TLV") << "sbFdByNumberTLV"
+                                     << "pbFdByNumberTLVReport" << QByteArray::fromHex("01234567");
+    QTest::newRow("OFD ticket") << "sbFdNumberForTicket"
+                                << "pbTicketByFdNumber" << QByteArray::fromHex("4187d61200");
 }
 
 void TestReportPage::documentNumberBeyondTheRangeIsRefusedAtInput()
@@ -628,8 +631,8 @@ void TestReportPage::failedModeChange_data()
     QTest::addColumn<QStringList>("shown");
 
     const QString zReportError = QStringLiteral("Внмиание");
-    QTest::newRow("mode 3, close shift") << "pbCloseCycleReport" << quint8(3)
-                                         << QStringList {zReportError};
+    QTest::newRow("mode 3, close shift")
+            << "pbCloseCycleReport" << quint8(3) << QStringList {zReportError};
     QTest::newRow("mode 3, common clearing")
             << "pushButton" << quint8(3)
             << QStringList {QStringLiteral("Подтверждение"), zReportError};
