@@ -4,9 +4,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+
 // Runs a program with an argument list, never through a shell, and waits for its end in
 // the calling thread, at most a given time; a program still running then is killed, so
-// that a stuck program cannot hang its caller.
+// that a stuck program cannot hang its caller. Another thread may cut the wait short
+// through the flag: the program is then killed as well.
 class BoundedProcess
 {
 public:
@@ -23,5 +26,9 @@ public:
         bool succeeded() const { return exited && exitCode == 0; }
     };
 
-    static Result run(const QString &program, const QStringList &arguments, int timeoutMs);
+    // How often a wait looks at the flag.
+    static constexpr int CANCEL_CHECK_MS = 50;
+
+    static Result run(const QString &program, const QStringList &arguments, int timeoutMs,
+                      const std::atomic<bool> *cancelled = nullptr);
 };

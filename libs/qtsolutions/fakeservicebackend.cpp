@@ -33,12 +33,12 @@ FakeServiceBackend::FakeServiceBackend(const QString &stateFile)
     : m_stateFile(stateFile)
 { }
 
-bool FakeServiceBackend::isInstalled(const QString &name)
+bool FakeServiceBackend::isInstalled(const QString &name, QString * /*failure*/)
 {
     return ServiceGroup(m_stateFile, name)->value(INSTALLED).toBool();
 }
 
-ServiceBackend::State FakeServiceBackend::state(const QString &name)
+ServiceBackend::State FakeServiceBackend::state(const QString &name, QString * /*failure*/)
 {
     ServiceGroup service(m_stateFile, name);
     if (!service->value(RUNNING).toBool())
@@ -58,7 +58,7 @@ ServiceBackend::State FakeServiceBackend::state(const QString &name)
 
 bool FakeServiceBackend::uninstall(const QString &name)
 {
-    if (!accept(name, QStringLiteral("uninstall")) || !isInstalled(name))
+    if (!accept(name, QStringLiteral("uninstall")) || !isInstalled(name, nullptr))
         return false;
     ServiceGroup(m_stateFile, name)->setValue(INSTALLED, false);
     return true;
@@ -66,7 +66,7 @@ bool FakeServiceBackend::uninstall(const QString &name)
 
 bool FakeServiceBackend::start(const QString &name)
 {
-    if (!accept(name, QStringLiteral("start")) || !isInstalled(name))
+    if (!accept(name, QStringLiteral("start")) || !isInstalled(name, nullptr))
         return false;
     ServiceGroup service(m_stateFile, name);
     service->setValue(RUNNING, true);
@@ -76,7 +76,7 @@ bool FakeServiceBackend::start(const QString &name)
 
 bool FakeServiceBackend::requestStop(const QString &name)
 {
-    if (!accept(name, QStringLiteral("stop")) || !isInstalled(name))
+    if (!accept(name, QStringLiteral("stop")) || !isInstalled(name, nullptr))
         return false;
     ServiceGroup service(m_stateFile, name);
     if (service->value(RUNNING).toBool())

@@ -16,8 +16,8 @@ class FakeServiceBackend : public ServiceBackend
 public:
     explicit FakeServiceBackend(const QString &stateFile);
 
-    bool isInstalled(const QString &name) override;
-    State state(const QString &name) override;
+    bool isInstalled(const QString &name, QString *failure) override;
+    State state(const QString &name, QString *failure) override;
     bool uninstall(const QString &name) override;
     bool start(const QString &name) override;
     bool requestStop(const QString &name) override;

@@ -4,7 +4,9 @@
 #include "qtsolutions/fakeservicebackend.h"
 #include "qtsolutions/systemdservicebackend.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
+#include <QStringList>
 #include <QThread>
 
 #include <atomic>
@@ -14,11 +16,11 @@ namespace {
 std::atomic<int> g_stopPollIntervalMs {QtServiceController::STOP_POLL_INTERVAL_MS};
 std::atomic<int> g_installTimeoutMs {QtServiceController::INSTALL_TIMEOUT_MS};
 
-std::unique_ptr<ServiceBackend> backendFromEnvironment()
+std::unique_ptr<ServiceBackend> backendFromEnvironment(const std::atomic<bool> *cancelled)
 {
     const QString kind = qEnvironmentVariable("QTSOLUTIONS_SERVICE_BACKEND");
     if (kind.isEmpty() || kind == QLatin1String("systemd"))
-        return std::make_unique<SystemdServiceBackend>();
+        return std::make_unique<SystemdServiceBackend>(cancelled);
     if (kind == QLatin1String("fake")) {
         const QString stateFile = qEnvironmentVariable("QTSOLUTIONS_SERVICE_STATE");
         if (!stateFile.isEmpty())
@@ -32,23 +34,71 @@ std::unique_ptr<ServiceBackend> backendFromEnvironment()
     return nullptr;
 }
 
+const QString NoBackend = QStringLiteral("no services manager was chosen");
+
+void logFailure(const QString &failure)
+{
+    if (!failure.isEmpty())
+        qWarning().noquote() << failure;
+}
+
+// Sleeps for the time unless the flag is set meanwhile; false when it was.
+bool pause(int msecs, const std::atomic<bool> &cancelled)
+{
+    const QDeadlineTimer deadline(msecs);
+    while (!cancelled) {
+        const qint64 left = deadline.remainingTime();
+        if (left <= 0)
+            return true;
+        QThread::msleep(ulong(qMin<qint64>(left, BoundedProcess::CANCEL_CHECK_MS)));
+    }
+    return false;
+}
+
 } // namespace
 
 QtServiceController::QtServiceController(const QString &name)
     : m_name(name)
-    , m_backend(backendFromEnvironment())
+    , m_backend(backendFromEnvironment(&m_cancelled))
 { }
 
 QtServiceController::~QtServiceController() = default;
 
 bool QtServiceController::isInstalled() const
 {
-    return m_backend && m_backend->isInstalled(m_name);
+    if (!m_backend)
+        return false;
+    QString failure;
+    const bool installed = m_backend->isInstalled(m_name, &failure);
+    logFailure(failure);
+    return installed;
 }
 
 bool QtServiceController::isRunning() const
 {
-    return m_backend && m_backend->state(m_name) == ServiceBackend::State::Running;
+    if (!m_backend)
+        return false;
+    QString failure;
+    const bool running = m_backend->state(m_name, &failure) == ServiceBackend::State::Running;
+    logFailure(failure);
+    return running;
+}
+
+QtServiceController::Status QtServiceController::status() const
+{
+    Status status;
+    if (!m_backend) {
+        status.failure = NoBackend;
+        return status;
+    }
+    QString installedFailure;
+    QString stateFailure;
+    status.installed = m_backend->isInstalled(m_name, &installedFailure);
+    status.running = m_backend->state(m_name, &stateFailure) == ServiceBackend::State::Running;
+    QStringList failures {installedFailure, stateFailure};
+    failures.removeAll(QString());
+    status.failure = failures.join(QStringLiteral("; "));
+    return status;
 }
 
 bool QtServiceController::install(const QString &serviceFilePath, const QString &account,
@@ -83,13 +133,24 @@ bool QtServiceController::stop()
     }
     const int intervalMs = g_stopPollIntervalMs;
     for (int poll = 0; poll < STOP_POLLS; ++poll) {
-        QThread::msleep(ulong(intervalMs));
-        if (m_backend->state(m_name) == ServiceBackend::State::Stopped)
+        if (!pause(intervalMs, m_cancelled)) {
+            qWarning().noquote() << "Waiting for the service" << m_name << "to stop was cancelled";
+            return false;
+        }
+        QString failure;
+        const ServiceBackend::State state = m_backend->state(m_name, &failure);
+        logFailure(failure);
+        if (state == ServiceBackend::State::Stopped)
             return true;
     }
     qWarning().noquote() << "The service" << m_name << "did not stop within"
                          << STOP_POLLS * intervalMs << "ms";
     return false;
+}
+
+void QtServiceController::cancel()
+{
+    m_cancelled = true;
 }
 
 void QtServiceController::setStopPollIntervalForTests(int msecs)

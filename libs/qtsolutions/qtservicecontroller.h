@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 class ServiceBackend;
@@ -9,7 +10,8 @@ class ServiceBackend;
 // Controls one service of the system's services manager. QTSOLUTIONS_SERVICE_BACKEND
 // chooses the manager: "systemd" (the default) or "fake", a state file named by
 // QTSOLUTIONS_SERVICE_STATE that tests write (see FakeServiceBackend). Every call blocks
-// the calling thread and reports failure as false.
+// the calling thread and reports failure as false; a caller that must not wait runs the
+// calls in another thread (see ServiceControlThread).
 class QtServiceController
 {
 public:
@@ -17,12 +19,25 @@ public:
     static constexpr int STOP_POLL_INTERVAL_MS = 200;
     static constexpr int INSTALL_TIMEOUT_MS = 60000;
 
+    // What one read of the manager found.
+    struct Status
+    {
+        bool installed = false;
+        bool running = false;
+        // Why the manager could not be asked; empty when it answered.
+        QString failure;
+    };
+
     explicit QtServiceController(const QString &name);
     ~QtServiceController();
 
+    // Both log when the manager cannot be asked.
     bool isInstalled() const;
     // Asks the manager every time: anything but stopped counts as running.
     bool isRunning() const;
+    // Both reads at once, for a caller that polls: nothing is logged, the caller logs what
+    // changes.
+    Status status() const;
 
     // Runs the service's own program with "-i", account and password, which installs it;
     // true when the program exits with code 0.
@@ -34,11 +49,16 @@ public:
     // STOP_POLLS times STOP_POLL_INTERVAL_MS apart; false when it is still running then.
     bool stop();
 
+    // From any thread: the call under way in another thread ends soon with a failure, and
+    // so does every later call. An install is never cut short.
+    void cancel();
+
     // Tests only.
     static void setStopPollIntervalForTests(int msecs);
     static void setInstallTimeoutForTests(int msecs);
 
 private:
     QString m_name;
+    std::atomic<bool> m_cancelled {false};
     std::unique_ptr<ServiceBackend> m_backend;
 };

@@ -10,10 +10,13 @@ public:
 
     virtual ~ServiceBackend() = default;
 
-    virtual bool isInstalled(const QString &name) = 0;
+    // The two reads do not log: a caller that reads again and again logs what changes.
+    // failure, when given, gets why the manager could not be asked; it is left alone when
+    // the manager answered.
+    virtual bool isInstalled(const QString &name, QString *failure) = 0;
     // Running is anything but stopped: starting and stopping count as running. Unknown
     // when the manager could not be asked.
-    virtual State state(const QString &name) = 0;
+    virtual State state(const QString &name, QString *failure) = 0;
     virtual bool uninstall(const QString &name) = 0;
     virtual bool start(const QString &name) = 0;
     // Asks the service to stop and returns without waiting for it.

@@ -1,7 +1,5 @@
 #include "qtsolutions/systemdservicebackend.h"
 
-#include "qtsolutions/boundedprocess.h"
-
 #include <QDebug>
 
 namespace {
@@ -11,25 +9,54 @@ QString unitName(const QString &name)
     return name + QStringLiteral(".service");
 }
 
-} // namespace
-
-bool SystemdServiceBackend::isInstalled(const QString &name)
+QString describe(const QStringList &arguments, const BoundedProcess::Result &result)
 {
-    // A unit that is not enabled answers with a non-zero code: that is no failure.
-    return systemctl({QStringLiteral("is-enabled"), QStringLiteral("--quiet"), unitName(name)},
-                     false);
+    QString text = QStringLiteral("systemctl %1 failed: %2")
+                           .arg(arguments.join(QLatin1Char(' ')),
+                                result.exited ? QStringLiteral("exit code %1").arg(result.exitCode)
+                                              : result.failure);
+    const QString errorOutput = QString::fromLocal8Bit(result.errorOutput).trimmed();
+    if (!errorOutput.isEmpty())
+        text += QLatin1Char(' ') + errorOutput;
+    return text;
 }
 
-ServiceBackend::State SystemdServiceBackend::state(const QString &name)
+void setFailure(QString *failure, const QString &text)
 {
-    QByteArray output;
-    if (!systemctl({QStringLiteral("show"), QStringLiteral("--property=ActiveState"),
-                    QStringLiteral("--value"), unitName(name)},
-                   true, &output))
+    if (failure)
+        *failure = text;
+}
+
+} // namespace
+
+SystemdServiceBackend::SystemdServiceBackend(const std::atomic<bool> *cancelled)
+    : m_cancelled(cancelled)
+{ }
+
+bool SystemdServiceBackend::isInstalled(const QString &name, QString *failure)
+{
+    const QStringList arguments {QStringLiteral("is-enabled"), QStringLiteral("--quiet"),
+                                 unitName(name)};
+    const BoundedProcess::Result result = systemctl(arguments);
+    // A unit that is not enabled answers with a non-zero code: that is no failure.
+    if (!result.exited)
+        setFailure(failure, describe(arguments, result));
+    return result.succeeded();
+}
+
+ServiceBackend::State SystemdServiceBackend::state(const QString &name, QString *failure)
+{
+    const QStringList arguments {QStringLiteral("show"), QStringLiteral("--property=ActiveState"),
+                                 QStringLiteral("--value"), unitName(name)};
+    const BoundedProcess::Result result = systemctl(arguments);
+    if (!result.succeeded()) {
+        setFailure(failure, describe(arguments, result));
         return State::Unknown;
-    const QByteArray activeState = output.trimmed();
+    }
+    const QByteArray activeState = result.output.trimmed();
     if (activeState.isEmpty()) {
-        qWarning() << "systemctl reported no state of" << unitName(name);
+        setFailure(failure,
+                   QStringLiteral("systemctl reported no state of %1").arg(unitName(name)));
         return State::Unknown;
     }
     if (activeState == "inactive" || activeState == "failed")
@@ -39,35 +66,31 @@ ServiceBackend::State SystemdServiceBackend::state(const QString &name)
 
 bool SystemdServiceBackend::uninstall(const QString &name)
 {
-    return systemctl({QStringLiteral("disable"), unitName(name)}, true);
+    return act({QStringLiteral("disable"), unitName(name)});
 }
 
 bool SystemdServiceBackend::start(const QString &name)
 {
-    return systemctl({QStringLiteral("start"), unitName(name)}, true);
+    return act({QStringLiteral("start"), unitName(name)});
 }
 
 bool SystemdServiceBackend::requestStop(const QString &name)
 {
     // Without --no-block systemctl waits for the stop job, which may take far longer than
     // the caller is prepared to wait; the caller watches the state instead.
-    return systemctl({QStringLiteral("stop"), QStringLiteral("--no-block"), unitName(name)}, true);
+    return act({QStringLiteral("stop"), QStringLiteral("--no-block"), unitName(name)});
 }
 
-bool SystemdServiceBackend::systemctl(const QStringList &arguments, bool logFailure,
-                                      QByteArray *output)
+BoundedProcess::Result SystemdServiceBackend::systemctl(const QStringList &arguments) const
 {
-    const BoundedProcess::Result result
-            = BoundedProcess::run(QStringLiteral("systemctl"), arguments, SYSTEMCTL_TIMEOUT_MS);
-    if (output)
-        *output = result.output;
-    if (result.succeeded())
-        return true;
-    if (logFailure || !result.exited) {
-        qWarning().noquote() << "systemctl" << arguments.join(QLatin1Char(' ')) << "failed:"
-                             << (result.exited ? QStringLiteral("exit code %1").arg(result.exitCode)
-                                               : result.failure)
-                             << QString::fromLocal8Bit(result.errorOutput).trimmed();
-    }
-    return false;
+    return BoundedProcess::run(QStringLiteral("systemctl"), arguments, SYSTEMCTL_TIMEOUT_MS,
+                               m_cancelled);
+}
+
+bool SystemdServiceBackend::act(const QStringList &arguments) const
+{
+    const BoundedProcess::Result result = systemctl(arguments);
+    if (!result.succeeded())
+        qWarning().noquote() << describe(arguments, result);
+    return result.succeeded();
 }

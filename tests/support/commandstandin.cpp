@@ -47,7 +47,8 @@ void CommandStandIn::script(const QStringList &arguments, const QList<Answer> &a
     for (const Answer &answer : answers) {
         list.append(QJsonObject {{QStringLiteral("output"), answer.output},
                                  {QStringLiteral("exitCode"), answer.exitCode},
-                                 {QStringLiteral("delayMs"), answer.delayMs}});
+                                 {QStringLiteral("delayMs"), answer.delayMs},
+                                 {QStringLiteral("waitFor"), answer.waitFor}});
     }
     script.insert(arguments.join(QLatin1Char(' ')), list);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))

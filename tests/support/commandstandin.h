@@ -22,6 +22,9 @@ public:
         QString output;
         int exitCode = 0;
         int delayMs = 0;
+        // When set, the run answers only once this file exists (at most two minutes on),
+        // so that a test decides when a slow program ends.
+        QString waitFor {};
     };
 
     explicit CommandStandIn(const QString &name);

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
 
 using Answer = CommandStandIn::Answer;
 Q_DECLARE_METATYPE(Answer)
@@ -50,6 +51,10 @@ private slots:
     void stopWaitsUntilStopped_data();
     void stopWaitsUntilStopped();
     void unknownBackendTouchesNothing();
+    void statusTellsWhyWithoutLogging_data();
+    void statusTellsWhyWithoutLogging();
+    void cancelCutsACallShort_data();
+    void cancelCutsACallShort();
 
     void fakeLifecycle();
     void fakeStopThatNeverEnds();
@@ -218,6 +223,107 @@ void TestServiceController::unknownBackendTouchesNothing()
     QVERIFY(!controller.stop());
     QVERIFY(!controller.uninstall());
     QVERIFY(m_systemctl->calls().isEmpty());
+}
+
+void TestServiceController::statusTellsWhyWithoutLogging_data()
+{
+    QTest::addColumn<Answer>("enabled");
+    QTest::addColumn<Answer>("state");
+    QTest::addColumn<bool>("installed");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QString>("failure");
+
+    const Answer yes;
+    const Answer no {QString(), 1};
+    const Answer active {QStringLiteral("active\n")};
+    const Answer inactive {QStringLiteral("inactive\n")};
+    QTest::newRow("running") << yes << active << true << true << QString();
+    QTest::newRow("installed, stopped") << yes << inactive << true << false << QString();
+    // systemctl answers "not enabled" with a code of its own.
+    QTest::newRow("not installed") << no << inactive << false << false << QString();
+    QTest::newRow("state not read") << yes << Answer {QString(), 1} << true << false
+                                    << "systemctl show --property=ActiveState --value "
+                                       "svcwarden.service failed: exit code 1";
+    QTest::newRow("no state") << yes << Answer() << true << false
+                              << "systemctl reported no state of svcwarden.service";
+}
+
+void TestServiceController::statusTellsWhyWithoutLogging()
+{
+    QFETCH(Answer, enabled);
+    QFETCH(Answer, state);
+    QFETCH(bool, installed);
+    QFETCH(bool, running);
+    QFETCH(QString, failure);
+    m_systemctl->script(IS_ENABLED, {enabled});
+    m_systemctl->script(SHOW_STATE, {state});
+
+    LogCapture log;
+    const QtServiceController::Status status = QtServiceController(SERVICE).status();
+    QCOMPARE(status.installed, installed);
+    QCOMPARE(status.running, running);
+    QCOMPARE(status.failure, failure);
+    QCOMPARE(log.messages(), QStringList());
+    QCOMPARE(m_systemctl->calls(), (QList<QStringList> {IS_ENABLED, SHOW_STATE}));
+
+    // Asked one at a time, the controller logs why.
+    QtServiceController(SERVICE).isRunning();
+    QCOMPARE(log.contains(failure), !failure.isEmpty());
+}
+
+void TestServiceController::cancelCutsACallShort_data()
+{
+    QTest::addColumn<QString>("action");
+    // The call that hangs until the cancel.
+    QTest::addColumn<QStringList>("hanging");
+    QTest::addColumn<QString>("logLine");
+
+    QTest::newRow("state read") << "status" << SHOW_STATE << QString();
+    QTest::newRow("start") << "start" << START
+                           << "systemctl start svcwarden.service failed: cancelled, killed";
+    // Its poll is cut short, and it waits no further.
+    QTest::newRow("stop") << "stop" << SHOW_STATE
+                          << "Waiting for the service svcwarden to stop was cancelled";
+}
+
+// A caller in another thread that must not wait, for example because its window closes,
+// cuts the call under way short; the controller then does nothing more.
+void TestServiceController::cancelCutsACallShort()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, hanging);
+    QFETCH(QString, logLine);
+    m_systemctl->script(
+            hanging, {{QStringLiteral("active\n"), 0, 0, m_dir.filePath(QStringLiteral("never"))}});
+
+    LogCapture log;
+    QtServiceController controller(SERVICE);
+    bool result = true;
+    QString failure;
+    std::thread caller([&] {
+        if (action == QLatin1String("status")) {
+            const QtServiceController::Status status = controller.status();
+            result = status.running;
+            failure = status.failure;
+        } else if (action == QLatin1String("start")) {
+            result = controller.start();
+        } else {
+            result = controller.stop();
+        }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(m_systemctl->calls().contains(hanging), 20000);
+    controller.cancel();
+    caller.join();
+    QVERIFY(!result);
+    if (action == QLatin1String("status"))
+        QVERIFY2(failure.endsWith(QLatin1String("failed: cancelled, killed")), qPrintable(failure));
+    if (!logLine.isEmpty())
+        QVERIFY2(log.contains(logLine), qPrintable(log.messages().join(QLatin1Char('\n'))));
+
+    const QList<QStringList> calls = m_systemctl->calls();
+    QVERIFY(!controller.start());
+    QVERIFY(!controller.isRunning());
+    QCOMPARE(m_systemctl->calls(), calls);
 }
 
 void TestServiceController::useFake(const QVariantMap &values)

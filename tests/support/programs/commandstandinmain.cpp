@@ -2,10 +2,12 @@
 // program's name into a folder of its own, it appends its argument list to "<name>.calls"
 // beside itself and answers from "<name>.script" there: a JSON object whose keys are
 // argument lists joined by blanks, each with a list of answers
-// {"output": text, "exitCode": n, "delayMs": n} taken one per call, the last repeating.
+// {"output": text, "exitCode": n, "delayMs": n, "waitFor": path} taken one per call, the
+// last repeating; with "waitFor" the run answers once that file exists.
 // An argument list without answers exits with 0 and prints nothing.
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -14,6 +16,10 @@
 #include <QThread>
 
 #include <cstdio>
+
+namespace {
+constexpr int WaitForLimitMs = 120000;
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -45,6 +51,11 @@ int main(int argc, char *argv[])
         return 0;
     const QJsonObject answer = answers.at(qMin(earlier, answers.size() - 1)).toObject();
     QThread::msleep(ulong(answer.value(QStringLiteral("delayMs")).toInt()));
+    const QString waitFor = answer.value(QStringLiteral("waitFor")).toString();
+    // Bounded, so that a test that never lets it go leaves no program behind for long.
+    const QDeadlineTimer waitLimit(WaitForLimitMs);
+    while (!waitFor.isEmpty() && !QFileInfo::exists(waitFor) && !waitLimit.hasExpired())
+        QThread::msleep(10);
     fputs(answer.value(QStringLiteral("output")).toString().toLocal8Bit().constData(), stdout);
     return answer.value(QStringLiteral("exitCode")).toInt();
 }

@@ -6,12 +6,15 @@
 #include "widgets/localservices/servicesmanagerrestart.h"
 
 #include "qtsolutions/qtservicecontroller.h"
+#include "qtsolutions/servicecontrolthread.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QTimer>
 
 namespace {
 const QString ProgramFile = QStringLiteral("svcwarden.exe");
+int s_pollIntervalMs = ServicesControlWidget::POLL_INTERVAL_MS;
 } // namespace
 
 ServicesControlWidget::ServicesControlWidget(QWidget *parent)
@@ -25,80 +28,170 @@ ServicesControlWidget::ServicesControlWidget(QWidget *parent)
             &ServicesControlWidget::unregistreService);
     connect(ui->tbRun, &QToolButton::released, this, &ServicesControlWidget::startService);
     connect(ui->tbStop, &QToolButton::released, this, &ServicesControlWidget::stopService);
-    m_controller = std::make_unique<QtServiceController>(ServicesManagerRestart::SERVICE_NAME);
+    m_service = std::make_unique<ServiceControlThread>(ServicesManagerRestart::SERVICE_NAME);
     connect(m_pollTimer, &QTimer::timeout, this, &ServicesControlWidget::checkServiceState);
-    m_pollTimer->setInterval(POLL_INTERVAL_MS);
+    m_pollTimer->setInterval(s_pollIntervalMs);
     m_pollTimer->setSingleShot(true);
+    // Nothing is offered before the manager has told its state.
+    for (QToolButton *button : {ui->tbInstall, ui->tbRun, ui->tbStop, ui->tbUninstall})
+        button->setEnabled(false);
     checkServiceState();
 }
 
 ServicesControlWidget::~ServicesControlWidget()
 {
+    // Before the form: an answer still on its way must find nothing to update.
+    m_service.reset();
     delete ui;
 }
 
 bool ServicesControlWidget::isServiceRunning() const
 {
-    return m_controller->isRunning();
+    return m_running;
+}
+
+void ServicesControlWidget::setPollIntervalForTest(int ms)
+{
+    s_pollIntervalMs = ms;
 }
 
 void ServicesControlWidget::registreService()
 {
-    if (m_controller->isInstalled())
-        return;
     const QString path
             = QStringLiteral("%1/%2").arg(QCoreApplication::applicationDirPath(), ProgramFile);
-    reportAction(QtServiceController::install(path, QString(), QString()),
-                 tr("Service was registered successfully!"), tr("Service can't be registered!"));
+    runAction(
+            [path](QtServiceController &controller) {
+                if (controller.isInstalled())
+                    return Outcome::NotApplicable;
+                return outcome(QtServiceController::install(path, QString(), QString()));
+            },
+            tr("Service was registered successfully!"), tr("Service can't be registered!"));
 }
 
 void ServicesControlWidget::unregistreService()
 {
-    if (!m_controller->isInstalled())
-        return;
-    reportAction(m_controller->uninstall(), tr("Service was unregistered successfully!"),
-                 tr("Service can't be unregistered!"));
+    runAction(
+            [](QtServiceController &controller) {
+                if (!controller.isInstalled())
+                    return Outcome::NotApplicable;
+                return outcome(controller.uninstall());
+            },
+            tr("Service was unregistered successfully!"), tr("Service can't be unregistered!"));
 }
 
 void ServicesControlWidget::startService()
 {
     emit beforeStarting();
-    if (!m_controller->isInstalled() || m_controller->isRunning())
-        return;
-    reportAction(m_controller->start(), tr("Service was started successfully!"),
-                 tr("Service can't be started!"));
+    runAction(
+            [](QtServiceController &controller) {
+                if (!controller.isInstalled() || controller.isRunning())
+                    return Outcome::NotApplicable;
+                return outcome(controller.start());
+            },
+            tr("Service was started successfully!"), tr("Service can't be started!"));
 }
 
 void ServicesControlWidget::stopService()
 {
-    if (!m_controller->isInstalled() || !m_controller->isRunning())
-        return;
-    reportAction(m_controller->stop(), tr("Service was stopped successfully!"),
-                 tr("Service can't be stoped!"));
+    runAction(
+            [](QtServiceController &controller) {
+                if (!controller.isInstalled() || !controller.isRunning())
+                    return Outcome::NotApplicable;
+                return outcome(controller.stop());
+            },
+            tr("Service was stopped successfully!"), tr("Service can't be stoped!"));
 }
 
 void ServicesControlWidget::checkServiceState()
 {
-    const bool installed = m_controller->isInstalled();
-    const bool running = m_controller->isRunning();
-    ui->tbInstall->setEnabled(!installed);
-    ui->tbUninstall->setEnabled(installed && !running);
-    ui->tbRun->setEnabled(installed && !running);
-    ui->tbStop->setEnabled(running);
-    ui->tbLed->setIcon(QIcon(running ? QStringLiteral(":/icons/greenled.png")
-                                     : QStringLiteral(":/icons/redled.png")));
-    emit started(running);
     m_pollTimer->stop();
-    m_pollTimer->start();
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    m_service->run([](QtServiceController &controller) { return controller.status(); },
+                   [this](const QtServiceController::Status &status) {
+                       stateRead(status.installed, status.running, status.failure);
+                   });
 }
 
-void ServicesControlWidget::reportAction(bool done, const QString &doneText,
-                                         const QString &failedText)
+ServicesControlWidget::Outcome ServicesControlWidget::outcome(bool done)
 {
+    return done ? Outcome::Done : Outcome::Failed;
+}
+
+void ServicesControlWidget::runAction(const Action &action, const QString &doneText,
+                                      const QString &failedText)
+{
+    // The buttons are disabled meanwhile; a release that was on its way does nothing.
+    if (m_acting)
+        return;
+    m_acting = true;
+    m_pollTimer->stop();
+    showState();
+    m_service->run(action, [this, doneText, failedText](Outcome result) {
+        actionEnded(result, doneText, failedText);
+    });
+}
+
+void ServicesControlWidget::actionEnded(Outcome outcome, const QString &doneText,
+                                        const QString &failedText)
+{
+    m_acting = false;
+    // Pressed in a state in which it did not apply: nothing, not even a state check. The
+    // buttons are as before; the next poll brings them in line.
+    if (outcome == Outcome::NotApplicable) {
+        showState();
+        if (!m_reading)
+            m_pollTimer->start();
+        return;
+    }
     UiPrompts &prompts = RootSingleton<FrCfgRoot>::instance()->prompts();
-    if (done)
+    if (outcome == Outcome::Done)
         prompts.information(this, tr("Service message"), doneText);
     else
         prompts.critical(this, tr("Service Error"), failedText);
     checkServiceState();
+}
+
+void ServicesControlWidget::stateRead(bool installed, bool running, const QString &failure)
+{
+    m_reading = false;
+    if (m_readAgain) {
+        m_readAgain = false;
+        checkServiceState();
+        return;
+    }
+    logReadOutcome(failure);
+    m_installed = installed;
+    m_running = running;
+    showState();
+    emit started(m_running);
+    // After an action its end asks for the next check.
+    if (!m_acting)
+        m_pollTimer->start();
+}
+
+void ServicesControlWidget::logReadOutcome(const QString &failure)
+{
+    if (failure == m_readFailure)
+        return;
+    if (failure.isEmpty())
+        qInfo().noquote() << "The state of the service" << ServicesManagerRestart::SERVICE_NAME
+                          << "is read again";
+    else
+        qWarning().noquote() << "The state of the service" << ServicesManagerRestart::SERVICE_NAME
+                             << "cannot be read:" << failure;
+    m_readFailure = failure;
+}
+
+void ServicesControlWidget::showState()
+{
+    ui->tbInstall->setEnabled(!m_acting && !m_installed);
+    ui->tbUninstall->setEnabled(!m_acting && m_installed && !m_running);
+    ui->tbRun->setEnabled(!m_acting && m_installed && !m_running);
+    ui->tbStop->setEnabled(!m_acting && m_running);
+    ui->tbLed->setIcon(QIcon(m_running ? QStringLiteral(":/icons/greenled.png")
+                                       : QStringLiteral(":/icons/redled.png")));
 }

@@ -2,10 +2,12 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QTimer;
 class QtServiceController;
+class ServiceControlThread;
 
 namespace Ui {
 class ServicesControlWidget;
@@ -13,7 +15,9 @@ class ServicesControlWidget;
 
 // The strip that installs, starts, stops and uninstalls the services manager, with a lamp
 // that is green while it runs. It asks the manager for its state every 2000 ms, so that
-// changes made elsewhere show.
+// changes made elsewhere show. The manager may take seconds to answer, so every call to it
+// runs in a thread of its own and the strip shows the answer when it comes; while an
+// action is under way its buttons are disabled.
 class ServicesControlWidget : public QWidget
 {
     Q_OBJECT
@@ -23,7 +27,11 @@ public:
     explicit ServicesControlWidget(QWidget *parent = nullptr);
     ~ServicesControlWidget() override;
 
+    // As the last state check found it.
     bool isServiceRunning() const;
+
+    // Tests only, for the strips built afterwards.
+    static void setPollIntervalForTest(int ms);
 
 signals:
     // Before a start; nothing waits for the answer.
@@ -39,10 +47,27 @@ private slots:
     void checkServiceState();
 
 private:
-    // The box after an action, followed by a state check.
-    void reportAction(bool done, const QString &doneText, const QString &failedText);
+    enum class Outcome { NotApplicable, Done, Failed };
+    using Action = std::function<Outcome(QtServiceController &)>;
+
+    static Outcome outcome(bool done);
+    // The action in the controller's thread; then the box and a state check, unless it no
+    // longer applied.
+    void runAction(const Action &action, const QString &doneText, const QString &failedText);
+    void actionEnded(Outcome outcome, const QString &doneText, const QString &failedText);
+    void stateRead(bool installed, bool running, const QString &failure);
+    // Polled every two seconds, a failing read would fill the log.
+    void logReadOutcome(const QString &failure);
+    void showState();
 
     Ui::ServicesControlWidget *ui;
-    std::unique_ptr<QtServiceController> m_controller;
+    std::unique_ptr<ServiceControlThread> m_service;
     QTimer *m_pollTimer;
+    bool m_installed = false;
+    bool m_running = false;
+    bool m_reading = false;
+    // A check was asked for while a read was under way: that read's answer may be old.
+    bool m_readAgain = false;
+    bool m_acting = false;
+    QString m_readFailure;
 };

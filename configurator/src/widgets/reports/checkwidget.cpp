@@ -1,9 +1,10 @@
 #include "widgets/reports/checkwidget.h"
 #include "ui_checkwidget.h"
 
+#include "widgets/reports/receiptpicture.h"
+
 #include <QDebug>
 #include <QEvent>
-#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPixmap>
@@ -18,14 +19,14 @@ constexpr int ProbeMs = 1000;
 // The socket keeps no more unread bytes than this; the rest waits in the system.
 constexpr qint64 ReadBufferBytes = 4 * ReceiptPathReader::MaxPathBytes;
 
-// Whether a running program answers under the name; the socket file of one that crashed
-// does not.
 // A socket that has ended is closed, and reading it would only warn.
 QByteArray readAvailable(QLocalSocket *socket)
 {
     return socket->bytesAvailable() > 0 ? socket->readAll() : QByteArray();
 }
 
+// Whether a running program answers under the name; the socket file of one that crashed
+// does not.
 bool isServed(const QString &name)
 {
     QLocalSocket probe;
@@ -143,22 +144,12 @@ void CheckWidget::showPictures(const QStringList &paths)
 void CheckWidget::showPicture(const QString &path)
 {
     qWarning() << "RECEIPT_PATH" << path;
-    const QFileInfo file(path);
-    // Only a regular file: reading a pipe or a device could block the page for ever.
-    if (!file.isFile()) {
-        qWarning() << "RECEIPT_FILE_NOT_FOUND" << path;
-        return;
-    }
-    QPixmap picture;
-    const bool loaded = picture.load(file.absoluteFilePath());
-    qWarning() << "RECEIPT_PICTURE_LOADED" << loaded << picture.size();
+    const QImage picture = ReceiptPicture::load(path, PictureWidth);
     // The last receipt shown stays rather than an empty page.
-    if (!loaded)
+    if (picture.isNull())
         return;
-    picture = picture.scaledToWidth(PictureWidth, Qt::SmoothTransformation);
-    qWarning() << "RECEIPT_PICTURE_SCALED" << picture.size();
     ui->label->setAlignment(Qt::AlignCenter);
-    ui->label->setPixmap(picture);
+    ui->label->setPixmap(QPixmap::fromImage(picture));
     ui->label->setGeometry(0, 0, picture.width(), picture.height());
     emit checkRecieved();
 }

@@ -1,10 +1,12 @@
 // The services strip: its buttons and lamp per state of the services manager, the four
-// actions with their messages, the poll, and the systemd backend.
+// actions with their messages, the poll, the systemd backend, and a manager that is slow
+// to answer or cannot be asked.
 
 #include "localservicestests.h"
 
 #include "support/commandstandin.h"
 #include "support/fakeservicesmanager.h"
+#include "support/logcapture.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 
@@ -12,6 +14,7 @@
 
 #include "qtsolutions/qtservicecontroller.h"
 
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -19,10 +22,22 @@
 
 using State = FakeServicesManager::State;
 Q_DECLARE_METATYPE(State)
+using Answer = CommandStandIn::Answer;
+Q_DECLARE_METATYPE(Answer)
 
 namespace {
 
 const QString Service = QStringLiteral("svcwarden");
+// No poll during a test, unless it asks for one.
+constexpr int NoPollMs = 600000;
+constexpr int CheckMs = 20000;
+
+const QString Unit = QStringLiteral("svcwarden.service");
+const QStringList IsEnabled {QStringLiteral("is-enabled"), QStringLiteral("--quiet"), Unit};
+const QStringList ShowState {QStringLiteral("show"), QStringLiteral("--property=ActiveState"),
+                             QStringLiteral("--value"), Unit};
+const QStringList Start {QStringLiteral("start"), Unit};
+const QStringList Stop {QStringLiteral("stop"), QStringLiteral("--no-block"), Unit};
 
 QImage iconImage(const QIcon &icon)
 {
@@ -56,6 +71,35 @@ void press(const ServicesControlWidget &strip, const QString &button)
     QTest::mouseClick(strip.findChild<QToolButton *>(button), Qt::LeftButton);
 }
 
+// A strip whose first state check has ended; null when none ended in time.
+std::unique_ptr<ServicesControlWidget> checkedStrip()
+{
+    auto strip = std::make_unique<ServicesControlWidget>();
+    QSignalSpy started(strip.get(), &ServicesControlWidget::started);
+    if (!started.wait(CheckMs))
+        strip.reset();
+    return strip;
+}
+
+// The systemd backend, with the stand-in first on the path, while it exists.
+class SystemdBackend
+{
+public:
+    SystemdBackend()
+        : m_oldBackend(qgetenv("QTSOLUTIONS_SERVICE_BACKEND"))
+    {
+        qputenv("QTSOLUTIONS_SERVICE_BACKEND", "systemd");
+        m_systemctl.putFirstOnPath();
+    }
+    ~SystemdBackend() { qputenv("QTSOLUTIONS_SERVICE_BACKEND", m_oldBackend); }
+
+    CommandStandIn &systemctl() { return m_systemctl; }
+
+private:
+    QByteArray m_oldBackend;
+    CommandStandIn m_systemctl {QStringLiteral("systemctl")};
+};
+
 } // namespace
 
 class TestServicesStrip : public QObject
@@ -76,6 +120,10 @@ private slots:
     void installRunsTheProgramBesideTheConfigurator_data();
     void installRunsTheProgramBesideTheConfigurator();
     void systemdBackend();
+    void slowStateReadHoldsNothing();
+    void slowActionHoldsNothing();
+    void failedReadIsLoggedOncePerChange_data();
+    void failedReadIsLoggedOncePerChange();
 
 private:
     std::unique_ptr<FakeServicesManager> m_manager;
@@ -91,6 +139,7 @@ void TestServicesStrip::init()
 {
     m_manager->setState(State());
     ventrixtest::prompts().clear();
+    ServicesControlWidget::setPollIntervalForTest(NoPollMs);
 }
 
 void TestServicesStrip::buttonsAndLampFollowTheState_data()
@@ -112,7 +161,9 @@ void TestServicesStrip::buttonsAndLampFollowTheState()
     QFETCH(QString, lampColour);
     m_manager->setState(state);
 
-    ServicesControlWidget strip;
+    const auto checked = checkedStrip();
+    QVERIFY(checked);
+    const ServicesControlWidget &strip = *checked;
     QCOMPARE(enabledButtons(strip), enabled);
     QCOMPARE(lamp(strip), lampColour);
     QCOMPARE(strip.isServiceRunning(), state.running);
@@ -175,11 +226,16 @@ void TestServicesStrip::actions()
     QFETCH(QStringList, enabledAfter);
     QFETCH(QString, lampAfter);
     m_manager->setState(state);
-    ServicesControlWidget strip;
+    const auto checked = checkedStrip();
+    QVERIFY(checked);
+    const ServicesControlWidget &strip = *checked;
     QSignalSpy beforeStarting(&strip, &ServicesControlWidget::beforeStarting);
     QSignalSpy started(&strip, &ServicesControlWidget::started);
 
     press(strip, button);
+    // Nothing is offered until the action has ended.
+    QCOMPARE(enabledButtons(strip), QStringList());
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, CheckMs);
     QCOMPARE(m_manager->calls(), QStringList(call));
     PromptRecorder &prompts = ventrixtest::prompts();
     QCOMPARE(prompts.count(), 1);
@@ -192,7 +248,6 @@ void TestServicesStrip::actions()
     // The message is followed by a state check.
     QCOMPARE(enabledButtons(strip), enabledAfter);
     QCOMPARE(lamp(strip), lampAfter);
-    QCOMPARE(started.count(), 1);
     QCOMPARE(started.first().first().toBool(), lampAfter == QLatin1String("green"));
     QCOMPARE(beforeStarting.count(), button == QLatin1String("tbRun") ? 1 : 0);
 }
@@ -221,23 +276,30 @@ void TestServicesStrip::actionThatNoLongerAppliesDoesNothing()
     QFETCH(State, now);
     QFETCH(QString, button);
     m_manager->setState(shown);
-    ServicesControlWidget strip;
+    const auto checked = checkedStrip();
+    QVERIFY(checked);
+    const ServicesControlWidget &strip = *checked;
     const QStringList enabled = enabledButtons(strip);
     m_manager->setState(now);
     QSignalSpy started(&strip, &ServicesControlWidget::started);
 
     press(strip, button);
+    QCOMPARE(enabledButtons(strip), QStringList());
+    // The buttons come back once the action has found that it does not apply.
+    QTRY_COMPARE_WITH_TIMEOUT(enabledButtons(strip), enabled, CheckMs);
     QVERIFY(m_manager->calls().isEmpty());
     QCOMPARE(ventrixtest::prompts().count(), 0);
     // Not even a state check: the next poll brings the buttons in line.
     QCOMPARE(started.count(), 0);
-    QCOMPARE(enabledButtons(strip), enabled);
 }
 
 void TestServicesStrip::pollShowsAChangeMadeElsewhere()
 {
+    ServicesControlWidget::setPollIntervalForTest(ServicesControlWidget::POLL_INTERVAL_MS);
     m_manager->setState(State::installedAndRunning());
-    ServicesControlWidget strip;
+    const auto checked = checkedStrip();
+    QVERIFY(checked);
+    const ServicesControlWidget &strip = *checked;
     QCOMPARE(lamp(strip), QStringLiteral("green"));
     QSignalSpy started(&strip, &ServicesControlWidget::started);
 
@@ -278,44 +340,161 @@ void TestServicesStrip::installRunsTheProgramBesideTheConfigurator()
     QFile::remove(beside);
     if (programThere)
         QVERIFY(QFile::link(installer.programPath(), beside));
-    ServicesControlWidget strip;
+    const auto strip = checkedStrip();
+    QVERIFY(strip);
 
-    press(strip, QStringLiteral("tbInstall"));
+    press(*strip, QStringLiteral("tbInstall"));
+    QTRY_COMPARE_WITH_TIMEOUT(ventrixtest::prompts().count(), 1, CheckMs);
     QFile::remove(beside);
     QCOMPARE(installer.calls(),
              programThere ? QList<QStringList> {arguments} : QList<QStringList>());
-    QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().text, text);
     QVERIFY(m_manager->calls().isEmpty());
 }
 
 void TestServicesStrip::systemdBackend()
 {
-    CommandStandIn systemctl(QStringLiteral("systemctl"));
+    SystemdBackend backend;
+    CommandStandIn &systemctl = backend.systemctl();
     QVERIFY2(systemctl.isReady(), qPrintable(systemctl.errorString()));
-    systemctl.putFirstOnPath();
-    const QString unit = QStringLiteral("svcwarden.service");
-    const QStringList isEnabled {QStringLiteral("is-enabled"), QStringLiteral("--quiet"), unit};
-    const QStringList showState {QStringLiteral("show"), QStringLiteral("--property=ActiveState"),
-                                 QStringLiteral("--value"), unit};
-    const QStringList stop {QStringLiteral("stop"), QStringLiteral("--no-block"), unit};
-    systemctl.script(showState, {{QStringLiteral("active\n")},
+    systemctl.script(ShowState, {{QStringLiteral("active\n")},
                                  {QStringLiteral("active\n")},
                                  {QStringLiteral("inactive\n")}});
-    const QByteArray oldBackend = qgetenv("QTSOLUTIONS_SERVICE_BACKEND");
-    qputenv("QTSOLUTIONS_SERVICE_BACKEND", "systemd");
-    ServicesControlWidget strip;
-    qputenv("QTSOLUTIONS_SERVICE_BACKEND", oldBackend);
+    const auto checked = checkedStrip();
+    QVERIFY(checked);
+    const ServicesControlWidget &strip = *checked;
     QCOMPARE(enabledButtons(strip), texts({"tbStop"}));
     QCOMPARE(lamp(strip), QStringLiteral("green"));
 
+    QSignalSpy started(&strip, &ServicesControlWidget::started);
     press(strip, QStringLiteral("tbStop"));
+    QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, CheckMs);
     QCOMPARE(ventrixtest::prompts().last().text,
              QStringLiteral("Service was stopped successfully!"));
     QCOMPARE(enabledButtons(strip), (texts({"tbRun", "tbUninstall"})));
     QCOMPARE(lamp(strip), QStringLiteral("red"));
-    QCOMPARE(systemctl.calls(), (QList<QStringList> {isEnabled, showState, isEnabled, showState,
-                                                     stop, showState, isEnabled, showState}));
+    QCOMPARE(systemctl.calls(), (QList<QStringList> {IsEnabled, ShowState, IsEnabled, ShowState,
+                                                     Stop, ShowState, IsEnabled, ShowState}));
+}
+
+// systemctl may take seconds to answer: the window's event loop goes on meanwhile, nothing
+// is offered that the answer might not allow, and the strip shows the answer when it comes.
+void TestServicesStrip::slowStateReadHoldsNothing()
+{
+    ServicesControlWidget::setPollIntervalForTest(5);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString answered = dir.filePath(QStringLiteral("answered"));
+    SystemdBackend backend;
+    CommandStandIn &systemctl = backend.systemctl();
+    QVERIFY2(systemctl.isReady(), qPrintable(systemctl.errorString()));
+    systemctl.script(ShowState, {{QStringLiteral("inactive\n"), 0, 0, answered},
+                                 {QStringLiteral("inactive\n")}});
+
+    ServicesControlWidget strip;
+    QSignalSpy started(&strip, &ServicesControlWidget::started);
+    QTRY_COMPARE_WITH_TIMEOUT(systemctl.calls(), (QList<QStringList> {IsEnabled, ShowState}),
+                              CheckMs);
+    // The window's events go on, and no second read starts beside the one under way, short
+    // as the poll is.
+    for (int round = 0; round < 3; ++round) {
+        bool ran = false;
+        QTimer::singleShot(20, &strip, [&ran] { ran = true; });
+        QTRY_VERIFY(ran);
+    }
+    QCOMPARE(systemctl.calls(), (QList<QStringList> {IsEnabled, ShowState}));
+    QCOMPARE(started.count(), 0);
+    QCOMPARE(lamp(strip), QStringLiteral("none"));
+    QCOMPARE(enabledButtons(strip), QStringList());
+
+    QVERIFY(QFile(answered).open(QIODevice::WriteOnly));
+    QTRY_VERIFY_WITH_TIMEOUT(started.count() > 0, CheckMs);
+    QCOMPARE(started.first().first().toBool(), false);
+    QCOMPARE(lamp(strip), QStringLiteral("red"));
+    QCOMPARE(enabledButtons(strip), (texts({"tbRun", "tbUninstall"})));
+    // And the polls go on, one read after the other.
+    QTRY_VERIFY_WITH_TIMEOUT(started.count() > 3, CheckMs);
+}
+
+// An action that takes long: the buttons stay disabled and the window goes on until it
+// ends; then its message and a state check.
+void TestServicesStrip::slowActionHoldsNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString answered = dir.filePath(QStringLiteral("answered"));
+    SystemdBackend backend;
+    CommandStandIn &systemctl = backend.systemctl();
+    QVERIFY2(systemctl.isReady(), qPrintable(systemctl.errorString()));
+    // The first check, the start's own look, and the check after it.
+    systemctl.script(ShowState, {{QStringLiteral("inactive\n")},
+                                 {QStringLiteral("inactive\n")},
+                                 {QStringLiteral("active\n")}});
+    systemctl.script(Start, {{QString(), 0, 0, answered}});
+    const auto checked = checkedStrip();
+    QVERIFY(checked);
+    const ServicesControlWidget &strip = *checked;
+    QCOMPARE(enabledButtons(strip), (texts({"tbRun", "tbUninstall"})));
+
+    press(strip, QStringLiteral("tbRun"));
+    QTRY_VERIFY_WITH_TIMEOUT(systemctl.calls().contains(Start), CheckMs);
+    bool ran = false;
+    QTimer::singleShot(20, &strip, [&ran] { ran = true; });
+    QTRY_VERIFY(ran);
+    QCOMPARE(enabledButtons(strip), QStringList());
+    QCOMPARE(lamp(strip), QStringLiteral("red"));
+    QCOMPARE(ventrixtest::prompts().count(), 0);
+
+    QVERIFY(QFile(answered).open(QIODevice::WriteOnly));
+    QTRY_COMPARE_WITH_TIMEOUT(ventrixtest::prompts().count(), 1, CheckMs);
+    QCOMPARE(ventrixtest::prompts().last().text,
+             QStringLiteral("Service was started successfully!"));
+    QTRY_COMPARE_WITH_TIMEOUT(lamp(strip), QStringLiteral("green"), CheckMs);
+    QCOMPARE(enabledButtons(strip), texts({"tbStop"}));
+    QCOMPARE(systemctl.calls(), (QList<QStringList> {IsEnabled, ShowState, IsEnabled, ShowState,
+                                                     Start, IsEnabled, ShowState}));
+}
+
+void TestServicesStrip::failedReadIsLoggedOncePerChange_data()
+{
+    QTest::addColumn<QList<Answer>>("states");
+    QTest::addColumn<int>("failureLines");
+    QTest::addColumn<int>("recoveryLines");
+
+    const Answer active {QStringLiteral("active\n")};
+    const Answer failed {QString(), 1};
+    const Answer otherwiseFailed {QString(), 4};
+    QTest::newRow("fails every time") << QList<Answer> {failed} << 1 << 0;
+    QTest::newRow("fails, answers, fails otherwise")
+            << QList<Answer> {failed, failed, failed, active, active, otherwiseFailed} << 2 << 1;
+    QTest::newRow("fails, answers, fails the same way again")
+            << QList<Answer> {failed, active, active, failed} << 2 << 1;
+    QTest::newRow("answers every time") << QList<Answer> {active} << 0 << 0;
+}
+
+// Polled every two seconds, a manager that cannot be asked would fill the log: what is
+// logged is each change of the outcome.
+void TestServicesStrip::failedReadIsLoggedOncePerChange()
+{
+    QFETCH(QList<Answer>, states);
+    QFETCH(int, failureLines);
+    QFETCH(int, recoveryLines);
+    ServicesControlWidget::setPollIntervalForTest(5);
+    SystemdBackend backend;
+    CommandStandIn &systemctl = backend.systemctl();
+    QVERIFY2(systemctl.isReady(), qPrintable(systemctl.errorString()));
+    systemctl.script(ShowState, states);
+    LogCapture log;
+    {
+        ServicesControlWidget strip;
+        // The last answer repeats from here on.
+        QTRY_VERIFY_WITH_TIMEOUT(systemctl.calls().count(ShowState) > states.size() + 3, CheckMs);
+    }
+    const QString failure
+            = QStringLiteral("The state of the service svcwarden cannot be read: systemctl show");
+    QCOMPARE(log.count(failure), failureLines);
+    QCOMPARE(log.count(QStringLiteral("The state of the service svcwarden is read again")),
+             recoveryLines);
 }
 
 int runServicesStripTests(int &argc, char **argv)

@@ -8,7 +8,9 @@
 #include "frcfgroot.h"
 #include "mainwindow.h"
 #include "widgets/reports/checkwidget.h"
+#include "widgets/reports/receiptpicture.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QLabel>
 #include <QLocalServer>
@@ -16,14 +18,21 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QtEndian>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -36,6 +45,7 @@ using Sizes = QList<QSize>;
 
 const QSize Wide(600, 200); // a picture 300 x 100, shown twice as large
 const QSize Square(600, 600); // 200 x 200
+const QSize Long(600, 12000); // 300 x 6000
 
 // A socket file as a program that crashed leaves it: bound, and nobody listening.
 bool leaveStaleSocket(const QString &path)
@@ -61,6 +71,128 @@ bool savePicture(const QString &path, const QSize &size)
     return picture.save(path, "PNG");
 }
 
+quint32 crc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// A small PNG file whose header claims the size: a page that trusts it decodes into that
+// much memory.
+bool saveClaimingSize(const QString &path, const QSize &size)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage grey(1, 1, QImage::Format_Grayscale8);
+    grey.fill(0);
+    if (!grey.save(&buffer, "PNG"))
+        return false;
+    // The signature, then the header chunk: length, type, width and height at 16, CRC at 29.
+    qToBigEndian(quint32(size.width()), png.data() + 16);
+    qToBigEndian(quint32(size.height()), png.data() + 20);
+    qToBigEndian(crc32(png.mid(12, 17)), png.data() + 29);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
+}
+
+// A picture 300 x 100 followed by padding up to the size; readers stop at its end.
+bool savePadded(const QString &path, qint64 bytes)
+{
+    if (!savePicture(path, QSize(300, 100)))
+        return false;
+    QFile file(path);
+    return file.resize(bytes);
+}
+
+// Frees a page that waits in the open of the named pipe, once it has waited far longer than
+// any open takes, so that the case fails instead of hanging.
+class PipeWatch
+{
+public:
+    explicit PipeWatch(const QString &pipe)
+        : m_pipe(QFile::encodeName(pipe))
+        , m_thread([this] { watch(); })
+    { }
+    ~PipeWatch()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+    bool freedAWaitingReader() const { return m_freed; }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_wake.wait_for(lock, std::chrono::seconds(30), [this] { return m_done; }))
+            return;
+        while (!m_done) {
+            // A writer opens without waiting only while a reader has the pipe open.
+            const int fd = ::open(m_pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                m_freed = true;
+                ::close(fd);
+            }
+            m_wake.wait_for(lock, std::chrono::milliseconds(10));
+        }
+    }
+
+    const QByteArray m_pipe;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_done = false;
+    std::atomic<bool> m_freed {false};
+    std::thread m_thread;
+};
+
+// Points a link at another target at the moment the page takes an announced path, before
+// it opens what the path names.
+class SwapWhenThePathIsTaken
+{
+public:
+    SwapWhenThePathIsTaken(const QString &link, const QString &target)
+    {
+        s_link = link;
+        s_target = target;
+        s_swapped = false;
+        s_previous = qInstallMessageHandler(handle);
+    }
+    ~SwapWhenThePathIsTaken() { qInstallMessageHandler(s_previous); }
+
+    bool swapped() const { return s_swapped; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (!s_swapped && message.startsWith(QLatin1String("RECEIPT_PATH "))) {
+            QFile::remove(s_link);
+            s_swapped = QFile::link(s_target, s_link);
+        }
+        s_previous(type, context, message);
+    }
+
+    static QString s_link;
+    static QString s_target;
+    static bool s_swapped;
+    static QtMessageHandler s_previous;
+};
+
+QString SwapWhenThePathIsTaken::s_link;
+QString SwapWhenThePathIsTaken::s_target;
+bool SwapWhenThePathIsTaken::s_swapped = false;
+QtMessageHandler SwapWhenThePathIsTaken::s_previous = nullptr;
+
 } // namespace
 
 class TestReceiptView : public QObject
@@ -75,6 +207,8 @@ private slots:
     void pageAsBuilt();
     void announcement_data();
     void announcement();
+    void linkSwappedWhenThePathIsTaken_data();
+    void linkSwappedWhenThePathIsTaken();
     void writerThatPausesWithoutEndingIsShown();
     void secondClientReplacesTheFirst();
     void languageChangeRemovesThePicture();
@@ -86,11 +220,15 @@ private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString serverName() const { return path(QStringLiteral("receiptFile")); }
     void buildPage();
+    // A picture is on the page before the case: one that fails leaves it there.
+    void showSquareBefore();
     std::unique_ptr<QLocalSocket> connectClient();
     // Writes each piece and waits until the page has read it, so that every piece reaches
     // the page in a read of its own.
     void write(QLocalSocket &client, const QByteArray &piece);
     QByteArray expand(QByteArray piece) const;
+    // The files of expand() that the pieces name and that not every case has.
+    void makeFiles(const QByteArrayList &pieces);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CheckWidget> m_page;
@@ -132,6 +270,14 @@ void TestReceiptView::buildPage()
             [this, label] { m_shown.append(label->pixmap(Qt::ReturnByValue).size()); });
 }
 
+void TestReceiptView::showSquareBefore()
+{
+    auto before = connectClient();
+    write(*before, expand("{square}\n"));
+    QTRY_COMPARE(m_shown, Sizes {Square});
+    m_shown.clear();
+}
+
 std::unique_ptr<QLocalSocket> TestReceiptView::connectClient()
 {
     auto client = std::make_unique<QLocalSocket>();
@@ -157,7 +303,11 @@ QByteArray TestReceiptView::expand(QByteArray piece) const
             QStringLiteral("чек от 1 мая.png"), QStringLiteral("missing.png"),
             QStringLiteral("garbage.png"),      QStringLiteral("truncated.png"),
             QStringLiteral("unreadable.png"),   QStringLiteral("fifo"),
-            QStringLiteral("folder"),
+            QStringLiteral("folder"),           QStringLiteral("picturelink"),
+            QStringLiteral("pipelink"),         QStringLiteral("devicelink"),
+            QStringLiteral("huge.png"),         QStringLiteral("narrow.png"),
+            QStringLiteral("long.png"),         QStringLiteral("atbound.png"),
+            QStringLiteral("beyondbound.png"),  QStringLiteral("area.png"),
     };
     for (const QString &name : names) {
         const QByteArray bytes = path(name).toUtf8();
@@ -167,6 +317,38 @@ QByteArray TestReceiptView::expand(QByteArray piece) const
         piece.replace("{" + key + ">}", bytes.mid(bytes.size() / 2));
     }
     return piece;
+}
+
+void TestReceiptView::makeFiles(const QByteArrayList &pieces)
+{
+    const QByteArray all = pieces.join();
+    const auto named = [&all](const char *key) { return all.contains(QByteArray("{") + key); };
+    if (named("picturelink"))
+        QVERIFY(QFile::link(path(QStringLiteral("wide.png")), path(QStringLiteral("picturelink"))));
+    if (named("pipelink"))
+        QVERIFY(QFile::link(path(QStringLiteral("fifo")), path(QStringLiteral("pipelink"))));
+    // Endless zeros, never waiting.
+    if (named("devicelink"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path(QStringLiteral("devicelink"))));
+    if (named("huge"))
+        QVERIFY(saveClaimingSize(path(QStringLiteral("huge.png")), QSize(30000, 30000)));
+    // Within the bounds as it is, far beyond them at the page's width.
+    if (named("narrow"))
+        QVERIFY(savePicture(path(QStringLiteral("narrow.png")), QSize(1, 20000)));
+    // Small as a file, beyond the area bound as a picture.
+    if (named("area")) {
+        QImage grey(5000, 5001, QImage::Format_Grayscale8);
+        grey.fill(0);
+        QVERIFY(grey.save(path(QStringLiteral("area.png")), "PNG"));
+    }
+    if (named("long"))
+        QVERIFY(savePicture(path(QStringLiteral("long.png")), QSize(300, 6000)));
+    if (named("atbound"))
+        QVERIFY(savePadded(path(QStringLiteral("atbound.png")), ReceiptPicture::MaxFileBytes));
+    if (named("beyondbound")) {
+        QVERIFY(savePadded(path(QStringLiteral("beyondbound.png")),
+                           ReceiptPicture::MaxFileBytes + 1));
+    }
 }
 
 void TestReceiptView::pageAsBuilt()
@@ -242,6 +424,24 @@ void TestReceiptView::announcement_data()
             << QByteArrayList {"{unreadable}\n"} << false << Sizes() << Sizes();
     QTest::newRow("named pipe") << QByteArrayList {"{fifo}\n"} << false << Sizes() << Sizes();
     QTest::newRow("folder") << QByteArrayList {"{folder}\n"} << false << Sizes() << Sizes();
+    QTest::newRow("link to a picture")
+            << QByteArrayList {"{picturelink}\n"} << false << Sizes {Wide} << Sizes {Wide};
+    QTest::newRow("link to a named pipe")
+            << QByteArrayList {"{pipelink}\n"} << false << Sizes() << Sizes();
+    QTest::newRow("link to a device")
+            << QByteArrayList {"{devicelink}\n"} << false << Sizes() << Sizes();
+    QTest::newRow("header claiming 30000 x 30000")
+            << QByteArrayList {"{huge}\n"} << false << Sizes() << Sizes();
+    QTest::newRow("picture of 5000 x 5001")
+            << QByteArrayList {"{area}\n"} << false << Sizes() << Sizes();
+    QTest::newRow("narrow picture, too large once scaled")
+            << QByteArrayList {"{narrow}\n"} << false << Sizes() << Sizes();
+    QTest::newRow("long receipt") << QByteArrayList {"{long}\n"} << false << Sizes {Long}
+                                  << Sizes {Long};
+    QTest::newRow("file at the byte bound")
+            << QByteArrayList {"{atbound}\n"} << false << Sizes {Wide} << Sizes {Wide};
+    QTest::newRow("file beyond the byte bound")
+            << QByteArrayList {"{beyondbound}\n"} << false << Sizes() << Sizes();
     QTest::newRow("overlong path, then a good one")
             << QByteArrayList {QByteArray(3000, 'a'), QByteArray(3000, 'b'), "\n{wide}\n"} << false
             << Sizes {Wide} << Sizes {Wide};
@@ -274,15 +474,13 @@ void TestReceiptView::announcement()
         QSKIP("This user reads every file.");
     QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600), 0);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+    makeFiles(pieces);
+    const PipeWatch pipeWatch(path(QStringLiteral("fifo")));
 
     buildPage();
-    // A picture is on the page before: one that fails leaves it there.
-    {
-        auto before = connectClient();
-        write(*before, expand("{square}\n"));
-        QTRY_COMPARE(m_shown, Sizes {Square});
-        m_shown.clear();
-    }
+    showSquareBefore();
+    if (QTest::currentTestFailed())
+        return;
 
     auto client = connectClient();
     for (const QByteArray &piece : qAsConst(pieces))
@@ -297,6 +495,58 @@ void TestReceiptView::announcement()
     auto *label = m_page->findChild<QLabel *>(QStringLiteral("label"));
     QCOMPARE(label->geometry(), QRect(QPoint(0, 0), Square));
     QCOMPARE(label->alignment(), Qt::Alignment(Qt::AlignCenter));
+    QVERIFY2(!pipeWatch.freedAWaitingReader(), "the page waited in the open of a pipe");
+}
+
+void TestReceiptView::linkSwappedWhenThePathIsTaken_data()
+{
+    QTest::addColumn<QString>("announced");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<Sizes>("shown");
+
+    QTest::newRow("picture, then a named pipe") << "wide.png"
+                                                << "fifo" << Sizes();
+    QTest::newRow("picture, then a device") << "wide.png"
+                                            << "/dev/zero" << Sizes();
+    QTest::newRow("picture, then a huge one") << "wide.png"
+                                              << "huge.png" << Sizes();
+    // What the page opened counts, not what the path named when it was announced.
+    QTest::newRow("named pipe, then a picture") << "fifo"
+                                                << "wide.png" << Sizes {Wide};
+}
+
+// A program that flips a link between a picture and something else can make the path name
+// one thing when it is announced and another when the page opens it.
+void TestReceiptView::linkSwappedWhenThePathIsTaken()
+{
+    QFETCH(QString, announced);
+    QFETCH(QString, opened);
+    QFETCH(Sizes, shown);
+    QCOMPARE(::mkfifo(QFile::encodeName(path(QStringLiteral("fifo"))).constData(), 0600), 0);
+    QVERIFY(saveClaimingSize(path(QStringLiteral("huge.png")), QSize(30000, 30000)));
+    const QString link = path(QStringLiteral("link"));
+    QVERIFY(QFile::link(path(announced), link));
+    const PipeWatch pipeWatch(path(QStringLiteral("fifo")));
+    buildPage();
+    showSquareBefore();
+    if (QTest::currentTestFailed())
+        return;
+
+    {
+        const SwapWhenThePathIsTaken swap(link, QDir(m_dir->path()).absoluteFilePath(opened));
+        auto client = connectClient();
+        write(*client, link.toUtf8() + '\n');
+        QVERIFY(swap.swapped());
+    }
+    QCOMPARE(m_shown, shown);
+    auto *label = m_page->findChild<QLabel *>(QStringLiteral("label"));
+    QCOMPARE(label->pixmap(Qt::ReturnByValue).size(), shown.isEmpty() ? Square : shown.last());
+    QVERIFY2(!pipeWatch.freedAWaitingReader(), "the page waited in the open of a pipe");
+
+    // The page goes on.
+    auto sentinel = connectClient();
+    write(*sentinel, expand("{square}\n"));
+    QTRY_COMPARE(m_shown, shown + Sizes {Square});
 }
 
 void TestReceiptView::writerThatPausesWithoutEndingIsShown()
