@@ -106,7 +106,7 @@ WaitMessageWidget *MainWindow::showWaitWidget(const QString &text, bool modal)
     auto *box = new WaitMessageWidget(this);
     box->setText(text);
     box->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
-    box->show();
+    box->setVisible(m_promptsShown == 0);
     qDebug() << "WAIT_WIDGET_MODALITY" << box->windowModality();
     m_waitWidget = box;
     return box;
@@ -118,6 +118,13 @@ void MainWindow::closeWaitWidget()
         return;
     m_waitWidget->close();
     m_waitWidget = nullptr;
+}
+
+void MainWindow::setPromptShown(bool shown)
+{
+    m_promptsShown = qMax(0, m_promptsShown + (shown ? 1 : -1));
+    if (m_waitWidget)
+        m_waitWidget->setVisible(m_promptsShown == 0);
 }
 
 void MainWindow::connectFr()

@@ -29,6 +29,9 @@ public:
     // Hides the box shown before (it stays a child of the window) and shows a new one.
     WaitMessageWidget *showWaitWidget(const QString &text, bool modal);
     void closeWaitWidget();
+    // A message box or dialog is shown (true) or answered (false); they may nest. The wait
+    // box, which would cover it, steps aside meanwhile and comes back when the wait goes on.
+    void setPromptShown(bool shown);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -56,5 +59,6 @@ private:
     ConnectStatusWidget *m_statusWidget = nullptr;
     QLabel *m_modeLabel = nullptr;
     QPointer<WaitMessageWidget> m_waitWidget;
+    int m_promptsShown = 0;
     QButtonGroup *m_modeButtons;
 };

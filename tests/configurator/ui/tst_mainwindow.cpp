@@ -52,6 +52,8 @@ private slots:
     void wrongPasswordShowsInTheStatusBar();
     void secondWaitBoxHidesTheFirst();
     void rootShowsWaitBoxesOnlyWithAMainWindow();
+    void waitBoxStepsAsideWhilePrompting_data();
+    void waitBoxStepsAsideWhilePrompting();
     void receivedReceiptShowsTheLastReceiptPage();
     void requestForThePortSettingsShowsTheServicePage();
 
@@ -290,6 +292,69 @@ void TestMainWindow::rootShowsWaitBoxesOnlyWithAMainWindow()
     QCOMPARE(box->parentWidget(), m_window.get());
     root.closeWaitWidget();
     QVERIFY(!box->isVisible());
+}
+
+void TestMainWindow::waitBoxStepsAsideWhilePrompting_data()
+{
+    // What happens while the prompt is shown, and whether a wait box shows afterwards.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("shownAfter");
+
+    QTest::newRow("the wait goes on") << QString() << QStringLiteral("Waiting");
+    QTest::newRow("the wait ends") << QStringLiteral("close") << QString();
+    QTest::newRow("another wait begins") << QStringLiteral("replace") << QStringLiteral("Next");
+    QTest::newRow("a prompt within the prompt")
+            << QStringLiteral("nest") << QStringLiteral("Waiting");
+}
+
+void TestMainWindow::waitBoxStepsAsideWhilePrompting()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, shownAfter);
+    FrCfgRoot &root = ventrixtest::root();
+    PromptRecorder &prompts = ventrixtest::prompts();
+    root.setMainWindow(m_window.get());
+    root.showWaitWidget(QStringLiteral("Waiting"), true);
+
+    QStringList visibleMeanwhile;
+    const auto visibleBoxes = [this] {
+        QStringList texts;
+        for (const WaitMessageWidget *box : m_window->findChildren<WaitMessageWidget *>()) {
+            if (box->isVisible())
+                texts << box->text();
+        }
+        return texts;
+    };
+    prompts.whileShown = [&](const PromptRecorder::Prompt &prompt) {
+        visibleMeanwhile << visibleBoxes();
+        if (prompt.title != QLatin1String("Outer"))
+            return;
+        if (meanwhile == QLatin1String("close"))
+            root.closeWaitWidget();
+        else if (meanwhile == QLatin1String("replace"))
+            root.showWaitWidget(QStringLiteral("Next"), false);
+        else if (meanwhile == QLatin1String("nest"))
+            root.prompts().question(m_window.get(), QStringLiteral("Inner"), QStringLiteral("?"));
+        visibleMeanwhile << visibleBoxes();
+    };
+
+    root.prompts().warning(m_window.get(), QStringLiteral("Outer"), QStringLiteral("!"));
+    QVERIFY2(visibleMeanwhile.isEmpty(), qPrintable(visibleMeanwhile.join(QLatin1Char(','))));
+    QCOMPARE(visibleBoxes(), shownAfter.isEmpty() ? QStringList() : QStringList {shownAfter});
+
+    // Every kind of prompt steps the box aside.
+    prompts.whileShown
+            = [&](const PromptRecorder::Prompt &) { visibleMeanwhile << visibleBoxes(); };
+    root.showWaitWidget(QStringLiteral("Again"), false);
+    bool ok = false;
+    root.prompts().text(m_window.get(), QStringLiteral("t"), QStringLiteral("l"), QLineEdit::Normal,
+                        QString(), &ok);
+    root.prompts().openFileName(m_window.get(), QStringLiteral("o"), QString(), QString());
+    root.prompts().saveFileName(m_window.get(), QStringLiteral("s"), QString(), QString());
+    root.prompts().existingDirectory(m_window.get(), QStringLiteral("d"), QString());
+    QVERIFY(visibleMeanwhile.isEmpty());
+    QCOMPARE(visibleBoxes(), QStringList {QStringLiteral("Again")});
+    root.closeWaitWidget();
 }
 
 void TestMainWindow::receivedReceiptShowsTheLastReceiptPage()
