@@ -137,6 +137,7 @@ void MainWindow::disconnectFr()
 {
     root()->stopCommandsController();
     m_statusWidget->setConnected(false);
+    showModeUnknown();
 }
 
 void MainWindow::connectStatHandlere(bool connected)
@@ -144,6 +145,14 @@ void MainWindow::connectStatHandlere(bool connected)
     m_statusWidget->setConnected(connected);
     if (connected)
         root()->commandsController()->sendClearBufferCommand();
+    else
+        showModeUnknown();
+}
+
+// Without a link the last mode read is no longer known to be the register's.
+void MainWindow::showModeUnknown()
+{
+    m_modeLabel->setText(QStringLiteral("ККТ: режим неизвестен"));
 }
 
 void MainWindow::frStateGlobalReceiveHandler(FrStateCommandAnswer state)

@@ -53,6 +53,7 @@ private:
     void connectControllerSignals();
     void updateWindowTitle();
     void showConnectionPassword();
+    void showModeUnknown();
 
     Ui::MainWindow *ui;
     SessionManager *m_sessionManager;

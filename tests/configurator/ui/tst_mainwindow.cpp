@@ -49,6 +49,8 @@ private slots:
     void serviceButtonsHiddenOnTheStateTab();
     void connectAndDisconnect();
     void modeLabelNamesTheModeOfAnyStateAnswer();
+    void modeIsUnknownWithoutALink_data();
+    void modeIsUnknownWithoutALink();
     void wrongPasswordShowsInTheStatusBar();
     void secondWaitBoxHidesTheFirst();
     void rootShowsWaitBoxesOnlyWithAMainWindow();
@@ -235,10 +237,31 @@ void TestMainWindow::modeLabelNamesTheModeOfAnyStateAnswer()
     QTRY_COMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(4)));
     QVERIFY(!frModeName(4).isEmpty());
 
-    // A link that goes down leaves the label alone.
-    reg().dropLink();
+    reg().stop();
+}
+
+void TestMainWindow::modeIsUnknownWithoutALink_data()
+{
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("link lost") << true;
+    QTest::newRow("disconnected by the user") << false;
+}
+
+void TestMainWindow::modeIsUnknownWithoutALink()
+{
+    QFETCH(bool, lost);
+    QTest::mouseClick(child<QToolButton>("tbConnect"), Qt::LeftButton);
+    QTRY_VERIFY(reg().isConnected());
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x01));
+    reg().sendGetFrStateCommand(false);
+    QTRY_COMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(1)));
+
+    if (lost)
+        reg().dropLink();
+    else
+        QTest::mouseClick(child<QToolButton>("tbDisconnect"), Qt::LeftButton);
     QTRY_COMPARE(statusText(), QStringLiteral("disconnected"));
-    QCOMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(4)));
+    QCOMPARE(modeText(), QStringLiteral("ККТ: режим неизвестен"));
     reg().stop();
 }
 
