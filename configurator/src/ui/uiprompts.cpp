@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QTextDocument>
 
 // The watcher hears of the prompt for as long as it is shown.
 class UiPrompts::Shown
@@ -134,4 +135,13 @@ QMessageBox::StandardButton UiPrompts::question(QWidget *parent, const QString &
                                                 QMessageBox::StandardButton defaultButton)
 {
     return message(parent, QMessageBox::Question, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton UiPrompts::failure(QWidget *parent, const QString &title,
+                                               const QString &refusal, const QString &otherwise)
+{
+    if (refusal.isEmpty())
+        return critical(parent, title, otherwise);
+    return critical(parent, title,
+                    Qt::mightBeRichText(refusal) ? Qt::convertFromPlainText(refusal) : refusal);
 }
