@@ -129,7 +129,9 @@ void VemoModeWidget::changeMode(int newMode)
 
     const ZunderConfig config;
     ServicesManagerRestart manager;
-    if (manager.ask(this))
+    if (manager.ask(this, tr("Конфигурация драйвера"),
+                    tr("Для применения настроек необходимо перезапустить службу. "
+                       "Перезапустить?")))
         manager.stop();
     // Replaced, not deleted first: the manager may read the queue at any moment, and a
     // template that cannot be written must not leave the installation without one.

@@ -6,6 +6,7 @@
 #include "zundersettingsobject.h"
 
 #include "support/fakeservicesmanager.h"
+#include "support/markingtranslator.h"
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
@@ -83,6 +84,7 @@ private slots:
     void failedHttpPortWriteIsReported();
     void networkSaveOffersTheRestart_data();
     void networkSaveOffersTheRestart();
+    void restartQuestionInTheTabsOwnWords();
 
     void modelDataIsChecked_data();
     void modelDataIsChecked();
@@ -427,6 +429,25 @@ void TestDriverTab::networkSaveOffersTheRestart()
     QCOMPARE(m_manager->calls(), calls);
     // Written in any case.
     QVERIFY(received().contains(QStringLiteral("setvornport")));
+}
+
+void TestDriverTab::restartQuestionInTheTabsOwnWords()
+{
+    m_bus.zunder.answer(QStringLiteral("setvornport"), QStringLiteral("vornPort"),
+                        {{QStringLiteral("port"), 3333}});
+    DrvNetworkWidget page;
+    press(page, "pbReload");
+    m_manager->setState(State::installedAndRunning());
+    MarkingTranslator translator("DrvNetworkWidget");
+    QCoreApplication::installTranslator(&translator);
+
+    press(page, "pbSave");
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("#Конфигурация драйвера"));
+    QCOMPARE(ventrixtest::prompts().last().text,
+             QStringLiteral("#Для применения настроек необходимо перезапустить службу. "
+                            "Перезапустить?"));
 }
 
 void TestDriverTab::modelDataIsChecked_data()
