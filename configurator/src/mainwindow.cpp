@@ -7,6 +7,7 @@
 #include "settings/frportsettings.h"
 #include "ui/connectstatuswidget.h"
 #include "ui/waitmessagewidget.h"
+#include "widgets/service/testfirmvaredialog.h"
 
 #include <QButtonGroup>
 #include <QDebug>
@@ -168,6 +169,13 @@ void MainWindow::frConnectionPasswordErrorHandler()
 void MainWindow::needShowFrRs232SettingsHandler()
 {
     ui->mainTabs->setCurrentWidget(ui->pageServiceMode);
+}
+
+void MainWindow::on_actFirmwareTest_triggered()
+{
+    // A window of its own, gone when it closes.
+    TestFirmvareDialog dialog;
+    dialog.exec();
 }
 
 void MainWindow::checkRecieved()

@@ -45,6 +45,8 @@ private slots:
     void connectStatHandlere(bool connected);
     void on_mainTabs_currentChanged(int index);
     void needShowFrRs232SettingsHandler();
+    // No action of the window leads here: the firmware test is kept for service use.
+    void on_actFirmwareTest_triggered();
     void connectFr();
     void disconnectFr();
     void checkRecieved();

@@ -1,6 +1,7 @@
 // The main window against the scripted register: start-up page, mode buttons, service page
 // buttons, the link buttons, the status bar and the wait boxes.
 
+#include "support/modalhand.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
@@ -11,6 +12,7 @@
 #include "protocol/frmodenames.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/reports/checkwidget.h"
+#include "widgets/service/testfirmvaredialog.h"
 
 #include "vornframe/frprotocol.h"
 #include "zunderclient/zunderexternalapi.h"
@@ -58,6 +60,7 @@ private slots:
     void waitBoxStepsAsideWhilePrompting();
     void receivedReceiptShowsTheLastReceiptPage();
     void requestForThePortSettingsShowsTheServicePage();
+    void firmwareTestRunsAsADialogOfItsOwn();
 
 private:
     template<typename T>
@@ -395,6 +398,29 @@ void TestMainWindow::requestForThePortSettingsShowsTheServicePage()
     QCOMPARE(pages()->currentWidget()->objectName(), QStringLiteral("pageServiceMode"));
     // The mode button that was checked stays checked.
     QVERIFY(child<QToolButton>("pbRegs")->isChecked());
+}
+
+void TestMainWindow::firmwareTestRunsAsADialogOfItsOwn()
+{
+    QPointer<TestFirmvareDialog> shown;
+    QString title;
+    bool hadParent = true;
+    ModalHand<TestFirmvareDialog> hand([&](TestFirmvareDialog *dialog) {
+        shown = dialog;
+        title = dialog->windowTitle();
+        hadParent = dialog->parentWidget() != nullptr;
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
+                          Qt::LeftButton);
+    });
+
+    // No menu, button or action of the window leads to the test: its slot alone does.
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "on_actFirmwareTest_triggered"));
+    QVERIFY(hand.done());
+    QCOMPARE(title, QStringLiteral("Тестирование прошивки"));
+    QVERIFY(!hadParent);
+    // Closed with "Закрыть" and gone.
+    QVERIFY(!shown);
+    QVERIFY(reg().codes().isEmpty());
 }
 
 VENTRIX_TEST_MAIN(TestMainWindow)

@@ -16,6 +16,7 @@
 
 #include <QButtonGroup>
 #include <QDebug>
+#include <QLineEdit>
 
 namespace {
 
@@ -64,6 +65,8 @@ VemoModeWidget::VemoModeWidget(QWidget *parent)
     updateModeButtons();
     connect(m_modeButtons, &QButtonGroup::idReleased, this, &VemoModeWidget::changeMode);
 
+    for (QLineEdit *field : {ui->leCashier, ui->leCashierPassword, ui->leClientId})
+        connect(field, &QLineEdit::textChanged, this, &VemoModeWidget::settingsChanged);
     connect(ui->pbApply, &QPushButton::released, this, &VemoModeWidget::applyChanges);
     const till::TillbaseConfig serverLink;
     m_accessMgr->setPort(serverLink.serverPort());
@@ -158,6 +161,11 @@ void VemoModeWidget::changeMode(int newMode)
                              "%1.\nНе забудьте проверить настройки и работоспособность "
                              "системы")
                                   .arg(target));
+}
+
+void VemoModeWidget::settingsChanged()
+{
+    ui->pbApply->setVisible(true);
 }
 
 void VemoModeWidget::reloadConfig()
