@@ -11,6 +11,7 @@
 
 #include <QButtonGroup>
 #include <QDebug>
+#include <QTimer>
 
 namespace {
 
@@ -124,8 +125,17 @@ void MainWindow::closeWaitWidget()
 void MainWindow::setPromptShown(bool shown)
 {
     m_promptsShown = qMax(0, m_promptsShown + (shown ? 1 : -1));
-    if (m_waitWidget)
-        m_waitWidget->setVisible(m_promptsShown == 0);
+    if (m_promptsShown > 0) {
+        if (m_waitWidget)
+            m_waitWidget->hide();
+        return;
+    }
+    // Only once the answer has been acted on: a page whose wait ends with the answer closes
+    // the box first, and it does not flash up again.
+    QTimer::singleShot(0, this, [this] {
+        if (m_promptsShown == 0 && m_waitWidget)
+            m_waitWidget->show();
+    });
 }
 
 void MainWindow::connectFr()

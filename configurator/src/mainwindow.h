@@ -30,7 +30,8 @@ public:
     WaitMessageWidget *showWaitWidget(const QString &text, bool modal);
     void closeWaitWidget();
     // A message box or dialog is shown (true) or answered (false); they may nest. The wait
-    // box, which would cover it, steps aside meanwhile and comes back when the wait goes on.
+    // box, which would cover it, steps aside meanwhile and comes back when the wait goes on
+    // after the answer.
     void setPromptShown(bool shown);
 
 protected:

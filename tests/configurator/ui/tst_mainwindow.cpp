@@ -32,6 +32,21 @@ ScriptedRegisterController &reg()
     return ventrixtest::scriptedRegister();
 }
 
+// Counts the times a window shows.
+class ShowCounter : public QObject
+{
+public:
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -328,6 +343,7 @@ void TestMainWindow::waitBoxStepsAsideWhilePrompting_data()
 
     QTest::newRow("the wait goes on") << QString() << QStringLiteral("Waiting");
     QTest::newRow("the wait ends") << QStringLiteral("close") << QString();
+    QTest::newRow("the wait ends with the answer") << QStringLiteral("close after") << QString();
     QTest::newRow("another wait begins") << QStringLiteral("replace") << QStringLiteral("Next");
     QTest::newRow("a prompt within the prompt")
             << QStringLiteral("nest") << QStringLiteral("Waiting");
@@ -340,7 +356,9 @@ void TestMainWindow::waitBoxStepsAsideWhilePrompting()
     FrCfgRoot &root = ventrixtest::root();
     PromptRecorder &prompts = ventrixtest::prompts();
     root.setMainWindow(m_window.get());
-    root.showWaitWidget(QStringLiteral("Waiting"), true);
+    WaitMessageWidget *first = root.showWaitWidget(QStringLiteral("Waiting"), true);
+    ShowCounter firstShows;
+    first->installEventFilter(&firstShows);
 
     QStringList visibleMeanwhile;
     const auto visibleBoxes = [this] {
@@ -366,7 +384,13 @@ void TestMainWindow::waitBoxStepsAsideWhilePrompting()
 
     root.prompts().warning(m_window.get(), QStringLiteral("Outer"), QStringLiteral("!"));
     QVERIFY2(visibleMeanwhile.isEmpty(), qPrintable(visibleMeanwhile.join(QLatin1Char(','))));
-    QCOMPARE(visibleBoxes(), shownAfter.isEmpty() ? QStringList() : QStringList {shownAfter});
+    if (meanwhile == QLatin1String("close after"))
+        root.closeWaitWidget();
+    QTRY_COMPARE(visibleBoxes(), shownAfter.isEmpty() ? QStringList() : QStringList {shownAfter});
+    // Shown again only when its wait goes on: one whose wait ended with the answer does not
+    // flash up in between.
+    QTest::qWait(50);
+    QCOMPARE(firstShows.shows, shownAfter == QLatin1String("Waiting") ? 1 : 0);
 
     // Every kind of prompt steps the box aside.
     prompts.whileShown
@@ -379,7 +403,7 @@ void TestMainWindow::waitBoxStepsAsideWhilePrompting()
     root.prompts().saveFileName(m_window.get(), QStringLiteral("s"), QString(), QString());
     root.prompts().existingDirectory(m_window.get(), QStringLiteral("d"), QString());
     QVERIFY(visibleMeanwhile.isEmpty());
-    QCOMPARE(visibleBoxes(), QStringList {QStringLiteral("Again")});
+    QTRY_COMPARE(visibleBoxes(), QStringList {QStringLiteral("Again")});
     root.closeWaitWidget();
 }
 

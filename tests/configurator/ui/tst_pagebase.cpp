@@ -348,8 +348,8 @@ void TestPageBase::noIsFinal()
     page.changeFrMode(1);
     if (answers.first() == QMessageBox::Yes) {
         // The wait goes on: the box is back once the question is answered.
-        QCOMPARE(shown.visibleWaitBoxes(),
-                 QStringList {QStringLiteral("Перевод ККТ в режим регистрации")});
+        QTRY_COMPARE(shown.visibleWaitBoxes(),
+                     QStringList {QStringLiteral("Перевод ККТ в режим регистрации")});
     }
     QTRY_COMPARE_WITH_TIMEOUT(ventrixtest::prompts().count(), answers.size(), 4 * QuickRestartMs);
     QVERIFY(boxesDuringQuestions.isEmpty());
