@@ -47,6 +47,7 @@ FrCfgRoot::FrCfgRoot(int &argc, char **argv, FrCommandsController *commandsContr
     LoggerManager::initLog(FrCfgSettings().loggerPath(), KeptLogFiles, QtDebugMsg);
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
     qtkit::AppVersionManager::addLocalisation(QStringLiteral("deskpilot"));
+    watchPrompts();
 }
 
 FrCfgRoot::~FrCfgRoot()
@@ -60,6 +61,15 @@ FrCfgRoot::~FrCfgRoot()
 void FrCfgRoot::setPrompts(std::unique_ptr<UiPrompts> prompts)
 {
     m_prompts = std::move(prompts);
+    watchPrompts();
+}
+
+void FrCfgRoot::watchPrompts()
+{
+    m_prompts->setWatcher([this](bool shown) {
+        if (m_mainWindow)
+            m_mainWindow->setPromptShown(shown);
+    });
 }
 
 bool FrCfgRoot::init()

@@ -59,6 +59,9 @@ public slots:
     void setUpLocale();
 
 private:
+    // The main window's wait box steps aside while a prompt is shown.
+    void watchPrompts();
+
     MainWindow *m_mainWindow = nullptr;
     FrCommandsController *m_commandsController;
     SessionManager *m_sessionManager;

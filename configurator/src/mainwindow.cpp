@@ -7,9 +7,11 @@
 #include "settings/frportsettings.h"
 #include "ui/connectstatuswidget.h"
 #include "ui/waitmessagewidget.h"
+#include "widgets/service/testfirmvaredialog.h"
 
 #include <QButtonGroup>
 #include <QDebug>
+#include <QTimer>
 
 namespace {
 
@@ -106,7 +108,7 @@ WaitMessageWidget *MainWindow::showWaitWidget(const QString &text, bool modal)
     auto *box = new WaitMessageWidget(this);
     box->setText(text);
     box->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
-    box->show();
+    box->setVisible(m_promptsShown == 0);
     qDebug() << "WAIT_WIDGET_MODALITY" << box->windowModality();
     m_waitWidget = box;
     return box;
@@ -120,6 +122,22 @@ void MainWindow::closeWaitWidget()
     m_waitWidget = nullptr;
 }
 
+void MainWindow::setPromptShown(bool shown)
+{
+    m_promptsShown = qMax(0, m_promptsShown + (shown ? 1 : -1));
+    if (m_promptsShown > 0) {
+        if (m_waitWidget)
+            m_waitWidget->hide();
+        return;
+    }
+    // Only once the answer has been acted on: a page whose wait ends with the answer closes
+    // the box first, and it does not flash up again.
+    QTimer::singleShot(0, this, [this] {
+        if (m_promptsShown == 0 && m_waitWidget)
+            m_waitWidget->show();
+    });
+}
+
 void MainWindow::connectFr()
 {
     disconnectFr();
@@ -130,6 +148,7 @@ void MainWindow::disconnectFr()
 {
     root()->stopCommandsController();
     m_statusWidget->setConnected(false);
+    showModeUnknown();
 }
 
 void MainWindow::connectStatHandlere(bool connected)
@@ -137,6 +156,14 @@ void MainWindow::connectStatHandlere(bool connected)
     m_statusWidget->setConnected(connected);
     if (connected)
         root()->commandsController()->sendClearBufferCommand();
+    else
+        showModeUnknown();
+}
+
+// Without a link the last mode read is no longer known to be the register's.
+void MainWindow::showModeUnknown()
+{
+    m_modeLabel->setText(QStringLiteral("ККТ: режим неизвестен"));
 }
 
 void MainWindow::frStateGlobalReceiveHandler(FrStateCommandAnswer state)
@@ -152,6 +179,13 @@ void MainWindow::frConnectionPasswordErrorHandler()
 void MainWindow::needShowFrRs232SettingsHandler()
 {
     ui->mainTabs->setCurrentWidget(ui->pageServiceMode);
+}
+
+void MainWindow::on_actFirmwareTest_triggered()
+{
+    // A window of its own, gone when it closes.
+    TestFirmvareDialog dialog;
+    dialog.exec();
 }
 
 void MainWindow::checkRecieved()

@@ -29,6 +29,10 @@ public:
     // Hides the box shown before (it stays a child of the window) and shows a new one.
     WaitMessageWidget *showWaitWidget(const QString &text, bool modal);
     void closeWaitWidget();
+    // A message box or dialog is shown (true) or answered (false); they may nest. The wait
+    // box, which would cover it, steps aside meanwhile and comes back when the wait goes on
+    // after the answer.
+    void setPromptShown(bool shown);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -42,6 +46,8 @@ private slots:
     void connectStatHandlere(bool connected);
     void on_mainTabs_currentChanged(int index);
     void needShowFrRs232SettingsHandler();
+    // No action of the window leads here: the firmware test is kept for service use.
+    void on_actFirmwareTest_triggered();
     void connectFr();
     void disconnectFr();
     void checkRecieved();
@@ -50,11 +56,13 @@ private:
     void connectControllerSignals();
     void updateWindowTitle();
     void showConnectionPassword();
+    void showModeUnknown();
 
     Ui::MainWindow *ui;
     SessionManager *m_sessionManager;
     ConnectStatusWidget *m_statusWidget = nullptr;
     QLabel *m_modeLabel = nullptr;
     QPointer<WaitMessageWidget> m_waitWidget;
+    int m_promptsShown = 0;
     QButtonGroup *m_modeButtons;
 };

@@ -356,6 +356,7 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
                                                  const char *answerName, CallKind kind)
 {
     Reply reply;
+    m_refusal.clear();
     if (!acceptCall(command)) {
         reply.text = tr("Another request to the fiscal core is still waiting");
         return reply;
@@ -404,7 +405,10 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
         return reply;
     }
 
-    return readAnswer(command, storage.takeCmd(uid), answerName);
+    reply = readAnswer(command, storage.takeCmd(uid), answerName);
+    if (!reply.ok && reply.code != NO_ANSWER_CODE)
+        m_refusal = reply.text;
+    return reply;
 }
 
 ZunderExternalApi::Reply ZunderExternalApi::readAnswer(const char *command,
@@ -443,6 +447,7 @@ ZunderExternalApi::Reply ZunderExternalApi::readAnswer(const char *command,
 ZunderExternalApi::ObjectState ZunderExternalApi::readObject(const QString &name,
                                                              bus::RelaydObject &object)
 {
+    m_refusal.clear();
     if (!acceptCall("an object load"))
         return ObjectState::Failed;
     const BusyScope busy(this, m_busy);
@@ -473,6 +478,7 @@ ZunderExternalApi::ObjectState ZunderExternalApi::readObject(const QString &name
 
 bool ZunderExternalApi::writeObject(const QString &name, const QVariantMap &content, bool logged)
 {
+    m_refusal.clear();
     if (!acceptCall("an object write"))
         return false;
     const BusyScope busy(this, m_busy);

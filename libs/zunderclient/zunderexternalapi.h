@@ -91,6 +91,11 @@ public:
     [[nodiscard]] std::optional<QVariantMap> getVornModelData();
     std::optional<QVariantMap> setVornModelData(const QVariantMap &data);
 
+    // The fiscal core's own description of why it refused the last call. Empty after a
+    // success, and after a failure without its word: no answer in time, no bus, an answer
+    // that could not be read.
+    QString refusal() const { return m_refusal; }
+
     // Tests only: shortens the waits of every object made afterwards.
     static void setWaitTimesForTests(int answerWaitMs, int registrationWaitMs);
 
@@ -153,6 +158,7 @@ private:
     std::optional<bus::RelaydObject> m_loaded;
     // The bus could not carry out the request that the call waits for.
     bool m_requestFailed = false;
+    QString m_refusal;
 };
 
 } // namespace core

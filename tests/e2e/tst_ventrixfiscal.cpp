@@ -195,9 +195,8 @@ void TestVentrixFiscal::ofdSettingsRefusedByKovar()
     ventrixtest::press(*m_window, "pbServiceModeReload");
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Ofd settings loading"));
-    QCOMPARE(ventrixtest::prompts().last().text,
-             QStringLiteral("The settings could not be loaded. "
-                            "Check that the services and the message bus are running."));
+    // kovar's own words, not a tale of a service that is not running.
+    QCOMPARE(ventrixtest::prompts().last().text, core::FrCmd::resultDescription(Unsupported));
 
     // Nothing was loaded, so nothing is saved over kovar's refusal either.
     ventrixtest::press(*m_window, "pbServiceModSave");

@@ -44,6 +44,7 @@ void PromptRecorder::clear()
     m_buttons.clear();
     m_texts.clear();
     m_files.clear();
+    whileShown = nullptr;
 }
 
 void PromptRecorder::record(Prompt prompt, QWidget *parent)
@@ -51,12 +52,15 @@ void PromptRecorder::record(Prompt prompt, QWidget *parent)
     prompt.parent = parent;
     prompt.hadParent = parent != nullptr;
     m_prompts.append(prompt);
+    // A copy: the look may put another one in place, or prompt again itself.
+    if (const auto look = whileShown)
+        look(prompt);
 }
 
-QMessageBox::StandardButton PromptRecorder::message(QWidget *parent, QMessageBox::Icon icon,
-                                                    const QString &title, const QString &text,
-                                                    QMessageBox::StandardButtons buttons,
-                                                    QMessageBox::StandardButton defaultButton)
+QMessageBox::StandardButton PromptRecorder::execMessage(QWidget *parent, QMessageBox::Icon icon,
+                                                        const QString &title, const QString &text,
+                                                        QMessageBox::StandardButtons buttons,
+                                                        QMessageBox::StandardButton defaultButton)
 {
     Prompt prompt;
     prompt.kind = Prompt::Message;
@@ -70,8 +74,8 @@ QMessageBox::StandardButton PromptRecorder::message(QWidget *parent, QMessageBox
     return prompt.answer;
 }
 
-QString PromptRecorder::text(QWidget *parent, const QString &title, const QString &label,
-                             QLineEdit::EchoMode echo, const QString &initialText, bool *ok)
+QString PromptRecorder::execText(QWidget *parent, const QString &title, const QString &label,
+                                 QLineEdit::EchoMode echo, const QString &initialText, bool *ok)
 {
     Prompt prompt;
     prompt.kind = Prompt::Text;
@@ -87,20 +91,20 @@ QString PromptRecorder::text(QWidget *parent, const QString &title, const QStrin
     return accepted ? m_texts.dequeue() : QString();
 }
 
-QString PromptRecorder::openFileName(QWidget *parent, const QString &caption, const QString &folder,
-                                     const QString &filter)
+QString PromptRecorder::execOpenFileName(QWidget *parent, const QString &caption,
+                                         const QString &folder, const QString &filter)
 {
     return file(Prompt::OpenFile, parent, caption, folder, filter);
 }
 
-QString PromptRecorder::saveFileName(QWidget *parent, const QString &caption, const QString &folder,
-                                     const QString &filter)
+QString PromptRecorder::execSaveFileName(QWidget *parent, const QString &caption,
+                                         const QString &folder, const QString &filter)
 {
     return file(Prompt::SaveFile, parent, caption, folder, filter);
 }
 
-QString PromptRecorder::existingDirectory(QWidget *parent, const QString &caption,
-                                          const QString &folder)
+QString PromptRecorder::execExistingDirectory(QWidget *parent, const QString &caption,
+                                              const QString &folder)
 {
     return file(Prompt::Folder, parent, caption, folder, QString());
 }

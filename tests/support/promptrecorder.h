@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QQueue>
 
+#include <functional>
+
 // Stands in for the configurator's prompts in tests: keeps every prompt a page opens and
 // answers it at once from a script. The test root (ventrixtestroot.h) installs one.
 //
@@ -55,18 +57,23 @@ public:
     // Forgets the prompts and the answers not used.
     void clear();
 
-    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
-                                        const QString &title, const QString &text,
-                                        QMessageBox::StandardButtons buttons,
-                                        QMessageBox::StandardButton defaultButton) override;
-    QString text(QWidget *parent, const QString &title, const QString &label,
-                 QLineEdit::EchoMode echo, const QString &initialText, bool *ok) override;
-    QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
-                         const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
-                         const QString &filter) override;
-    QString existingDirectory(QWidget *parent, const QString &caption,
-                              const QString &folder) override;
+    // Runs inside every prompt before it is answered: a test looks at what the user sees
+    // while the prompt is shown. clear() forgets it.
+    std::function<void(const Prompt &)> whileShown;
+
+protected:
+    QMessageBox::StandardButton execMessage(QWidget *parent, QMessageBox::Icon icon,
+                                            const QString &title, const QString &text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton) override;
+    QString execText(QWidget *parent, const QString &title, const QString &label,
+                     QLineEdit::EchoMode echo, const QString &initialText, bool *ok) override;
+    QString execOpenFileName(QWidget *parent, const QString &caption, const QString &folder,
+                             const QString &filter) override;
+    QString execSaveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                             const QString &filter) override;
+    QString execExistingDirectory(QWidget *parent, const QString &caption,
+                                  const QString &folder) override;
 
 private:
     QString file(Prompt::Kind kind, QWidget *parent, const QString &caption, const QString &folder,

@@ -549,6 +549,10 @@
         <source>Ошибка Записи версии и модели</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Для применения настроек необходимо перезапустить службу. Перезапустить?</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FrPrinterSettingsPage</name>
@@ -593,10 +597,6 @@
         <translation>Загрузка настроек принтера</translation>
     </message>
     <message>
-        <source>The settings could not be loaded. Check that the services and the message bus are running.</source>
-        <translation>Настройки не получены. Проверьте, что службы и шина сообщений запущены.</translation>
-    </message>
-    <message>
         <source>Saving printer settings</source>
         <translation>Сохранение настроек принтера</translation>
     </message>
@@ -605,8 +605,12 @@
         <translation>Сохранение настроек принтера</translation>
     </message>
     <message>
-        <source>The settings could not be saved. Check that the services and the message bus are running.</source>
-        <translation>Настройки не сохранены. Проверьте, что службы и шина сообщений запущены.</translation>
+        <source>Settings loading timeout. Check services are started.</source>
+        <translation>Истекло время ожидания загрузки настроек. Проверьте, что службы запущены.</translation>
+    </message>
+    <message>
+        <source>Settings saving timeout. Check services are started.</source>
+        <translation>Истекло время ожидания сохранения настроек. Проверьте, что службы запущены.</translation>
     </message>
 </context>
 <context>
@@ -698,10 +702,6 @@
         <translation>Загрузка настроек ОФД</translation>
     </message>
     <message>
-        <source>The settings could not be loaded. Check that the services and the message bus are running.</source>
-        <translation>Настройки не получены. Проверьте, что службы и шина сообщений запущены.</translation>
-    </message>
-    <message>
         <source>Ofd settings saving</source>
         <translation>Сохранение настроек ОФД</translation>
     </message>
@@ -714,8 +714,12 @@
         <translation>Сохранение настроек ОФД</translation>
     </message>
     <message>
-        <source>The settings could not be saved. Check that the services and the message bus are running.</source>
-        <translation>Настройки не сохранены. Проверьте, что службы и шина сообщений запущены.</translation>
+        <source>Settings loading timeout. Check services are started.</source>
+        <translation>Истекло время ожидания загрузки настроек. Проверьте, что службы запущены.</translation>
+    </message>
+    <message>
+        <source>Settings saving timeout. Check services are started.</source>
+        <translation>Истекло время ожидания сохранения настроек. Проверьте, что службы запущены.</translation>
     </message>
 </context>
 <context>
@@ -1451,10 +1455,6 @@
         <translation>Запрос состояния ККТ</translation>
     </message>
     <message>
-        <source>The cashbox state could not be read. Check that the services and the message bus are running.</source>
-        <translation>Состояние ККТ не получено. Проверьте, что службы и шина сообщений запущены.</translation>
-    </message>
-    <message>
         <source>Name</source>
         <translation>Название</translation>
     </message>
@@ -1658,6 +1658,10 @@
         <source>Cash</source>
         <translation>Наличные</translation>
     </message>
+    <message>
+        <source>Cashbox state request timeout</source>
+        <translation>Истекло время ожидания состояния ККТ</translation>
+    </message>
 </context>
 <context>
     <name>ServiceModeCommonWidget</name>
@@ -1802,14 +1806,6 @@
 </context>
 <context>
     <name>ServicesManagerRestart</name>
-    <message>
-        <source>Конфигурация драйвера</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Для применения настроек необходимо перезапустить службу. Перезапустить?</source>
-        <translation type="unfinished"></translation>
-    </message>
     <message>
         <source>Служба %1 не остановилась. Изменения вступят в силу после её перезапуска.</source>
         <translation type="unfinished"></translation>
@@ -2078,6 +2074,14 @@
     </message>
     <message>
         <source>Ошибка получения настроек к ФС</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Конфигурация драйвера</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Для применения настроек необходимо перезапустить службу. Перезапустить?</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

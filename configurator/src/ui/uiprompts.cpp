@@ -3,11 +3,71 @@
 #include <QDebug>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QTextDocument>
+
+// The watcher hears of the prompt for as long as it is shown.
+class UiPrompts::Shown
+{
+public:
+    explicit Shown(const Watcher &watcher)
+        : m_watcher(watcher)
+    {
+        if (m_watcher)
+            m_watcher(true);
+    }
+    ~Shown()
+    {
+        if (m_watcher)
+            m_watcher(false);
+    }
+    Shown(const Shown &) = delete;
+    Shown &operator=(const Shown &) = delete;
+
+private:
+    // A copy: the prompt's nested event loop may install another watcher meanwhile.
+    const Watcher m_watcher;
+};
 
 QMessageBox::StandardButton UiPrompts::message(QWidget *parent, QMessageBox::Icon icon,
                                                const QString &title, const QString &text,
                                                QMessageBox::StandardButtons buttons,
                                                QMessageBox::StandardButton defaultButton)
+{
+    const Shown shown(m_watcher);
+    return execMessage(parent, icon, title, text, buttons, defaultButton);
+}
+
+QString UiPrompts::text(QWidget *parent, const QString &title, const QString &label,
+                        QLineEdit::EchoMode echo, const QString &initialText, bool *ok)
+{
+    const Shown shown(m_watcher);
+    return execText(parent, title, label, echo, initialText, ok);
+}
+
+QString UiPrompts::openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                const QString &filter)
+{
+    const Shown shown(m_watcher);
+    return execOpenFileName(parent, caption, folder, filter);
+}
+
+QString UiPrompts::saveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                const QString &filter)
+{
+    const Shown shown(m_watcher);
+    return execSaveFileName(parent, caption, folder, filter);
+}
+
+QString UiPrompts::existingDirectory(QWidget *parent, const QString &caption, const QString &folder)
+{
+    const Shown shown(m_watcher);
+    return execExistingDirectory(parent, caption, folder);
+}
+
+QMessageBox::StandardButton UiPrompts::execMessage(QWidget *parent, QMessageBox::Icon icon,
+                                                   const QString &title, const QString &text,
+                                                   QMessageBox::StandardButtons buttons,
+                                                   QMessageBox::StandardButton defaultButton)
 {
     qInfo().noquote() << "MESSAGE_BOX" << title << ":" << text;
     QMessageBox box(icon, title, text, buttons, parent);
@@ -17,28 +77,29 @@ QMessageBox::StandardButton UiPrompts::message(QWidget *parent, QMessageBox::Ico
     return answer;
 }
 
-QString UiPrompts::text(QWidget *parent, const QString &title, const QString &label,
-                        QLineEdit::EchoMode echo, const QString &initialText, bool *ok)
+QString UiPrompts::execText(QWidget *parent, const QString &title, const QString &label,
+                            QLineEdit::EchoMode echo, const QString &initialText, bool *ok)
 {
     qInfo().noquote() << "TEXT_INPUT" << title << ":" << label;
     return QInputDialog::getText(parent, title, label, echo, initialText, ok);
 }
 
-QString UiPrompts::openFileName(QWidget *parent, const QString &caption, const QString &folder,
-                                const QString &filter)
+QString UiPrompts::execOpenFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                    const QString &filter)
 {
     qInfo().noquote() << "OPEN_FILE_DIALOG" << caption;
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
-QString UiPrompts::saveFileName(QWidget *parent, const QString &caption, const QString &folder,
-                                const QString &filter)
+QString UiPrompts::execSaveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                    const QString &filter)
 {
     qInfo().noquote() << "SAVE_FILE_DIALOG" << caption;
     return QFileDialog::getSaveFileName(parent, caption, folder, filter);
 }
 
-QString UiPrompts::existingDirectory(QWidget *parent, const QString &caption, const QString &folder)
+QString UiPrompts::execExistingDirectory(QWidget *parent, const QString &caption,
+                                         const QString &folder)
 {
     qInfo().noquote() << "FOLDER_DIALOG" << caption;
     return QFileDialog::getExistingDirectory(parent, caption, folder, QFileDialog::ShowDirsOnly);
@@ -74,4 +135,13 @@ QMessageBox::StandardButton UiPrompts::question(QWidget *parent, const QString &
                                                 QMessageBox::StandardButton defaultButton)
 {
     return message(parent, QMessageBox::Question, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton UiPrompts::failure(QWidget *parent, const QString &title,
+                                               const QString &refusal, const QString &otherwise)
+{
+    if (refusal.isEmpty())
+        return critical(parent, title, otherwise);
+    return critical(parent, title,
+                    Qt::mightBeRichText(refusal) ? Qt::convertFromPlainText(refusal) : refusal);
 }

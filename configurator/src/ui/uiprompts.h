@@ -4,6 +4,8 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The one way the configurator asks the user something or tells them something: message
@@ -12,36 +14,39 @@ class QWidget;
 // tests can put a recorder in its place (tests/support/promptrecorder.h).
 //
 // Every prompt is modal and runs a nested event loop until the user has answered; each one
-// shown is written to the log.
+// shown is written to the log. While one is shown, the watcher knows it (setWatcher).
 class UiPrompts
 {
 public:
+    // Told true before a prompt shows and false once it has been answered.
+    using Watcher = std::function<void(bool shown)>;
+
     UiPrompts() = default;
     virtual ~UiPrompts() = default;
     UiPrompts(const UiPrompts &) = delete;
     UiPrompts &operator=(const UiPrompts &) = delete;
 
+    void setWatcher(Watcher watcher) { m_watcher = std::move(watcher); }
+
     // A message box; returns the button pressed (the escape button when the box was
     // closed otherwise). parent may be null: the box is then a window of its own.
-    virtual QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
-                                                const QString &title, const QString &text,
-                                                QMessageBox::StandardButtons buttons
-                                                = QMessageBox::Ok,
-                                                QMessageBox::StandardButton defaultButton
-                                                = QMessageBox::NoButton);
+    QMessageBox::StandardButton message(QWidget *parent, QMessageBox::Icon icon,
+                                        const QString &title, const QString &text,
+                                        QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                        QMessageBox::StandardButton defaultButton
+                                        = QMessageBox::NoButton);
 
     // One line of text; ok tells whether the user accepted (an empty text when not).
-    virtual QString text(QWidget *parent, const QString &title, const QString &label,
-                         QLineEdit::EchoMode echo, const QString &initialText, bool *ok);
+    QString text(QWidget *parent, const QString &title, const QString &label,
+                 QLineEdit::EchoMode echo, const QString &initialText, bool *ok);
 
     // The path of a file to read or to write; empty when the user cancelled.
-    virtual QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
-                                 const QString &filter);
-    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
-                                 const QString &filter);
+    QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
+                         const QString &filter);
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                         const QString &filter);
     // An existing folder, the dialog showing folders only; empty when the user cancelled.
-    virtual QString existingDirectory(QWidget *parent, const QString &caption,
-                                      const QString &folder);
+    QString existingDirectory(QWidget *parent, const QString &caption, const QString &folder);
 
     // Shorthands for message().
     QMessageBox::StandardButton information(QWidget *parent, const QString &title,
@@ -62,4 +67,29 @@ public:
                                          = QMessageBox::Yes | QMessageBox::No,
                                          QMessageBox::StandardButton defaultButton
                                          = QMessageBox::NoButton);
+    // A critical box with one OK button for a request that failed: the peer's own words
+    // for its refusal when it gave them, shown as they stand even when they look like
+    // markup; otherwise the caller's text.
+    QMessageBox::StandardButton failure(QWidget *parent, const QString &title,
+                                        const QString &refusal, const QString &otherwise);
+
+protected:
+    // What the user is shown and answers, one for each kind of prompt above.
+    virtual QMessageBox::StandardButton execMessage(QWidget *parent, QMessageBox::Icon icon,
+                                                    const QString &title, const QString &text,
+                                                    QMessageBox::StandardButtons buttons,
+                                                    QMessageBox::StandardButton defaultButton);
+    virtual QString execText(QWidget *parent, const QString &title, const QString &label,
+                             QLineEdit::EchoMode echo, const QString &initialText, bool *ok);
+    virtual QString execOpenFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                     const QString &filter);
+    virtual QString execSaveFileName(QWidget *parent, const QString &caption, const QString &folder,
+                                     const QString &filter);
+    virtual QString execExistingDirectory(QWidget *parent, const QString &caption,
+                                          const QString &folder);
+
+private:
+    class Shown;
+
+    Watcher m_watcher;
 };

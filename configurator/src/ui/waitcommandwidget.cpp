@@ -139,6 +139,14 @@ void WaitCommandWidget::changeFrMode(quint8 mode)
                         .arg(settings.tcpAddress())
                         .arg(settings.tcpPort()));
         if (answer != QMessageBox::Yes) {
+            // A No is final, also when the question came back at a restart: the change
+            // ends here, so that no later buffer clear (the link coming up for another
+            // page) resumes it and runs the page's action after all.
+            m_waitStateTimer.stop();
+            m_modeChangeState = Idle;
+            if (!m_pWaitTids.tids.isEmpty())
+                clearWaits(m_pWaitTids);
+            qDebug() << "FR_MODE_CHANGE_DECLINED" << mode;
             cfgRoot->closeWaitWidget();
             return;
         }

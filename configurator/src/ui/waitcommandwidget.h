@@ -49,7 +49,9 @@ public:
 protected:
     void addWaitTid(quint8 tid, quint8 cmdCode);
     void addWaitTid(CommandSendInfo info);
-    // Mode numbers as the register counts them; a link that is down is offered first.
+    // Mode numbers as the register counts them. A link that is down is offered first; a No,
+    // also to the offer repeated at a restart, ends the change: the page hears nothing more
+    // of it and the wait box closes.
     void changeFrMode(quint8 mode);
 
     // Turn device text (CP866) into text and back.

@@ -1,6 +1,7 @@
 // The main window against the scripted register: start-up page, mode buttons, service page
 // buttons, the link buttons, the status bar and the wait boxes.
 
+#include "support/modalhand.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
@@ -11,6 +12,7 @@
 #include "protocol/frmodenames.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/reports/checkwidget.h"
+#include "widgets/service/testfirmvaredialog.h"
 
 #include "vornframe/frprotocol.h"
 #include "zunderclient/zunderexternalapi.h"
@@ -29,6 +31,21 @@ ScriptedRegisterController &reg()
 {
     return ventrixtest::scriptedRegister();
 }
+
+// Counts the times a window shows.
+class ShowCounter : public QObject
+{
+public:
+    int shows = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            ++shows;
+        return false;
+    }
+};
 
 } // namespace
 
@@ -49,11 +66,16 @@ private slots:
     void serviceButtonsHiddenOnTheStateTab();
     void connectAndDisconnect();
     void modeLabelNamesTheModeOfAnyStateAnswer();
+    void modeIsUnknownWithoutALink_data();
+    void modeIsUnknownWithoutALink();
     void wrongPasswordShowsInTheStatusBar();
     void secondWaitBoxHidesTheFirst();
     void rootShowsWaitBoxesOnlyWithAMainWindow();
+    void waitBoxStepsAsideWhilePrompting_data();
+    void waitBoxStepsAsideWhilePrompting();
     void receivedReceiptShowsTheLastReceiptPage();
     void requestForThePortSettingsShowsTheServicePage();
+    void firmwareTestRunsAsADialogOfItsOwn();
 
 private:
     template<typename T>
@@ -233,10 +255,31 @@ void TestMainWindow::modeLabelNamesTheModeOfAnyStateAnswer()
     QTRY_COMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(4)));
     QVERIFY(!frModeName(4).isEmpty());
 
-    // A link that goes down leaves the label alone.
-    reg().dropLink();
+    reg().stop();
+}
+
+void TestMainWindow::modeIsUnknownWithoutALink_data()
+{
+    QTest::addColumn<bool>("lost");
+    QTest::newRow("link lost") << true;
+    QTest::newRow("disconnected by the user") << false;
+}
+
+void TestMainWindow::modeIsUnknownWithoutALink()
+{
+    QFETCH(bool, lost);
+    QTest::mouseClick(child<QToolButton>("tbConnect"), Qt::LeftButton);
+    QTRY_VERIFY(reg().isConnected());
+    reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x01));
+    reg().sendGetFrStateCommand(false);
+    QTRY_COMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(1)));
+
+    if (lost)
+        reg().dropLink();
+    else
+        QTest::mouseClick(child<QToolButton>("tbDisconnect"), Qt::LeftButton);
     QTRY_COMPARE(statusText(), QStringLiteral("disconnected"));
-    QCOMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(4)));
+    QCOMPARE(modeText(), QStringLiteral("ККТ: режим неизвестен"));
     reg().stop();
 }
 
@@ -292,6 +335,78 @@ void TestMainWindow::rootShowsWaitBoxesOnlyWithAMainWindow()
     QVERIFY(!box->isVisible());
 }
 
+void TestMainWindow::waitBoxStepsAsideWhilePrompting_data()
+{
+    // What happens while the prompt is shown, and whether a wait box shows afterwards.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QString>("shownAfter");
+
+    QTest::newRow("the wait goes on") << QString() << QStringLiteral("Waiting");
+    QTest::newRow("the wait ends") << QStringLiteral("close") << QString();
+    QTest::newRow("the wait ends with the answer") << QStringLiteral("close after") << QString();
+    QTest::newRow("another wait begins") << QStringLiteral("replace") << QStringLiteral("Next");
+    QTest::newRow("a prompt within the prompt")
+            << QStringLiteral("nest") << QStringLiteral("Waiting");
+}
+
+void TestMainWindow::waitBoxStepsAsideWhilePrompting()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QString, shownAfter);
+    FrCfgRoot &root = ventrixtest::root();
+    PromptRecorder &prompts = ventrixtest::prompts();
+    root.setMainWindow(m_window.get());
+    WaitMessageWidget *first = root.showWaitWidget(QStringLiteral("Waiting"), true);
+    ShowCounter firstShows;
+    first->installEventFilter(&firstShows);
+
+    QStringList visibleMeanwhile;
+    const auto visibleBoxes = [this] {
+        QStringList texts;
+        for (const WaitMessageWidget *box : m_window->findChildren<WaitMessageWidget *>()) {
+            if (box->isVisible())
+                texts << box->text();
+        }
+        return texts;
+    };
+    prompts.whileShown = [&](const PromptRecorder::Prompt &prompt) {
+        visibleMeanwhile << visibleBoxes();
+        if (prompt.title != QLatin1String("Outer"))
+            return;
+        if (meanwhile == QLatin1String("close"))
+            root.closeWaitWidget();
+        else if (meanwhile == QLatin1String("replace"))
+            root.showWaitWidget(QStringLiteral("Next"), false);
+        else if (meanwhile == QLatin1String("nest"))
+            root.prompts().question(m_window.get(), QStringLiteral("Inner"), QStringLiteral("?"));
+        visibleMeanwhile << visibleBoxes();
+    };
+
+    root.prompts().warning(m_window.get(), QStringLiteral("Outer"), QStringLiteral("!"));
+    QVERIFY2(visibleMeanwhile.isEmpty(), qPrintable(visibleMeanwhile.join(QLatin1Char(','))));
+    if (meanwhile == QLatin1String("close after"))
+        root.closeWaitWidget();
+    QTRY_COMPARE(visibleBoxes(), shownAfter.isEmpty() ? QStringList() : QStringList {shownAfter});
+    // Shown again only when its wait goes on: one whose wait ended with the answer does not
+    // flash up in between.
+    QTest::qWait(50);
+    QCOMPARE(firstShows.shows, shownAfter == QLatin1String("Waiting") ? 1 : 0);
+
+    // Every kind of prompt steps the box aside.
+    prompts.whileShown
+            = [&](const PromptRecorder::Prompt &) { visibleMeanwhile << visibleBoxes(); };
+    root.showWaitWidget(QStringLiteral("Again"), false);
+    bool ok = false;
+    root.prompts().text(m_window.get(), QStringLiteral("t"), QStringLiteral("l"), QLineEdit::Normal,
+                        QString(), &ok);
+    root.prompts().openFileName(m_window.get(), QStringLiteral("o"), QString(), QString());
+    root.prompts().saveFileName(m_window.get(), QStringLiteral("s"), QString(), QString());
+    root.prompts().existingDirectory(m_window.get(), QStringLiteral("d"), QString());
+    QVERIFY(visibleMeanwhile.isEmpty());
+    QTRY_COMPARE(visibleBoxes(), QStringList {QStringLiteral("Again")});
+    root.closeWaitWidget();
+}
+
 void TestMainWindow::receivedReceiptShowsTheLastReceiptPage()
 {
     emit child<CheckWidget>("pageCheck")->checkRecieved();
@@ -307,6 +422,29 @@ void TestMainWindow::requestForThePortSettingsShowsTheServicePage()
     QCOMPARE(pages()->currentWidget()->objectName(), QStringLiteral("pageServiceMode"));
     // The mode button that was checked stays checked.
     QVERIFY(child<QToolButton>("pbRegs")->isChecked());
+}
+
+void TestMainWindow::firmwareTestRunsAsADialogOfItsOwn()
+{
+    QPointer<TestFirmvareDialog> shown;
+    QString title;
+    bool hadParent = true;
+    ModalHand<TestFirmvareDialog> hand([&](TestFirmvareDialog *dialog) {
+        shown = dialog;
+        title = dialog->windowTitle();
+        hadParent = dialog->parentWidget() != nullptr;
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
+                          Qt::LeftButton);
+    });
+
+    // No menu, button or action of the window leads to the test: its slot alone does.
+    QVERIFY(QMetaObject::invokeMethod(m_window.get(), "on_actFirmwareTest_triggered"));
+    QVERIFY(hand.done());
+    QCOMPARE(title, QStringLiteral("Тестирование прошивки"));
+    QVERIFY(!hadParent);
+    // Closed with "Закрыть" and gone.
+    QVERIFY(!shown);
+    QVERIFY(reg().codes().isEmpty());
 }
 
 VENTRIX_TEST_MAIN(TestMainWindow)

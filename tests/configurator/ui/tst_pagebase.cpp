@@ -7,10 +7,13 @@
 #include "support/ventrixtestroot.h"
 
 #include "frcfgroot.h"
+#include "mainwindow.h"
+#include "ui/waitmessagewidget.h"
 
 #include "vornframe/frerrortext.h"
 #include "vornframe/frprotocol.h"
 
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -34,6 +37,35 @@ QByteArray state(quint8 modeByte)
     return ScriptedRegisterController::stateAnswer(modeByte);
 }
 
+// A main window whose wait boxes the root shows while it lives.
+class ShownMainWindow
+{
+public:
+    ShownMainWindow()
+        : m_window(nullptr)
+    {
+        ventrixtest::root().setMainWindow(&m_window);
+        m_window.show();
+    }
+    ~ShownMainWindow() { ventrixtest::root().setMainWindow(nullptr); }
+    ShownMainWindow(const ShownMainWindow &) = delete;
+    ShownMainWindow &operator=(const ShownMainWindow &) = delete;
+
+    MainWindow &window() { return m_window; }
+    QStringList visibleWaitBoxes() const
+    {
+        QStringList texts;
+        for (const WaitMessageWidget *box : m_window.findChildren<WaitMessageWidget *>()) {
+            if (box->isVisible())
+                texts << box->text();
+        }
+        return texts;
+    }
+
+private:
+    MainWindow m_window;
+};
+
 } // namespace
 
 class TestPageBase : public QObject
@@ -54,6 +86,8 @@ private slots:
     void newTargetReplacesTheRunningOne();
     void linkDownAsksFirst_data();
     void linkDownAsksFirst();
+    void noIsFinal_data();
+    void noIsFinal();
     void forceStopEndsARunningChange();
     void resultsOfAnEndedChangeAreIgnored();
 
@@ -280,6 +314,63 @@ void TestPageBase::linkDownAsksFirst()
         QVERIFY(page.modeChanges.isEmpty());
         QCOMPARE(reg().clearRequests(), 0);
     }
+}
+
+void TestPageBase::noIsFinal_data()
+{
+    QTest::addColumn<QList<int>>("answers");
+    QTest::newRow("no to the first question") << QList<int> {QMessageBox::No};
+    QTest::newRow("yes, then no when the question comes back")
+            << QList<int> {QMessageBox::Yes, QMessageBox::No};
+}
+
+void TestPageBase::noIsFinal()
+{
+    QFETCH(QList<int>, answers);
+    WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
+    reg().stop();
+    QTRY_VERIFY(!reg().isConnected());
+    // The register cannot be reached: a Yes starts the link, which does not come up.
+    reg().setLinkUp(false);
+    reg().answer(FrCommand::DeviceState, state(0x00));
+    for (int answer : answers)
+        ventrixtest::prompts().answerNext(QMessageBox::StandardButton(answer));
+    ShownMainWindow shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window()));
+    QStringList boxesDuringQuestions;
+    ventrixtest::prompts().whileShown = [&](const PromptRecorder::Prompt &) {
+        boxesDuringQuestions << shown.visibleWaitBoxes();
+    };
+
+    // As a page does: its wait box, then the mode its action needs.
+    RecordingPage page;
+    ventrixtest::root().showWaitWidget(QStringLiteral("Перевод ККТ в режим регистрации"), false);
+    page.changeFrMode(1);
+    if (answers.first() == QMessageBox::Yes) {
+        // The wait goes on: the box is back once the question is answered.
+        QTRY_COMPARE(shown.visibleWaitBoxes(),
+                     QStringList {QStringLiteral("Перевод ККТ в режим регистрации")});
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ventrixtest::prompts().count(), answers.size(), 4 * QuickRestartMs);
+    QVERIFY(boxesDuringQuestions.isEmpty());
+    QVERIFY(shown.visibleWaitBoxes().isEmpty());
+    // What the first run sent before the No (the scripted link takes commands even while it
+    // is down) and a state read it had already timed.
+    QTest::qWait(10 * QuickRereadMs);
+    reg().forget();
+
+    // The link comes up later, from the main window's button; its buffer clear resumes
+    // nothing, and no restart asks again.
+    reg().setLinkUp(true);
+    QTest::mouseClick(shown.window().findChild<QToolButton *>(QStringLiteral("tbConnect")),
+                      Qt::LeftButton);
+    QTRY_VERIFY(reg().isConnected());
+    QTRY_VERIFY(reg().clearRequests() >= 1);
+    QTest::qWait(2 * QuickRestartMs);
+    QVERIFY(page.modeChanges.isEmpty());
+    QVERIFY(reg().codes().isEmpty());
+    QCOMPARE(ventrixtest::prompts().count(), answers.size());
+    QVERIFY(shown.visibleWaitBoxes().isEmpty());
 }
 
 void TestPageBase::forceStopEndsARunningChange()

@@ -336,10 +336,15 @@ void ApiTest::ofdAndPrinterSettings()
 {
     const core::OfdSettings ofd
             = core::OfdSettings::SUPPORTED_OFD.value(QStringLiteral("7704211201"));
-    m_zunder->answer(QStringLiteral("getofdsettings"), QStringLiteral("ofdSettings"), ofd.toMap());
     core::OfdSettings gotOfd;
+    // A refusal is told until the next call.
+    m_zunder->refuse(QStringLiteral("getofdsettings"), 0x7A, QString::fromUtf8(RefusalText));
+    QVERIFY(!api().getOfdSettings(gotOfd));
+    QCOMPARE(api().refusal(), QString::fromUtf8(RefusalText));
+    m_zunder->answer(QStringLiteral("getofdsettings"), QStringLiteral("ofdSettings"), ofd.toMap());
     QVERIFY(api().getOfdSettings(gotOfd));
     QCOMPARE(gotOfd, ofd);
+    QVERIFY(api().refusal().isEmpty());
     m_zunder->answer(QStringLiteral("setofdsettings"), QStringLiteral("ofdSettings"), ofd.toMap());
     QVERIFY(api().setOfdSettings(ofd));
     core::OfdSettings sentOfd;
@@ -566,6 +571,8 @@ void ApiTest::refusalAndSilenceAreFailures()
 
     QVERIFY(!outcome.ok);
     QCOMPARE(lastRequest(command).name(), command);
+    // The pages show the fiscal core's own words; silence has none.
+    QCOMPARE(api().refusal(), refused ? QString::fromUtf8(RefusalText) : QString());
     if (call == GetRegistrationInfo || call == Activate) {
         // The registration page shows the text.
         QCOMPARE(outcome.code, refused ? 0x7A : ZunderExternalApi::NO_ANSWER_CODE);
@@ -629,8 +636,9 @@ void ApiTest::unreadableAnswersAreFailures()
     m_zunder->answer(command, answerName, params);
     LogCapture log;
     QVERIFY(!invoke(api(), Call(call)).ok);
-    // Every such failure leaves a line that says why.
+    // Every such failure leaves a line that says why; none is a refusal of the fiscal core.
     QVERIFY(!log.messages().isEmpty());
+    QVERIFY(api().refusal().isEmpty());
     m_zunder->ignore(command);
 
     // A failed get leaves the caller's list as it was.
@@ -803,6 +811,7 @@ void ApiTest::unreachableBusFailsAtOnce()
     const CallOutcome outcome = invoke(*api, Call(call));
     QVERIFY(!outcome.ok);
     QVERIFY(log.contains(QStringLiteral("The message bus is not reachable")));
+    QVERIFY(api->refusal().isEmpty());
     if (call == Activate) {
         QCOMPARE(outcome.code, ZunderExternalApi::NO_ANSWER_CODE);
         QVERIFY(outcome.text.contains(QStringLiteral("message bus")));

@@ -225,6 +225,11 @@ void RegistrationWidget::on_cbOfdName_currentIndexChanged(int idx)
     checkInput(true);
 }
 
+// The button is offered for a fiscal storage that is not a release one, whose clearing
+// belongs to the fiscal core's service tools: the configurator has no request for it, so
+// the press does nothing.
+void RegistrationWidget::on_pbClearFn_clicked() { }
+
 bool RegistrationWidget::serialKnown() const
 {
     return m_serial > 0 && !m_fsStatus.fsNumber().trimmed().isEmpty();

@@ -50,6 +50,7 @@ private slots:
     void on_pbPreviewPrint_clicked();
     void on_pbGenerateRegNumber_clicked();
     void on_cbOfdName_currentIndexChanged(int idx);
+    void on_pbClearFn_clicked();
     void updateSerial();
 
 private:

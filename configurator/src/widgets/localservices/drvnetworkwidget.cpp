@@ -118,12 +118,15 @@ void DrvNetworkWidget::saveNetworkSettings()
         failures << tr("HTTP порт не записан в файл %1.").arg(webgate.filePath());
     reportNetworkFailures(failures);
 
+    const QString title = tr("Конфигурация драйвера");
     ServicesManagerRestart restart;
-    if (restart.ask(this)) {
+    if (restart.ask(this, title,
+                    tr("Для применения настроек необходимо перезапустить службу. "
+                       "Перезапустить?"))) {
         restart.stop();
         restart.start();
         if (!restart.problem().isEmpty())
-            prompts().warning(this, tr("Конфигурация драйвера"), restart.problem());
+            prompts().warning(this, title, restart.problem());
     }
 }
 

@@ -80,9 +80,8 @@ void FrPrinterSettingsPage::reload()
     const bool ok = m_api->getPrinterSettings(record);
     root()->closeWaitWidget();
     if (!ok) {
-        root()->prompts().critical(this, tr("Printer settings loading"),
-                                   tr("The settings could not be loaded. "
-                                      "Check that the services and the message bus are running."));
+        root()->prompts().failure(this, tr("Printer settings loading"), m_api->refusal(),
+                                  tr("Settings loading timeout. Check services are started."));
         return;
     }
     ui->cbPrinterModel->setCurrentIndex(
@@ -127,7 +126,6 @@ void FrPrinterSettingsPage::send(const core::FrPrinterSettings &settings)
     if (ok)
         reload();
     else
-        root()->prompts().critical(this, tr("Printer settings saving"),
-                                   tr("The settings could not be saved. "
-                                      "Check that the services and the message bus are running."));
+        root()->prompts().failure(this, tr("Printer settings saving"), m_api->refusal(),
+                                  tr("Settings saving timeout. Check services are started."));
 }

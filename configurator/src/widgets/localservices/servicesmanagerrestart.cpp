@@ -13,12 +13,10 @@ ServicesManagerRestart::ServicesManagerRestart()
 
 ServicesManagerRestart::~ServicesManagerRestart() = default;
 
-bool ServicesManagerRestart::ask(QWidget *parent)
+bool ServicesManagerRestart::ask(QWidget *parent, const QString &title, const QString &question)
 {
     return m_controller->isRunning()
-           && RootSingleton<FrCfgRoot>::instance()->prompts().question(
-                      parent, tr("Конфигурация драйвера"),
-                      tr("Для применения настроек необходимо перезапустить службу. Перезапустить?"))
+           && RootSingleton<FrCfgRoot>::instance()->prompts().question(parent, title, question)
                       == QMessageBox::Yes;
 }
 

@@ -22,8 +22,9 @@ public:
     ServicesManagerRestart(const ServicesManagerRestart &) = delete;
     ServicesManagerRestart &operator=(const ServicesManagerRestart &) = delete;
 
-    // While the manager runs, asks the user whether to restart it; true on Yes.
-    bool ask(QWidget *parent);
+    // While the manager runs, asks the user whether to restart it, in the asking page's
+    // words (translated in its own context); true on Yes.
+    bool ask(QWidget *parent, const QString &title, const QString &question);
     // Waits at most the controller's polls for the manager to stop.
     void stop();
     // Also when the stop did not take: a stop still under way must not leave the

@@ -16,6 +16,7 @@
 
 #include <QButtonGroup>
 #include <QDebug>
+#include <QLineEdit>
 
 namespace {
 
@@ -64,6 +65,8 @@ VemoModeWidget::VemoModeWidget(QWidget *parent)
     updateModeButtons();
     connect(m_modeButtons, &QButtonGroup::idReleased, this, &VemoModeWidget::changeMode);
 
+    for (QLineEdit *field : {ui->leCashier, ui->leCashierPassword, ui->leClientId})
+        connect(field, &QLineEdit::textChanged, this, &VemoModeWidget::settingsChanged);
     connect(ui->pbApply, &QPushButton::released, this, &VemoModeWidget::applyChanges);
     const till::TillbaseConfig serverLink;
     m_accessMgr->setPort(serverLink.serverPort());
@@ -129,7 +132,9 @@ void VemoModeWidget::changeMode(int newMode)
 
     const ZunderConfig config;
     ServicesManagerRestart manager;
-    if (manager.ask(this))
+    if (manager.ask(this, tr("Конфигурация драйвера"),
+                    tr("Для применения настроек необходимо перезапустить службу. "
+                       "Перезапустить?")))
         manager.stop();
     // Replaced, not deleted first: the manager may read the queue at any moment, and a
     // template that cannot be written must not leave the installation without one.
@@ -156,6 +161,11 @@ void VemoModeWidget::changeMode(int newMode)
                              "%1.\nНе забудьте проверить настройки и работоспособность "
                              "системы")
                                   .arg(target));
+}
+
+void VemoModeWidget::settingsChanged()
+{
+    ui->pbApply->setVisible(true);
 }
 
 void VemoModeWidget::reloadConfig()

@@ -46,6 +46,8 @@ protected:
 
 private slots:
     void changeMode(int newMode);
+    // The typed account differs from the stored one until it is saved.
+    void settingsChanged();
     // Asks the fiscal-server manager with the typed account.
     void applyChanges();
     // The manager's answer: stored with the typed account.

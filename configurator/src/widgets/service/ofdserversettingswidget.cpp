@@ -48,9 +48,8 @@ void OfdServerSettingsWidget::load()
         return;
     }
     root()->closeWaitWidget();
-    root()->prompts().critical(this, tr("Ofd settings loading"),
-                               tr("The settings could not be loaded. "
-                                  "Check that the services and the message bus are running."));
+    root()->prompts().failure(this, tr("Ofd settings loading"), m_api->refusal(),
+                              tr("Settings loading timeout. Check services are started."));
 }
 
 void OfdServerSettingsWidget::save()
@@ -72,9 +71,8 @@ void OfdServerSettingsWidget::save()
         load();
         return;
     }
-    root()->prompts().critical(this, tr("Ofd settings saving"),
-                               tr("The settings could not be saved. "
-                                  "Check that the services and the message bus are running."));
+    root()->prompts().failure(this, tr("Ofd settings saving"), m_api->refusal(),
+                              tr("Settings saving timeout. Check services are started."));
 }
 
 void OfdServerSettingsWidget::setByInn()

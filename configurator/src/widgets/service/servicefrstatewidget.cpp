@@ -83,10 +83,9 @@ void ServiceFrStateWidget::on_pbGetState_clicked()
 {
     core::ZunderFullState state;
     if (!m_api->getFullZunderState(state)) {
-        RootSingleton<FrCfgRoot>::instance()->prompts().critical(
-                this, tr("Cashbox state request"),
-                tr("The cashbox state could not be read. "
-                   "Check that the services and the message bus are running."));
+        RootSingleton<FrCfgRoot>::instance()->prompts().failure(
+                this, tr("Cashbox state request"), m_api->refusal(),
+                tr("Cashbox state request timeout"));
         return;
     }
     fiscal::RegData regData;

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -87,6 +88,18 @@ std::optional<QUrl> firmwareUrl(const QString &entry)
     if (!port.isEmpty())
         url.setPort(port.toInt());
     return url;
+}
+
+// The entries of the register's address list. The register may join them with "," or
+// with "; " (kovar does); blanks around an entry are no part of it. Empty entries stay,
+// so that each is tried in its turn.
+QStringList addressEntries(const QString &text)
+{
+    static const QRegularExpression separator(QStringLiteral("[,;]"));
+    QStringList entries = text.split(separator);
+    for (QString &entry : entries)
+        entry = entry.trimmed();
+    return entries;
 }
 
 // The whole file, or nothing with the message that says why.
@@ -188,7 +201,7 @@ void TestFirmwareWidget::frCommandAnswerHandler(quint8 cmdCode, quint8, QByteArr
             list.truncate(end);
         const QString text = QString::fromLatin1(list);
         ui->leIpList->setText(text);
-        m_addresses = text.split(QLatin1Char(','));
+        m_addresses = addressEntries(text);
         m_index = 0;
         downloadNext();
     }

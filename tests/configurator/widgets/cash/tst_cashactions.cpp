@@ -11,7 +11,9 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -89,6 +91,7 @@ private slots:
     void failedModeChangeSendsNothing_data();
     void failedModeChangeSendsNothing();
     void declinedConnectionSendsNothing();
+    void declinedAgainAtTheRestartOpensNoCheckLater();
     void secondButtonReplacesTheFirst();
     void anyCheckCloseAnswerEndsThePendingAction();
 };
@@ -471,6 +474,40 @@ void TestCashActions::declinedConnectionSendsNothing()
     QCOMPARE(rig.waitTexts(), QStringList {text("Перевод ККТ в кассовый режим(регистрации)")});
     QVERIFY(!reg().isConnected());
     QVERIFY(reg().codes().isEmpty());
+}
+
+void TestCashActions::declinedAgainAtTheRestartOpensNoCheckLater()
+{
+    // kovar is down: the link offered starts but does not come up, and the register
+    // never tells its state, so the mode change starts over and asks again.
+    reg().stop();
+    QTRY_VERIFY(!reg().isConnected());
+    reg().setLinkUp(false);
+    const auto linkBack = qScopeGuard([] { reg().setLinkUp(true); });
+    reg().hold(FrCommand::DeviceState);
+    constexpr int RestartMs = 1000;
+    WaitCommandWidget::setTimingForTest(20, RestartMs);
+    CashPageRig rig;
+    prompts().answerNext(QMessageBox::Yes);
+    prompts().answerNext(QMessageBox::No);
+
+    rig.click("pbCheckOpen");
+    QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, 4 * RestartMs);
+    QCOMPARE(prompts().last().text, prompts().prompts().first().text);
+    QCOMPARE(rig.waitText(), QString());
+
+    // kovar is back, and the user connects from the main window.
+    reg().hold(FrCommand::DeviceState, false);
+    registerEntersModes(1);
+    reg().setLinkUp(true);
+    QTest::mouseClick(rig.page().window()->findChild<QToolButton *>(QStringLiteral("tbConnect")),
+                      Qt::LeftButton);
+    QTRY_VERIFY(reg().isConnected());
+    QTest::qWait(2 * RestartMs);
+    QVERIFY(!reg().codes().contains(FrCommand::OpenCheck));
+    QVERIFY(informations().isEmpty());
+    QCOMPARE(prompts().count(), 2);
+    QCOMPARE(rig.waitText(), QString());
 }
 
 void TestCashActions::secondButtonReplacesTheFirst()

@@ -490,7 +490,8 @@ void TestRegistrationPage::clearFnAndGenerationFollowTheStorage()
     QCOMPARE(child<QPushButton>("pbClearFn")->isVisible(), !release);
     QCOMPARE(child<QPushButton>("pbGenerateRegNumber")->isVisible(), !release);
     if (!release) {
-        // "Clear FN" asks and sends nothing.
+        // "Clear FN" reaches the page's own slot, which asks and sends nothing.
+        QVERIFY(m_page->metaObject()->indexOfSlot("on_pbClearFn_clicked()") >= 0);
         m_bus.zunder.clearReceived();
         click("pbClearFn");
         QVERIFY(m_bus.zunder.received().isEmpty());

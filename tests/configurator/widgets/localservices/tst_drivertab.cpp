@@ -6,6 +6,7 @@
 #include "zundersettingsobject.h"
 
 #include "support/fakeservicesmanager.h"
+#include "support/markingtranslator.h"
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
@@ -45,6 +46,8 @@ namespace {
 
 // Long enough for an answer on a loaded machine, short enough for the calls left unanswered.
 constexpr int WaitMs = 5000;
+// For pages whose every call that is answered at all is answered at once.
+constexpr int ShortWaitMs = 1000;
 const QString NotStopped = QStringLiteral(
         "Служба svcwarden не остановилась. Изменения вступят в силу после её перезапуска.");
 const QString NotStarted = QStringLiteral(
@@ -81,6 +84,7 @@ private slots:
     void failedHttpPortWriteIsReported();
     void networkSaveOffersTheRestart_data();
     void networkSaveOffersTheRestart();
+    void restartQuestionInTheTabsOwnWords();
 
     void modelDataIsChecked_data();
     void modelDataIsChecked();
@@ -425,6 +429,25 @@ void TestDriverTab::networkSaveOffersTheRestart()
     QCOMPARE(m_manager->calls(), calls);
     // Written in any case.
     QVERIFY(received().contains(QStringLiteral("setvornport")));
+}
+
+void TestDriverTab::restartQuestionInTheTabsOwnWords()
+{
+    m_bus.zunder.answer(QStringLiteral("setvornport"), QStringLiteral("vornPort"),
+                        {{QStringLiteral("port"), 3333}});
+    DrvNetworkWidget page;
+    press(page, "pbReload");
+    m_manager->setState(State::installedAndRunning());
+    MarkingTranslator translator("DrvNetworkWidget");
+    QCoreApplication::installTranslator(&translator);
+
+    press(page, "pbSave");
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("#Конфигурация драйвера"));
+    QCOMPARE(ventrixtest::prompts().last().text,
+             QStringLiteral("#Для применения настроек необходимо перезапустить службу. "
+                            "Перезапустить?"));
 }
 
 void TestDriverTab::modelDataIsChecked_data()
@@ -788,20 +811,25 @@ void TestDriverTab::failedPrinterCallsKeepThePage_data()
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QByteArray>("action");
     QTest::addColumn<QString>("title");
+    // The fiscal core's refusal; none leaves the call unanswered.
+    QTest::addColumn<QString>("refusal");
     QTest::addColumn<QString>("text");
 
-    const QString loading
-            = QStringLiteral("The settings could not be loaded. "
-                             "Check that the services and the message bus are running.");
-    const QString saving
-            = QStringLiteral("The settings could not be saved. "
-                             "Check that the services and the message bus are running.");
-    QTest::newRow("read") << "getprintersettings" << QByteArray("reload")
-                          << "Printer settings loading" << loading;
-    QTest::newRow("write") << "setprintersettings" << QByteArray("save")
-                           << "Printer settings saving" << saving;
-    QTest::newRow("defaults") << "setprintersettings" << QByteArray("pbDefaults")
-                              << "Printer settings saving" << saving;
+    const QString loading = QStringLiteral("Settings loading timeout. Check services are started.");
+    const QString saving = QStringLiteral("Settings saving timeout. Check services are started.");
+    const QString refusal = QStringLiteral("Данная модель ККТ не может выполнить команду");
+    QTest::newRow("read refused") << "getprintersettings" << QByteArray("reload")
+                                  << "Printer settings loading" << refusal << refusal;
+    QTest::newRow("read unanswered") << "getprintersettings" << QByteArray("reload")
+                                     << "Printer settings loading" << QString() << loading;
+    QTest::newRow("write refused") << "setprintersettings" << QByteArray("save")
+                                   << "Printer settings saving" << refusal << refusal;
+    QTest::newRow("write unanswered") << "setprintersettings" << QByteArray("save")
+                                      << "Printer settings saving" << QString() << saving;
+    QTest::newRow("defaults refused") << "setprintersettings" << QByteArray("pbDefaults")
+                                      << "Printer settings saving" << refusal << refusal;
+    QTest::newRow("defaults unanswered") << "setprintersettings" << QByteArray("pbDefaults")
+                                         << "Printer settings saving" << QString() << saving;
 }
 
 void TestDriverTab::failedPrinterCallsKeepThePage()
@@ -809,14 +837,21 @@ void TestDriverTab::failedPrinterCallsKeepThePage()
     QFETCH(QString, failing);
     QFETCH(QByteArray, action);
     QFETCH(QString, title);
+    QFETCH(QString, refusal);
     QFETCH(QString, text);
     m_bus.zunder.answer(QStringLiteral("setprintersettings"), QStringLiteral("printerSettings"),
                         {});
     answerPrinter(printerMap(3, QStringLiteral("COM9"), 19200, 48, 3));
+    // The page's fiscal-core client takes the wait when it is built.
+    core::ZunderExternalApi::setWaitTimesForTests(ShortWaitMs, ShortWaitMs);
     DrvNetworkWidget page;
+    core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
     page.reload();
     typeInto(child<QSpinBox>(page, "sbEmptyStrings"), QStringLiteral("9"));
-    m_bus.zunder.refuse(failing, 0x7A, QStringLiteral("no"));
+    if (refusal.isEmpty())
+        m_bus.zunder.ignore(failing);
+    else
+        m_bus.zunder.refuse(failing, 0x7A, refusal);
     m_bus.zunder.clearReceived();
 
     if (action == "reload")

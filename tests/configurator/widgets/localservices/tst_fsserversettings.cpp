@@ -27,6 +27,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QtTest>
@@ -150,6 +151,8 @@ private slots:
     void failedReadKeepsTheFieldsAndWritesNothing();
     void plainHttpWarnedOnce();
     void switchIntoFiscalServerModeShowsTheSettings();
+    void typingInAFieldShowsTheSaveButton_data();
+    void typingInAFieldShowsTheSaveButton();
 
 private:
     void pointServerLink(const ProcessingServerStub &server, const QString &scheme);
@@ -430,6 +433,26 @@ void TestFsServerSettings::plainHttpWarnedOnce()
              account.login);
     for (const QString &line : log.messages())
         QVERIFY2(!line.contains(account.password), qPrintable(line));
+}
+
+void TestFsServerSettings::typingInAFieldShowsTheSaveButton_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::newRow("cashier") << QByteArray("leCashier");
+    QTest::newRow("password") << QByteArray("leCashierPassword");
+    QTest::newRow("client id") << QByteArray("leClientId");
+}
+
+void TestFsServerSettings::typingInAFieldShowsTheSaveButton()
+{
+    QFETCH(QByteArray, field);
+    Box page;
+    auto *apply = child<QPushButton>(page.box, "pbApply");
+    QVERIFY(apply->isVisible());
+    // Whatever hid it, a changed account is there to be saved.
+    apply->hide();
+    typeInto(child<QLineEdit>(page.box, field.constData()), QStringLiteral("x"));
+    QVERIFY(apply->isVisible());
 }
 
 void TestFsServerSettings::switchIntoFiscalServerModeShowsTheSettings()

@@ -5,6 +5,7 @@
 #include "localservicestests.h"
 
 #include "support/fakeservicesmanager.h"
+#include "support/markingtranslator.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 
@@ -104,6 +105,7 @@ private slots:
     void modeIsReadFromTheQueue();
     void modeChange_data();
     void modeChange();
+    void restartQuestionInTheBoxsOwnWords();
     void clickThatChangesNothingOnlyRefreshes_data();
     void clickThatChangesNothingOnlyRefreshes();
 
@@ -351,6 +353,22 @@ void TestOperatingMode::modeChange()
     QCOMPARE(prompts.last().icon, icon);
     QCOMPARE(prompts.last().text, text);
     QCOMPARE(prompts.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void TestOperatingMode::restartQuestionInTheBoxsOwnWords()
+{
+    QVERIFY(writeQueue(queueWith(texts({"kovar.exe"}))));
+    m_manager->setState(State::installedAndRunning());
+    VemoModeWidget box;
+    MarkingTranslator translator("VemoModeWidget");
+    QCoreApplication::installTranslator(&translator);
+
+    release(box, "rbBase");
+    QCoreApplication::removeTranslator(&translator);
+    const PromptRecorder::Prompt question = ventrixtest::prompts().prompts().first();
+    QCOMPARE(question.icon, QMessageBox::Question);
+    QCOMPARE(question.title, QStringLiteral("#Конфигурация драйвера"));
+    QCOMPARE(question.text, QStringLiteral("#") + RestartQuestion);
 }
 
 void TestOperatingMode::clickThatChangesNothingOnlyRefreshes_data()

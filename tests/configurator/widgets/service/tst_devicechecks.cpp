@@ -102,6 +102,8 @@ private slots:
     void entriesThatAreNoIpAddressAreSkipped();
     void entriesTriedInTurn_data();
     void entriesTriedInTurn();
+    void listSeparatorsAndBlanks_data();
+    void listSeparatorsAndBlanks();
     void answerWithoutAListLeavesTheTestWaiting_data();
     void answerWithoutAListLeavesTheTestWaiting();
     void registerErrorEndsTheTestAndClearsTheBuffer();
@@ -379,6 +381,39 @@ void TestDeviceChecks::entriesTriedInTurn()
     QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 1, LongWaitMs);
     QCOMPARE(prompts().last().text, Identical.text);
     QVERIFY(log.contains(QStringLiteral("Download of http:///zunder failed")));
+}
+
+void TestDeviceChecks::listSeparatorsAndBlanks_data()
+{
+    // %1 is an address where nothing listens, %2 the one that serves the image.
+    QTest::addColumn<QString>("list");
+
+    QTest::newRow("semicolon and blank, as kovar joins them") << QStringLiteral("%1; %2");
+    QTest::newRow("semicolon") << QStringLiteral("%1;%2");
+    QTest::newRow("comma and blank") << QStringLiteral("%1, %2");
+    QTest::newRow("blanks around the entries") << QStringLiteral("  %1 ,\t%2  ");
+}
+
+void TestDeviceChecks::listSeparatorsAndBlanks()
+{
+    QFETCH(QString, list);
+    m_server->image = "image";
+    const QString closed = QStringLiteral("127.0.0.1:%1").arg(closedPort());
+    const QString good = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
+    const QString text = list.arg(closed, good);
+    reg().answer(FrCommand::ReadRegister, addressList(text.toLatin1()));
+    chooseReference(writeFile(QStringLiteral("fw.bin"), "image"));
+    LogCapture log;
+
+    startTest();
+    QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, LongWaitMs);
+    QCOMPARE(prompts().last().text, Identical.text);
+    // Both entries were taken as addresses, in their order.
+    QVERIFY(log.contains(QStringLiteral("Download of http://%1/zunder failed").arg(closed)));
+    QVERIFY(!log.contains(QStringLiteral("FIRMWARE_ADDRESS_SKIPPED")));
+    QCOMPARE(m_server->requestCount(QStringLiteral("/zunder")), 1);
+    // The field shows the list as the register sent it.
+    QCOMPARE(child<QLineEdit>(*m_dialog, "leIpList")->text(), text);
 }
 
 void TestDeviceChecks::answerWithoutAListLeavesTheTestWaiting_data()

@@ -4,6 +4,7 @@
 
 #include "pagetesthelpers.h"
 #include "support/logcapture.h"
+#include "support/markingtranslator.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
 
@@ -24,7 +25,6 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTextCodec>
-#include <QTranslator>
 #include <QtTest>
 
 using namespace pagetest;
@@ -84,19 +84,6 @@ QByteArray wirelessCell(quint8 row, const QByteArray &valueHex = QByteArray())
 {
     return "1100" + QByteArray::number(row, 16).rightJustified(2, '0') + "01" + valueHex;
 }
-
-// Marks stand out among the answers of a translator.
-class MarkingTranslator : public QTranslator
-{
-public:
-    QString translate(const char *context, const char *sourceText, const char *, int) const override
-    {
-        if (qstrcmp(context, "StaticAddressSettingsWidget") != 0)
-            return QString();
-        return QStringLiteral("#") + QString::fromUtf8(sourceText);
-    }
-    bool isEmpty() const override { return false; }
-};
 
 } // namespace
 
@@ -210,7 +197,7 @@ void TestDeviceTables::staticAddressFormKeepsTextsAndRetranslates()
 
     const auto *box = child<QGroupBox>(form, "gbStaticAdressBox");
     QCOMPARE(box->title(), QStringLiteral("Static address settings"));
-    MarkingTranslator translator;
+    MarkingTranslator translator("StaticAddressSettingsWidget");
     QCoreApplication::installTranslator(&translator);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     QCOMPARE(box->title(), QStringLiteral("#Static address settings"));

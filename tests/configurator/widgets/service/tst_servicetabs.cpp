@@ -28,9 +28,14 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace {
+
+constexpr int WaitMs = 5000;
+// For the calls left unanswered.
+constexpr int ShortWaitMs = 1000;
 
 const QString TaxcomInn = QStringLiteral("7704211201");
 const QString GetOfdSettings = QStringLiteral("getofdsettings");
@@ -58,6 +63,21 @@ void storeRegData(const fiscal::RegData &regData)
     bus::SharedObjectsStorage().storeDelivered(object);
 }
 
+// How a fiscal-core call fails, and what the user is then told: the fiscal core's own
+// refusal, shown as it stands, or the page's text for no answer.
+void failureRows(const QString &noAnswerText)
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("refused") << QStringLiteral("Данная модель ККТ не может выполнить команду")
+                             << QStringLiteral("Данная модель ККТ не может выполнить команду");
+    QTest::newRow("refused in words that look like markup")
+            << QStringLiteral("<b>нет</b>")
+            << Qt::convertFromPlainText(QStringLiteral("<b>нет</b>"));
+    QTest::newRow("no answer") << QString() << noAnswerText;
+}
+
 QString printText(fiscal::PropertyTag tag, const QVariant &value)
 {
     const auto property = fiscal::FiscalDocPropertyTemplateLoader()[tag];
@@ -79,9 +99,11 @@ private slots:
     void ofdTabWaitsForTheFirstLoad();
     void ofdLoad_data();
     void ofdLoad();
+    void ofdLoadFailureKeepsTheForm_data();
     void ofdLoadFailureKeepsTheForm();
     void ofdSaveBeforeLoadSendsNothing();
     void ofdSaveWritesTheFormThenLoads();
+    void ofdSaveFailureKeepsTheUsersValues_data();
     void ofdSaveFailureKeepsTheUsersValues();
     void ofdSettingsByInn_data();
     void ofdSettingsByInn();
@@ -90,6 +112,7 @@ private slots:
     void stateRows_data();
     void stateRows();
     void stateRequestedTwiceOneSetOfRows();
+    void stateRequestFailureKeepsTheRows_data();
     void stateRequestFailureKeepsTheRows();
     void stateViewWidgetIsABareTable();
 
@@ -113,6 +136,11 @@ private:
     void type(const char *name, const QString &text) const;
     void setSpin(const char *name, int value) const;
     void showTab(const char *tab) const;
+    void buildWindow();
+    // A call left unanswered gives up soon in a window built after this.
+    void shortenWaits();
+    // The command is refused with the refusal, or left unanswered when there is none.
+    void fail(const QString &command, const QString &refusal);
     QStringList commandNames() const;
     void scriptOfdSettings(const core::OfdSettings &settings);
     core::OfdSettings shownSettings() const;
@@ -128,7 +156,7 @@ private:
 
 void TestServiceTabs::initTestCase()
 {
-    core::ZunderExternalApi::setWaitTimesForTests(5000, 5000);
+    core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 
@@ -138,10 +166,7 @@ void TestServiceTabs::init()
     scriptOfdSettings(core::OfdSettings(QStringLiteral("https://ofd.example"),
                                         QStringLiteral("ofd.example"), 7777, 1000));
     m_bus.zunder.clearReceived();
-    m_window = std::make_unique<MainWindow>(nullptr);
-    ventrixtest::root().setMainWindow(m_window.get());
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    buildWindow();
 }
 
 void TestServiceTabs::cleanup()
@@ -149,6 +174,31 @@ void TestServiceTabs::cleanup()
     ventrixtest::root().setMainWindow(nullptr);
     m_window.reset();
     bus::SharedObjectsStorage().remove(fiscal::RegData::BUS_OBJECT_NAME);
+    core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
+}
+
+void TestServiceTabs::buildWindow()
+{
+    ventrixtest::root().setMainWindow(nullptr);
+    m_window = std::make_unique<MainWindow>(nullptr);
+    ventrixtest::root().setMainWindow(m_window.get());
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestServiceTabs::shortenWaits()
+{
+    // The pages' fiscal-core clients take the wait when they are built.
+    core::ZunderExternalApi::setWaitTimesForTests(ShortWaitMs, ShortWaitMs);
+    buildWindow();
+}
+
+void TestServiceTabs::fail(const QString &command, const QString &refusal)
+{
+    if (refusal.isEmpty())
+        m_bus.zunder.ignore(command);
+    else
+        m_bus.zunder.refuse(command, 0x7A, refusal);
 }
 
 void TestServiceTabs::type(const char *name, const QString &text) const
@@ -270,16 +320,23 @@ void TestServiceTabs::ofdLoad()
             shown);
 }
 
+void TestServiceTabs::ofdLoadFailureKeepsTheForm_data()
+{
+    failureRows(QStringLiteral("Settings loading timeout. Check services are started."));
+}
+
 void TestServiceTabs::ofdLoadFailureKeepsTheForm()
 {
-    m_bus.zunder.refuse(GetOfdSettings, 0x7A, QStringLiteral("unsupported"));
+    QFETCH(QString, refusal);
+    QFETCH(QString, text);
+    if (refusal.isEmpty())
+        shortenWaits();
+    fail(GetOfdSettings, refusal);
     click("pbServiceModeReload");
 
     QVERIFY(child<QWidget>("wgtServiceCommon")->isEnabled());
     QCOMPARE(shownSettings(), core::OfdSettings(QString(), QString(), 0, 100));
-    checkOneErrorBox(QStringLiteral("Ofd settings loading"),
-                     QStringLiteral("The settings could not be loaded. "
-                                    "Check that the services and the message bus are running."));
+    checkOneErrorBox(QStringLiteral("Ofd settings loading"), text);
     QVERIFY(!waitBoxes().first()->isVisible());
 }
 
@@ -336,19 +393,26 @@ void TestServiceTabs::ofdSaveWritesTheFormThenLoads()
     QCOMPARE(ventrixtest::prompts().count(), 0);
 }
 
+void TestServiceTabs::ofdSaveFailureKeepsTheUsersValues_data()
+{
+    failureRows(QStringLiteral("Settings saving timeout. Check services are started."));
+}
+
 void TestServiceTabs::ofdSaveFailureKeepsTheUsersValues()
 {
+    QFETCH(QString, refusal);
+    QFETCH(QString, text);
+    if (refusal.isEmpty())
+        shortenWaits();
+    fail(SetOfdSettings, refusal);
     click("pbServiceModeReload");
     type("leServer", QStringLiteral("kkt.example"));
-    m_bus.zunder.refuse(SetOfdSettings, 0x7A, QStringLiteral("unsupported"));
     m_bus.zunder.clearReceived();
 
     click("pbServiceModSave");
     QCOMPARE(commandNames(), QStringList {SetOfdSettings});
     QCOMPARE(ofd<QLineEdit>("leServer")->text(), QStringLiteral("kkt.example"));
-    checkOneErrorBox(QStringLiteral("Ofd settings saving"),
-                     QStringLiteral("The settings could not be saved. "
-                                    "Check that the services and the message bus are running."));
+    checkOneErrorBox(QStringLiteral("Ofd settings saving"), text);
     QVERIFY(!waitBoxes().last()->isVisible());
 }
 
@@ -599,21 +663,28 @@ void TestServiceTabs::stateRequestedTwiceOneSetOfRows()
     QCOMPARE(first.size(), 3 + 6);
 }
 
+void TestServiceTabs::stateRequestFailureKeepsTheRows_data()
+{
+    failureRows(QStringLiteral("Cashbox state request timeout"));
+}
+
 void TestServiceTabs::stateRequestFailureKeepsTheRows()
 {
+    QFETCH(QString, refusal);
+    QFETCH(QString, text);
     core::ZunderFullState state;
     state.setSerial(QStringLiteral("1"));
     m_bus.zunder.answer(GetFullState, QStringLiteral("zunderFullState"), state.toMap());
+    if (refusal.isEmpty())
+        shortenWaits();
     showTab("tabServiceFrState");
     ventrixtest::press(*child<QWidget>("wgtServiceState"), "pbGetState");
     const QStringList shown = rows();
 
-    m_bus.zunder.refuse(GetFullState, 2, QStringLiteral("busy"));
+    fail(GetFullState, refusal);
     ventrixtest::press(*child<QWidget>("wgtServiceState"), "pbGetState");
     QCOMPARE(rows(), shown);
-    checkOneErrorBox(QStringLiteral("Cashbox state request"),
-                     QStringLiteral("The cashbox state could not be read. "
-                                    "Check that the services and the message bus are running."));
+    checkOneErrorBox(QStringLiteral("Cashbox state request"), text);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(ventrixtest::prompts().last().defaultButton, QMessageBox::NoButton);
