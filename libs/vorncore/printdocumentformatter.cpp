@@ -7,6 +7,7 @@
 #include "taxpapers/fiscaldocpropertytemplateloader.h"
 #include "taxpapers/fscheck.h"
 #include "taxpapers/fscorrectioncheck.h"
+#include "taxpapers/moneyrule.h"
 
 #include "qtkit/fixnumber.h"
 
@@ -110,8 +111,9 @@ frprint::TextPrinterDocument PrintDocumentFormatter::prepareFsCorrectionCheck(
 {
     const QString title = document.isBso() ? QStringLiteral("БСО КОРРЕКЦИИ")
                                            : QStringLiteral("КАССОВЫЙ ЧЕК КОРРЕКЦИИ");
+    // A correction records sums taken before: there is no change to give back.
     return prepare(document, title, correctionLines(document) + positionLines(document),
-                   document.check().paid(), document.check().change(), QString(), false);
+                   document.check().paid(), fiscal::MoneyRule::zero(), QString(), false);
 }
 
 frprint::DocumentBlock PrintDocumentFormatter::prpareSimpleBlock(const QStringList &lines,

@@ -140,16 +140,18 @@ void TestPrintDocumentFormatter::receiptKind_data()
     QTest::addColumn<bool>("bso");
     QTest::addColumn<bool>("copy");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("absent");
+    QTest::addColumn<QStringList>("absent");
 
+    // The correction is paid 150.00 in cash for its 100.00: a correction shows no change.
+    const QStringList noChange = {QStringLiteral("ПОЛУЧЕНО"), QStringLiteral("СДАЧА")};
     QTest::newRow("copy") << false << false << true << "КОПИЯ"
-                          << "БЛАНК";
+                          << QStringList {QStringLiteral("БЛАНК")};
     QTest::newRow("strict-reporting form") << false << true << false << "БЛАНК СТРОГОЙ ОТЧЕТНОСТИ"
-                                           << "КАССОВЫЙ ЧЕК";
+                                           << QStringList {QStringLiteral("КАССОВЫЙ ЧЕК")};
     QTest::newRow("correction") << true << false << false << "КАССОВЫЙ ЧЕК КОРРЕКЦИИ"
-                                << "САЙТ ОФД";
+                                << QStringList {QStringLiteral("САЙТ ОФД")} + noChange;
     QTest::newRow("correction form") << true << true << false << "БСО КОРРЕКЦИИ"
-                                     << "КАССОВЫЙ ЧЕК";
+                                     << QStringList {QStringLiteral("КАССОВЫЙ ЧЕК")} + noChange;
 }
 
 void TestPrintDocumentFormatter::receiptKind()
@@ -158,7 +160,7 @@ void TestPrintDocumentFormatter::receiptKind()
     QFETCH(bool, bso);
     QFETCH(bool, copy);
     QFETCH(QString, title);
-    QFETCH(QString, absent);
+    QFETCH(QStringList, absent);
 
     const core::PrintDocumentFormatter formatter;
     frprint::TextPrinterDocument receipt;
@@ -167,6 +169,8 @@ void TestPrintDocumentFormatter::receiptKind()
         check.setCheckType(7);
         check.setType(fiscal::PaymentTypeIncome);
         check.addOperation(position(QStringLiteral("Коррекция"), 10000, 1000));
+        check.addPayment(
+                fiscal::CheckPayment(fiscal::MoneyTypeCash, qtkit::FixNumber(100, qint64(15000))));
         QVERIFY(check.addProperty(
                 fiscal::FiscalDocPropertyTemplateLoader::create(PropertyTag::CorrectionType, 1)));
         fiscal::FsCorrectionCheck document(bso);
@@ -175,11 +179,15 @@ void TestPrintDocumentFormatter::receiptKind()
         document.build(true);
         receipt = formatter.prepareFsCorrectionCheck(document);
         QVERIFY(text(receipt).contains(QStringLiteral("ПО ПРЕДПИСАНИЮ")));
+        QVERIFY2(text(receipt).contains(QRegularExpression(QStringLiteral("ИТОГ +=100.00"))),
+                 qPrintable(text(receipt)));
     } else {
         receipt = formatter.prepareFsCheck(saleDocument(bso), copy);
     }
     QVERIFY2(text(receipt).contains(title), qPrintable(text(receipt)));
-    QVERIFY2(!text(receipt).contains(absent), qPrintable(text(receipt)));
+    for (const QString &word : absent)
+        QVERIFY2(!text(receipt).contains(word),
+                 qPrintable(word + QLatin1Char('\n') + text(receipt)));
 }
 
 void TestPrintDocumentFormatter::linesKeepToThePrinterWidth_data()
