@@ -259,7 +259,7 @@ QStringList PrintDocumentFormatter::positionLines(const fiscal::BaseFiscalDocume
                         QLatin1Char('=') + valueOf(position->child(PropertyTag::ItemTotal)));
         for (const fiscal::PFiscalDocProperty &child : position->children()) {
             if (!PositionLineTags.contains(child->tag()))
-                lines += wrapped(child->printText(m_width), m_width);
+                lines += laidOut(child->printText(m_width));
         }
     }
     return lines;
@@ -272,6 +272,20 @@ QStringList PrintDocumentFormatter::correctionLines(
     for (PropertyTag tag : {PropertyTag::CorrectionType, PropertyTag::CorrectionBasis}) {
         if (const fiscal::PFiscalDocProperty property = document.property(tag))
             lines += wrapped(property->printText(m_width), m_width);
+    }
+    return lines;
+}
+
+QStringList PrintDocumentFormatter::laidOut(const QString &text) const
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            lines += wrapped(line, m_width);
+        else
+            lines += spread(line.left(tab),
+                            line.mid(tab + 1).replace(QLatin1Char('\t'), QLatin1Char(' ')));
     }
     return lines;
 }

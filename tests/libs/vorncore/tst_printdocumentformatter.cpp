@@ -84,6 +84,7 @@ private slots:
     void saleReceipt();
     void receiptKind_data();
     void receiptKind();
+    void agentPositionShowsItsTags();
     void linesKeepToThePrinterWidth_data();
     void linesKeepToThePrinterWidth();
     void simpleBlock();
@@ -188,6 +189,46 @@ void TestPrintDocumentFormatter::receiptKind()
     for (const QString &word : absent)
         QVERIFY2(!text(receipt).contains(word),
                  qPrintable(word + QLatin1Char('\n') + text(receipt)));
+}
+
+void TestPrintDocumentFormatter::agentPositionShowsItsTags()
+{
+    fiscal::CheckOperation payment = position(QStringLiteral("Оплата связи"), 50000, 1000);
+    const auto add = [&payment](PropertyTag tag, const QVariant &value) {
+        QVERIFY(payment.fromProperty(fiscal::FiscalDocPropertyTemplateLoader::create(tag, value)));
+    };
+    add(PropertyTag::ItemAgentFlags, 0x04);
+    add(PropertyTag::SupplierInn, QStringLiteral("500100732259"));
+    add(PropertyTag::SupplierPaymentDetails,
+        QStringLiteral("Номер телефона\t9990001122\nДоговор\t\nЛицевой счет очень длинного "
+                       "названия\t12345678901234567890"));
+    fiscal::Check check;
+    check.setCheckType(1);
+    check.setType(fiscal::PaymentTypeIncome);
+    check.addOperation(payment);
+    fiscal::FsCheck document(false);
+    document.setRegData(regData());
+    document.setCheck(check);
+    document.build(true);
+
+    const QStringList all = lines(core::PrintDocumentFormatter().prepareFsCheck(document, false));
+    const QString printed = all.join(QLatin1Char('\n'));
+    QVERIFY2(printed.contains(QRegularExpression(QStringLiteral("АГЕНТ +ПЛ. АГЕНТ"))),
+             qPrintable(printed));
+    QVERIFY2(printed.contains(QRegularExpression(QStringLiteral("ИНН ПОСТАВЩИКА +500100732259"))),
+             qPrintable(printed));
+    // Each payment detail on a line of its own, its caption apart from its value; one too
+    // long for a line goes on two.
+    QVERIFY2(all.contains(QStringLiteral("Номер телефона") + QString(24, QLatin1Char(' '))
+                          + QStringLiteral("9990001122")),
+             qPrintable(printed));
+    QVERIFY2(all.contains(QStringLiteral("Договор") + QString(41, QLatin1Char(' '))),
+             qPrintable(printed));
+    const int account = all.indexOf(QStringLiteral("Лицевой счет очень длинного названия"));
+    QVERIFY2(account >= 0, qPrintable(printed));
+    QCOMPARE(all.value(account + 1),
+             QString(28, QLatin1Char(' ')) + QStringLiteral("12345678901234567890"));
+    QVERIFY2(!printed.contains(QLatin1Char('\t')), qPrintable(printed));
 }
 
 void TestPrintDocumentFormatter::linesKeepToThePrinterWidth_data()
