@@ -1,8 +1,9 @@
 // The cash page on the whole road: driven through its own buttons, it opens a shift on the
 // real kovar and sells a check with two positions, the check's tags and a card payment;
 // the remote fiscal server stand-in registers the check once and the print service
-// stand-in prints its receipt. A position of a payment agent, with a supplier from the
-// catalogue and its payment details, goes the same road.
+// stand-in prints its receipt, and prints it again when the cashier asks for the last
+// check (before any sale the register says it has none). A position of a payment agent,
+// with a supplier from the catalogue and its payment details, goes the same road.
 
 #include "cashpagerig.h"
 #include "kovarroad.h"
@@ -17,6 +18,9 @@
 #include "protocol/frcommandscontroller.h"
 #include "widgets/cash/agentinformationdialog.h"
 #include "widgets/cash/agentkindselectdialog.h"
+
+#include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -54,6 +58,8 @@ QString lastPrompt()
 {
     return prompts().count() ? prompts().last().text : QStringLiteral("no message");
 }
+
+const QString LastCheckPrinted = QStringLiteral("Последний чек был успешно напечатан");
 
 // The tag numbers of a position of the registered check, and the value of each.
 QMap<int, QVariant> tagsOf(const QVariantMap &position)
@@ -145,6 +151,15 @@ void TestCashPageE2e::shiftAndCheckThroughThePage()
              qPrintable(lastPrompt()));
     QVERIFY(ventrixtest::root().commandsController()->isConnected());
 
+    // Nothing printed yet: the register says so, and so does the page.
+    const int promptsBefore = prompts().count();
+    rig.click("pbPrintLastCheck");
+    QVERIFY(QTest::qWaitFor([&] { return prompts().count() > promptsBefore; }, StepMs));
+    QCOMPARE(prompts().last().icon, QMessageBox::Warning);
+    QCOMPARE(prompts().last().text, frErrorText(FrResult::NoSuchCheck));
+    QCOMPARE(promptsWith(LastCheckPrinted), 0);
+    QCOMPARE(m_road.printService->documents().size(), receiptsBefore);
+
     openCheckFor(rig, buyer);
     if (QTest::currentTestFailed())
         return;
@@ -200,6 +215,14 @@ void TestCashPageE2e::shiftAndCheckThroughThePage()
     QVERIFY2(receipt.contains(QStringLiteral("Хлеб бородинский")), qPrintable(receipt));
     QVERIFY2(receipt.contains(QStringLiteral("ФП ")), qPrintable(receipt));
     QVERIFY(m_road.pendingChecks().isEmpty());
+
+    // The last check again: the same receipt once more.
+    const frprint::TextPrinterDocument printed = m_road.printService->documents().constLast();
+    QVERIFY(QTest::qWaitFor([&] { return m_road.keepsAsLastReceipt(printed); }, StepMs));
+    QVERIFY2(step(rig, "pbPrintLastCheck", LastCheckPrinted), qPrintable(lastPrompt()));
+    QVERIFY(QTest::qWaitFor(
+            [&] { return m_road.printService->documents().size() == receiptsBefore + 2; }, StepMs));
+    QVERIFY(m_road.printService->documents().constLast() == printed);
 }
 
 void TestCashPageE2e::agentPositionThroughThePage()
