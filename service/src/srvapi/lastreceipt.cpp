@@ -40,11 +40,10 @@ LastReceipt::~LastReceipt()
 void LastReceipt::keep(const frprint::TextPrinterDocument &receipt)
 {
     const QString path = m_path;
-    const QByteArray content = qtkit::JsonText::compact(receipt.toMap());
-    m_writer.start([path, content] {
+    m_writer.start([path, receipt] {
         QString error;
         if (!QDir().mkpath(QFileInfo(path).absolutePath())
-            || !qtkit::DurableFile::write(path, content, &error))
+            || !qtkit::DurableFile::write(path, qtkit::JsonText::compact(receipt.toMap()), &error))
             qCritical().noquote() << "Cannot keep the last receipt in" << path << error;
     });
 }
