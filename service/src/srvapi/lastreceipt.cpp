@@ -34,7 +34,7 @@ LastReceipt::LastReceipt(const QString &path)
 
 LastReceipt::~LastReceipt()
 {
-    waitForWrites();
+    m_writer.waitForDone();
 }
 
 void LastReceipt::keep(const frprint::TextPrinterDocument &receipt)
@@ -46,11 +46,6 @@ void LastReceipt::keep(const frprint::TextPrinterDocument &receipt)
             || !qtkit::DurableFile::write(path, qtkit::JsonText::compact(receipt.toMap()), &error))
             qCritical().noquote() << "Cannot keep the last receipt in" << path << error;
     });
-}
-
-void LastReceipt::waitForWrites()
-{
-    m_writer.waitForDone();
 }
 
 bool LastReceipt::load(frprint::TextPrinterDocument &receipt, const QString &path)

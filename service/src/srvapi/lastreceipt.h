@@ -25,8 +25,6 @@ public:
     // The receipt replaces the one kept before; a file that cannot be written keeps the
     // one before, with a log line.
     void keep(const frprint::TextPrinterDocument &receipt);
-    // Returns once everything handed to keep is written or has failed.
-    void waitForWrites();
 
     // The receipt kept in the file; false, with a log line where the file is unreadable,
     // when there is none.
