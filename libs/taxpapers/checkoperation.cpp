@@ -88,6 +88,7 @@ bool CheckOperation::isOperationTag(PropertyTag tag)
     case PropertyTag::Excise:
     case PropertyTag::CountryCode:
     case PropertyTag::CustomsDeclaration:
+    case PropertyTag::SupplierPaymentDetails:
         return true;
     default:
         return false;

@@ -213,6 +213,11 @@ Catalogue::Catalogue()
                Tag::OperatorName, Tag::OperatorAddress, Tag::OperatorInn});
     composite(Tag::SupplierData, QStringLiteral("ДАННЫЕ ПОСТАВЩИКА"),
               {Tag::SupplierPhone, Tag::SupplierName});
+    // Each line carries its own caption.
+    text(Tag::SupplierPaymentDetails, 255, QStringLiteral("РЕКВИЗИТЫ ПЛАТЕЖА ПОСТАВЩИКУ"),
+         QStringLiteral("РЕКВИЗИТЫ ПЛАТЕЖА"))
+            .printForm
+            = T::ValueOnly;
 
     // Positions.
     text(Tag::ItemName, 128, QStringLiteral("НАИМЕНОВАНИЕ ПРЕДМЕТА РАСЧЕТА"),
@@ -276,7 +281,8 @@ Catalogue::Catalogue()
               {Tag::ItemName, Tag::ItemPrice, Tag::Quantity, Tag::ItemTotal, Tag::VatRate,
                Tag::ItemVat, Tag::ItemSubject, Tag::PaymentMethod, Tag::Unit, Tag::ItemCode,
                Tag::ExtraItemProperty, Tag::ItemAgentFlags, Tag::AgentData, Tag::SupplierData,
-               Tag::SupplierInn, Tag::Excise, Tag::CountryCode, Tag::CustomsDeclaration});
+               Tag::SupplierInn, Tag::Excise, Tag::CountryCode, Tag::CustomsDeclaration,
+               Tag::SupplierPaymentDetails});
 
     // Correction checks.
     byte(Tag::CorrectionType, QStringLiteral("ТИП КОРРЕКЦИИ"), QStringLiteral("ТИП КОРРЕКЦИИ"))

@@ -96,6 +96,10 @@ enum class PropertyTag : quint16 {
     Excise = 1229,
     CountryCode = 1230,
     CustomsDeclaration = 1231,
+    // Not a tag of the fiscal document format: the supplier's payment details of a
+    // position as the configurator's cash page sends them, one "caption<tab>value" line
+    // per detail.
+    SupplierPaymentDetails = 3005,
 };
 
 inline quint16 tagNumber(PropertyTag tag)

@@ -46,6 +46,11 @@ uchar FrTypeAndModes::emptyStringsAtEnd() const
     return uchar(number(1, EmptyStringsAtEnd));
 }
 
+bool FrTypeAndModes::setEmptyStringsAtEnd(uchar count)
+{
+    return setValue(1, EmptyStringsAtEnd, uint(count));
+}
+
 uchar FrTypeAndModes::moneyTypePolicy(fiscal::MoneyType moneyType) const
 {
     if (!fiscal::isKnownMoneyType(moneyType) || moneyType > MONEY_TYPES)

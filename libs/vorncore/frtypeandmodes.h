@@ -45,6 +45,7 @@ public:
     uchar symbolsPerLine() const;
     bool setSymbolsPerLine(uchar symbols);
     uchar emptyStringsAtEnd() const;
+    bool setEmptyStringsAtEnd(uchar count);
     // Non-zero when the money type is accepted; 0 for an unknown type.
     uchar moneyTypePolicy(fiscal::MoneyType moneyType) const;
     quint16 tcpPort() const;

@@ -7,6 +7,7 @@
 #include "taxpapers/fiscaldocpropertytemplateloader.h"
 #include "taxpapers/fscheck.h"
 #include "taxpapers/fscorrectioncheck.h"
+#include "taxpapers/moneyrule.h"
 
 #include "qtkit/fixnumber.h"
 
@@ -110,8 +111,9 @@ frprint::TextPrinterDocument PrintDocumentFormatter::prepareFsCorrectionCheck(
 {
     const QString title = document.isBso() ? QStringLiteral("БСО КОРРЕКЦИИ")
                                            : QStringLiteral("КАССОВЫЙ ЧЕК КОРРЕКЦИИ");
+    // A correction records sums taken before: there is no change to give back.
     return prepare(document, title, correctionLines(document) + positionLines(document),
-                   document.check().paid(), document.check().change(), QString(), false);
+                   document.check().paid(), fiscal::MoneyRule::zero(), QString(), false);
 }
 
 frprint::DocumentBlock PrintDocumentFormatter::prpareSimpleBlock(const QStringList &lines,
@@ -257,7 +259,7 @@ QStringList PrintDocumentFormatter::positionLines(const fiscal::BaseFiscalDocume
                         QLatin1Char('=') + valueOf(position->child(PropertyTag::ItemTotal)));
         for (const fiscal::PFiscalDocProperty &child : position->children()) {
             if (!PositionLineTags.contains(child->tag()))
-                lines += wrapped(child->printText(m_width), m_width);
+                lines += laidOut(child->printText(m_width));
         }
     }
     return lines;
@@ -270,6 +272,20 @@ QStringList PrintDocumentFormatter::correctionLines(
     for (PropertyTag tag : {PropertyTag::CorrectionType, PropertyTag::CorrectionBasis}) {
         if (const fiscal::PFiscalDocProperty property = document.property(tag))
             lines += wrapped(property->printText(m_width), m_width);
+    }
+    return lines;
+}
+
+QStringList PrintDocumentFormatter::laidOut(const QString &text) const
+{
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const int tab = line.indexOf(QLatin1Char('\t'));
+        if (tab < 0)
+            lines += wrapped(line, m_width);
+        else
+            lines += spread(line.left(tab),
+                            line.mid(tab + 1).replace(QLatin1Char('\t'), QLatin1Char(' ')));
     }
     return lines;
 }

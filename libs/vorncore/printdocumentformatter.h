@@ -59,6 +59,8 @@ private:
     QStringList correctionLines(const fiscal::BaseFiscalDocument &document) const;
     // The label and the value on one line, apart, or on two when they do not fit.
     QStringList spread(const QString &left, const QString &right) const;
+    // Text of several lines; a line "caption<tab>value" is spread as a label and its value.
+    QStringList laidOut(const QString &text) const;
 
     int m_width;
     uchar m_font;

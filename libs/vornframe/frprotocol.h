@@ -144,6 +144,8 @@ constexpr quint8 CheckOpen = 0x9B;
 constexpr quint8 WrongReportType = 0xA3;
 constexpr quint8 UnacceptablePassword = 0xA4;
 constexpr quint8 UnacceptableFactoryNumber = 0xA5;
+// The check asked for is not in the register's journal.
+constexpr quint8 NoSuchCheck = 0xAC;
 constexpr quint8 CannotCancelDiscount = 0xB2;
 constexpr quint8 MoreThanOneRegistration = 0xCB;
 constexpr quint8 NoData = 0xDA;

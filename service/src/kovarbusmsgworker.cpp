@@ -33,6 +33,7 @@ QString latin(const char *text)
 const char FALLBACK_PRINTER_PORT[] = "png";
 constexpr uint FALLBACK_PRINTER_BAUDRATE = 9600;
 constexpr uchar FALLBACK_SYMBOLS_PER_LINE = 64;
+constexpr int MAX_EMPTY_LINES = 255;
 
 } // namespace
 
@@ -170,6 +171,7 @@ void KovarBusMsgWorker::getPrinterSettings(const bus::RelaydCommand &command)
     settings.setPortName(devices.printerPort());
     settings.setBaudrate(int(devices.printerBaudrate()));
     settings.setSymbolsPerLine(typeAndModes.symbolsPerLine());
+    settings.setEmptyStringsEtEnd(typeAndModes.emptyStringsAtEnd());
     answer(command, zb::answer::PRINTER_SETTINGS, settings.toMap());
 }
 
@@ -179,6 +181,13 @@ void KovarBusMsgWorker::setPrinterSettings(const bus::RelaydCommand &command)
         return;
     core::FrPrinterSettings settings;
     settings.setMap(command.params());
+    // The register keeps the empty lines in one byte.
+    if (settings.emptyStringsEtEnd() < 0 || settings.emptyStringsEtEnd() > MAX_EMPTY_LINES) {
+        qWarning() << "Refused printer settings with" << settings.emptyStringsEtEnd()
+                   << "empty lines at the end";
+        sendErrorAnswer(command, FrResult::WrongFormat, zb::answer::PRINTER_SETTINGS);
+        return;
+    }
     core::FrDevicesSettingsTable devices;
     devices.load();
     core::FrTypeAndModes typeAndModes;
@@ -188,6 +197,7 @@ void KovarBusMsgWorker::setPrinterSettings(const bus::RelaydCommand &command)
         devices.setPrinterPort(settings.portName());
         devices.setPrinterBaudrate(uint(settings.baudrate()));
         typeAndModes.setSymbolsPerLine(uchar(settings.symbolsPerLine() & 0xFF));
+        typeAndModes.setEmptyStringsAtEnd(uchar(settings.emptyStringsEtEnd()));
     } else {
         devices.setPrinterBaudrate(FALLBACK_PRINTER_BAUDRATE);
         devices.setPrinterPort(latin(FALLBACK_PRINTER_PORT));

@@ -199,6 +199,16 @@ int KovarRoad::registeredPendingChecks() const
     return registered;
 }
 
+bool KovarRoad::keepsAsLastReceipt(const frprint::TextPrinterDocument &receipt) const
+{
+    QFile file(profile() + QStringLiteral("/TELVO/lastreceipt.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    frprint::TextPrinterDocument kept;
+    kept.setMap(QJsonDocument::fromJson(file.readAll()).object().toVariantMap());
+    return kept == receipt;
+}
+
 QStringList KovarRoad::refusedCheckFiles() const
 {
     const QDir folder(profile() + QStringLiteral("/TELVO/checks/refused"));

@@ -54,6 +54,8 @@ public:
     QStringList pendingChecks() const;
     // Of those, the ones the server has registered.
     int registeredPendingChecks() const;
+    // Whether kovar keeps that receipt as the last one it printed, to print it again.
+    bool keepsAsLastReceipt(const frprint::TextPrinterDocument &receipt) const;
     // The files of the checks kovar has set aside because the server refused them.
     QStringList refusedCheckFiles() const;
     QString receiptFolder() const;

@@ -1,6 +1,7 @@
 // A check on the whole road: a point-of-sale client sells over TCP, and once over a
 // serial line, through the real kovar; the remote fiscal server registers the check
-// once and the print service prints its receipt once, with the fiscal sign.
+// once and the print service prints its receipt once, with the fiscal sign. The last
+// receipt is printed again when the client asks, also after kovar has restarted.
 
 #include "kovarroad.h"
 #include "registerclient.h"
@@ -24,8 +25,13 @@ private slots:
     void checkOverTcp();
     void checkOverASerialLine();
     void printerOutOfPaperRefusesTheCheck();
+    void lastReceiptIsPrintedAgainAfterARestart();
 
 private:
+    // Asks the register for the last receipt; true when it answered success and the print
+    // service got that receipt once more.
+    bool printLastCheck(const frprint::TextPrinterDocument &expected);
+
     void sellAndFollow(RegisterClient &client, const QString &buyer);
 
     KovarRoad m_road;
@@ -88,6 +94,39 @@ void TestE2eCheck::printerOutOfPaperRefusesTheCheck()
     m_road.printService->setPrinterError(frprint::TxtPrinterError());
     QCOMPARE(client.code(client.controller().sendModeExitCommand()), 0);
     QCOMPARE(m_road.server.requestCount(FiscalServerStub::CHECK_PATH), postsBefore);
+}
+
+void TestE2eCheck::lastReceiptIsPrintedAgainAfterARestart()
+{
+    RegisterClient client;
+    QVERIFY(client.connect());
+    sellAndFollow(client, QStringLiteral("again@example.com"));
+    const frprint::TextPrinterDocument receipt = m_road.printService->documents().constLast();
+    // kovar keeps it once the bus has reported it delivered, a moment after it was printed.
+    QVERIFY(QTest::qWaitFor([&] { return m_road.keepsAsLastReceipt(receipt); }, 10000));
+    QVERIFY(printLastCheck(receipt));
+
+    QVERIFY2(m_road.stopKovar(), qPrintable(m_road.kovarLog()));
+    QVERIFY2(m_road.startKovar(), qPrintable(m_road.errorString()));
+    QVERIFY(printLastCheck(receipt));
+}
+
+bool TestE2eCheck::printLastCheck(const frprint::TextPrinterDocument &expected)
+{
+    const int printed = m_road.printService->documents().size();
+    RegisterClient client;
+    if (!client.connect())
+        return false;
+    const int result = client.code(client.controller().sendPrintLastCheckCommand().tid());
+    if (result != 0) {
+        qWarning() << "print last check answered" << result;
+        return false;
+    }
+    if (!QTest::qWaitFor([&] { return m_road.printService->documents().size() > printed; }, 30000))
+        return false;
+    QTest::qWait(200);
+    return m_road.printService->documents().size() == printed + 1
+           && m_road.printService->documents().constLast() == expected;
 }
 
 void TestE2eCheck::sellAndFollow(RegisterClient &client, const QString &buyer)

@@ -4,6 +4,7 @@
 #include "frtasks/fscdevicestate.h"
 #include "frtasks/fscfullstate.h"
 #include "frtasks/fscmodeswitch.h"
+#include "srvapi/lastreceipt.h"
 
 #include "relayd/relaydobject.h"
 #include "relayd/sharedobjectsstorage.h"
@@ -12,12 +13,14 @@
 #include "vorncore/zundersettingstable.h"
 
 #include <QDateTime>
+#include <QFile>
 
 EmulationFixture::EmulationFixture()
 {
     core::ZunderSettingsTable::setTablesPath(m_tables.path());
     FscDeviceState::setCurrent(FscDeviceState());
     withdrawPrinterState();
+    QFile::remove(LastReceipt::defaultPath());
 }
 
 EmulationFixture::~EmulationFixture()

@@ -10,7 +10,8 @@ class VornPrinterProxy;
 
 // The emulated register in a known state, for tests that run executors directly: device
 // tables with their defaults in a folder of their own, the select mode with an empty full
-// state, and no printer state from the print service. Make one per test function.
+// state, no printer state from the print service and no receipt printed yet. Make one per
+// test function.
 class EmulationFixture
 {
 public:

@@ -3,9 +3,11 @@
 
 #include "relayd/relaydobject.h"
 #include "relayd/relaydqueryhandler.h"
+#include "slipprint/printservicesettings.h"
 #include "support/mosquittobroker.h"
 #include "taxpapers/checkdiscount.h"
 #include "taxpapers/regdata.h"
+#include "vornframe/frprotocol.h"
 #include "zunderclient/cashier.h"
 #include "zunderclient/frprintersettings.h"
 #include "zunderclient/ofdsettings.h"
@@ -351,18 +353,27 @@ void TestBusCommands::printerSettings_data()
     QTest::addColumn<QString>("port");
     QTest::addColumn<int>("baudrate");
     QTest::addColumn<int>("symbols");
+    QTest::addColumn<int>("emptyLines");
     QTest::addColumn<int>("storedType");
     QTest::addColumn<QString>("storedPort");
     QTest::addColumn<int>("storedBaudrate");
     QTest::addColumn<int>("storedSymbols");
+    QTest::addColumn<int>("storedEmptyLines");
+    // Each row starts from a serial printer on /dev/ttyS0, 9600 baud, 48 symbols per line and
+    // 5 empty lines at the end; -1 stands for a refusal, which leaves that stored.
     QTest::newRow("serial printer")
-            << 2 << "/dev/ttyS3" << 19200 << 48 << 2 << "/dev/ttyS3" << 19200 << 48;
-    QTest::newRow("symbols keep their low byte")
-            << 11 << "/dev/ttyUSB0" << 115200 << 300 << 11 << "/dev/ttyUSB0" << 115200 << 44;
+            << 2 << "/dev/ttyS3" << 19200 << 48 << 7 << 2 << "/dev/ttyS3" << 19200 << 48 << 7;
+    QTest::newRow("no empty lines")
+            << 2 << "/dev/ttyS3" << 19200 << 48 << 0 << 2 << "/dev/ttyS3" << 19200 << 48 << 0;
+    QTest::newRow("symbols keep their low byte") << 11 << "/dev/ttyUSB0" << 115200 << 300 << 255
+                                                 << 11 << "/dev/ttyUSB0" << 115200 << 44 << 255;
+    // The fallback printer has empty lines of no kind of its own: they stay.
     QTest::newRow("type 0 falls back")
-            << 0 << "/dev/ttyS1" << 4800 << 32 << 10 << "png" << 9600 << 64;
+            << 0 << "/dev/ttyS1" << 4800 << 32 << 9 << 10 << "png" << 9600 << 64 << 5;
     QTest::newRow("type 12 falls back")
-            << 12 << "/dev/ttyS1" << 4800 << 32 << 10 << "png" << 9600 << 64;
+            << 12 << "/dev/ttyS1" << 4800 << 32 << 9 << 10 << "png" << 9600 << 64 << 5;
+    QTest::newRow("empty lines beyond a byte")
+            << 2 << "/dev/ttyS3" << 19200 << 48 << 256 << -1 << "/dev/ttyS0" << 9600 << 48 << 5;
 }
 
 void TestBusCommands::printerSettings()
@@ -371,26 +382,39 @@ void TestBusCommands::printerSettings()
     QFETCH(QString, port);
     QFETCH(int, baudrate);
     QFETCH(int, symbols);
+    QFETCH(int, emptyLines);
     QFETCH(int, storedType);
     QFETCH(QString, storedPort);
     QFETCH(int, storedBaudrate);
     QFETCH(int, storedSymbols);
+    QFETCH(int, storedEmptyLines);
+
+    core::FrPrinterSettings before;
+    before.setType(core::PrinterDeviceType(1));
+    before.setPortName(QStringLiteral("/dev/ttyS0"));
+    before.setBaudrate(9600);
+    before.setSymbolsPerLine(48);
+    before.setEmptyStringsEtEnd(5);
+    QVERIFY(m_api->setPrinterSettings(before));
 
     core::FrPrinterSettings request;
     request.setType(core::PrinterDeviceType(type));
     request.setPortName(port);
     request.setBaudrate(baudrate);
     request.setSymbolsPerLine(symbols);
-    // The answer is the request as parsed, whatever was stored.
+    request.setEmptyStringsEtEnd(emptyLines);
     const bus::RelaydCommand answer
             = m_peer->request(QStringLiteral("setprintersettings"), request.toMap());
     QCOMPARE(answer.name(), QStringLiteral("printerSettings"));
-    core::FrPrinterSettings answered;
-    answered.setMap(answer.params());
-    QCOMPARE(int(answered.type()), type);
-    QCOMPARE(answered.portName(), port);
-    QCOMPARE(answered.baudrate(), baudrate);
-    QCOMPARE(answered.symbolsPerLine(), symbols);
+    if (storedType < 0) {
+        QCOMPARE(resultOf(answer), int(FrResult::WrongFormat));
+        storedType = 1;
+    } else {
+        // The answer is the request as parsed, whatever was stored.
+        core::FrPrinterSettings answered;
+        answered.setMap(answer.params());
+        QCOMPARE(answered, request);
+    }
 
     core::FrPrinterSettings stored;
     QVERIFY(m_api->getPrinterSettings(stored));
@@ -398,6 +422,18 @@ void TestBusCommands::printerSettings()
     QCOMPARE(stored.portName(), storedPort);
     QCOMPARE(stored.baudrate(), storedBaudrate);
     QCOMPARE(stored.symbolsPerLine(), storedSymbols);
+    QCOMPARE(stored.emptyStringsEtEnd(), storedEmptyLines);
+    // The print service is told to print with them.
+    frprint::PrintServiceSettings printService;
+    QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         return printService.parseBusObject(loadFromBus(
+                                        frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME))
+                                && printService.rs232Printer().emptyStringsAtEnd()
+                                           == storedEmptyLines;
+                     },
+                     10000),
+             qPrintable(QString::number(printService.rs232Printer().emptyStringsAtEnd())));
 }
 
 void TestBusCommands::vornPort()

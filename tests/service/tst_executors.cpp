@@ -1,10 +1,12 @@
 // The mode executors run directly on protocol tasks: which mode takes which command,
-// the common commands and the report and programming modes.
+// the common commands (the last receipt printed again among them) and the report and
+// programming modes.
 
 #include "emulationfixture.h"
 
 #include "frtasks/fscdevicestate.h"
 #include "kovarversion.h"
+#include "srvapi/lastreceipt.h"
 #include "vornprinterproxy.h"
 
 #include "qtkit/appversionmanager.h"
@@ -17,6 +19,7 @@
 #include "vorncore/printdocumentformatter.h"
 #include "vornframe/frprotocol.h"
 
+#include <QFile>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -83,7 +86,8 @@ private slots:
     void refusedLineStillNeedsTicketEnd();
     void documentKeepsLineAndTagOrder();
     void documentWithoutContent();
-    void printLastCheckPrintsNothing();
+    void printLastCheck_data();
+    void printLastCheck();
 
     void reportsChangeNothing_data();
     void reportsChangeNothing();
@@ -471,12 +475,60 @@ void TestExecutors::documentWithoutContent()
     QVERIFY(sentDocument(sent, 0).blocks().isEmpty());
 }
 
-void TestExecutors::printLastCheckPrintsNothing()
+void TestExecutors::printLastCheck_data()
 {
+    QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("printed");
+
+    QTest::newRow("none printed yet")
+            << QStringList() << QByteArray() << int(FrResult::NoSuchCheck) << QString();
+    QTest::newRow("the last one") << QStringList {QStringLiteral("ЧЕК 1")} << QByteArray() << 0
+                                  << QStringLiteral("ЧЕК 1");
+    QTest::newRow("a later one replaces it")
+            << QStringList {QStringLiteral("ЧЕК 1"), QStringLiteral("ЧЕК 2")} << QByteArray() << 0
+            << QStringLiteral("ЧЕК 2");
+    QTest::newRow("unreadable file") << QStringList() << QByteArray("{\"blocks\": [")
+                                     << int(FrResult::NoSuchCheck) << QString();
+    QTest::newRow("no blocks") << QStringList() << QByteArray("{\"ticketAction\": 5}")
+                               << int(FrResult::NoSuchCheck) << QString();
+}
+
+void TestExecutors::printLastCheck()
+{
+    QFETCH(QStringList, kept);
+    QFETCH(QByteArray, file);
+    QFETCH(int, result);
+    QFETCH(QString, printed);
+    {
+        LastReceipt last;
+        for (const QString &text : kept) {
+            frprint::TextPrinterDocument receipt;
+            receipt.addBlock(core::PrintDocumentFormatter().prpareSimpleBlock(
+                    {text}, frprint::TextAlignLeft, 1, 1, 7));
+            receipt.setCurrentTicketAction(frprint::TextPrinterDocument::CutTicket);
+            last.keep(receipt);
+        }
+    }
+    if (!file.isEmpty()) {
+        QFile out(LastReceipt::defaultPath());
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(file);
+    }
     QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
+
     const core::FrTask task = EmulationFixture::run(FrCommand::PrintLastCheck, {}, &m_printer);
-    QCOMPARE(task.state(), FrTaskState::Done);
-    QVERIFY(sent.isEmpty());
+
+    QCOMPARE(int(task.cmd().result()), result);
+    QCOMPARE(task.state(), result == 0 ? FrTaskState::Done : FrTaskState::Failed);
+    QCOMPARE(sent.size(), printed.isEmpty() ? 0 : 1);
+    if (!printed.isEmpty()) {
+        const frprint::TextPrinterDocument doc = sentDocument(sent, 0);
+        QCOMPARE(doc.blocks().size(), 1);
+        QCOMPARE(doc.blocks().first().text(), QStringList {printed});
+        QCOMPARE(doc.currentTicketAction(), quint8(frprint::TextPrinterDocument::CutTicket));
+    }
 }
 
 void TestExecutors::reportsChangeNothing_data()

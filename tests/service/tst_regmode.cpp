@@ -25,6 +25,9 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextCodec>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -111,6 +114,22 @@ fiscal::PFiscalDocProperty propertyOf(const QList<fiscal::PFiscalDocProperty> &p
     return fiscal::PFiscalDocProperty();
 }
 
+QByteArray cp866(const QString &text)
+{
+    return QTextCodec::codecForName("IBM 866")->fromUnicode(text);
+}
+
+// The tag numbers of the properties, in ascending order.
+QList<int> tagsOf(const QVariantList &properties)
+{
+    QList<int> tags;
+    for (const QVariant &property : properties)
+        tags << property.toMap().value(QStringLiteral("tag")).toInt();
+    std::sort(tags.begin(), tags.end());
+    return tags;
+}
+
+using Blocks = QList<QByteArray>;
 using Codes = QSet<int>;
 
 const Codes COMMON = {FrCommand::Acknowledge,  FrCommand::DeviceState,    FrCommand::StateCode,
@@ -148,6 +167,7 @@ QVariantMap fullMap(const fiscal::PBaseCheck &check)
 } // namespace
 
 Q_DECLARE_METATYPE(Steps)
+Q_DECLARE_METATYPE(Blocks)
 Q_DECLARE_METATYPE(Codes)
 
 class TestRegMode : public QObject
@@ -186,6 +206,8 @@ private slots:
     void badFragmentDropsCollectedOnes();
     void refusedTagIsWrongFormat();
     void tagBlockIsBounded();
+    void cashPageTagsAreKept_data();
+    void cashPageTagsAreKept();
 
     void textLinesBelongToOpenCheck();
     void textLinesOfCheckAreBounded_data();
@@ -928,6 +950,106 @@ void TestRegMode::refusedTagIsWrongFormat()
               ok(FrCommand::FiscalTagFragment, rc::tag(1008, "a"))});
     const fiscal::PBaseCheck check = FscRegModeExecutor::currentCheck();
     QCOMPARE(check->properties().size(), 1);
+}
+
+void TestRegMode::cashPageTagsAreKept_data()
+{
+    QTest::addColumn<quint8>("checkType");
+    // Sent after the check was opened, before its position.
+    QTest::addColumn<Blocks>("checkTags");
+    // Sent after the position was registered.
+    QTest::addColumn<Blocks>("positionTags");
+    QTest::addColumn<QList<int>>("onCheck");
+    QTest::addColumn<QList<int>>("onPosition");
+    QTest::addColumn<int>("method");
+
+    const auto byte = [](quint8 value) { return QByteArray(1, char(value)); };
+    const QByteArray details = rc::tag(3005, cp866(QStringLiteral("Номер телефона\t9990001122")));
+
+    QTest::newRow("the check's own tags")
+            << quint8(1)
+            << Blocks {rc::tag(1055, byte(0)), rc::tag(1008, "buyer@example.com"),
+                       rc::tag(1192, cp866(QStringLiteral("Бланк 7"))),
+                       rc::tag(1084, rc::tlv(1085, "A") + rc::tlv(1086, "B"))}
+            << Blocks() << QList<int> {1008, 1055, 1084, 1192} << QList<int>()
+            << int(fiscal::CheckOperation::DefaultMethod);
+    QTest::newRow("a payment agent's position")
+            << quint8(1) << Blocks()
+            << Blocks {rc::tag(1214, byte(1)),
+                       rc::tag(1212, byte(4)),
+                       rc::tag(1222, byte(0x04)),
+                       rc::tag(1223, rc::tlv(1073, "+72") + rc::tlv(1074, "+73")),
+                       rc::tag(1224, rc::tlv(1225, cp866(QStringLiteral("Связь-Плюс")))
+                                             + rc::tlv(1171, "+74")),
+                       rc::tag(1226, "500100732259"),
+                       rc::tag(1197, cp866(QStringLiteral("кг"))),
+                       details,
+                       rc::tag(1191, "X-1")}
+            << QList<int>() << QList<int> {1191, 1197, 1212, 1222, 1223, 1224, 1226, 3005} << 1;
+    QTest::newRow("a bank payment agent's position, supplier without INN and phone")
+            << quint8(2) << Blocks()
+            << Blocks {rc::tag(1214, byte(4)),
+                       rc::tag(1212, byte(10)),
+                       rc::tag(1222, byte(0x01)),
+                       rc::tag(1223, rc::tlv(1073, "+72") + rc::tlv(1026, "OP")
+                                             + rc::tlv(1075, "+71") + rc::tlv(1005, "ADR")
+                                             + rc::tlv(1016, "7700000000  ")
+                                             + rc::tlv(1044, "OPN")),
+                       rc::tag(1224, rc::tlv(1225, "Loans") + rc::tlv(1171, QByteArray())),
+                       rc::tag(1226, QByteArray()),
+                       rc::tag(3005, cp866(QStringLiteral(
+                                             "Дата рождения\t\nДоговор\tD-1\nФамилия\tИванов")))}
+            << QList<int>() << QList<int> {1212, 1222, 1223, 1224, 1226, 3005} << 4;
+    QTest::newRow("a correction check")
+            << quint8(7) << Blocks()
+            << Blocks {rc::tag(1055, byte(2)), rc::tag(1173, byte(1)),
+                       rc::tag(1174, rc::tlv(1177, cp866(QStringLiteral("Предписание")))
+                                             + rc::tlv(1178, bytes({0x80, 0x41, 0x7A, 0x5A}))
+                                             + rc::tlv(1179, "12-3"))}
+            << QList<int> {1055, 1173, 1174} << QList<int>()
+            << int(fiscal::CheckOperation::DefaultMethod);
+    QTest::newRow("the commission")
+            << quint8(1) << Blocks() << Blocks {rc::tag(1212, byte(11))} << QList<int>()
+            << QList<int> {1212} << int(fiscal::CheckOperation::DefaultMethod);
+}
+
+void TestRegMode::cashPageTagsAreKept()
+{
+    QFETCH(quint8, checkType);
+    QFETCH(Blocks, checkTags);
+    QFETCH(Blocks, positionTags);
+    QFETCH(QList<int>, onCheck);
+    QFETCH(QList<int>, onPosition);
+    QFETCH(int, method);
+
+    Steps steps {open(checkType)};
+    for (const QByteArray &tag : checkTags)
+        steps << ok(FrCommand::FiscalTagFragment, tag);
+    steps << sellBread();
+    for (const QByteArray &tag : positionTags)
+        steps << ok(FrCommand::FiscalTagFragment, tag);
+    steps << ok(FrCommand::CloseCheck, rc::payment(1, 0));
+    runSteps(steps);
+
+    // Handed on with the check or its position, into what the remote fiscal server receives.
+    QCOMPARE(m_handedOn->count(), 1);
+    const fiscal::PBaseCheck check = m_handedOn->at(0).at(0).value<fiscal::PBaseCheck>();
+    const QVariantMap document
+            = check->toMap(false, false).value(QStringLiteral("document")).toMap();
+    QCOMPARE(tagsOf(document.value(QStringLiteral("properties")).toList()), onCheck);
+    const QVariantList positions = document.value(QStringLiteral("positions")).toList();
+    QCOMPARE(positions.size(), 1);
+    const QVariantMap position = positions.first().toMap();
+    QCOMPARE(tagsOf(position.value(QStringLiteral("properties")).toList()), onPosition);
+    QCOMPARE(position.value(QStringLiteral("method")).toInt(), method);
+    // The supplier's payment details as text, their lines and tabs kept.
+    const QByteArray detailsTag = rc::tag(3005, QByteArray()).left(5);
+    for (const QByteArray &tag : positionTags) {
+        if (tag.startsWith(detailsTag)) {
+            QCOMPARE(text(propertyOf(check->operations().first().properties(), 3005)),
+                     QTextCodec::codecForName("IBM 866")->toUnicode(tag.mid(7)));
+        }
+    }
 }
 
 void TestRegMode::tagBlockIsBounded()

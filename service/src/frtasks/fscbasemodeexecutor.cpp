@@ -2,6 +2,7 @@
 
 #include "frtasks/fscdevicestate.h"
 #include "frtasks/fscregisters.h"
+#include "srvapi/lastreceipt.h"
 #include "vornprinterproxy.h"
 
 #include "qtkit/appversionmanager.h"
@@ -285,11 +286,16 @@ bool FscBaseModeExecutor::readRegister(core::FrCmd &cmd)
 
 bool FscBaseModeExecutor::execPrintLastCheck(core::FrCmd &cmd)
 {
-    // The receipts are printed by the print service as they are registered: there is
-    // nothing to print again, only the printer to look at.
     core::FrCmd::Result result = 0;
-    checkPrinter(result, true);
-    return answer(cmd, result);
+    if (!checkPrinter(result, true))
+        return answer(cmd, result);
+    frprint::TextPrinterDocument receipt;
+    if (!LastReceipt::load(receipt)) {
+        qWarning() << "No receipt to print again: none has reached the print service yet";
+        return answer(cmd, FrResult::NoSuchCheck);
+    }
+    sendToPrinter(receipt);
+    return answer(cmd, 0);
 }
 
 bool FscBaseModeExecutor::setTimeZone(core::FrCmd &cmd)

@@ -112,8 +112,13 @@ frprint::TextPrinterDocument registeredCheckReceipt(fiscal::BaseCheck &check,
                                                     const QVariantMap &answer,
                                                     const fiscal::RegData &regData, bool bso)
 {
+    const QList<fiscal::CheckOperation> closedPositions = check.operations();
     check.setOperations({});
     const fiscal::FiscalDocPropertiesMap properties = answerProperties(check, answer);
+    // A correction document lists no positions, so the answer brings none back: without
+    // its own the correction would print a total of 0 and its payment as change.
+    if (check.isCorrection() && !check.hasOperations())
+        check.setOperations(closedPositions);
     const fiscal::RegData merged = mergedRegData(regData, properties);
     const core::PrintDocumentFormatter formatter;
 

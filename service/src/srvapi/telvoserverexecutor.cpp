@@ -243,7 +243,7 @@ TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
                                   << "cannot be restored; it is sent without a receipt";
         }
         if (entry.registered)
-            m_receipts.append({{entry, check}, false});
+            m_receipts.append({{entry, check}, false, {}});
         else
             m_queue.append({entry, check});
     }
@@ -309,6 +309,7 @@ void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bool delive
             m_receiptTimer->start(m_timing.receiptRetryMs);
         return;
     }
+    m_lastReceipt.keep(m_receipts.first().document);
     m_spool.remove(m_receipts.first().pending.entry);
     m_receipts.removeFirst();
     sendReceipts();
@@ -584,7 +585,7 @@ TelvoServerExecutor::Verdict TelvoServerExecutor::registerPending(PendingCheck &
         // Kept until the receipt is delivered, so that a failing bus or a stop
         // between here and the printer loses no receipt.
         m_spool.setRegistered(pending.entry, post.answer.json);
-        m_receipts.append({pending, false});
+        m_receipts.append({pending, false, {}});
         sendReceipts();
         return verdict;
     }
@@ -661,8 +662,9 @@ void TelvoServerExecutor::sendReceipts()
             continue;
         }
         receipt.inFlight = true;
-        const frprint::TextPrinterDocument document = registeredCheckReceipt(
-                *pending.check, pending.entry.answer, m_fullState.regData(), pending.entry.bso);
+        receipt.document = registeredCheckReceipt(*pending.check, pending.entry.answer,
+                                                  m_fullState.regData(), pending.entry.bso);
+        const frprint::TextPrinterDocument &document = receipt.document;
         // Its print blocks, ten kilobytes of them, tell a reader of the log nothing; the
         // bus leaves them out of its own line.
         qInfo().noquote() << "Receipt of document" << registeredDocNumber(pending.entry.answer)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "frtasks/fscfullstate.h"
+#include "slipprint/textprinterdocument.h"
 #include "srvapi/checkspool.h"
+#include "srvapi/lastreceipt.h"
 #include "taxpapers/basecheck.h"
 
 #include <QList>
@@ -20,9 +22,6 @@ class QUrl;
 namespace bus {
 class RelaydObject;
 }
-namespace frprint {
-class TextPrinterDocument;
-}
 
 // The client of the remote fiscal server, in the main thread.
 //
@@ -35,7 +34,8 @@ class TextPrinterDocument;
 // sales behind it; a check that got no answer at all is sent again after a back-off,
 // and at once when the server is seen back (ServerReturnWatch). A registered check's
 // receipt goes out through print and is sent again until the bus reports it delivered;
-// only then does the check leave the disk.
+// only then does the check leave the disk, and the receipt is kept as the last one
+// (LastReceipt) for the register's "print last check".
 //
 // The server is reached at the local endpoint or the global one of the bus settings.
 // Requests wait in local event loops, so the main thread keeps serving its events;
@@ -150,6 +150,8 @@ private:
         PendingCheck pending;
         // Handed to the bus, no report yet.
         bool inFlight = false;
+        // As it was handed to the bus.
+        frprint::TextPrinterDocument document;
     };
 
     QPointer<QNetworkAccessManager> networkManager();
@@ -201,6 +203,7 @@ private:
     QList<QSslCertificate> m_caCertificates;
 
     CheckSpool m_spool;
+    LastReceipt m_lastReceipt;
     QList<PendingCheck> m_queue;
     QList<Receipt> m_receipts;
     bool m_busy = false;

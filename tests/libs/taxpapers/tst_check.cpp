@@ -2,6 +2,7 @@
 
 #include "taxpapers/check.h"
 #include "taxpapers/correctioncheck.h"
+#include "taxpapers/fiscaldocpropertycomposite.h"
 #include "taxpapers/fiscaldocpropertytemplateloader.h"
 #include "taxpapers/moneyrule.h"
 
@@ -513,6 +514,8 @@ void TestCheck::itemPropertyBecomesPosition()
             QVariantMap {{QStringLiteral("tag"), 1214}, {QStringLiteral("value"), 1}},
             QVariantMap {{QStringLiteral("tag"), 1197},
                          {QStringLiteral("value"), QStringLiteral("kg")}},
+            QVariantMap {{QStringLiteral("tag"), 3005},
+                         {QStringLiteral("value"), QStringLiteral("Account\t42\nName\tX")}},
     };
     QVERIFY(check.addProperty(tagged(PropertyTag::Item, item)));
     QCOMPARE(check.operations().size(), 1);
@@ -522,7 +525,14 @@ void TestCheck::itemPropertyBecomesPosition()
     QCOMPARE(apples.taxNumber(), 2);
     QCOMPARE(apples.taxTag(), PropertyTag::Vat10);
     QCOMPARE(int(apples.method()), 1);
-    QCOMPARE(apples.properties().size(), 1);
+    QCOMPARE(apples.properties().size(), 2);
+    // The supplier's payment details stay with the position, and go back into tag 1059.
+    const PFiscalDocProperty back = apples.toItemProperty(apples.total());
+    QCOMPARE(static_cast<const FiscalDocPropertyComposite *>(back.data())
+                     ->child(PropertyTag::SupplierPaymentDetails)
+                     ->value()
+                     .toString(),
+             QStringLiteral("Account\t42\nName\tX"));
 
     // Without a price it is no position.
     QVERIFY(!check.addProperty(tagged(PropertyTag::Item, QVariantList {item.at(0), item.at(2)})));

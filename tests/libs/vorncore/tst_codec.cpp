@@ -15,7 +15,9 @@
 #include "taxpapers/checkdiscount.h"
 #include "taxpapers/checkoperation.h"
 #include "taxpapers/checkpayment.h"
+#include "taxpapers/fiscaldocpropertybase.h"
 #include "taxpapers/fiscaldocpropertyfragment.h"
+#include "taxpapers/fiscaldocpropertytransportbuffer.h"
 
 #include "qtkit/bcd.h"
 #include "qtkit/fixnumber.h"
@@ -395,6 +397,46 @@ void CodecTest::decodesWhatTheConfiguratorSends_data()
          {QStringLiteral("cnt"), 1u},
          {QStringLiteral("num"), 0u},
          {QStringLiteral("data"), hex("1F04010001")}});
+    // Every tag block the cash page builds, one 0xE8 each: the check's own tags, those of a
+    // position with an agent and a supplier, of a correction check and of the commission.
+    const auto rekv = [&row](const char *name, quint16 tag, const QByteArray &value) {
+        const QByteArray block = FrTlv::build(tag, value, false);
+        row(name, [block](FrCommandsController &c) { c.sendFrSetRekvCommand(block); },
+            FrCommand::FiscalTagFragment,
+            {{QStringLiteral("flags"), 0u},
+             {QStringLiteral("cnt"), 1u},
+             {QStringLiteral("num"), 0u},
+             {QStringLiteral("data"), block.mid(3)}});
+    };
+    const auto child
+            = [](quint16 tag, const QByteArray &value) { return FrTlv::build(tag, value, true); };
+    rekv("1055 with no tax system chosen", 1055, hex("00"));
+    rekv("1008 buyer", 1008, "buyer@example.com");
+    rekv("1192 check's extra tag", 1192, cp866(QStringLiteral("Бланк 7")));
+    rekv("1084 user's tag", 1084, child(1085, "A") + child(1086, "B"));
+    rekv("1214 payment method", 1214, hex("04"));
+    rekv("1212 payment subject", 1212, hex("04"));
+    rekv("1222 agent kind", 1222, hex("04"));
+    rekv("1223 payment agent", 1223, child(1073, "+72") + child(1074, "+73"));
+    rekv("1223 bank payment agent", 1223,
+         child(1073, "+72") + child(1026, "OP") + child(1075, "+71") + child(1005, "ADR")
+                 + child(1016, "7700000000  ") + child(1044, "OPN"));
+    rekv("1224 supplier", 1224,
+         child(1225, cp866(QStringLiteral("Связь-Плюс"))) + child(1171, "+74"));
+    rekv("1224 supplier without a phone", 1224,
+         child(1225, cp866(QStringLiteral("Заём-Экспресс"))) + child(1171, QByteArray()));
+    rekv("1226 supplier's INN", 1226, "500100732259");
+    rekv("1226 no supplier's INN", 1226, QByteArray());
+    rekv("1197 unit", 1197, cp866(QStringLiteral("кг")));
+    rekv("3005 one payment detail", 3005, cp866(QStringLiteral("Номер телефона\t9990001122")));
+    rekv("3005 payment details", 3005,
+         cp866(QStringLiteral("Дата рождения\t\nДоговор\tD-1\nФамилия\tИванов")));
+    rekv("1191 position's extra tag", 1191, "X-1");
+    rekv("1173 correction by prescription", 1173, hex("01"));
+    rekv("1174 correction basis", 1174,
+         child(1177, cp866(QStringLiteral("Предписание"))) + child(1178, hex("80417a5a"))
+                 + child(1179, "12-3"));
+    rekv("1212 the commission", 1212, hex("0b"));
     row("activation", [](FrCommandsController &c) { c.sendFrActivationCommand(1); },
         FrCommand::Activation, {{QStringLiteral("preview"), 1u}});
     row("open check", [](FrCommandsController &c) { c.sendCheckOpenCommand(2); },
@@ -518,6 +560,17 @@ void CodecTest::decodesWhatTheConfiguratorSends()
     QVariantMap data;
     QCOMPARE(int(FrCommandCodec::decode(quint8(code), command.mid(1), data)), 0);
     verifyDecoded(data, expected);
+    if (code != FrCommand::FiscalTagFragment)
+        return;
+    // The register makes a fiscal property of the tag, of the tag's own type.
+    fiscal::FiscalDocPropertyTransportBuffer buffer;
+    QVERIFY(buffer.addInputFragment(fiscal::FiscalDocPropertyFragment(data)));
+    const QMap<quint16, fiscal::PFiscalDocProperty> properties = buffer.inputProperties();
+    const QByteArray block = data.value(QStringLiteral("data")).toByteArray();
+    const quint16 tag = quint16(uchar(block.at(0)) | uchar(block.at(1)) << 8);
+    QCOMPARE(properties.keys(), QList<quint16> {tag});
+    QVERIFY2(properties.first(), "no property of the tag");
+    QCOMPARE(properties.first()->tlv(), block);
 }
 
 void CodecTest::checkModelReadsTheParameters()

@@ -84,6 +84,7 @@ private slots:
     void saleReceipt();
     void receiptKind_data();
     void receiptKind();
+    void agentPositionShowsItsTags();
     void linesKeepToThePrinterWidth_data();
     void linesKeepToThePrinterWidth();
     void simpleBlock();
@@ -140,16 +141,18 @@ void TestPrintDocumentFormatter::receiptKind_data()
     QTest::addColumn<bool>("bso");
     QTest::addColumn<bool>("copy");
     QTest::addColumn<QString>("title");
-    QTest::addColumn<QString>("absent");
+    QTest::addColumn<QStringList>("absent");
 
+    // The correction is paid 150.00 in cash for its 100.00: a correction shows no change.
+    const QStringList noChange = {QStringLiteral("ПОЛУЧЕНО"), QStringLiteral("СДАЧА")};
     QTest::newRow("copy") << false << false << true << "КОПИЯ"
-                          << "БЛАНК";
+                          << QStringList {QStringLiteral("БЛАНК")};
     QTest::newRow("strict-reporting form") << false << true << false << "БЛАНК СТРОГОЙ ОТЧЕТНОСТИ"
-                                           << "КАССОВЫЙ ЧЕК";
+                                           << QStringList {QStringLiteral("КАССОВЫЙ ЧЕК")};
     QTest::newRow("correction") << true << false << false << "КАССОВЫЙ ЧЕК КОРРЕКЦИИ"
-                                << "САЙТ ОФД";
+                                << QStringList {QStringLiteral("САЙТ ОФД")} + noChange;
     QTest::newRow("correction form") << true << true << false << "БСО КОРРЕКЦИИ"
-                                     << "КАССОВЫЙ ЧЕК";
+                                     << QStringList {QStringLiteral("КАССОВЫЙ ЧЕК")} + noChange;
 }
 
 void TestPrintDocumentFormatter::receiptKind()
@@ -158,7 +161,7 @@ void TestPrintDocumentFormatter::receiptKind()
     QFETCH(bool, bso);
     QFETCH(bool, copy);
     QFETCH(QString, title);
-    QFETCH(QString, absent);
+    QFETCH(QStringList, absent);
 
     const core::PrintDocumentFormatter formatter;
     frprint::TextPrinterDocument receipt;
@@ -167,6 +170,8 @@ void TestPrintDocumentFormatter::receiptKind()
         check.setCheckType(7);
         check.setType(fiscal::PaymentTypeIncome);
         check.addOperation(position(QStringLiteral("Коррекция"), 10000, 1000));
+        check.addPayment(
+                fiscal::CheckPayment(fiscal::MoneyTypeCash, qtkit::FixNumber(100, qint64(15000))));
         QVERIFY(check.addProperty(
                 fiscal::FiscalDocPropertyTemplateLoader::create(PropertyTag::CorrectionType, 1)));
         fiscal::FsCorrectionCheck document(bso);
@@ -175,11 +180,55 @@ void TestPrintDocumentFormatter::receiptKind()
         document.build(true);
         receipt = formatter.prepareFsCorrectionCheck(document);
         QVERIFY(text(receipt).contains(QStringLiteral("ПО ПРЕДПИСАНИЮ")));
+        QVERIFY2(text(receipt).contains(QRegularExpression(QStringLiteral("ИТОГ +=100.00"))),
+                 qPrintable(text(receipt)));
     } else {
         receipt = formatter.prepareFsCheck(saleDocument(bso), copy);
     }
     QVERIFY2(text(receipt).contains(title), qPrintable(text(receipt)));
-    QVERIFY2(!text(receipt).contains(absent), qPrintable(text(receipt)));
+    for (const QString &word : absent)
+        QVERIFY2(!text(receipt).contains(word),
+                 qPrintable(word + QLatin1Char('\n') + text(receipt)));
+}
+
+void TestPrintDocumentFormatter::agentPositionShowsItsTags()
+{
+    fiscal::CheckOperation payment = position(QStringLiteral("Оплата связи"), 50000, 1000);
+    const auto add = [&payment](PropertyTag tag, const QVariant &value) {
+        QVERIFY(payment.fromProperty(fiscal::FiscalDocPropertyTemplateLoader::create(tag, value)));
+    };
+    add(PropertyTag::ItemAgentFlags, 0x04);
+    add(PropertyTag::SupplierInn, QStringLiteral("500100732259"));
+    add(PropertyTag::SupplierPaymentDetails,
+        QStringLiteral("Номер телефона\t9990001122\nДоговор\t\nЛицевой счет очень длинного "
+                       "названия\t12345678901234567890"));
+    fiscal::Check check;
+    check.setCheckType(1);
+    check.setType(fiscal::PaymentTypeIncome);
+    check.addOperation(payment);
+    fiscal::FsCheck document(false);
+    document.setRegData(regData());
+    document.setCheck(check);
+    document.build(true);
+
+    const QStringList all = lines(core::PrintDocumentFormatter().prepareFsCheck(document, false));
+    const QString printed = all.join(QLatin1Char('\n'));
+    QVERIFY2(printed.contains(QRegularExpression(QStringLiteral("АГЕНТ +ПЛ. АГЕНТ"))),
+             qPrintable(printed));
+    QVERIFY2(printed.contains(QRegularExpression(QStringLiteral("ИНН ПОСТАВЩИКА +500100732259"))),
+             qPrintable(printed));
+    // Each payment detail on a line of its own, its caption apart from its value; one too
+    // long for a line goes on two.
+    QVERIFY2(all.contains(QStringLiteral("Номер телефона") + QString(24, QLatin1Char(' '))
+                          + QStringLiteral("9990001122")),
+             qPrintable(printed));
+    QVERIFY2(all.contains(QStringLiteral("Договор") + QString(41, QLatin1Char(' '))),
+             qPrintable(printed));
+    const int account = all.indexOf(QStringLiteral("Лицевой счет очень длинного названия"));
+    QVERIFY2(account >= 0, qPrintable(printed));
+    QCOMPARE(all.value(account + 1),
+             QString(28, QLatin1Char(' ')) + QStringLiteral("12345678901234567890"));
+    QVERIFY2(!printed.contains(QLatin1Char('\t')), qPrintable(printed));
 }
 
 void TestPrintDocumentFormatter::linesKeepToThePrinterWidth_data()

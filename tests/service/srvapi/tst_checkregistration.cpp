@@ -674,9 +674,21 @@ void TestCheckRegistration::receipts_data()
             << false << "1234567890" << StubHttpReply::usual()
             << QStringList {QStringLiteral("Молоко 3,2%")}
             << QStringList {QStringLiteral("САЙТ ОФД")} << "1234567890 false";
+    // A correction shows the sums it holds and no change.
     QTest::newRow("correction") << true << "7704211201" << StubHttpReply::usual()
-                                << QStringList {QStringLiteral("КАССОВЫЙ ЧЕК КОРРЕКЦИИ")}
-                                << QStringList {QStringLiteral("САЙТ ОФД")} << QString();
+                                << QStringList {QStringLiteral("КАССОВЫЙ ЧЕК КОРРЕКЦИИ"),
+                                                QStringLiteral("=100.00")}
+                                << QStringList {QStringLiteral("САЙТ ОФД"),
+                                                QStringLiteral("ПОЛУЧЕНО"), QStringLiteral("СДАЧА")}
+                                << QString();
+    QTest::newRow("correction, no fiscal properties")
+            << true << "7704211201"
+            << StubHttpReply::json(
+                       {{QStringLiteral("document"), QVariantMap {{QStringLiteral("result"), 0}}}})
+            << QStringList {QStringLiteral("КАССОВЫЙ ЧЕК КОРРЕКЦИИ"), QStringLiteral("=100.00")}
+            << QStringList {QStringLiteral("=0.00"), QStringLiteral("ПОЛУЧЕНО"),
+                            QStringLiteral("СДАЧА")}
+            << QString();
     // Without the answer's properties the receipt still goes out, without positions.
     QTest::newRow("no fiscal properties")
             << false << "7704211201"

@@ -1,19 +1,29 @@
 // The cash page on the whole road: driven through its own buttons, it opens a shift on the
 // real kovar and sells a check with two positions, the check's tags and a card payment;
 // the remote fiscal server stand-in registers the check once and the print service
-// stand-in prints its receipt.
+// stand-in prints its receipt, and prints it again when the cashier asks for the last
+// check (before any sale the register says it has none). A position of a payment agent,
+// with a supplier from the catalogue and its payment details, goes the same road.
 
 #include "cashpagerig.h"
 #include "kovarroad.h"
 #include "roadsale.h"
 
+#include "support/modalhand.h"
 #include "support/promptrecorder.h"
 #include "support/receipttext.h"
 #include "support/ventrixtestroot.h"
 
 #include "frcfgroot.h"
 #include "protocol/frcommandscontroller.h"
+#include "widgets/cash/agentinformationdialog.h"
+#include "widgets/cash/agentkindselectdialog.h"
 
+#include "vornframe/frerrortext.h"
+#include "vornframe/frprotocol.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QtTest>
 
 using namespace cashtest;
@@ -49,6 +59,18 @@ QString lastPrompt()
     return prompts().count() ? prompts().last().text : QStringLiteral("no message");
 }
 
+const QString LastCheckPrinted = QStringLiteral("Последний чек был успешно напечатан");
+
+// The tag numbers of a position of the registered check, and the value of each.
+QMap<int, QVariant> tagsOf(const QVariantMap &position)
+{
+    QMap<int, QVariant> tags;
+    for (const QVariant &property : position.value(QStringLiteral("properties")).toList())
+        tags.insert(property.toMap().value(QStringLiteral("tag")).toInt(),
+                    property.toMap().value(QStringLiteral("value")));
+    return tags;
+}
+
 } // namespace
 
 class TestCashPageE2e : public QObject
@@ -60,8 +82,16 @@ private slots:
     void cleanupTestCase();
 
     void shiftAndCheckThroughThePage();
+    void agentPositionThroughThePage();
 
 private:
+    // Opens a check and sends its tags, which name the buyer.
+    void openCheckFor(CashPageRig &rig, const QString &buyer);
+    // Registers a payment of that kind (the index in the page's list) and closes the check.
+    void payAndClose(CashPageRig &rig, int payType, double sum);
+    // The check the server registered for the buyer, once it has; empty when it has not.
+    QVariantMap registeredFor(const QString &buyer);
+
     KovarRoad m_road;
 };
 
@@ -78,6 +108,35 @@ void TestCashPageE2e::cleanupTestCase()
     QVERIFY2(m_road.stopKovar(), qPrintable(m_road.kovarLog()));
 }
 
+void TestCashPageE2e::openCheckFor(CashPageRig &rig, const QString &buyer)
+{
+    QVERIFY2(step(rig, "pbCheckOpen", QStringLiteral("Чек успешно открыт")),
+             qPrintable(lastPrompt()));
+    rig.choose("cbFiscalSystem", 0);
+    rig.type("lePhoneOrEmail", buyer);
+    QVERIFY2(step(rig, "pbSendMainRekv", QStringLiteral("Реквизиты успешно отправлены")),
+             qPrintable(lastPrompt()));
+}
+
+void TestCashPageE2e::payAndClose(CashPageRig &rig, int payType, double sum)
+{
+    rig.showTab("tabPayment");
+    rig.choose("cbCheckPayType", payType);
+    rig.setValue("sbCheckPaySumm", sum);
+    QVERIFY2(step(rig, "pbRegCheckPayment", QStringLiteral("Оплата зарегистрирована")),
+             qPrintable(lastPrompt()));
+    QVERIFY2(step(rig, "pbCloseCheck", QStringLiteral("Чек успешно закрыт")),
+             qPrintable(lastPrompt()));
+}
+
+QVariantMap TestCashPageE2e::registeredFor(const QString &buyer)
+{
+    QVariantMap check;
+    const bool registered = QTest::qWaitFor(
+            [&] { return !(check = registeredCheckOf(m_road.server, buyer)).isEmpty(); }, StepMs);
+    return registered ? check : QVariantMap();
+}
+
 void TestCashPageE2e::shiftAndCheckThroughThePage()
 {
     const QString buyer = QStringLiteral("cashpage@example.com");
@@ -92,12 +151,18 @@ void TestCashPageE2e::shiftAndCheckThroughThePage()
              qPrintable(lastPrompt()));
     QVERIFY(ventrixtest::root().commandsController()->isConnected());
 
-    QVERIFY2(step(rig, "pbCheckOpen", QStringLiteral("Чек успешно открыт")),
-             qPrintable(lastPrompt()));
-    rig.choose("cbFiscalSystem", 0);
-    rig.type("lePhoneOrEmail", buyer);
-    QVERIFY2(step(rig, "pbSendMainRekv", QStringLiteral("Реквизиты успешно отправлены")),
-             qPrintable(lastPrompt()));
+    // Nothing printed yet: the register says so, and so does the page.
+    const int promptsBefore = prompts().count();
+    rig.click("pbPrintLastCheck");
+    QVERIFY(QTest::qWaitFor([&] { return prompts().count() > promptsBefore; }, StepMs));
+    QCOMPARE(prompts().last().icon, QMessageBox::Warning);
+    QCOMPARE(prompts().last().text, frErrorText(FrResult::NoSuchCheck));
+    QCOMPARE(promptsWith(LastCheckPrinted), 0);
+    QCOMPARE(m_road.printService->documents().size(), receiptsBefore);
+
+    openCheckFor(rig, buyer);
+    if (QTest::currentTestFailed())
+        return;
 
     rig.showTab("tabRegPosition");
     rig.type("lePosProductName", QStringLiteral("Молоко 3,2%"));
@@ -112,19 +177,12 @@ void TestCashPageE2e::shiftAndCheckThroughThePage()
     QVERIFY2(step(rig, "pbRegPosition", QStringLiteral("Позиция зарегистрирована")),
              qPrintable(lastPrompt()));
 
-    rig.showTab("tabPayment");
-    rig.choose("cbCheckPayType", 1);
-    rig.setValue("sbCheckPaySumm", 234.3);
-    QVERIFY2(step(rig, "pbRegCheckPayment", QStringLiteral("Оплата зарегистрирована")),
-             qPrintable(lastPrompt()));
-    QVERIFY2(step(rig, "pbCloseCheck", QStringLiteral("Чек успешно закрыт")),
-             qPrintable(lastPrompt()));
+    payAndClose(rig, 1, 234.3);
+    if (QTest::currentTestFailed())
+        return;
 
-    QVariantMap check;
-    QVERIFY2(QTest::qWaitFor(
-                     [&] { return !(check = registeredCheckOf(m_road.server, buyer)).isEmpty(); },
-                     StepMs),
-             qPrintable(m_road.kovarLog()));
+    const QVariantMap check = registeredFor(buyer);
+    QVERIFY2(!check.isEmpty(), qPrintable(m_road.kovarLog()));
     QVERIFY2(QTest::qWaitFor(
                      [&] { return m_road.printService->documents().size() > receiptsBefore; },
                      StepMs),
@@ -156,6 +214,87 @@ void TestCashPageE2e::shiftAndCheckThroughThePage()
     QVERIFY2(receipt.contains(buyer), qPrintable(receipt));
     QVERIFY2(receipt.contains(QStringLiteral("Хлеб бородинский")), qPrintable(receipt));
     QVERIFY2(receipt.contains(QStringLiteral("ФП ")), qPrintable(receipt));
+    QVERIFY(m_road.pendingChecks().isEmpty());
+
+    // The last check again: the same receipt once more.
+    const frprint::TextPrinterDocument printed = m_road.printService->documents().constLast();
+    QVERIFY(QTest::qWaitFor([&] { return m_road.keepsAsLastReceipt(printed); }, StepMs));
+    QVERIFY2(step(rig, "pbPrintLastCheck", LastCheckPrinted), qPrintable(lastPrompt()));
+    QVERIFY(QTest::qWaitFor(
+            [&] { return m_road.printService->documents().size() == receiptsBefore + 2; }, StepMs));
+    QVERIFY(m_road.printService->documents().constLast() == printed);
+}
+
+void TestCashPageE2e::agentPositionThroughThePage()
+{
+    const QString buyer = QStringLiteral("agent@example.com");
+    const int receiptsBefore = m_road.printService->documents().size();
+
+    CashPageRig rig;
+    // A new window opens the link again when the user agrees.
+    if (!ventrixtest::root().commandsController()->isConnected())
+        prompts().answerNext(QMessageBox::Yes);
+    openCheckFor(rig, buyer);
+    if (QTest::currentTestFailed())
+        return;
+
+    // A payment agent for a supplier of the catalogue, with the payment's details.
+    rig.showTab("tabRegPosition");
+    rig.showTab("tab_4");
+    ModalHand<AgentKindSelectDialog> kind([](AgentKindSelectDialog *dialog) {
+        QTest::mouseClick(ventrixtest::child<QCheckBox>(*dialog, "cbAgentPay"), Qt::LeftButton);
+        ventrixtest::press(*dialog, "obOk");
+    });
+    rig.click("pbChangeAgentKind");
+    QVERIFY(kind.done());
+    ModalHand<AgentInformationDialog> agent([](AgentInformationDialog *dialog) {
+        ventrixtest::typeInto(ventrixtest::child<QLineEdit>(*dialog, "lePayAgentPhone"),
+                              QStringLiteral("+79990001122"));
+        ventrixtest::typeInto(ventrixtest::child<QLineEdit>(*dialog, "lePayReceiverPhone"),
+                              QStringLiteral("+74950000000"));
+        ventrixtest::press(*dialog, "pushButton_2");
+    });
+    rig.click("pbPositionAgentInfo");
+    QVERIFY(agent.done());
+    rig.choose("cbPosProviderName", 0);
+    rig.type("lePosProviderPhone", QStringLiteral("+78000000001"));
+    rig.type("lePosProviderInn", QStringLiteral("500100732259"));
+    rig.typeDetail(QStringLiteral("phone"), QStringLiteral("9990001122"));
+    rig.showTab("tabRegPosition");
+    rig.setValue("sbPositionSumm", 300);
+    rig.setValue("sbPositionProductCount", 1);
+    QVERIFY2(step(rig, "pbRegPosition", QStringLiteral("Позиция зарегистрирована")),
+             qPrintable(lastPrompt()));
+
+    payAndClose(rig, 0, 300);
+    if (QTest::currentTestFailed())
+        return;
+
+    // Registered with the agent's and the supplier's tags, the payment details among them.
+    const QVariantMap check = registeredFor(buyer);
+    QVERIFY2(!check.isEmpty(), qPrintable(m_road.kovarLog()));
+    const QVariantList positions = check.value(QStringLiteral("document"))
+                                           .toMap()
+                                           .value(QStringLiteral("positions"))
+                                           .toList();
+    QCOMPARE(positions.size(), 1);
+    const QMap<int, QVariant> tags = tagsOf(positions.first().toMap());
+    for (int tag : {1212, 1222, 1223, 1224, 1226, 3005})
+        QVERIFY2(tags.contains(tag), qPrintable(QString::number(tag)));
+    QCOMPARE(tags.value(1222).toInt(), 0x04);
+    QCOMPARE(tags.value(1226).toString(), QStringLiteral("500100732259"));
+    QCOMPARE(tags.value(3005).toString(), QStringLiteral("Номер телефона\t9990001122"));
+
+    // Printed with them.
+    QVERIFY2(QTest::qWaitFor(
+                     [&] { return m_road.printService->documents().size() > receiptsBefore; },
+                     StepMs),
+             qPrintable(m_road.kovarLog()));
+    const QString receipt = receiptText(m_road.printService->documents().constLast());
+    QVERIFY2(receipt.contains(QStringLiteral("Связь-Плюс")), qPrintable(receipt));
+    QVERIFY2(receipt.contains(QStringLiteral("500100732259")), qPrintable(receipt));
+    QVERIFY2(receipt.contains(QRegularExpression(QStringLiteral("Номер телефона +9990001122"))),
+             qPrintable(receipt));
     QVERIFY(m_road.pendingChecks().isEmpty());
 }
 
