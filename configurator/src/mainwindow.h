@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QVector>
 
 class ConnectStatusWidget;
 class QButtonGroup;
@@ -32,6 +33,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_serviceModTabs_currentChanged(int index);
@@ -50,6 +52,9 @@ private:
     void connectControllerSignals();
     void updateWindowTitle();
     void showConnectionPassword();
+    void setUpScrolling();
+    void fitModeColumn();
+    void fitPagesToCurrentPage();
 
     Ui::MainWindow *ui;
     SessionManager *m_sessionManager;
@@ -57,4 +62,6 @@ private:
     QLabel *m_modeLabel = nullptr;
     QPointer<WaitMessageWidget> m_waitWidget;
     QButtonGroup *m_modeButtons;
+    // The pages' own size policies, which the stack's hidden pages give up meanwhile.
+    QVector<QSizePolicy> m_pagePolicies;
 };

@@ -1071,7 +1071,7 @@
     </message>
     <message>
         <source>REG</source>
-        <translation type="unfinished"></translation>
+        <translation>Регистрационный номер</translation>
     </message>
     <message>
         <source>Serial</source>
