@@ -98,6 +98,7 @@ void MainWindow::setUpScrolling()
             &MainWindow::fitPagesToCurrentPage);
     fitPagesToCurrentPage();
     ui->fModes->installEventFilter(this);
+    ui->saModes->installEventFilter(this);
     fitModeColumn();
 }
 
@@ -115,17 +116,22 @@ void MainWindow::fitPagesToCurrentPage()
 
 void MainWindow::fitModeColumn()
 {
-    // The column scrolls up and down only, so its area is as wide as the column and the
-    // scroll bar beside it.
-    const int width = ui->fModes->minimumSizeHint().width()
-                      + ui->saModes->verticalScrollBar()->sizeHint().width()
-                      + 2 * ui->saModes->frameWidth();
+    // The column scrolls up and down only, so its area is as wide as the column, and as
+    // its scroll bar beside it when even its lowest form is too high for the window. The
+    // lowest form, not the present one: reserving the bar must not make the column so wide
+    // that it no longer needs the bar.
+    const QSize column = ui->fModes->minimumSizeHint();
+    const int frames = 2 * ui->saModes->frameWidth();
+    int width = column.width() + frames;
+    if (column.height() > ui->saModes->height() - frames)
+        width += ui->saModes->verticalScrollBar()->sizeHint().width();
     ui->saModes->setMinimumWidth(width);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->fModes && event->type() == QEvent::LayoutRequest)
+    if ((watched == ui->fModes && event->type() == QEvent::LayoutRequest)
+        || (watched == ui->saModes && event->type() == QEvent::Resize))
         fitModeColumn();
     return QMainWindow::eventFilter(watched, event);
 }
