@@ -116,10 +116,10 @@ void MainWindow::fitPagesToCurrentPage()
 
 void MainWindow::fitModeColumn()
 {
-    // The column scrolls up and down only, so its area is as wide as the column, and as
-    // its scroll bar beside it when even its lowest form is too high for the window. The
-    // lowest form, not the present one: reserving the bar must not make the column so wide
-    // that it no longer needs the bar.
+    // The column scrolls up and down only: its area is as wide as the column, and as its
+    // scroll bar beside it when the column at its narrowest, and so at its highest, is too
+    // high for the area. Judged at the narrowest and not at the present width, so that the
+    // room for the bar can never make the column low enough to need no bar.
     const QSize column = ui->fModes->minimumSizeHint();
     const int frames = 2 * ui->saModes->frameWidth();
     int width = column.width() + frames;
