@@ -12,6 +12,7 @@
 #include "qtkit/loggermanager.h"
 #include "qtsolutions/qtsingleapplication.h"
 
+#include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QTextCodec>
 #include <QTranslator>
@@ -127,14 +128,21 @@ void FrCfgRoot::stopCommandsController()
 
 void FrCfgRoot::setUpLocale(const QLocale &locale)
 {
-    QStringList names = qtkit::AppVersionManager::localisations();
-    names.prepend(QStringLiteral("qtbase"));
-    names.prepend(QStringLiteral("qt"));
+    const QStringList qtNames = {QStringLiteral("qt"), QStringLiteral("qtbase")};
+    const QStringList names = qtNames + qtkit::AppVersionManager::localisations();
     QLocale::setDefault(locale);
     const QString folder = FrCfgSettings().translationsPath();
+    // Qt's own texts (the buttons of message boxes, the file dialog) come with Qt; an
+    // installation that brings its own copy in the profile's folder has it taken first.
+    const QString qtFolder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
     for (const QString &name : qAsConst(names)) {
         auto *translator = new QTranslator(this);
-        if (translator->load(locale, name, QStringLiteral("_"), folder, QStringLiteral(".qm")))
+        bool loaded = translator->load(locale, name, QStringLiteral("_"), folder,
+                                       QStringLiteral(".qm"));
+        if (!loaded && qtNames.contains(name))
+            loaded = translator->load(locale, name, QStringLiteral("_"), qtFolder,
+                                      QStringLiteral(".qm"));
+        if (loaded)
             QCoreApplication::installTranslator(translator);
     }
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));

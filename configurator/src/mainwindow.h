@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QVector>
 
 class ConnectStatusWidget;
 class QButtonGroup;
@@ -36,6 +37,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private slots:
     void on_serviceModTabs_currentChanged(int index);
@@ -57,6 +59,9 @@ private:
     void updateWindowTitle();
     void showConnectionPassword();
     void showModeUnknown();
+    void setUpScrolling();
+    void fitModeColumn();
+    void fitPagesToCurrentPage();
 
     Ui::MainWindow *ui;
     SessionManager *m_sessionManager;
@@ -65,4 +70,6 @@ private:
     QPointer<WaitMessageWidget> m_waitWidget;
     int m_promptsShown = 0;
     QButtonGroup *m_modeButtons;
+    // The pages' own size policies, which the stack's hidden pages give up meanwhile.
+    QVector<QSizePolicy> m_pagePolicies;
 };

@@ -20,7 +20,7 @@ QList<PrinterInfo> PrinterInfo::catalogue()
             {7, QStringLiteral("cts310"), QStringLiteral("Citizen CT-S310")},
             {8, QStringLiteral("tsp100"), QStringLiteral("Star TSP100")},
             {9, QStringLiteral("pp6900"), QStringLiteral("Posiflex PP-6900")},
-            {ImageKind, QStringLiteral("png"), QStringLiteral("Receipt image (PNG)")},
+            {ImageKind, QStringLiteral("png"), QStringLiteral("Изображение чека (PNG)")},
             {11, QStringLiteral("btpr180"), QStringLiteral("SNBC BTP-R180")},
     };
     return printers;

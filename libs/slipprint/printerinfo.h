@@ -6,7 +6,8 @@
 namespace frprint {
 
 // One receipt printer kind the print service drives: its number (1 to 11), the model
-// identifier the settings store and the name shown to the user.
+// identifier the settings store and the name shown to the user (a product's own name, or
+// Russian words).
 class PrinterInfo
 {
 public:

@@ -8,9 +8,12 @@
 #include "ventrixnames.h"
 #include "widgets/reports/checkwidget.h"
 
+#include "settings/frcfgsettings.h"
+
 #include "qtkit/appversionmanager.h"
 #include "qtkit/initconfig.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -29,6 +32,26 @@ ScriptedRegisterController &scriptedRegister()
 PromptRecorder &prompts()
 {
     return dynamic_cast<PromptRecorder &>(root().prompts());
+}
+
+bool installBuiltTranslations(QString *error)
+{
+    const QString built = qEnvironmentVariable("KOVAR_BINARY_DIR")
+                          + QStringLiteral("/configurator/translations/");
+    const QString folder = FrCfgSettings().translationsPath() + QLatin1Char('/');
+    if (!QDir().mkpath(folder)) {
+        *error = QStringLiteral("cannot make ") + folder;
+        return false;
+    }
+    for (const QString &name :
+         {QStringLiteral("deskpilot_ru.qm"), QStringLiteral("cashbox_ru.qm")}) {
+        QFile::remove(folder + name);
+        if (!QFile::copy(built + name, folder + name)) {
+            *error = QStringLiteral("cannot copy ") + built + name;
+            return false;
+        }
+    }
+    return true;
 }
 
 int runWithRoot(int &argc, char **argv, Register reg,

@@ -33,6 +33,12 @@ FrCfgRoot &root();
 ScriptedRegisterController &scriptedRegister();
 PromptRecorder &prompts();
 
+// Copies the configurator's translations that the build made into the profile's
+// translations folder, where the root looks for them; false, with what failed in error,
+// when one could not be copied. A test that uses it depends on the target
+// ventrixtranslations.
+bool installBuiltTranslations(QString *error);
+
 // Which register the root's command controller talks to: the scripted one, or a real
 // one (kovar) over TCP, for end-to-end tests.
 enum class Register { Scripted, Real };

@@ -1075,7 +1075,7 @@
     </message>
     <message>
         <source>REG</source>
-        <translation type="unfinished"></translation>
+        <translation>Регистрационный номер</translation>
     </message>
     <message>
         <source>Serial</source>

@@ -11,7 +11,6 @@
 
 #include "qtsolutions/instancelock.h"
 
-#include <QDir>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -92,17 +91,8 @@ void TestRoot::missingTranslationsLeaveTheTextsAlone()
 
 void TestRoot::translatorsOfTheRegisteredNames()
 {
-    // The build's translations, where the root looks for them.
-    const QString built = qEnvironmentVariable("KOVAR_BINARY_DIR")
-                          + QStringLiteral("/configurator/translations");
-    const QString folder = FrCfgSettings().translationsPath();
-    QVERIFY(QDir().mkpath(folder));
-    for (const QString &name :
-         {QStringLiteral("deskpilot_ru.qm"), QStringLiteral("cashbox_ru.qm")}) {
-        QFile::remove(folder + QLatin1Char('/') + name);
-        QVERIFY2(QFile::copy(built + QLatin1Char('/') + name, folder + QLatin1Char('/') + name),
-                 qPrintable(built + QLatin1Char('/') + name));
-    }
+    QString error;
+    QVERIFY2(ventrixtest::installBuiltTranslations(&error), qPrintable(error));
 
     // The locale stored in the configurator's settings.
     QVERIFY(FrCfgSettings().setlocale(QLocale(QLocale::Russian, QLocale::Russia)));

@@ -90,7 +90,10 @@ void TestCashForm::tabsAndButtonColumn()
         QCOMPARE(tabs->tabText(i), captions.at(i));
     }
     QCOMPARE(tabs->currentIndex(), 0);
-    QVERIFY(tabs->usesScrollButtons());
+    // The titles are never cut or hidden behind scroll arrows: the tab widget asks for the
+    // room of all of them, and a window too narrow for the page scrolls it instead.
+    QVERIFY(!tabs->usesScrollButtons());
+    QVERIFY(tabs->minimumSizeHint().width() >= tabs->tabBar()->sizeHint().width());
     QVERIFY(!tabs->documentMode());
     const auto *inner = rig.widget<QTabWidget>("tabWidget_2");
     QCOMPARE(inner->tabText(0), QStringLiteral("Агент и поставщик"));

@@ -1,0 +1,269 @@
+// The configurator speaks Russian: Qt's own texts (message box buttons, the file dialog)
+// from Qt's translation, found where Qt keeps it or in the profile's translations folder,
+// and no English on the pages beyond names of products and units.
+
+#include "support/modalhand.h"
+#include "support/ventrixtestroot.h"
+#include "support/windowtour.h"
+#include "support/zunderbusrig.h"
+
+#include "frcfgroot.h"
+#include "mainwindow.h"
+#include "settings/frcfgsettings.h"
+#include "ui/uiprompts.h"
+
+#include "zunderclient/zunderexternalapi.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTranslator>
+#include <QtTest>
+
+namespace {
+
+// Words that stay as they are in a Russian text: names of products, protocols and
+// interfaces, and units.
+const QStringList &allowedWords()
+{
+    static const QStringList words
+            = {// Printers.
+               QStringLiteral("ESC/POS"), QStringLiteral("Custom"), QStringLiteral("VKP80"),
+               QStringLiteral("TG2480"), QStringLiteral("Epson"), QStringLiteral("TM-T20"),
+               QStringLiteral("TM-T88"), QStringLiteral("Citizen"), QStringLiteral("CT-S310"),
+               QStringLiteral("Star"), QStringLiteral("TSP100"), QStringLiteral("Posiflex"),
+               QStringLiteral("PP-6900"), QStringLiteral("SNBC"), QStringLiteral("BTP-R180"),
+               QStringLiteral("PNG"),
+               // Networks and addresses.
+               QStringLiteral("IP"), QStringLiteral("MAC"), QStringLiteral("URL"),
+               QStringLiteral("HTTP"), QStringLiteral("Tcp"), QStringLiteral("Ethernet"),
+               QStringLiteral("Wi-Fi"), QStringLiteral("GSM"), QStringLiteral("Email"),
+               QStringLiteral("TLV"), QStringLiteral("COM"),
+               // Units.
+               QStringLiteral("mm"), QStringLiteral("ms")};
+    return words;
+}
+
+// The English words of text that are not on the allowed list; the computer's own names of
+// its serial ports (ttyS0, ttyUSB1, COM3) are not words either.
+QStringList englishWords(const QString &text)
+{
+    static const QRegularExpression latin(QStringLiteral("[A-Za-z][A-Za-z0-9/\\-]*[A-Za-z0-9]"));
+    static const QRegularExpression port(QStringLiteral("^(tty[A-Za-z]*|COM)[0-9]+$"));
+    QStringList found;
+    auto matches = latin.globalMatch(text);
+    while (matches.hasNext()) {
+        const QString word = matches.next().captured();
+        if (!allowedWords().contains(word) && !port.match(word).hasMatch())
+            found << word;
+    }
+    return found;
+}
+
+QString plainText(const QString &text)
+{
+    return Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+// The texts widget shows that a reader takes for words: a label's, a button's, a group's
+// title, the titles of a tab bar and the items of a combo box.
+QStringList shownTexts(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return {plainText(label->text())};
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
+        return {button->text()};
+    if (const auto *group = qobject_cast<const QGroupBox *>(widget))
+        return {group->title()};
+    QStringList texts;
+    if (const auto *bar = qobject_cast<const QTabBar *>(widget)) {
+        for (int i = 0; i < bar->count(); ++i)
+            texts << bar->tabText(i);
+    } else if (const auto *combo = qobject_cast<const QComboBox *>(widget)) {
+        for (int i = 0; i < combo->count(); ++i)
+            texts << combo->itemText(i);
+    }
+    return texts;
+}
+
+// Takes the translators the root installed away again, so that each test starts with none.
+void removeTranslators()
+{
+    const QList<QTranslator *> translators = ventrixtest::root().findChildren<QTranslator *>();
+    for (QTranslator *translator : translators) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
+}
+
+} // namespace
+
+class TestRussianTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void messageBoxButtonsInRussian_data();
+    void messageBoxButtonsInRussian();
+    void fileDialogInRussian();
+    void qtTranslationFromTheProfileFolder();
+    void pagesShowNoEnglish_data();
+    void pagesShowNoEnglish();
+
+private:
+    ZunderBusRig m_bus;
+};
+
+void TestRussianTexts::initTestCase()
+{
+    QString error;
+    QVERIFY2(ventrixtest::installBuiltTranslations(&error), qPrintable(error));
+    // Qt's own translation is where Debian's package puts it.
+    QVERIFY2(QFile::exists(QLibraryInfo::location(QLibraryInfo::TranslationsPath)
+                           + QStringLiteral("/qtbase_ru.qm")),
+             "qttranslations5-l10n is not installed (tools/setup)");
+    // Pages that load when a tab is opened fail soon against a fiscal core that does not
+    // answer; what they show then is part of what is looked at.
+    core::ZunderExternalApi::setWaitTimesForTests(300, 300);
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
+}
+
+void TestRussianTexts::init()
+{
+    removeTranslators();
+    QVERIFY(FrCfgSettings().setlocale(QLocale(QLocale::Russian, QLocale::Russia)));
+}
+
+void TestRussianTexts::messageBoxButtonsInRussian_data()
+{
+    QTest::addColumn<int>("buttons");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("yes no") << int(QMessageBox::Yes | QMessageBox::No)
+                            << QStringList {QStringLiteral("&Да"), QStringLiteral("&Нет")};
+    QTest::newRow("yes no cancel") << int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)
+                                   << QStringList {QStringLiteral("&Да"), QStringLiteral("&Нет"),
+                                                   QStringLiteral("Отмена")};
+    QTest::newRow("ok cancel") << int(QMessageBox::Ok | QMessageBox::Cancel)
+                               << QStringList {QStringLiteral("OK"), QStringLiteral("Отмена")};
+    QTest::newRow("save close") << int(QMessageBox::Save | QMessageBox::Close)
+                                << QStringList {QStringLiteral("Сохранить"),
+                                                QStringLiteral("Закрыть")};
+}
+
+void TestRussianTexts::messageBoxButtonsInRussian()
+{
+    QFETCH(int, buttons);
+    QFETCH(QStringList, texts);
+    // As the program starts: the locale of the configurator's settings.
+    ventrixtest::root().setUpLocale();
+
+    QStringList shown;
+    QMessageBox::StandardButton last = QMessageBox::NoButton;
+    ModalHand<QMessageBox> hand([&](QMessageBox *box) {
+        for (QAbstractButton *button : box->buttons())
+            shown << button->text();
+        // The user presses the last of them.
+        last = box->standardButton(box->buttons().last());
+        QTest::mouseClick(box->buttons().last(), Qt::LeftButton);
+    });
+    UiPrompts prompts;
+    const QMessageBox::StandardButton answer
+            = prompts.question(nullptr, QStringLiteral("Вопрос"), QStringLiteral("Продолжить?"),
+                               QMessageBox::StandardButtons(buttons));
+    QVERIFY(hand.done());
+    QCOMPARE(answer, last);
+    shown.sort();
+    texts.sort();
+    QCOMPARE(shown, texts);
+}
+
+void TestRussianTexts::fileDialogInRussian()
+{
+    ventrixtest::root().setUpLocale();
+
+    QString lookIn;
+    QString accept;
+    ModalHand<QFileDialog> hand([&](QFileDialog *dialog) {
+        lookIn = dialog->findChild<QLabel *>(QStringLiteral("lookInLabel"))->text();
+        accept = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open)->text();
+        dialog->reject();
+    });
+    UiPrompts prompts;
+    QVERIFY(prompts.openFileName(nullptr, QStringLiteral("Файл"), QDir::tempPath(),
+                                 QStringLiteral("*.bin"))
+                    .isEmpty());
+    QVERIFY(hand.done());
+    QCOMPARE(lookIn, QStringLiteral("Перейти к:"));
+    QCOMPARE(accept, QStringLiteral("&Открыть"));
+}
+
+void TestRussianTexts::qtTranslationFromTheProfileFolder()
+{
+    // An installation that brings Qt's translation for a language Qt itself has none for.
+    const QLocale kazakh(QLocale::Kazakh, QLocale::Kazakhstan);
+    const QString qtFolder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    QVERIFY(!QFile::exists(qtFolder + QStringLiteral("/qtbase_kk.qm")));
+    const QString own = FrCfgSettings().translationsPath() + QStringLiteral("/qtbase_kk.qm");
+    QFile::remove(own);
+    QVERIFY(QFile::copy(qtFolder + QStringLiteral("/qtbase_ru.qm"), own));
+
+    ventrixtest::root().setUpLocale(kazakh);
+    QMessageBox box(QMessageBox::Question, QString(), QString(),
+                    QMessageBox::Yes | QMessageBox::No);
+    QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
+    QVERIFY(QFile::remove(own));
+}
+
+void TestRussianTexts::pagesShowNoEnglish_data()
+{
+    QTest::addColumn<QString>("button");
+    for (const QString &button : ventrixtest::modeButtonNames())
+        QTest::newRow(qPrintable(button)) << button;
+}
+
+void TestRussianTexts::pagesShowNoEnglish()
+{
+    QFETCH(QString, button);
+    ventrixtest::root().setUpLocale();
+    MainWindow window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget *page = ventrixtest::showPage(&window, button);
+
+    QList<QWidget *> widgets
+            = window.findChild<QWidget *>(QStringLiteral("fModes"))->findChildren<QWidget *>();
+    widgets += page->findChildren<QWidget *>();
+    widgets += window.statusBar()->findChildren<QWidget *>();
+    QStringList english;
+    for (QWidget *widget : qAsConst(widgets)) {
+        const QStringList texts = shownTexts(widget);
+        if (texts.isEmpty())
+            continue;
+        ventrixtest::openTabsAround(widget);
+        if (!widget->isVisibleTo(&window))
+            continue;
+        for (const QString &text : texts) {
+            if (!englishWords(text).isEmpty())
+                english << QStringLiteral("%1: \"%2\"").arg(widget->objectName(), text);
+        }
+    }
+    english.removeDuplicates();
+    QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral("\n"))));
+}
+
+VENTRIX_TEST_MAIN(TestRussianTexts)
+#include "tst_russiantexts.moc"
