@@ -2092,5 +2092,9 @@
         <source>Для применения настроек необходимо перезапустить службу. Перезапустить?</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Кассир и ид клиента не сохранены в настройках связи с сервером: они действуют до закрытия программы.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 </TS>
