@@ -1,5 +1,6 @@
 #include "pairlist.h"
 
+#include "qtkit/durablefile.h"
 #include "qtkit/virtualserialports.h"
 
 #include <QDebug>
@@ -7,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <limits>
@@ -76,12 +76,10 @@ bool PairList::save() const
                                   {PortBKey, pair.portB},
                                   {RelayKey, double(pair.relay)}});
     }
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(QJsonObject {{PairsKey, pairs}}).toJson()) < 0
-        || !file.commit()) {
-        qWarning().noquote() << "The pair list" << m_path
-                             << "cannot be written:" << file.errorString();
+    QString error;
+    if (!qtkit::DurableFile::write(m_path, QJsonDocument(QJsonObject {{PairsKey, pairs}}).toJson(),
+                                   &error)) {
+        qWarning().noquote() << "The pair list cannot be written:" << error;
         return false;
     }
     return true;

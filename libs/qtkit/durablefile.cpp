@@ -60,7 +60,8 @@ int syncFolder(const QString &folder)
 
 } // namespace
 
-bool DurableFile::write(const QString &path, const QByteArray &content, QString *error)
+bool DurableFile::write(const QString &path, const QByteArray &content, QString *error,
+                        Access access)
 {
     const auto fail = [error, &path](const QString &what, int errorNumber) {
         if (error)
@@ -75,12 +76,27 @@ bool DurableFile::write(const QString &path, const QByteArray &content, QString 
                                     .arg(QCoreApplication::applicationPid())
                                     .arg(++scratchCounter);
     const QByteArray scratchName = QFile::encodeName(scratch);
-    const int fd = ::open(scratchName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // The scratch file is never more open than the file it becomes: it starts owner-only
+    // whenever the target is, or was, and takes the old file's rights before its name.
+    struct stat old = {};
+    const bool keepOldRights
+            = access == Access::AsBefore && ::stat(QFile::encodeName(path).constData(), &old) == 0;
+    const mode_t createMode = access == Access::AsBefore && !keepOldRights ? 0644 : 0600;
+    const int fd
+            = ::open(scratchName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
     if (fd < 0)
         return fail(QStringLiteral("cannot create a file beside"), errno);
 
-    int problem = writeAll(fd, content);
-    QString what = QStringLiteral("cannot write");
+    int problem = 0;
+    QString what;
+    if (keepOldRights && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        problem = errno;
+        what = QStringLiteral("cannot give the old rights to the new content of");
+    }
+    if (problem == 0) {
+        problem = writeAll(fd, content);
+        what = QStringLiteral("cannot write");
+    }
     if (problem == 0 && ::fsync(fd) != 0) {
         problem = errno;
         what = QStringLiteral("cannot sync");

@@ -13,12 +13,20 @@ namespace qtkit {
 //
 // A full or read-only disk makes buffered writes and QSaveFile look successful while
 // the file is left empty or cut short; this class is the one place every file that
-// must not be lost (closed checks, device tables) is written through.
+// must not be lost (closed checks, device tables, settings, queues, lists) is written through.
 class DurableFile
 {
 public:
+    enum class Access {
+        // A file that is there keeps its rights; a new one is readable by everybody.
+        AsBefore,
+        // Readable and writable by its owner only, whatever the old file allowed.
+        OwnerOnly,
+    };
+
     // False, with the reason in error, when the content is not safely on disk.
-    static bool write(const QString &path, const QByteArray &content, QString *error = nullptr);
+    static bool write(const QString &path, const QByteArray &content, QString *error = nullptr,
+                      Access access = Access::AsBefore);
 
     // Tests only: when set to an errno value, every write fails with it after the scratch
     // file was opened, as a full disk would fail it; 0 lets writes work again.

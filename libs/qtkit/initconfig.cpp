@@ -1,16 +1,19 @@
 #include "qtkit/initconfig.h"
 
 #include "qtkit/dircreator.h"
+#include "qtkit/durablefile.h"
+#include "qtkit/initext.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
+#include <QLockFile>
 #include <QSettings>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace qtkit {
 
@@ -36,6 +39,27 @@ QString settingsKey(const QString &group, const QString &key)
     return group.isEmpty() ? key : group + QLatin1Char('/') + key;
 }
 
+// Long enough for any other writer of the file to finish, short enough that a caller that
+// cannot get in hears so instead of hanging.
+constexpr int LockWaitMs = 5000;
+
+// QSettings serves a file it read before from its cache for as long as the file's size and
+// modification time, to the millisecond, stay the same. A rewrite of the same size within
+// the same millisecond would go unseen, so every rewrite moves the time on.
+void markRewritten(const QString &path, const QDateTime &before)
+{
+    if (!before.isValid() || QFileInfo(path).lastModified() > before)
+        return;
+    const qint64 ms = before.toMSecsSinceEpoch() + 1;
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(ms / 1000);
+    times[1].tv_nsec = long(ms % 1000) * 1000000L;
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+        qWarning().noquote() << "Cannot move on the modification time of" << path;
+}
+
 constexpr QFileDevice::Permissions GroupAndOthers
         = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
           | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
@@ -59,21 +83,47 @@ QVariant InitConfig::value(const QString &group, const QString &key,
 
 bool InitConfig::setValue(const QString &group, const QString &key, const QVariant &value)
 {
-    if (!DirCreator::checkAndCreate(settingsPath()))
-        return false;
-    if (m_ownerOnly && !createOwnerOnly()) {
-        qWarning().noquote() << "NOT WRITTEN: CANNOT KEEP" << filePath() << "TO ITS OWNER";
+    return setValues(group, {{key, value}});
+}
+
+bool InitConfig::setValues(const QString &group, const QVariantMap &values)
+{
+    if (!DirCreator::checkAndCreate(settingsPath())) {
+        qWarning().noquote() << "NOT WRITTEN:" << filePath() << "HAS NO FOLDER";
         return false;
     }
-    // QSettings reads the file again under a lock file before it writes, so that a key
-    // written meanwhile by another object, thread or process is kept, and it replaces the
-    // file through a temporary one, so that a crash never leaves half a file behind.
-    QSettings settings(filePath(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    settings.setAtomicSyncRequired(true);
-    settings.setValue(settingsKey(group, key), value);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    // The lock QSettings itself takes to write the file, so that a key written meanwhile
+    // by another object, thread or process is read here and kept.
+    QLockFile lock(filePath() + QStringLiteral(".lock"));
+    if (!lock.tryLock(LockWaitMs)) {
+        qWarning().noquote() << "NOT WRITTEN:" << filePath() << "CANNOT BE LOCKED, ERROR"
+                             << lock.error();
+        return false;
+    }
+    QSettings stored(filePath(), QSettings::IniFormat);
+    stored.setIniCodec("UTF-8");
+    if (stored.status() != QSettings::NoError) {
+        // Rewriting what could not be read would lose it.
+        qWarning().noquote() << "NOT WRITTEN:" << filePath() << "CANNOT BE READ, STATUS"
+                             << stored.status();
+        return false;
+    }
+    QVariantMap entries;
+    for (const QString &name : stored.allKeys())
+        entries.insert(name, stored.value(name));
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        entries.insert(settingsKey(group, it.key()), it.value());
+
+    const QDateTime before = QFileInfo(filePath()).lastModified();
+    QString error;
+    if (!DurableFile::write(filePath(), IniText::compose(entries), &error,
+                            m_ownerOnly ? DurableFile::Access::OwnerOnly
+                                        : DurableFile::Access::AsBefore)) {
+        qWarning().noquote() << "NOT WRITTEN:" << error;
+        return false;
+    }
+    markRewritten(filePath(), before);
+    return true;
 }
 
 QString InitConfig::workDir() const
@@ -112,20 +162,6 @@ void InitConfig::keepOwnerOnly()
     m_ownerOnly = true;
     if (QFile::exists(filePath()) && !tightenToOwner())
         qWarning().noquote() << "CANNOT RESTRICT" << filePath() << "TO ITS OWNER";
-}
-
-bool InitConfig::createOwnerOnly() const
-{
-    // Created empty with its final rights rather than tightened after the first write, so
-    // that there is no moment in which another user could open it. A later atomic write
-    // replaces the file with one of the same rights.
-    const int fd = ::open(QFile::encodeName(filePath()).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
-    }
-    return errno == EEXIST && tightenToOwner();
 }
 
 bool InitConfig::tightenToOwner() const

@@ -8,8 +8,9 @@ class QLocale;
 
 namespace qtkit {
 
-// One UTF-8 INI file read and written in groups and keys. Every setValue is written
-// at once and atomically, so that a crash never leaves half a file behind.
+// One UTF-8 INI file read and written in groups and keys. Every setValue rewrites the file
+// at once as a whole, or not at all: a crash, a full or a read-only disk leaves the old
+// file in place, and the caller hears of it.
 class InitConfig : public FileConfigHelper
 {
 public:
@@ -19,7 +20,10 @@ public:
 
     virtual QVariant value(const QString &group, const QString &key,
                            const QVariant &defaultValue = QVariant()) const;
+    // False, with a log line, when the value is not safely in the file.
     virtual bool setValue(const QString &group, const QString &key, const QVariant &value);
+    // Several keys of one group in one rewrite: all of them are in the file, or none.
+    bool setValues(const QString &group, const QVariantMap &values);
 
     // Folders below the program's work folder ("<profile>/<work dir>").
     QString workDir() const;
@@ -40,7 +44,6 @@ protected:
     void keepOwnerOnly();
 
 private:
-    bool createOwnerOnly() const;
     bool tightenToOwner() const;
 
     bool m_ownerOnly = false;

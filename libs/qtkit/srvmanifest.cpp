@@ -1,6 +1,7 @@
 #include "qtkit/srvmanifest.h"
 
 #include "qtkit/dircreator.h"
+#include "qtkit/durablefile.h"
 
 #include <QDebug>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace qtkit {
 
@@ -83,12 +83,14 @@ bool SrvManifest::replace(const QString &templatePath, const QString &filePath)
         return false;
     }
     // The manager may read the queue at any time: it must never see half a file.
-    QSaveFile file(filePath);
-    if (!DirCreator::checkAndCreate(QFileInfo(filePath).absolutePath())
-        || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()
-        || !file.commit()) {
-        qWarning().noquote() << "Services queue" << filePath
-                             << "cannot be written:" << file.errorString();
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!DirCreator::checkAndCreate(folder)) {
+        qWarning().noquote() << "Services queue" << filePath << "cannot be written: no folder"
+                             << folder;
+        return false;
+    }
+    if (!DurableFile::write(filePath, bytes, &error)) {
+        qWarning().noquote() << "Services queue" << filePath << "cannot be written:" << error;
         return false;
     }
     return true;

@@ -35,16 +35,18 @@ AppSession AppSession::currentSession()
     return state.session;
 }
 
-void AppSession::setCurrentSession(const AppSession &session)
+bool AppSession::setCurrentSession(const AppSession &session)
 {
     Current &state = current();
     QMutexLocker locker(&state.mutex);
     state.session = session;
     state.loaded = true;
     TillbaseConfig config;
-    if (!config.setSession(session))
-        qWarning().noquote() << "The server link's session is not kept in" << config.filePath()
-                             << "; it holds for this run only";
+    if (config.setSession(session))
+        return true;
+    qWarning().noquote() << "The server link's session is not kept in" << config.filePath()
+                         << "; it holds for this run only";
+    return false;
 }
 
 } // namespace till

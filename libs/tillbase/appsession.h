@@ -22,7 +22,8 @@ public:
 
     // Any thread.
     static AppSession currentSession();
-    static void setCurrentSession(const AppSession &session);
+    // False when the settings file could not keep it: it then holds for this run only.
+    static bool setCurrentSession(const AppSession &session);
 
 private:
     QString m_login;

@@ -41,9 +41,9 @@ QString TillbaseConfig::serverHost() const
     return value(ServerGroup, HostKey).toString().trimmed();
 }
 
-void TillbaseConfig::setServerHost(const QString &host)
+bool TillbaseConfig::setServerHost(const QString &host)
 {
-    setValue(ServerGroup, HostKey, host);
+    return setValue(ServerGroup, HostKey, host);
 }
 
 quint16 TillbaseConfig::serverPort() const
@@ -55,9 +55,9 @@ quint16 TillbaseConfig::serverPort() const
     return serverHttpScheme() == QLatin1String("http") ? HttpPort : HttpsPort;
 }
 
-void TillbaseConfig::setServerPort(quint16 port)
+bool TillbaseConfig::setServerPort(quint16 port)
 {
-    setValue(ServerGroup, PortKey, port);
+    return setValue(ServerGroup, PortKey, port);
 }
 
 QString TillbaseConfig::serverHttpScheme() const
@@ -66,9 +66,9 @@ QString TillbaseConfig::serverHttpScheme() const
     return scheme.isEmpty() ? QString::fromLatin1(DEFAULT_SCHEME) : scheme;
 }
 
-void TillbaseConfig::setServerHttpScheme(const QString &scheme)
+bool TillbaseConfig::setServerHttpScheme(const QString &scheme)
 {
-    setValue(ServerGroup, SchemeKey, scheme);
+    return setValue(ServerGroup, SchemeKey, scheme);
 }
 
 AppSession TillbaseConfig::session() const
@@ -83,8 +83,10 @@ bool TillbaseConfig::setSession(const AppSession &session)
 {
     // Owner-only before the account goes in: a rewrite keeps the permissions of the file
     // it replaces.
-    return makeOwnerOnly() && setValue(SessionGroup, LoginKey, session.login())
-           && setValue(SessionGroup, OwnSerialKey, session.ownSerial()) && makeOwnerOnly();
+    return makeOwnerOnly()
+           && setValues(SessionGroup,
+                        {{LoginKey, session.login()}, {OwnSerialKey, session.ownSerial()}})
+           && makeOwnerOnly();
 }
 
 bool TillbaseConfig::makeOwnerOnly()

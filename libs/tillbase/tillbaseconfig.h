@@ -12,7 +12,8 @@ class AppSession;
 //     [SERVER]   host, port, scheme    where the fiscal-server manager is reached
 //     [SESSION]  login, ownSerial      the account of the current session
 //
-// Holds nothing itself: every getter reads the file and every setter writes it at once.
+// Holds nothing itself: every getter reads the file and every setter writes it at once;
+// a setter is false, with the old file kept, when the file cannot be written.
 // A file that holds a session is readable by its owner only, and never holds a password.
 class TillbaseConfig : public qtkit::InitConfig
 {
@@ -26,13 +27,13 @@ public:
 
     // Empty until one is set: there is no address to fall back on.
     QString serverHost() const;
-    void setServerHost(const QString &host);
+    bool setServerHost(const QString &host);
     // The scheme's own port (443 or 80) until one is set.
     quint16 serverPort() const;
-    void setServerPort(quint16 port);
+    bool setServerPort(quint16 port);
     // "https" until one is set.
     QString serverHttpScheme() const;
-    void setServerHttpScheme(const QString &scheme);
+    bool setServerHttpScheme(const QString &scheme);
 
     // Login and own serial; the password is always empty.
     AppSession session() const;

@@ -30,7 +30,7 @@ FullDisk::~FullDisk()
         run(QStringLiteral("umount"), {QStringLiteral("-l"), m_folder});
 }
 
-bool FullDisk::fill()
+bool FullDisk::fill(qint64 roomLeft)
 {
     if (!m_mounted) {
         qtkit::DurableFile::setWriteFailureForTest(ENOSPC);
@@ -45,6 +45,10 @@ bool FullDisk::fill()
     while (filler.write(block) > 0) { }
     // Not even a byte more: the last, partial block too.
     while (filler.write(block.left(1)) > 0) { }
+    if (roomLeft > 0 && !filler.resize(qMax(filler.size() - roomLeft, qint64(0)))) {
+        m_error = filler.errorString();
+        return false;
+    }
     return true;
 }
 

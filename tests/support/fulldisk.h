@@ -23,8 +23,9 @@ public:
     bool isMounted() const { return m_mounted; }
     QString errorString() const { return m_error; }
 
-    // No room left for a single byte.
-    bool fill();
+    // No room left for a single byte. With roomLeft, that much stays free (in whole pages of
+    // the disk): enough for a small file, such as a lock, and too little for a larger one.
+    bool fill(qint64 roomLeft = 0);
     // Nothing can be written at all.
     bool makeReadOnly();
     // Room again, and writable.

@@ -336,6 +336,10 @@
         <source>Печать последнего чека</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Не удалось сохранить настройки кассы</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>CashiersModel</name>
@@ -784,6 +788,10 @@
     </message>
     <message>
         <source>Ок</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить список товаров</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -2082,6 +2090,10 @@
     </message>
     <message>
         <source>Для применения настроек необходимо перезапустить службу. Перезапустить?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Кассир и ид клиента не сохранены в настройках связи с сервером: они действуют до закрытия программы.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

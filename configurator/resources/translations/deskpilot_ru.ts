@@ -61,6 +61,10 @@
         <source>KKT set to SELECT MODE error %1</source>
         <translation>Ошибка перевода ККТ в режим выбора: %1</translation>
     </message>
+    <message>
+        <source>Port settings could not be saved</source>
+        <translation>Не удалось сохранить настройки порта</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

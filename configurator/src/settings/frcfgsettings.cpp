@@ -37,10 +37,10 @@ QVariant readJson(const qtkit::InitConfig &config, const QString &key)
     return document.toVariant();
 }
 
-void writeJson(qtkit::InitConfig &config, const QString &key, const QVariant &value)
+bool writeJson(qtkit::InitConfig &config, const QString &key, const QVariant &value)
 {
     const QJsonDocument document = QJsonDocument::fromVariant(value);
-    config.setValue(Group, key, QString::fromUtf8(document.toJson(QJsonDocument::Compact)));
+    return config.setValue(Group, key, QString::fromUtf8(document.toJson(QJsonDocument::Compact)));
 }
 
 // Each "/" of a name is followed by a soft hyphen, so that the long names break there.
@@ -83,9 +83,9 @@ int FrCfgSettings::positionAgentKind() const
     return value(Group, AgentKindKey, 0).toInt();
 }
 
-void FrCfgSettings::setPositionAgentKind(int kind)
+bool FrCfgSettings::setPositionAgentKind(int kind)
 {
-    setValue(Group, AgentKindKey, kind);
+    return setValue(Group, AgentKindKey, kind);
 }
 
 AgentData FrCfgSettings::positionAgentData() const
@@ -93,9 +93,9 @@ AgentData FrCfgSettings::positionAgentData() const
     return AgentData(readJson(*this, AgentDataKey).toMap());
 }
 
-void FrCfgSettings::setPositionAgentData(const AgentData &data)
+bool FrCfgSettings::setPositionAgentData(const AgentData &data)
 {
-    writeJson(*this, AgentDataKey, data.toMap());
+    return writeJson(*this, AgentDataKey, data.toMap());
 }
 
 ProviderData FrCfgSettings::positionProviderData() const
@@ -103,9 +103,9 @@ ProviderData FrCfgSettings::positionProviderData() const
     return ProviderData(readJson(*this, ProviderDataKey).toMap());
 }
 
-void FrCfgSettings::setPositionProviderData(const ProviderData &data)
+bool FrCfgSettings::setPositionProviderData(const ProviderData &data)
 {
-    writeJson(*this, ProviderDataKey, data.toMap());
+    return writeJson(*this, ProviderDataKey, data.toMap());
 }
 
 QString FrCfgSettings::rekvHistory(int tag) const
@@ -124,11 +124,11 @@ QString FrCfgSettings::rekvHistory(int tag) const
     return QLatin1String("");
 }
 
-void FrCfgSettings::setRekvHistory(int tag, const QString &text)
+bool FrCfgSettings::setRekvHistory(int tag, const QString &text)
 {
     QVariantMap history = readJson(*this, RekvHistoryKey).toMap();
     history.insert(QString::number(tag), text);
-    writeJson(*this, RekvHistoryKey, history);
+    return writeJson(*this, RekvHistoryKey, history);
 }
 
 QList<ProductItem> FrCfgSettings::productItems() const
@@ -140,12 +140,12 @@ QList<ProductItem> FrCfgSettings::productItems() const
     return items.isEmpty() ? demoProducts() : items;
 }
 
-void FrCfgSettings::setProductItems(const QList<ProductItem> &items)
+bool FrCfgSettings::setProductItems(const QList<ProductItem> &items)
 {
     QVariantList stored;
     for (const ProductItem &item : items)
         stored.append(item.toMap());
-    writeJson(*this, ProductItemsKey, stored);
+    return writeJson(*this, ProductItemsKey, stored);
 }
 
 QString FrCfgSettings::localeName() const
@@ -153,7 +153,7 @@ QString FrCfgSettings::localeName() const
     return QLocale(locale()).name();
 }
 
-void FrCfgSettings::setLocaleName(const QString &name)
+bool FrCfgSettings::setLocaleName(const QString &name)
 {
-    setlocale(QLocale(name));
+    return setlocale(QLocale(name));
 }

@@ -28,6 +28,26 @@ constexpr int DefaultStopBits = 1;
 constexpr uint DefaultTcpPort = 3333;
 const QString DefaultPassword = QStringLiteral("58");
 
+QString flowControlText(int flowControl)
+{
+    if (flowControl == QSerialPort::HardwareControl)
+        return QStringLiteral("HARDWARE");
+    if (flowControl == QSerialPort::SoftwareControl)
+        return QStringLiteral("XON/XOFF");
+    return QStringLiteral("OFF");
+}
+
+QString parityText(int parity)
+{
+    if (parity == QSerialPort::OddParity)
+        return QStringLiteral("ODD");
+    if (parity == QSerialPort::SpaceParity)
+        return QStringLiteral("SPACE");
+    if (parity == QSerialPort::EvenParity)
+        return QStringLiteral("EVEN");
+    return QStringLiteral("NONE");
+}
+
 } // namespace
 
 FrPortSettings::FrPortSettings()
@@ -43,9 +63,9 @@ QString FrPortSettings::portName() const
     return value(Group, PortNameKey, QString()).toString();
 }
 
-void FrPortSettings::setPortName(const QString &name)
+bool FrPortSettings::setPortName(const QString &name)
 {
-    setValue(Group, PortNameKey, name);
+    return setValue(Group, PortNameKey, name);
 }
 
 uint FrPortSettings::baudRate() const
@@ -53,9 +73,9 @@ uint FrPortSettings::baudRate() const
     return value(Group, BaudRateKey, DefaultBaudRate).toUInt();
 }
 
-void FrPortSettings::setBaudRate(uint rate)
+bool FrPortSettings::setBaudRate(uint rate)
 {
-    setValue(Group, BaudRateKey, rate);
+    return setValue(Group, BaudRateKey, rate);
 }
 
 int FrPortSettings::flowControl() const
@@ -68,14 +88,9 @@ int FrPortSettings::flowControl() const
     return QSerialPort::NoFlowControl;
 }
 
-void FrPortSettings::setFlowControl(int flowControl)
+bool FrPortSettings::setFlowControl(int flowControl)
 {
-    QString text = QStringLiteral("OFF");
-    if (flowControl == QSerialPort::HardwareControl)
-        text = QStringLiteral("HARDWARE");
-    else if (flowControl == QSerialPort::SoftwareControl)
-        text = QStringLiteral("XON/XOFF");
-    setValue(Group, FlowControlKey, text);
+    return setValue(Group, FlowControlKey, flowControlText(flowControl));
 }
 
 int FrPortSettings::parity() const
@@ -90,16 +105,9 @@ int FrPortSettings::parity() const
     return QSerialPort::NoParity;
 }
 
-void FrPortSettings::setParity(int parity)
+bool FrPortSettings::setParity(int parity)
 {
-    QString text = QStringLiteral("NONE");
-    if (parity == QSerialPort::OddParity)
-        text = QStringLiteral("ODD");
-    else if (parity == QSerialPort::SpaceParity)
-        text = QStringLiteral("SPACE");
-    else if (parity == QSerialPort::EvenParity)
-        text = QStringLiteral("EVEN");
-    setValue(Group, ParityKey, text);
+    return setValue(Group, ParityKey, parityText(parity));
 }
 
 uint FrPortSettings::dataBits() const
@@ -107,9 +115,9 @@ uint FrPortSettings::dataBits() const
     return value(Group, DataBitsKey, DefaultDataBits).toUInt();
 }
 
-void FrPortSettings::setDataBits(uint bits)
+bool FrPortSettings::setDataBits(uint bits)
 {
-    setValue(Group, DataBitsKey, bits);
+    return setValue(Group, DataBitsKey, bits);
 }
 
 int FrPortSettings::stopBits() const
@@ -117,9 +125,9 @@ int FrPortSettings::stopBits() const
     return int(value(Group, StopBitsKey, DefaultStopBits).toUInt() & 0x03);
 }
 
-void FrPortSettings::setStopBits(int stopBits)
+bool FrPortSettings::setStopBits(int stopBits)
 {
-    setValue(Group, StopBitsKey, stopBits);
+    return setValue(Group, StopBitsKey, stopBits);
 }
 
 QString FrPortSettings::tcpAddress() const
@@ -127,9 +135,9 @@ QString FrPortSettings::tcpAddress() const
     return QStringLiteral("localhost");
 }
 
-void FrPortSettings::setTcpAddress(const QString &address)
+bool FrPortSettings::setTcpAddress(const QString &address)
 {
-    setValue(Group, TcpAddressKey, address);
+    return setValue(Group, TcpAddressKey, address);
 }
 
 uint FrPortSettings::tcpPort() const
@@ -137,9 +145,9 @@ uint FrPortSettings::tcpPort() const
     return value(Group, TcpPortKey, DefaultTcpPort).toUInt();
 }
 
-void FrPortSettings::setTcpPort(uint port)
+bool FrPortSettings::setTcpPort(uint port)
 {
-    setValue(Group, TcpPortKey, port);
+    return setValue(Group, TcpPortKey, port);
 }
 
 bool FrPortSettings::tcpUse() const
@@ -147,9 +155,9 @@ bool FrPortSettings::tcpUse() const
     return true;
 }
 
-void FrPortSettings::setTcpUse(bool use)
+bool FrPortSettings::setTcpUse(bool use)
 {
-    setValue(Group, TcpUseKey, use);
+    return setValue(Group, TcpUseKey, use);
 }
 
 QString FrPortSettings::connPassword() const
@@ -157,9 +165,9 @@ QString FrPortSettings::connPassword() const
     return value(Group, PasswordKey, DefaultPassword).toString();
 }
 
-void FrPortSettings::setConnPassword(const QString &password)
+bool FrPortSettings::setConnPassword(const QString &password)
 {
-    setValue(Group, PasswordKey, password);
+    return setValue(Group, PasswordKey, password);
 }
 
 qtkit::Rs232PortSettings FrPortSettings::rs232Settings() const
@@ -174,12 +182,13 @@ qtkit::Rs232PortSettings FrPortSettings::rs232Settings() const
     return settings;
 }
 
-void FrPortSettings::setRs232Settings(const qtkit::Rs232PortSettings &settings)
+bool FrPortSettings::setRs232Settings(const qtkit::Rs232PortSettings &settings)
 {
-    setPortName(settings.portName());
-    setBaudRate(uint(settings.baudRate()));
-    setFlowControl(settings.flowControl());
-    setParity(settings.parity());
-    setDataBits(uint(settings.dataBits()));
-    setStopBits(settings.stopBits());
+    // In one rewrite: a port half of whose settings are new would not answer either.
+    return setValues(Group, {{PortNameKey, settings.portName()},
+                             {BaudRateKey, uint(settings.baudRate())},
+                             {FlowControlKey, flowControlText(settings.flowControl())},
+                             {ParityKey, parityText(settings.parity())},
+                             {DataBitsKey, uint(settings.dataBits())},
+                             {StopBitsKey, int(settings.stopBits())}});
 }

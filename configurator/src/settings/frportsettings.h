@@ -9,7 +9,8 @@ class Rs232PortSettings;
 }
 
 // The configurator's link to the register: "vemocfgports.conf", group "FRPORTSETTINGS".
-// Holds nothing itself: every getter reads the file and every setter writes it at once.
+// Holds nothing itself: every getter reads the file and every setter writes it at once;
+// a setter is false, with the old file kept, when the file cannot be written.
 // The file is readable by its owner only.
 class FrPortSettings : public qtkit::InitConfig
 {
@@ -17,31 +18,31 @@ public:
     FrPortSettings();
 
     QString portName() const;
-    void setPortName(const QString &name);
+    bool setPortName(const QString &name);
     uint baudRate() const;
-    void setBaudRate(uint rate);
+    bool setBaudRate(uint rate);
     // The values of QSerialPort::FlowControl, Parity and StopBits.
     int flowControl() const;
-    void setFlowControl(int flowControl);
+    bool setFlowControl(int flowControl);
     int parity() const;
-    void setParity(int parity);
+    bool setParity(int parity);
     uint dataBits() const;
-    void setDataBits(uint bits);
+    bool setDataBits(uint bits);
     int stopBits() const;
-    void setStopBits(int stopBits);
+    bool setStopBits(int stopBits);
 
     // The register is always reached over TCP on this computer, whatever the file holds.
     QString tcpAddress() const;
-    void setTcpAddress(const QString &address);
+    bool setTcpAddress(const QString &address);
     uint tcpPort() const;
-    void setTcpPort(uint port);
+    bool setTcpPort(uint port);
     bool tcpUse() const;
-    void setTcpUse(bool use);
+    bool setTcpUse(bool use);
 
     // Decimal text, sent with every mode entry.
     QString connPassword() const;
-    void setConnPassword(const QString &password);
+    bool setConnPassword(const QString &password);
 
     qtkit::Rs232PortSettings rs232Settings() const;
-    void setRs232Settings(const qtkit::Rs232PortSettings &settings);
+    bool setRs232Settings(const qtkit::Rs232PortSettings &settings);
 };

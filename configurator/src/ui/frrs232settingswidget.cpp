@@ -29,7 +29,10 @@ FrRs232SettingsWidget::~FrRs232SettingsWidget()
 
 void FrRs232SettingsWidget::save(bool showMessage)
 {
-    FrPortSettings().setRs232Settings(ui->wgtPortSettings->settings());
+    if (!FrPortSettings().setRs232Settings(ui->wgtPortSettings->settings())) {
+        root()->prompts().warning(this, tr("Warning"), tr("Port settings could not be saved"));
+        return;
+    }
     if (showMessage)
         root()->prompts().information(this, tr("Info"), tr("Port settings saved"));
 }

@@ -15,7 +15,8 @@ public:
     explicit FrRs232SettingsWidget(QWidget *parent = nullptr);
     ~FrRs232SettingsWidget() override;
 
-    // Stores the form's settings; showMessage confirms it to the user.
+    // Stores the form's settings; showMessage confirms it to the user. A store that fails
+    // is always told, and the file keeps the settings it had.
     void save(bool showMessage);
     void load();
 

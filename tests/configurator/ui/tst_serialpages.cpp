@@ -1,6 +1,7 @@
 // The serial port pages: the form that edits one serial line, and the page that keeps it
 // in the port settings file and returns the register to the select mode.
 
+#include "support/fulldiskprofile.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
@@ -54,6 +55,8 @@ private slots:
     void formIsChangedOnceBuilt();
     void pageRoundTripThroughTheSettingsFile();
     void saveTellsTheUserOnlyWhenAsked();
+    void saveThatFailsIsTold_data();
+    void saveThatFailsIsTold();
     void selectModeAnswer_data();
     void selectModeAnswer();
 };
@@ -150,6 +153,39 @@ void TestSerialPages::saveTellsTheUserOnlyWhenAsked()
     QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Information);
     QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Info"));
     QCOMPARE(ventrixtest::prompts().last().text, QStringLiteral("Port settings saved"));
+}
+
+void TestSerialPages::saveThatFailsIsTold_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<bool>("showMessage");
+    QTest::newRow("full disk") << false << true;
+    QTest::newRow("read-only disk") << true << true;
+    QTest::newRow("full disk, no confirmation asked") << false << false;
+}
+
+void TestSerialPages::saveThatFailsIsTold()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(bool, showMessage);
+    FullDiskProfile profile;
+    QVERIFY(FrPortSettings().setRs232Settings(line(somePort(), 19200, QSerialPort::EvenParity,
+                                                   QSerialPort::NoFlowControl, QSerialPort::Data8,
+                                                   QSerialPort::OneStop)));
+    FrRs232SettingsWidget page;
+    page.load();
+    auto *baudRate = page.findChild<QComboBox *>(QStringLiteral("cbBaudrate"));
+    baudRate->setCurrentIndex(baudRate->findData(57600));
+    QVERIFY2(readOnly ? profile.disk().makeReadOnly() : profile.disk().fill(),
+             qPrintable(profile.disk().errorString()));
+
+    page.save(showMessage);
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Warning);
+    QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Warning"));
+    QCOMPARE(ventrixtest::prompts().last().text,
+             QStringLiteral("Port settings could not be saved"));
+    QCOMPARE(FrPortSettings().rs232Settings().baudRate(), 19200);
 }
 
 void TestSerialPages::selectModeAnswer_data()

@@ -3,13 +3,19 @@
 #include "qtkit/durablefile.h"
 #include "qtkit/fileconfighelper.h"
 #include "qtkit/initconfig.h"
+#include "qtkit/initext.h"
 #include "qtkit/loggermanager.h"
+#include "support/fulldisk.h"
 
+#include <QDateTime>
+#include <QRect>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
 #include <memory>
+#include <sys/stat.h>
 
 using qtkit::InitConfig;
 
@@ -23,11 +29,19 @@ private slots:
     void profileFolderRule();
     void valuesRoundTripThroughTheFile();
     void writeLeavesNoScratchFilesBehind();
+    void iniTextIsWhatQSettingsWrites_data();
+    void iniTextIsWhatQSettingsWrites();
+    void keysOfOtherWritersAreKept();
+    void charactersBeyondTheBasicPlaneAreKept();
+    void rewriteOfTheSameSizeIsReadBack();
+    void unreadableFileIsNotRewritten();
     void objectsOnOneFileKeepEachOthersKeys();
     void unwritableFolderReportsFailure();
     void durableWriteReplacesTheWholeFile();
     void failedDurableWriteKeepsTheOldContent_data();
     void failedDurableWriteKeepsTheOldContent();
+    void durableWriteKeepsOrNarrowsTheRights_data();
+    void durableWriteKeepsOrNarrowsTheRights();
     void workFolders();
     void versionsAndLocalisations();
     void logFileHoldsContext();
@@ -101,6 +115,142 @@ void TestConfig::writeLeavesNoScratchFilesBehind()
         QVERIFY(config.setValue(QStringLiteral("MAIN"), QStringLiteral("k%1").arg(i), i));
     const QStringList files = QDir(config.settingsPath()).entryList(QDir::Files | QDir::Hidden);
     QCOMPARE(files, QStringList {QStringLiteral("atomic.conf")});
+}
+
+void TestConfig::iniTextIsWhatQSettingsWrites_data()
+{
+    QTest::addColumn<QVariantMap>("entries");
+    QTest::newRow("nothing") << QVariantMap();
+    QTest::newRow("groups in name order, General first")
+            << QVariantMap {{QStringLiteral("ZZZ/b"), 1},
+                            {QStringLiteral("AAA/c"), QStringLiteral("2")},
+                            {QStringLiteral("top"), QStringLiteral("v")},
+                            {QStringLiteral("A-B/x"), true},
+                            {QStringLiteral("A/x"), 1.5},
+                            {QStringLiteral("General/g"), 5},
+                            {QStringLiteral("general/g"), 6}};
+    QTest::newRow("JSON and Russian text")
+            << QVariantMap {{QStringLiteral("FRCFG/json"),
+                             QStringLiteral("{\"name\":\"Товар; 1\",\"price\":[1,2]}")},
+                            {QStringLiteral("FRCFG/name"), QStringLiteral("Касса №1")},
+                            {QStringLiteral("FRCFG/eq"), QStringLiteral("a=b")}};
+    QTest::newRow("spaces, escapes and control characters")
+            << QVariantMap {{QStringLiteral("S/lead"), QStringLiteral(" lead")},
+                            {QStringLiteral("S/trail"), QStringLiteral("trail ")},
+                            {QStringLiteral("S/ctl"), QStringLiteral("a\tb\nc\x01"
+                                                                     "1d\\e\"f\r\a\b\f\v")},
+                            {QStringLiteral("S/nul"),
+                             QString(QStringLiteral("a") + QChar(0) + QStringLiteral("1"))},
+                            {QStringLiteral("S/del"), QStringLiteral("a\x7f")},
+                            {QStringLiteral("S/at"), QStringLiteral("@foo")},
+                            {QStringLiteral("S/empty"), QString()}};
+    QTest::newRow("odd keys") << QVariantMap {{QStringLiteral("G/k e%y"), 1},
+                                              {QStringLiteral("Ünï/k"), 2},
+                                              {QStringLiteral("G/sub/key"), 3},
+                                              {QStringLiteral("G/№"), 4}};
+    QTest::newRow("lists, bytes and typed values") << QVariantMap {
+            {QStringLiteral("T/list"), QStringList {QStringLiteral("a"), QStringLiteral("b c, d")}},
+            {QStringLiteral("T/one"), QStringList {QStringLiteral("a")}},
+            {QStringLiteral("T/none"), QStringList()},
+            {QStringLiteral("T/mixed"), QVariantList {1, QStringLiteral("x")}},
+            {QStringLiteral("T/bytes"), QByteArray("x\0y\xff", 4)},
+            {QStringLiteral("T/rect"), QRect(1, 2, 3, 4)},
+            {QStringLiteral("T/invalid"), QVariant()},
+            {QStringLiteral("T/big"), Q_INT64_C(-12345678901234)},
+            {QStringLiteral("T/time"), QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC)},
+            {QStringLiteral("T/map"), QVariantMap {{QStringLiteral("k"), 1}}}};
+}
+
+void TestConfig::iniTextIsWhatQSettingsWrites()
+{
+    QFETCH(QVariantMap, entries);
+    const QString path = m_dir.filePath(QStringLiteral("qsettings/%1.conf")
+                                                .arg(QLatin1String(QTest::currentDataTag()))
+                                                .replace(QLatin1Char(' '), QLatin1Char('_')));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QSettings settings(path, QSettings::IniFormat);
+        settings.setIniCodec("UTF-8");
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            settings.setValue(it.key(), it.value());
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+    QFile written(path);
+    const QByteArray text = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+    QVERIFY2(!text.isEmpty() || entries.isEmpty(), qPrintable(written.errorString()));
+    QCOMPARE(qtkit::IniText::compose(entries), text);
+}
+
+void TestConfig::keysOfOtherWritersAreKept()
+{
+    // Written by hand or by another program through QSettings: every key survives a
+    // rewrite, and the file keeps the form QSettings gives it.
+    const QString path = m_dir.filePath(QStringLiteral("foreign/foreign.conf"));
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("; a comment\n[ZZZ]\nb = 1 ; after\nz=\"a,b\"\nl=x, y\n[AAA]\nc=Касса\n");
+    }
+    QVERIFY(InitConfig(path, false).setValue(QStringLiteral("AAA"), QStringLiteral("b"), 3));
+
+    const QString copy = m_dir.filePath(QStringLiteral("foreign/copy.conf"));
+    {
+        QSettings settings(copy, QSettings::IniFormat);
+        settings.setIniCodec("UTF-8");
+        settings.setValue(QStringLiteral("AAA/b"), 3);
+        settings.setValue(QStringLiteral("AAA/c"), QStringLiteral("Касса"));
+        settings.setValue(QStringLiteral("ZZZ/b"), QStringLiteral("1"));
+        settings.setValue(QStringLiteral("ZZZ/z"), QStringLiteral("a,b"));
+        settings.setValue(QStringLiteral("ZZZ/l"),
+                          QStringList {QStringLiteral("x"), QStringLiteral("y")});
+    }
+    QFile rewritten(path);
+    QFile expected(copy);
+    QVERIFY(rewritten.open(QIODevice::ReadOnly));
+    QVERIFY(expected.open(QIODevice::ReadOnly));
+    QCOMPARE(rewritten.readAll(), expected.readAll());
+}
+
+void TestConfig::charactersBeyondTheBasicPlaneAreKept()
+{
+    const QString name = QStringLiteral("Торт \U0001F382, 1 шт.");
+    InitConfig config(QStringLiteral("%1/wide/wide.conf"), true);
+    QVERIFY(config.setValue(QStringLiteral("FRCFG"), QStringLiteral("name"), name));
+    QSettings settings(config.filePath(), QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    QCOMPARE(settings.value(QStringLiteral("FRCFG/name")).toString(), name);
+}
+
+void TestConfig::rewriteOfTheSameSizeIsReadBack()
+{
+    // Values of one length, one after the other, on a disk fast enough for several
+    // rewrites within one tick of the file clock: QSettings must not take the new file for
+    // the one it read a moment ago.
+    const QString folder = m_dir.filePath(QStringLiteral("same"));
+    QVERIFY(QDir().mkpath(folder));
+    const FullDisk memory(folder);
+    if (!memory.isMounted())
+        qInfo() << "tmpfs not allowed here: rewrites on the test's own disk";
+    InitConfig config(folder + QStringLiteral("/same.conf"), true);
+    for (int value = 1000; value < 1300; ++value) {
+        QVERIFY(config.setValue(QStringLiteral("MAIN"), QStringLiteral("v"), value));
+        QCOMPARE(InitConfig(config.filePath(), false)
+                         .value(QStringLiteral("MAIN"), QStringLiteral("v"))
+                         .toInt(),
+                 value);
+    }
+}
+
+void TestConfig::unreadableFileIsNotRewritten()
+{
+    const QString path = m_dir.filePath(QStringLiteral("unreadable/u.conf"));
+    QVERIFY(QDir().mkpath(path));
+    // A folder where the file should be cannot be read, so it is not replaced either.
+    InitConfig config(path, false);
+    QVERIFY(!config.setValue(QStringLiteral("MAIN"), QStringLiteral("a"), 1));
+    QVERIFY(QFileInfo(path).isDir());
 }
 
 void TestConfig::objectsOnOneFileKeepEachOthersKeys()
@@ -184,6 +334,36 @@ void TestConfig::failedDurableWriteKeepsTheOldContent()
                      .entryList(QDir::Files | QDir::Hidden)
                      .filter(QStringLiteral(".tmp.")),
              QStringList());
+}
+
+void TestConfig::durableWriteKeepsOrNarrowsTheRights_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<bool>("ownerOnly");
+    QTest::addColumn<int>("after");
+    QTest::newRow("kept") << 0640 << false << 0640;
+    QTest::newRow("kept owner-only") << 0600 << false << 0600;
+    QTest::newRow("narrowed") << 0644 << true << 0600;
+    QTest::newRow("new owner-only") << -1 << true << 0600;
+}
+
+void TestConfig::durableWriteKeepsOrNarrowsTheRights()
+{
+    QFETCH(int, before);
+    QFETCH(bool, ownerOnly);
+    QFETCH(int, after);
+    const QString path = m_dir.filePath(
+            QStringLiteral("rights-%1.conf").arg(QLatin1String(QTest::currentDataTag())));
+    if (before >= 0) {
+        QVERIFY(qtkit::DurableFile::write(path, "old"));
+        QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(before)), 0);
+    }
+    QVERIFY(qtkit::DurableFile::write(path, "new", nullptr,
+                                      ownerOnly ? qtkit::DurableFile::Access::OwnerOnly
+                                                : qtkit::DurableFile::Access::AsBefore));
+    struct stat status = {};
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), after);
 }
 
 void TestConfig::workFolders()

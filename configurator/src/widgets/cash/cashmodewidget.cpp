@@ -132,6 +132,16 @@ UiPrompts &prompts()
     return cfgRoot()->prompts();
 }
 
+// What the page keeps for the next check lives in the configurator's settings file; when
+// that cannot be written the user hears so, and the file keeps what it had.
+void tellNotStored(QWidget *page, bool stored)
+{
+    if (!stored) {
+        prompts().warning(page, WarningTitle,
+                          CashModeWidget::tr("Не удалось сохранить настройки кассы"));
+    }
+}
+
 } // namespace
 
 CashModeWidget::CashModeWidget(QWidget *parent)
@@ -711,15 +721,20 @@ void CashModeWidget::sendRekvBlock(PendingAction block, const RekvBlock &rekvs,
                                    const QString &waitText, bool repeat)
 {
     m_rekvTids.clear();
-    if (!repeat)
+    if (!repeat) {
         m_rekvRepeatCount = 0;
+        // Remembered once, before the wait starts, so that a warning about it holds up no
+        // answer.
+        FrCfgSettings settings;
+        bool stored = true;
+        for (auto it = rekvs.remembered.cbegin(); it != rekvs.remembered.cend(); ++it)
+            stored = settings.setRekvHistory(it.key(), it.value()) && stored;
+        tellNotStored(this, stored);
+    }
     setPendingAction(block);
     if (!waitText.isEmpty())
         cfgRoot()->showWaitWidget(waitText, false);
     restartRekvTimer();
-    FrCfgSettings settings;
-    for (auto it = rekvs.remembered.cbegin(); it != rekvs.remembered.cend(); ++it)
-        settings.setRekvHistory(it.key(), it.value());
     for (const FrTlv &tag : rekvs.tags)
         sendRekv(tag);
 }
@@ -874,7 +889,7 @@ void CashModeWidget::on_pbResetAgentKind_clicked()
 {
     m_agentKind = 0;
     updateAgentKindView();
-    FrCfgSettings().setPositionAgentKind(0);
+    tellNotStored(this, FrCfgSettings().setPositionAgentKind(0));
 }
 
 void CashModeWidget::updateAgentKindView()
@@ -932,7 +947,7 @@ void CashModeWidget::on_pbChangeAgentKind_clicked()
         return;
     m_agentKind = dialog.agentKind();
     updateAgentKindView();
-    FrCfgSettings().setPositionAgentKind(m_agentKind);
+    tellNotStored(this, FrCfgSettings().setPositionAgentKind(m_agentKind));
 }
 
 void CashModeWidget::on_pbPositionAgentInfo_clicked()
@@ -942,7 +957,7 @@ void CashModeWidget::on_pbPositionAgentInfo_clicked()
         return;
     m_agentData = dialog.agentData();
     updateAgentInfoView();
-    FrCfgSettings().setPositionAgentData(m_agentData);
+    tellNotStored(this, FrCfgSettings().setPositionAgentData(m_agentData));
 }
 
 void CashModeWidget::updateProviderView()
@@ -984,7 +999,7 @@ void CashModeWidget::storeProviderData()
     m_providerData.setInn(ui->lePosProviderInn->text());
     m_providerData.setPhone(ui->lePosProviderPhone->text());
     m_providerData.setPayDetails(ui->wgPosProviderParams->values(false));
-    FrCfgSettings().setPositionProviderData(m_providerData);
+    tellNotStored(this, FrCfgSettings().setPositionProviderData(m_providerData));
 }
 
 void CashModeWidget::on_pbProductList_clicked()

@@ -64,8 +64,7 @@ void ProductListDialog::on_pbAdd_clicked()
     FrCfgSettings settings;
     QList<ProductItem> items = settings.productItems();
     items.append(dialog.product());
-    settings.setProductItems(items);
-    reload();
+    store(settings, items);
 }
 
 void ProductListDialog::on_pbSelect_clicked()
@@ -87,7 +86,16 @@ void ProductListDialog::on_pbRemove_clicked()
     if (row < 0 || row >= items.size())
         return;
     items.removeAt(row);
-    settings.setProductItems(items);
+    store(settings, items);
+}
+
+void ProductListDialog::store(FrCfgSettings &settings, const QList<ProductItem> &items)
+{
+    if (!settings.setProductItems(items)) {
+        FrCfgRoot::instance()->prompts().warning(this, QStringLiteral("Внимание"),
+                                                 tr("Не удалось сохранить список товаров"));
+    }
+    // Either way the list shows what the file holds.
     reload();
 }
 

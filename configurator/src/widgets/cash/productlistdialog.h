@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class FrCfgSettings;
 class ProductItem;
 class QStandardItemModel;
 
@@ -11,7 +12,7 @@ class ProductListDialog;
 
 // The product list of the cash page: shows the stored products, adds and removes them and
 // returns the one chosen. Keeps no copy of the list: every step reads the settings again,
-// and every change is stored at once.
+// and every change is stored at once; a change that cannot be stored is told to the user.
 class ProductListDialog : public QDialog
 {
     Q_OBJECT
@@ -31,6 +32,7 @@ private slots:
     void on_pbRemove_clicked();
 
 private:
+    void store(FrCfgSettings &settings, const QList<ProductItem> &items);
     // The selected row; -1 without a selection.
     int selectedRow() const;
 

@@ -183,7 +183,11 @@ void VemoModeWidget::applyChanges()
     session.setLogin(ui->leCashier->text());
     session.setPassword(ui->leCashierPassword->text());
     session.setOwnSerial(ui->leClientId->text());
-    till::AppSession::setCurrentSession(session);
+    if (!till::AppSession::setCurrentSession(session)) {
+        prompts().warning(this, tr("Настройки связи с ФС"),
+                          tr("Кассир и ид клиента не сохранены в настройках связи с сервером: "
+                             "они действуют до закрытия программы."));
+    }
     m_accessMgr->getConfig();
 }
 

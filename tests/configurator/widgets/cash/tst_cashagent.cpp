@@ -4,6 +4,7 @@
 
 #include "cashpagerig.h"
 
+#include "support/fulldiskprofile.h"
 #include "support/modalhand.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
@@ -61,6 +62,8 @@ private slots:
     void agentKindDialog();
     void agentDataDialog_data();
     void agentDataDialog();
+    void agentKindThatCannotBeStoredIsTold_data();
+    void agentKindThatCannotBeStoredIsTold();
     void catalogueFillsTheSupplierList();
     void storedSupplierIsShown_data();
     void storedSupplierIsShown();
@@ -154,6 +157,38 @@ void TestCashAgent::agentDataDialog()
     QCOMPARE(rig.widget<QLineEdit>("lePositionAgentInfo")->text(), summary);
     QCOMPARE(FrCfgSettings().positionAgentData().payAgentPhone(),
              accept ? QStringLiteral("+79990001122") : QStringLiteral("+72"));
+}
+
+void TestCashAgent::agentKindThatCannotBeStoredIsTold_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("full disk") << false;
+    QTest::newRow("read-only disk") << true;
+}
+
+void TestCashAgent::agentKindThatCannotBeStoredIsTold()
+{
+    QFETCH(bool, readOnly);
+    FullDiskProfile profile;
+    QVERIFY(FrCfgSettings().setPositionAgentKind(0x01));
+    CashPageRig rig;
+    rig.showTab("tabRegPosition");
+    rig.showTab("tab_4");
+    QVERIFY2(readOnly ? profile.disk().makeReadOnly() : profile.disk().fill(),
+             qPrintable(profile.disk().errorString()));
+
+    ModalHand<AgentKindSelectDialog> hand([&](AgentKindSelectDialog *dialog) {
+        QTest::mouseClick(ventrixtest::child<QCheckBox>(*dialog, "cbAgentPay"), Qt::LeftButton);
+        ventrixtest::press(*dialog, "obOk");
+    });
+    rig.click("pbChangeAgentKind");
+    QVERIFY(hand.done());
+    PromptRecorder &prompts = ventrixtest::prompts();
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.last().icon, QMessageBox::Warning);
+    QCOMPARE(prompts.last().title, text("Внимание"));
+    QCOMPARE(prompts.last().text, text("Не удалось сохранить настройки кассы"));
+    QCOMPARE(FrCfgSettings().positionAgentKind(), 0x01);
 }
 
 void TestCashAgent::catalogueFillsTheSupplierList()

@@ -1,6 +1,7 @@
 // The cash page's helpers, driven as a user drives them: the agent kind and agent data
 // dialogs, the provider's payment-detail panel, and the product list with its add dialog.
 
+#include "support/fulldiskprofile.h"
 #include "support/modalhand.h"
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
@@ -200,6 +201,8 @@ private slots:
     void addedProductIsStoredAtOnceAndShownLast_data();
     void addedProductIsStoredAtOnceAndShownLast();
     void productWithoutNameIsRefused();
+    void listChangeThatCannotBeStoredIsTold_data();
+    void listChangeThatCannotBeStoredIsTold();
     void selectWarnsWithoutSelection();
     void removeTakesTheSelectedProductOut();
     void removingTheLastProductBringsBackTheDemoList();
@@ -578,6 +581,47 @@ void TestCashHelpers::productWithoutNameIsRefused()
     QCOMPARE(prompts.last().text, QStringLiteral("Введине наименование товара"));
     QCOMPARE(storedNames().size(), 3);
     QCOMPARE(rowsShown(dialog), 3);
+}
+
+void TestCashHelpers::listChangeThatCannotBeStoredIsTold_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::addColumn<QByteArray>("button");
+    QTest::newRow("added on a full disk") << false << QByteArray("pbAdd");
+    QTest::newRow("added on a read-only disk") << true << QByteArray("pbAdd");
+    QTest::newRow("removed on a full disk") << false << QByteArray("pbRemove");
+}
+
+void TestCashHelpers::listChangeThatCannotBeStoredIsTold()
+{
+    QFETCH(bool, readOnly);
+    QFETCH(QByteArray, button);
+    FullDiskProfile profile;
+    QVERIFY(FrCfgSettings().setProductItems(
+            {product("Хлеб", 4990, "шт."), product("Молоко", 8900, "л"), product("Сахар", 0, "")}));
+    ProductListDialog dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    clickRow(dialog, 1);
+    QVERIFY2(readOnly ? profile.disk().makeReadOnly() : profile.disk().fill(),
+             qPrintable(profile.disk().errorString()));
+
+    ModalHand<ProductAddDialog> user([&](ProductAddDialog *add) {
+        fillProduct(add, QStringLiteral("Чай"), QStringLiteral("10"), QStringLiteral("шт."));
+        click(add, "pushButton");
+    });
+    click(&dialog, button.constData());
+    QCOMPARE(user.done(), button == "pbAdd");
+
+    PromptRecorder &prompts = ventrixtest::prompts();
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.last().icon, QMessageBox::Warning);
+    QCOMPARE(prompts.last().title, QStringLiteral("Внимание"));
+    QCOMPARE(prompts.last().text, QStringLiteral("Не удалось сохранить список товаров"));
+    const Names kept {QStringLiteral("Хлеб"), QStringLiteral("Молоко"), QStringLiteral("Сахар")};
+    QCOMPARE(storedNames(), kept);
+    QCOMPARE(rowsShown(dialog), 3);
+    QCOMPARE(cell(dialog, 1, 0), QStringLiteral("Молоко"));
 }
 
 void TestCashHelpers::selectWarnsWithoutSelection()

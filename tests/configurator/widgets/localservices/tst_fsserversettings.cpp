@@ -6,6 +6,7 @@
 #include "zundersettingsobject.h"
 
 #include "support/fakeservicesmanager.h"
+#include "support/fulldiskprofile.h"
 #include "support/jsontrip.h"
 #include "support/logcapture.h"
 #include "support/pageinput.h"
@@ -149,6 +150,7 @@ private slots:
     void reloadShowsTheStoredSettings_data();
     void reloadShowsTheStoredSettings();
     void failedReadKeepsTheFieldsAndWritesNothing();
+    void sessionThatCannotBeKeptIsTold();
     void plainHttpWarnedOnce();
     void switchIntoFiscalServerModeShowsTheSettings();
     void typingInAFieldShowsTheSaveButton_data();
@@ -412,6 +414,36 @@ void TestFsServerSettings::failedReadKeepsTheFieldsAndWritesNothing()
             (press(page.box, "pbReload"), page.field("leCashier") == QStringLiteral("earlier")),
             30000);
     QCOMPARE(zundersettings::stored().uid(), before.uid());
+}
+
+void TestFsServerSettings::sessionThatCannotBeKeptIsTold()
+{
+    ProcessingServerStub server;
+    QVERIFY2(server.listenTls(m_certificates.serverCertificate(), m_certificates.serverKey()),
+             qPrintable(server.errorString()));
+    FullDiskProfile profile;
+    QVERIFY(writeQueue(QStringLiteral(":/srv/linux_fsrv.queue")));
+    pointServerLink(server, QStringLiteral("https"));
+    QFile link(till::TillbaseConfig().filePath());
+    QVERIFY(link.open(QIODevice::ReadOnly));
+    const QByteArray before = link.readAll();
+    link.close();
+    Box page;
+    page.manager->setCaCertificatesForTest({m_certificates.caCertificate()});
+    page.manager->setRequestTimeoutForTest(ShortRequestTimeoutMs);
+    QVERIFY2(profile.disk().fill(), qPrintable(profile.disk().errorString()));
+
+    page.enter(ProcessingServerStub::sampleAccount());
+    QVERIFY(page.apply());
+    PromptRecorder &prompts = ventrixtest::prompts();
+    QVERIFY(prompts.count() >= 1);
+    const PromptRecorder::Prompt told = prompts.prompts().first();
+    QCOMPARE(told.icon, QMessageBox::Warning);
+    QCOMPARE(told.title, QStringLiteral("Настройки связи с ФС"));
+    QCOMPARE(told.text, QStringLiteral("Кассир и ид клиента не сохранены в настройках связи с "
+                                       "сервером: они действуют до закрытия программы."));
+    QVERIFY(link.open(QIODevice::ReadOnly));
+    QCOMPARE(link.readAll(), before);
 }
 
 void TestFsServerSettings::plainHttpWarnedOnce()

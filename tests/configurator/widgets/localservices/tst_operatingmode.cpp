@@ -5,6 +5,7 @@
 #include "localservicestests.h"
 
 #include "support/fakeservicesmanager.h"
+#include "support/fulldiskprofile.h"
 #include "support/markingtranslator.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
@@ -105,6 +106,8 @@ private slots:
     void modeIsReadFromTheQueue();
     void modeChange_data();
     void modeChange();
+    void queueOnAFullDiskKeepsTheModeInForce_data();
+    void queueOnAFullDiskKeepsTheModeInForce();
     void restartQuestionInTheBoxsOwnWords();
     void clickThatChangesNothingOnlyRefreshes_data();
     void clickThatChangesNothingOnlyRefreshes();
@@ -353,6 +356,36 @@ void TestOperatingMode::modeChange()
     QCOMPARE(prompts.last().icon, icon);
     QCOMPARE(prompts.last().text, text);
     QCOMPARE(prompts.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+void TestOperatingMode::queueOnAFullDiskKeepsTheModeInForce_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("full disk") << false;
+    QTest::newRow("read-only disk") << true;
+}
+
+void TestOperatingMode::queueOnAFullDiskKeepsTheModeInForce()
+{
+    QFETCH(bool, readOnly);
+    FullDiskProfile profile;
+    const QByteArray base = contents(BaseTemplate);
+    QVERIFY(writeQueue(base));
+    m_manager->setState(State::installedAndStopped());
+    VemoModeWidget box;
+    QVERIFY2(readOnly ? profile.disk().makeReadOnly() : profile.disk().fill(),
+             qPrintable(profile.disk().errorString()));
+
+    release(box, "rbFiscSrv");
+    // The old queue is whole, so the services manager still runs the mode in force.
+    QCOMPARE(contents(queuePath()), base);
+    QCOMPARE(checkedMode(box), 1);
+    QCOMPARE(m_manager->calls(), QStringList {QStringLiteral("start")});
+    PromptRecorder &prompts = ventrixtest::prompts();
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.last().icon, QMessageBox::Critical);
+    QCOMPARE(prompts.last().title, QStringLiteral("Смена режима работы"));
+    QCOMPARE(prompts.last().text, Failure);
 }
 
 void TestOperatingMode::restartQuestionInTheBoxsOwnWords()
