@@ -1,6 +1,7 @@
 #include "relayd/relaydconnection.h"
 
 #include "qtkit/softassert.h"
+#include "relayd/relaydaccount.h"
 #include "relayd/relaydmessage.h"
 
 #include <QCoreApplication>
@@ -286,6 +287,11 @@ bool RelaydConnection::connectToBroker()
     mosquitto_message_callback_set(m_client, &RelaydConnection::onMessage);
     mosquitto_publish_callback_set(m_client, &RelaydConnection::onPublish);
     mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
+    const RelaydAccount account = RelaydAccount::fromEnvironment();
+    if (account.isValid()) {
+        mosquitto_username_pw_set(m_client, account.user().toUtf8().constData(),
+                                  account.password().toUtf8().constData());
+    }
     const int result
             = mosquitto_connect(m_client, m_host.toUtf8().constData(), m_port, KeepAliveSeconds);
     if (result != MOSQ_ERR_SUCCESS) {

@@ -18,8 +18,9 @@ namespace bus {
 class RelaydMessage;
 
 // One client connection to the broker (RELAYD_ADDRESS, host:port, 127.0.0.1:1883 by
-// default), driven by the event loop of the thread it lives in: its socket is watched
-// by notifiers, a once-a-second tick keeps it alive. When the broker goes away it
+// default), logged in with the process's broker account (RelaydAccount), driven by
+// the event loop of the thread it lives in: its socket is watched by notifiers, a
+// once-a-second tick keeps it alive. When the broker goes away it
 // says so once in the log and reconnects with growing pauses; the topics it follows
 // are subscribed again on every connect, so retained objects arrive again.
 // Everything but isOpen must be called in the connection's own thread.
