@@ -52,9 +52,10 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
         if (!message.readCommand(command))
             return;
         if (command.isAnswer()) {
+            const bool expected = SharedObjectsStorage().store(command);
             if (LoggerManager::isDebugEnabled())
-                qDebug() << "Answer" << command;
-            SharedObjectsStorage().store(command);
+                qDebug() << (expected ? "Answer" : "Dropped an answer no call waits for:")
+                         << command;
         } else {
             if (LoggerManager::isDebugEnabled())
                 qDebug() << "Command" << command;

@@ -399,6 +399,8 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
         return reply;
     }
     if (!ended) {
+        // Nobody waits any more: an answer that comes after this is dropped.
+        storage.takeCmd(uid);
         qWarning().noquote() << "The fiscal core did not answer" << command << "within" << waitMs
                              << "ms";
         reply.text = tr("The fiscal core did not answer in time. Check that its service runs.");
