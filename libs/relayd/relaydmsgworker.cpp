@@ -79,6 +79,7 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
         return;
     }
     case RelaydTopic::Sync:
+    case RelaydTopic::Presence:
     case RelaydTopic::Other:
         qDebug().noquote() << "Ignored a message on" << logLineText(message.topic());
         return;

@@ -1,5 +1,6 @@
 #include "zunderclient/zunderexternalapi.h"
 
+#include "relayd/relaydpresence.h"
 #include "relayd/sharedobjectsstorage.h"
 #include "taxpapers/checkdiscount.h"
 #include "taxpapers/fiscaldocpropertybase.h"
@@ -359,6 +360,13 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
     m_refusal.clear();
     if (!acceptCall(command)) {
         reply.text = tr("Another request to the fiscal core is still waiting");
+        return reply;
+    }
+    // Without this the caller would sit out the whole wait, the window held, for an
+    // answer that cannot come.
+    if (bus::RelaydPresence::isAbsent(QLatin1String(zunderbus::BUS_NAME))) {
+        qWarning().noquote() << "The fiscal core is not on the bus:" << command << "was not sent";
+        reply.text = tr("The fiscal core is not on the message bus. Check that its service runs.");
         return reply;
     }
     const BusyScope busy(this, m_busy);
