@@ -1,7 +1,9 @@
 #include "relayd/relaydconnection.h"
 
 #include "qtkit/softassert.h"
+#include "relayd/relaydaccount.h"
 #include "relayd/relaydmessage.h"
+#include "relayd/relaydtopic.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -26,6 +28,7 @@ constexpr int TickMs = 1000;
 constexpr int FirstRetryMs = 100;
 constexpr int LastRetryMs = 5000;
 constexpr int QoS = 1;
+const QByteArray PresencePayload("online");
 
 const QLatin1String DefaultHost("127.0.0.1");
 constexpr int DefaultPort = 1883;
@@ -113,8 +116,16 @@ RelaydConnection::~RelaydConnection()
 {
     if (m_client) {
         mosquitto_user_data_set(m_client, nullptr);
-        if (m_open)
+        if (m_open) {
+            // A clean disconnect sends no last will: the presence is removed first.
+            if (m_announcePresence) {
+                mosquitto_publish(
+                        m_client, nullptr,
+                        RelaydTopic::presence(m_clientName, m_clientId).toUtf8().constData(), 0,
+                        nullptr, QoS, true);
+            }
             mosquitto_disconnect(m_client);
+        }
     }
     dropConnection();
     clientIds().release(m_clientId);
@@ -144,6 +155,13 @@ void RelaydConnection::setPersistentSession()
     m_persistent = true;
     clientIds().release(m_clientId);
     m_clientId = clientIds().claim(QStringLiteral("%1.%2").arg(m_clientName, m_role));
+}
+
+void RelaydConnection::announcePresence()
+{
+    if (!RelaydTopic::isValidName(m_clientName) || !RelaydTopic::isValidName(m_clientId))
+        return;
+    m_announcePresence = true;
 }
 
 void RelaydConnection::follow(const QString &topic)
@@ -231,8 +249,16 @@ void RelaydConnection::onConnect(mosquitto *client, void *self, int result)
     }
     for (const QString &topic : qAsConst(connection->m_followed))
         mosquitto_subscribe(client, nullptr, topic.toUtf8().constData(), QoS);
+    if (connection->m_announcePresence) {
+        mosquitto_publish(client, nullptr,
+                          RelaydTopic::presence(connection->m_clientName, connection->m_clientId)
+                                  .toUtf8()
+                                  .constData(),
+                          PresencePayload.size(), PresencePayload.constData(), QoS, true);
+    }
     connection->m_backoffMs = 0;
     connection->m_open = true;
+    connection->connected();
     if (connection->m_outageReported) {
         connection->m_outageReported = false;
         qInfo().noquote() << connection->m_clientId << "is connected to the bus again";
@@ -249,6 +275,7 @@ void RelaydConnection::onDisconnect(mosquitto *, void *self, int reason)
     if (!connection)
         return;
     connection->m_open = false;
+    connection->disconnected();
     if (reason != 0)
         connection->reportOutage(QStringLiteral("the connection was lost"));
 }
@@ -286,6 +313,16 @@ bool RelaydConnection::connectToBroker()
     mosquitto_message_callback_set(m_client, &RelaydConnection::onMessage);
     mosquitto_publish_callback_set(m_client, &RelaydConnection::onPublish);
     mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
+    if (m_announcePresence) {
+        mosquitto_will_set(m_client,
+                           RelaydTopic::presence(m_clientName, m_clientId).toUtf8().constData(), 0,
+                           nullptr, QoS, true);
+    }
+    const RelaydAccount account = RelaydAccount::fromEnvironment();
+    if (account.isValid()) {
+        mosquitto_username_pw_set(m_client, account.user().toUtf8().constData(),
+                                  account.password().toUtf8().constData());
+    }
     const int result
             = mosquitto_connect(m_client, m_host.toUtf8().constData(), m_port, KeepAliveSeconds);
     if (result != MOSQ_ERR_SUCCESS) {

@@ -18,8 +18,9 @@ namespace bus {
 class RelaydMessage;
 
 // One client connection to the broker (RELAYD_ADDRESS, host:port, 127.0.0.1:1883 by
-// default), driven by the event loop of the thread it lives in: its socket is watched
-// by notifiers, a once-a-second tick keeps it alive. When the broker goes away it
+// default), logged in with the process's broker account (RelaydAccount), driven by
+// the event loop of the thread it lives in: its socket is watched by notifiers, a
+// once-a-second tick keeps it alive. When the broker goes away it
 // says so once in the log and reconnects with growing pauses; the topics it follows
 // are subscribed again on every connect, so retained objects arrive again.
 // Everything but isOpen must be called in the connection's own thread.
@@ -44,6 +45,10 @@ public:
     // messages that arrive for them while it is away, under a client id without the
     // process id (<client name>.<role>), so that a restarted program finds them again.
     void setPersistentSession();
+    // Before the first open: while connected, the client's presence is a retained message
+    // on the bus (RelaydTopic::presence); the client removes it when it leaves, and the
+    // broker through the client's last will when the connection breaks.
+    void announcePresence();
 
     static constexpr int OpenWaitMs = 2000;
 
@@ -67,6 +72,10 @@ protected:
     // Called for every message, inside the connection's traffic handling: keep it
     // short and do not wait here.
     virtual void handleMessage(const RelaydMessage &message) = 0;
+    // The broker has accepted the connection and the followed topics are subscribed;
+    // and the connection was lost. Inside the traffic handling too.
+    virtual void connected() { }
+    virtual void disconnected() { }
 
 private:
     static void onConnect(mosquitto *client, void *self, int result);
@@ -102,6 +111,7 @@ private:
     std::atomic<bool> m_open {false};
     bool m_outageReported = false;
     bool m_persistent = false;
+    bool m_announcePresence = false;
     // The broker's acknowledgement of the last message published.
     int m_lastMessageId = 0;
     bool m_lastMessageDelivered = false;

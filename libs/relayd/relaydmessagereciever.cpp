@@ -1,6 +1,7 @@
 #include "relayd/relaydmessagereciever.h"
 
 #include "relayd/relaydmessage.h"
+#include "relayd/relaydpresence.h"
 #include "relayd/relaydtopic.h"
 
 #include <QDebug>
@@ -10,11 +11,14 @@ namespace bus {
 RelaydMessageReciever::RelaydMessageReciever(const QString &clientName, bool takeCommands,
                                              const QStringList &followedObjects, QObject *parent)
     : RelaydConnection(clientName, QStringLiteral("msg"), parent)
+    , m_presence(RelaydPresence::addRecord())
 {
+    follow(RelaydTopic::allPresence());
     if (takeCommands) {
-        if (RelaydTopic::isValidName(clientName))
+        if (RelaydTopic::isValidName(clientName)) {
             follow(RelaydTopic::command(clientName));
-        else
+            announcePresence();
+        } else
             qWarning().noquote() << "No commands can reach the bus name" << clientName;
     }
     for (const QString &name : followedObjects) {
@@ -25,9 +29,55 @@ RelaydMessageReciever::RelaydMessageReciever(const QString &clientName, bool tak
     }
 }
 
+RelaydMessageReciever::~RelaydMessageReciever()
+{
+    RelaydPresence::removeRecord(m_presence);
+}
+
 void RelaydMessageReciever::handleMessage(const RelaydMessage &message)
 {
+    QString name;
+    switch (RelaydTopic::kindOf(message.topic(), &name)) {
+    case RelaydTopic::Presence:
+        recordPresence(name, message.payload());
+        return;
+    case RelaydTopic::Sync:
+        // The marker of connected(): every presence the broker held has come before it.
+        if (name == clientId()) {
+            if (message.payload() == QByteArray::number(m_round))
+                RelaydPresence::complete(m_presence);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
     emit messageArrived(message);
+}
+
+void RelaydMessageReciever::connected()
+{
+    RelaydPresence::restart(m_presence);
+    ++m_round;
+    const QString marker = RelaydTopic::sync(clientId());
+    if (!subscribe(marker) || !publishPayload(marker, QByteArray::number(m_round), false))
+        RelaydPresence::breakOff(m_presence);
+}
+
+void RelaydMessageReciever::disconnected()
+{
+    RelaydPresence::breakOff(m_presence);
+}
+
+void RelaydMessageReciever::recordPresence(const QString &who, const QByteArray &payload)
+{
+    const int slash = who.indexOf(QLatin1Char('/'));
+    const QString busName = who.left(slash);
+    const QString id = who.mid(slash + 1);
+    if (payload.isEmpty())
+        RelaydPresence::left(m_presence, busName, id);
+    else
+        RelaydPresence::arrived(m_presence, busName, id);
 }
 
 } // namespace bus

@@ -8,12 +8,15 @@ class RelaydMessage;
 
 // The message worker's connection: it takes the commands addressed to the client
 // (when asked to) and the objects the client follows, and hands each on as it came.
+// A client that takes commands announces its presence; every receiver keeps the
+// process's record of who is present (RelaydPresence).
 class RelaydMessageReciever : public RelaydConnection
 {
     Q_OBJECT
 public:
     RelaydMessageReciever(const QString &clientName, bool takeCommands,
                           const QStringList &followedObjects, QObject *parent = nullptr);
+    ~RelaydMessageReciever() override;
 
 signals:
     // Emitted inside the connection's traffic handling; receivers queue their work.
@@ -21,6 +24,15 @@ signals:
 
 protected:
     void handleMessage(const RelaydMessage &message) override;
+    void connected() override;
+    void disconnected() override;
+
+private:
+    void recordPresence(const QString &who, const QByteArray &payload);
+
+    const quint64 m_presence;
+    // Counts the connects: the marker of an earlier one completes nothing.
+    quint64 m_round = 0;
 };
 
 } // namespace bus

@@ -52,9 +52,10 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
         if (!message.readCommand(command))
             return;
         if (command.isAnswer()) {
+            const bool expected = SharedObjectsStorage().store(command);
             if (LoggerManager::isDebugEnabled())
-                qDebug() << "Answer" << command;
-            SharedObjectsStorage().store(command);
+                qDebug() << (expected ? "Answer" : "Dropped an answer no call waits for:")
+                         << command;
         } else {
             if (LoggerManager::isDebugEnabled())
                 qDebug() << "Command" << command;
@@ -78,6 +79,7 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
         return;
     }
     case RelaydTopic::Sync:
+    case RelaydTopic::Presence:
     case RelaydTopic::Other:
         qDebug().noquote() << "Ignored a message on" << logLineText(message.topic());
         return;

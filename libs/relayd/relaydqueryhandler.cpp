@@ -3,6 +3,7 @@
 #include "relayd/relaydcommand.h"
 #include "relayd/relaydmessage.h"
 #include "relayd/relaydtopic.h"
+#include "relayd/sharedobjectsstorage.h"
 
 #include "qtkit/loggermanager.h"
 
@@ -70,7 +71,14 @@ bool RelaydQueryHandler::sendCommand(const RelaydCommand &command)
     }
     if (LoggerManager::isDebugEnabled())
         qDebug() << "Sending" << command;
-    return publishPayload(RelaydTopic::command(command.receiver()), command.toJson(), false);
+    // Expected before it leaves: the answer may be back before publishPayload returns.
+    if (command.needAnswer())
+        SharedObjectsStorage().expectAnswer(command.uid());
+    if (publishPayload(RelaydTopic::command(command.receiver()), command.toJson(), false))
+        return true;
+    if (command.needAnswer())
+        SharedObjectsStorage().takeCmd(command.uid());
+    return false;
 }
 
 bool RelaydQueryHandler::deliverCommand(const RelaydCommand &command)

@@ -1,5 +1,9 @@
 #include "relayd/relaydtopic.h"
 
+#include <QStringList>
+
+#include <algorithm>
+
 namespace bus {
 
 namespace {
@@ -7,6 +11,7 @@ namespace {
 const QLatin1String CommandPrefix("relayd/cmd/");
 const QLatin1String ObjectPrefix("relayd/obj/");
 const QLatin1String SyncPrefix("relayd/sync/");
+const QLatin1String PresencePrefix("relayd/presence/");
 
 } // namespace
 
@@ -25,6 +30,16 @@ QString RelaydTopic::sync(const QString &clientId)
     return SyncPrefix + clientId;
 }
 
+QString RelaydTopic::presence(const QString &busName, const QString &clientId)
+{
+    return PresencePrefix + busName + QLatin1Char('/') + clientId;
+}
+
+QString RelaydTopic::allPresence()
+{
+    return PresencePrefix + QLatin1Char('#');
+}
+
 bool RelaydTopic::isValidName(const QString &name)
 {
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('+'))
@@ -37,11 +52,16 @@ RelaydTopic::Kind RelaydTopic::kindOf(const QString &topic, QString *name)
     {
         QLatin1String prefix;
         Kind kind;
-    } kinds[] = {{CommandPrefix, Command}, {ObjectPrefix, Object}, {SyncPrefix, Sync}};
+    } kinds[] = {{CommandPrefix, Command},
+                 {ObjectPrefix, Object},
+                 {SyncPrefix, Sync},
+                 {PresencePrefix, Presence}};
     for (const auto &candidate : kinds) {
         if (topic.startsWith(candidate.prefix)) {
             const QString rest = topic.mid(candidate.prefix.size());
-            if (!isValidName(rest))
+            const int levels = candidate.kind == Presence ? 2 : 1;
+            const QStringList parts = rest.split(QLatin1Char('/'));
+            if (parts.size() != levels || !std::all_of(parts.begin(), parts.end(), isValidName))
                 return Other;
             if (name)
                 *name = rest;

@@ -5,23 +5,66 @@
 #include <QMutex>
 #include <QWaitCondition>
 
+#include <algorithm>
+#include <deque>
+
 namespace bus {
 
 namespace {
 
-struct Answer
+struct Expected
 {
-    RelaydCommand command;
     QDeadlineTimer expiry;
+    quint64 serial = 0;
+    bool arrived = false;
+    RelaydCommand answer;
+};
+
+struct Due
+{
+    QString uid;
+    quint64 serial;
 };
 
 struct Store
 {
     mutable QMutex mutex;
     QHash<QString, RelaydObject> objects;
-    QHash<QString, Answer> answers;
+    QHash<QString, Expected> expected;
+    // The expectations in the order they were made, which with one lifetime is the
+    // order they expire in: expiry looks at the oldest only. An entry whose answer was
+    // taken meanwhile is passed over when it comes up.
+    std::deque<Due> dueOrder;
+    quint64 lastSerial = 0;
     QWaitCondition answerStored;
     int answerLifetime = 300000;
+
+    bool isCurrent(const Due &due) const
+    {
+        const auto it = expected.constFind(due.uid);
+        return it != expected.constEnd() && it->serial == due.serial;
+    }
+
+    void dropExpired()
+    {
+        while (!dueOrder.empty()) {
+            const Due &due = dueOrder.front();
+            const auto it = expected.find(due.uid);
+            if (it != expected.end() && it->serial == due.serial) {
+                if (!it->expiry.hasExpired())
+                    break;
+                expected.erase(it);
+            }
+            dueOrder.pop_front();
+        }
+        // Answers taken quickly leave their entries behind until they come up; do not
+        // let them pile up for a whole lifetime.
+        if (dueOrder.size() > 2 * size_t(expected.size()) + 64) {
+            dueOrder.erase(std::remove_if(dueOrder.begin(), dueOrder.end(),
+                                          [this](const Due &due) { return !isCurrent(due); }),
+                           dueOrder.end());
+        }
+    }
 };
 
 Store &theStore()
@@ -59,16 +102,36 @@ void SharedObjectsStorage::storeDelivered(const RelaydObject &object)
     s.objects.insert(object.name(), object);
 }
 
-void SharedObjectsStorage::store(const RelaydCommand &answer)
+void SharedObjectsStorage::expectAnswer(const QString &uid)
 {
-    if (!answer.isAnswer())
+    if (uid.isEmpty())
         return;
     Store &s = theStore();
     QMutexLocker locker(&s.mutex);
-    for (auto it = s.answers.begin(); it != s.answers.end();)
-        it = it->expiry.hasExpired() ? s.answers.erase(it) : std::next(it);
-    s.answers.insert(answer.parentUid(), {answer, QDeadlineTimer(s.answerLifetime)});
+    s.dropExpired();
+    if (s.expected.contains(uid))
+        return;
+    Expected entry;
+    entry.expiry = QDeadlineTimer(s.answerLifetime);
+    entry.serial = ++s.lastSerial;
+    s.expected.insert(uid, entry);
+    s.dueOrder.push_back({uid, entry.serial});
+}
+
+bool SharedObjectsStorage::store(const RelaydCommand &answer)
+{
+    if (!answer.isAnswer())
+        return false;
+    Store &s = theStore();
+    QMutexLocker locker(&s.mutex);
+    s.dropExpired();
+    const auto it = s.expected.find(answer.parentUid());
+    if (it == s.expected.end())
+        return false;
+    it->arrived = true;
+    it->answer = answer;
     s.answerStored.wakeAll();
+    return true;
 }
 
 bool SharedObjectsStorage::get(const QString &name, RelaydObject &object) const
@@ -100,7 +163,8 @@ bool SharedObjectsStorage::containsAnswer(const QString &uid) const
 {
     Store &s = theStore();
     QMutexLocker locker(&s.mutex);
-    return s.answers.contains(uid);
+    const auto it = s.expected.constFind(uid);
+    return it != s.expected.constEnd() && it->arrived;
 }
 
 bool SharedObjectsStorage::waitForAnswer(const QString &uid, int msecs) const
@@ -108,19 +172,22 @@ bool SharedObjectsStorage::waitForAnswer(const QString &uid, int msecs) const
     const QDeadlineTimer deadline(msecs);
     Store &s = theStore();
     QMutexLocker locker(&s.mutex);
-    while (!s.answers.contains(uid)) {
+    for (;;) {
+        const auto it = s.expected.constFind(uid);
+        if (it != s.expected.constEnd() && it->arrived)
+            return true;
         if (deadline.hasExpired())
             return false;
         s.answerStored.wait(&s.mutex, deadline);
     }
-    return true;
 }
 
 RelaydCommand SharedObjectsStorage::takeCmd(const QString &uid)
 {
     Store &s = theStore();
     QMutexLocker locker(&s.mutex);
-    return s.answers.take(uid).command;
+    const Expected taken = s.expected.take(uid);
+    return taken.arrived ? taken.answer : RelaydCommand();
 }
 
 void SharedObjectsStorage::setAnswerLifetime(int msecs)

@@ -20,9 +20,14 @@ public:
     // follower receives, which the bus hands over in the order they were published. Their
     // times may run backwards, as the computer's clock can be set back.
     void storeDelivered(const RelaydObject &object);
-    // Keeps answer under its parentUid until takeCmd, or until it has waited
-    // longer than the answer lifetime without being taken.
-    void store(const RelaydCommand &answer);
+    // A call is about to wait for the answer to the request uid: keep that answer when
+    // it comes, until takeCmd(uid) or until the answer lifetime has passed from now.
+    // Every request sent with needAnswer is expected this way before it leaves.
+    void expectAnswer(const QString &uid);
+    // Keeps answer under its parentUid when a call expects it; false when it was
+    // dropped. Answers nobody expects are not kept: any client on the bus could
+    // otherwise fill the store.
+    bool store(const RelaydCommand &answer);
 
     // True and object filled when the store holds name.
     bool get(const QString &name, RelaydObject &object) const;
@@ -34,10 +39,11 @@ public:
     // Waits until the answer to uid is there, at most msecs; false when it has not come.
     // The caller's thread sleeps meanwhile: its events wait too.
     bool waitForAnswer(const QString &uid, int msecs) const;
-    // Removes and returns the answer to uid; an empty command when there is none.
+    // Removes and returns the answer to uid; an empty command when there is none. The
+    // answer is no longer expected: one that comes after is dropped.
     RelaydCommand takeCmd(const QString &uid);
 
-    // How long an answer nobody takes is kept, in milliseconds.
+    // How long an expected answer is waited for and kept, in milliseconds.
     static void setAnswerLifetime(int msecs);
 };
 

@@ -1,5 +1,6 @@
 #include "zunderclient/zunderexternalapi.h"
 
+#include "relayd/relaydpresence.h"
 #include "relayd/sharedobjectsstorage.h"
 #include "taxpapers/checkdiscount.h"
 #include "taxpapers/fiscaldocpropertybase.h"
@@ -361,6 +362,13 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
         reply.text = tr("Another request to the fiscal core is still waiting");
         return reply;
     }
+    // Without this the caller would sit out the whole wait, the window held, for an
+    // answer that cannot come.
+    if (bus::RelaydPresence::isAbsent(QLatin1String(zunderbus::BUS_NAME))) {
+        qWarning().noquote() << "The fiscal core is not on the bus:" << command << "was not sent";
+        reply.text = tr("The fiscal core is not on the message bus. Check that its service runs.");
+        return reply;
+    }
     const BusyScope busy(this, m_busy);
 
     bus::RelaydCommand request;
@@ -399,6 +407,8 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
         return reply;
     }
     if (!ended) {
+        // Nobody waits any more: an answer that comes after this is dropped.
+        storage.takeCmd(uid);
         qWarning().noquote() << "The fiscal core did not answer" << command << "within" << waitMs
                              << "ms";
         reply.text = tr("The fiscal core did not answer in time. Check that its service runs.");

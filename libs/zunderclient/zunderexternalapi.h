@@ -35,7 +35,9 @@ class ZunderFullState;
 // Every call can fail: the bool calls return false, the value calls return no value.
 // Refusals (an error answer) and silence are both failures. A call made while another
 // call of the same object waits fails at once, and so does a call whose request the bus
-// could not carry out (it is not reachable).
+// could not carry out (it is not reachable), and a command while the bus knows that the
+// fiscal core is not on it (bus::RelaydPresence). A fiscal core that is there but
+// silent is waited for.
 class ZunderExternalApi : public QObject
 {
     Q_OBJECT

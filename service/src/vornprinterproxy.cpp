@@ -48,6 +48,8 @@ frprint::TxtPrinterError VornPrinterProxy::check()
     QElapsedTimer watch;
     watch.start();
     if (!storage.waitForAnswer(uid, CHECK_TIMEOUT_MS)) {
+        // Nobody waits any more: an answer that comes after this is dropped.
+        storage.takeCmd(uid);
         qWarning() << "The print service did not answer the printer check within"
                    << CHECK_TIMEOUT_MS << "ms";
         return frprint::TxtPrinterError(NO_ANSWER);

@@ -1,6 +1,8 @@
+#include "buspeer.h"
 #include "kovarprocess.h"
 
 #include "relayd/relaydobject.h"
+#include "relayd/relaydpresence.h"
 #include "relayd/relaydqueryhandler.h"
 #include "support/mosquittobroker.h"
 
@@ -47,6 +49,8 @@ private slots:
     void stopsInOrderOnSignal_data();
     void stopsInOrderOnSignal();
     void stopsBeforeTheBusCame();
+    void presenceOnTheBusFollowsTheService_data();
+    void presenceOnTheBusFollowsTheService();
 
 private:
     bool publish(const bus::RelaydObject &object);
@@ -192,6 +196,33 @@ void TestStartup::stopsBeforeTheBusCame()
     QVERIFY2(kovar.process().exitCode() == 0, qPrintable(kovar.log()));
     QVERIFY(kovar.log().contains(QStringLiteral("Service stopped")));
     QVERIFY(!kovar.log().contains(KovarProcess::WORKERS_STARTED));
+}
+
+void TestStartup::presenceOnTheBusFollowsTheService_data()
+{
+    QTest::addColumn<int>("signalNumber");
+    // It takes its presence away; the broker does it for one that is killed.
+    QTest::newRow("stopped") << int(SIGTERM);
+    QTest::newRow("killed") << int(SIGKILL);
+}
+
+void TestStartup::presenceOnTheBusFollowsTheService()
+{
+    QFETCH(int, signalNumber);
+    constexpr int BusWaitMs = 20000;
+    const QString zunder = QStringLiteral("zunder");
+    BusPeer peer(QStringLiteral("startup-peer"));
+    QVERIFY(peer.start());
+    // Known absent: the peer's record is complete.
+    QTRY_VERIFY_WITH_TIMEOUT(bus::RelaydPresence::isAbsent(zunder), BusWaitMs);
+
+    KovarProcess kovar(m_profile->path());
+    QVERIFY(kovar.start());
+    QVERIFY2(kovar.waitForLog(KovarProcess::WORKERS_STARTED), qPrintable(kovar.log()));
+    QTRY_VERIFY_WITH_TIMEOUT(!bus::RelaydPresence::isAbsent(zunder), BusWaitMs);
+    kovar.sendSignal(signalNumber);
+    QVERIFY(kovar.waitForFinished());
+    QTRY_VERIFY_WITH_TIMEOUT(bus::RelaydPresence::isAbsent(zunder), BusWaitMs);
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

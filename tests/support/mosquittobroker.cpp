@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -17,14 +18,20 @@ constexpr int StartWaitMs = 10000;
 constexpr int StopWaitMs = 5000;
 constexpr int PortAttempts = 5;
 
-QString mosquittoProgram()
+QString mosquittoProgram(const QString &name)
 {
-    const QString inPath = QStandardPaths::findExecutable(QStringLiteral("mosquitto"));
+    const QString inPath = QStandardPaths::findExecutable(name);
     if (!inPath.isEmpty())
         return inPath;
-    return QStandardPaths::findExecutable(
-            QStringLiteral("mosquitto"),
-            {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/local/sbin")});
+    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"),
+                                                 QStringLiteral("/usr/local/sbin"),
+                                                 QStringLiteral("/usr/bin")});
+}
+
+QString randomPassword()
+{
+    return QString::number(QRandomGenerator::system()->generate64(), 36)
+           + QString::number(QRandomGenerator::system()->generate64(), 36);
 }
 
 quint16 freeLoopbackPort()
@@ -37,7 +44,10 @@ quint16 freeLoopbackPort()
 
 } // namespace
 
-MosquittoBroker::MosquittoBroker() = default;
+MosquittoBroker::MosquittoBroker()
+    : m_user(QStringLiteral("kovar-test"))
+    , m_password(randomPassword())
+{ }
 
 MosquittoBroker::~MosquittoBroker()
 {
@@ -104,20 +114,83 @@ void MosquittoBroker::resume()
         ::kill(pid_t(m_process->processId()), SIGCONT);
 }
 
+void MosquittoBroker::addOutsider(const QString &user, const QString &password)
+{
+    m_outsiders.append({user, password});
+}
+
+QString MosquittoBroker::accountFile() const
+{
+    return m_dir.filePath(QStringLiteral("relayd.account"));
+}
+
 QString MosquittoBroker::address() const
 {
     return QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
+bool MosquittoBroker::writeFile(const QString &name, const QByteArray &content)
+{
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+        || file.write(content) != content.size() || !file.flush()) {
+        m_error = QStringLiteral("cannot write %1").arg(file.fileName());
+        return false;
+    }
+    return true;
+}
+
+bool MosquittoBroker::writeAccounts()
+{
+    const QString program = mosquittoProgram(QStringLiteral("mosquitto_passwd"));
+    if (program.isEmpty()) {
+        m_error = QStringLiteral("mosquitto_passwd is not installed");
+        return false;
+    }
+    QByteArray acl = QStringLiteral("user %1\ntopic readwrite relayd/#\n").arg(m_user).toUtf8();
+    QList<QPair<QString, QString>> accounts {{m_user, m_password}};
+    for (const auto &outsider : qAsConst(m_outsiders)) {
+        accounts.append(outsider);
+        acl += QStringLiteral("user %1\ntopic readwrite %1/#\n").arg(outsider.first).toUtf8();
+    }
+    const QString passwords = m_dir.filePath(QStringLiteral("relayd.passwd"));
+    QFile::remove(passwords);
+    for (const auto &account : qAsConst(accounts)) {
+        // The password goes in on standard input, never on a command line.
+        QProcess hasher;
+        QStringList arguments;
+        if (!QFile::exists(passwords))
+            arguments << QStringLiteral("-c");
+        hasher.start(program, arguments << passwords << account.first);
+        hasher.write((account.second + QLatin1Char('\n')).repeated(2).toUtf8());
+        hasher.closeWriteChannel();
+        if (!hasher.waitForFinished(StartWaitMs) || hasher.exitStatus() != QProcess::NormalExit
+            || hasher.exitCode() != 0) {
+            m_error = QStringLiteral("mosquitto_passwd failed for %1: %2")
+                              .arg(account.first,
+                                   QString::fromLocal8Bit(hasher.readAllStandardError()));
+            return false;
+        }
+    }
+    return writeFile(QStringLiteral("relayd.acl"), acl)
+           && writeFile(QStringLiteral("relayd.account"),
+                        QStringLiteral("user=%1\npassword=%2\n").arg(m_user, m_password).toUtf8());
+}
+
 bool MosquittoBroker::launch()
 {
-    const QString program = mosquittoProgram();
+    const QString program = mosquittoProgram(QStringLiteral("mosquitto"));
     if (program.isEmpty()) {
         m_error = QStringLiteral("mosquitto is not installed");
         return false;
     }
+    if (!writeAccounts())
+        return false;
     QString config = QStringLiteral("listener %1 127.0.0.1\n"
-                                    "allow_anonymous true\n"
+                                    "allow_anonymous false\n"
+                                    "password_file %2/relayd.passwd\n"
+                                    "acl_file %2/relayd.acl\n"
                                     "persistence true\n"
                                     "persistence_location %2/\n"
                                     "set_tcp_nodelay true\n"
@@ -149,6 +222,7 @@ bool MosquittoBroker::launch()
         return false;
     }
     qputenv("RELAYD_ADDRESS", address().toUtf8());
+    qputenv("RELAYD_ACCOUNT_FILE", QFile::encodeName(accountFile()));
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -13,6 +15,9 @@ class QProcess;
 //     MosquittoBroker broker;
 //     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
 //
+// As an installation's broker, it takes no anonymous client and keeps relayd/# to the
+// accounts of the installation's programs: start() makes one such account, with its
+// owner-only account file, and sets RELAYD_ACCOUNT_FILE to it.
 // start() returns once the broker accepts connections and sets RELAYD_ADDRESS, so bus
 // clients made afterwards find it. stop() ends it (retained objects are saved); a
 // later start() brings it back on the same port with those objects. The destructor
@@ -31,12 +36,24 @@ public:
     void pause();
     void resume();
 
+    // Before start(): an account the broker knows whose access list gives it only a
+    // corner of its own, <user>/#, where it can tell that the broker has handled what it
+    // sent, and nothing under relayd/.
+    void addOutsider(const QString &user, const QString &password);
+
+    // The programs' account and its file.
+    QString user() const { return m_user; }
+    QString password() const { return m_password; }
+    QString accountFile() const;
+
     quint16 port() const { return m_port; }
     // host:port, the form of RELAYD_ADDRESS.
     QString address() const;
     QString errorString() const { return m_error; }
 
 private:
+    bool writeAccounts();
+    bool writeFile(const QString &name, const QByteArray &content);
     bool launch();
     bool waitUntilListening();
 
@@ -44,4 +61,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;
     QString m_error;
+    QString m_user;
+    QString m_password;
+    QList<QPair<QString, QString>> m_outsiders;
 };

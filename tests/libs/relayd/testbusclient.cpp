@@ -2,6 +2,7 @@
 
 #include "support/busworkersopen.h"
 
+#include "relayd/relaydaccount.h"
 #include "relayd/relaydmessagereciever.h"
 #include "relayd/relaydqueryhandler.h"
 #include "relayd/relaydqueryworker.h"
@@ -169,6 +170,9 @@ bool publishRaw(const QString &topic, const QList<QByteArray> &payloads)
     RawPublisher state;
     mosquitto *client = mosquitto_new(nullptr, true, &state);
     mosquitto_publish_callback_set(client, &RawPublisher::onPublish);
+    const bus::RelaydAccount account = bus::RelaydAccount::fromEnvironment();
+    mosquitto_username_pw_set(client, account.user().toUtf8().constData(),
+                              account.password().toUtf8().constData());
     bool ok = mosquitto_connect(client, address.left(colon).toUtf8().constData(),
                                 address.mid(colon + 1).toInt(), 10)
               == MOSQ_ERR_SUCCESS;

@@ -29,6 +29,7 @@ private slots:
 
     void commandIsAnsweredThroughTheStorage();
     void commandsAreHandledInOrder();
+    void answersNobodyAskedForAreDropped();
     void unknownCommandGoesToTheBase();
     void secretsNeverReachTheLog();
     void retainedObjectReachesALateFollower();
@@ -102,6 +103,30 @@ void TestRelaydBus::commandsAreHandledInOrder()
         QTRY_VERIFY(storage.containsAnswer(ping.uid()));
         QCOMPARE(storage.takeCmd(ping.uid()).params(), ping.params());
     }
+}
+
+void TestRelaydBus::answersNobodyAskedForAreDropped()
+{
+    constexpr int Flood = 1000;
+    QList<QByteArray> flood;
+    QStringList unasked;
+    for (int i = 0; i < Flood; ++i) {
+        RelaydCommand answer = m_beta->ping(m_alpha->clientName());
+        answer.setName(QStringLiteral("pong"));
+        unasked.append(QStringLiteral("unasked-%1").arg(i));
+        answer.setParentUid(unasked.last());
+        flood.append(answer.toJson());
+    }
+    QVERIFY(publishRaw(bus::RelaydTopic::command(m_alpha->clientName()), flood));
+
+    // The broker hands alpha the flood before the answer to a request sent after it.
+    const RelaydCommand ping = m_alpha->ping(m_beta->clientName());
+    emit m_alpha->sendCommand(ping);
+    SharedObjectsStorage storage;
+    QTRY_VERIFY_WITH_TIMEOUT(storage.containsAnswer(ping.uid()), BusWaitMs);
+    QCOMPARE(storage.takeCmd(ping.uid()).name(), QStringLiteral("pong"));
+    for (const QString &uid : qAsConst(unasked))
+        QVERIFY(!storage.containsAnswer(uid));
 }
 
 void TestRelaydBus::unknownCommandGoesToTheBase()
@@ -253,6 +278,8 @@ void TestRelaydBus::malformedPayloadsAreDropped()
     const QByteArray missingUid
             = m_alpha->ping(m_beta->clientName()).toJson().replace("\"uid\"", "\"uuid\"");
     const RelaydCommand valid = m_alpha->ping(m_beta->clientName());
+    // Sent past alpha's own sending, which would have said that an answer is awaited.
+    SharedObjectsStorage().expectAnswer(valid.uid());
     QVERIFY(publishRaw(bus::RelaydTopic::command(m_beta->clientName()),
                        {"not json at all", "[1,2,3]", "{\"password\":\"leaked-secret\"}",
                         wrongTypeJson, missingUid, valid.toJson()}));

@@ -92,6 +92,8 @@ private slots:
     void logLinesAreOneBoundedLine();
     void topicNames_data();
     void topicNames();
+    void presenceTopics_data();
+    void presenceTopics();
 };
 
 void TestRelaydValues::commandRoundTrip_data()
@@ -446,6 +448,37 @@ void TestRelaydValues::topicNames()
              valid ? bus::RelaydTopic::Object : bus::RelaydTopic::Other);
     if (valid)
         QCOMPARE(read, name);
+}
+
+void TestRelaydValues::presenceTopics_data()
+{
+    QTest::addColumn<QString>("topic");
+    QTest::addColumn<QString>("who");
+
+    QTest::newRow("a client") << bus::RelaydTopic::presence(QStringLiteral("zunder"),
+                                                            QStringLiteral("zunder.msg.12"))
+                              << "zunder/zunder.msg.12";
+    QTest::newRow("no client id") << "relayd/presence/zunder"
+                                  << "";
+    QTest::newRow("empty client id") << "relayd/presence/zunder/"
+                                     << "";
+    QTest::newRow("empty bus name") << "relayd/presence//zunder.msg.12"
+                                    << "";
+    QTest::newRow("a level more") << "relayd/presence/zunder/zunder.msg.12/x"
+                                  << "";
+    QTest::newRow("wildcard") << "relayd/presence/+/zunder.msg.12"
+                              << "";
+}
+
+void TestRelaydValues::presenceTopics()
+{
+    QFETCH(QString, topic);
+    QFETCH(QString, who);
+
+    QString read;
+    QCOMPARE(bus::RelaydTopic::kindOf(topic, &read),
+             who.isEmpty() ? bus::RelaydTopic::Other : bus::RelaydTopic::Presence);
+    QCOMPARE(read, who);
 }
 
 QTEST_GUILESS_MAIN(TestRelaydValues)

@@ -48,6 +48,9 @@ private slots:
     void removedObjectIsGone();
     void answerIsKeptUnderTheRequestUid();
     void commandThatAnswersNothingIsNotKept();
+    void answersNobodyWaitsForAreDropped_data();
+    void answersNobodyWaitsForAreDropped();
+    void floodOfUnaskedAnswersLeavesTheStoreEmpty();
     void untakenAnswersExpire();
     void waitEndsWhenTheAnswerIsStored();
     void waitForAnAnswerThatDoesNotComeEnds();
@@ -123,8 +126,9 @@ void TestSharedObjectsStorage::answerIsKeptUnderTheRequestUid()
     const RelaydCommand answer = answerTo(request.uid(), 5);
 
     SharedObjectsStorage storage;
+    storage.expectAnswer(request.uid());
     QVERIFY(!storage.containsAnswer(request.uid()));
-    storage.store(answer);
+    QVERIFY(storage.store(answer));
     QVERIFY(storage.containsAnswer(request.uid()));
     QVERIFY(!storage.containsAnswer(answer.uid()));
 
@@ -144,26 +148,78 @@ void TestSharedObjectsStorage::commandThatAnswersNothingIsNotKept()
     QVERIFY(!storage.containsAnswer(QString()));
 }
 
+void TestSharedObjectsStorage::answersNobodyWaitsForAreDropped_data()
+{
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("takenBefore");
+
+    // A peer answering a request this process never sent, or a stranger's forgery.
+    QTest::newRow("never asked") << QString() << false;
+    QTest::newRow("other request asked") << QStringLiteral("asked-request") << false;
+    // The call gave up waiting (takeCmd found nothing); the answer comes late.
+    QTest::newRow("given up") << QStringLiteral("unasked-request") << true;
+}
+
+void TestSharedObjectsStorage::answersNobodyWaitsForAreDropped()
+{
+    QFETCH(QString, expected);
+    QFETCH(bool, takenBefore);
+
+    SharedObjectsStorage storage;
+    if (!expected.isEmpty())
+        storage.expectAnswer(expected);
+    if (takenBefore)
+        QVERIFY(storage.takeCmd(expected).name().isEmpty());
+    QVERIFY(!storage.store(answerTo(QStringLiteral("unasked-request"))));
+    QVERIFY(!storage.containsAnswer(QStringLiteral("unasked-request")));
+    QVERIFY(!storage.waitForAnswer(QStringLiteral("unasked-request"), 0));
+    QVERIFY(storage.takeCmd(QStringLiteral("unasked-request")).name().isEmpty());
+    if (!expected.isEmpty())
+        storage.takeCmd(expected);
+}
+
+void TestSharedObjectsStorage::floodOfUnaskedAnswersLeavesTheStoreEmpty()
+{
+    constexpr int Flood = 20000;
+    SharedObjectsStorage storage;
+    const QString asked = QStringLiteral("asked-amid-the-flood");
+    storage.expectAnswer(asked);
+    for (int i = 0; i < Flood; ++i) {
+        QVERIFY(!storage.store(answerTo(QStringLiteral("flood-%1").arg(i), i)));
+        if (i == Flood / 2)
+            QVERIFY(storage.store(answerTo(asked, 7)));
+    }
+    for (int i = 0; i < Flood; ++i)
+        QVERIFY(!storage.containsAnswer(QStringLiteral("flood-%1").arg(i)));
+    QVERIFY(storage.waitForAnswer(asked, 0));
+    QCOMPARE(storage.takeCmd(asked).params().value(QStringLiteral("value")).toInt(), 7);
+}
+
 void TestSharedObjectsStorage::untakenAnswersExpire()
 {
     SharedObjectsStorage storage;
     SharedObjectsStorage::setAnswerLifetime(0);
     const RelaydCommand forgotten = answerTo(QStringLiteral("forgotten-request"));
-    storage.store(forgotten);
-    QVERIFY(storage.containsAnswer(forgotten.parentUid()));
-
+    const RelaydCommand unanswered = answerTo(QStringLiteral("unanswered-request"));
+    storage.expectAnswer(forgotten.parentUid());
+    storage.expectAnswer(unanswered.parentUid());
+    // Expiry is looked at when the store is next used.
     SharedObjectsStorage::setAnswerLifetime(300000);
-    // Expired answers go when the next one arrives.
     const RelaydCommand fresh = answerTo(QStringLiteral("fresh-request"));
-    storage.store(fresh);
+    storage.expectAnswer(fresh.parentUid());
+    QVERIFY(!storage.store(forgotten));
     QVERIFY(!storage.containsAnswer(forgotten.parentUid()));
+    QVERIFY(storage.store(fresh));
     QVERIFY(storage.containsAnswer(fresh.parentUid()));
     storage.takeCmd(fresh.parentUid());
+    QVERIFY(!storage.store(unanswered));
 }
 
 void TestSharedObjectsStorage::waitEndsWhenTheAnswerIsStored()
 {
     const RelaydCommand answer = answerTo(QStringLiteral("awaited-request"));
+    SharedObjectsStorage().expectAnswer(answer.parentUid());
+    SharedObjectsStorage().expectAnswer(QStringLiteral("other-request"));
     // A bound no test run reaches: only the answer can end the wait in time.
     const QDeadlineTimer bound(std::chrono::minutes(10));
     std::unique_ptr<QThread> bus(QThread::create([&answer] {
@@ -183,10 +239,13 @@ void TestSharedObjectsStorage::waitEndsWhenTheAnswerIsStored()
 void TestSharedObjectsStorage::waitForAnAnswerThatDoesNotComeEnds()
 {
     SharedObjectsStorage storage;
-    storage.store(answerTo(QStringLiteral("another-request")));
+    storage.expectAnswer(QStringLiteral("another-request"));
+    storage.expectAnswer(QStringLiteral("unanswered-request"));
+    QVERIFY(storage.store(answerTo(QStringLiteral("another-request"))));
     QVERIFY(!storage.waitForAnswer(QStringLiteral("unanswered-request"), 50));
     QVERIFY(!storage.waitForAnswer(QStringLiteral("unanswered-request"), 0));
     storage.takeCmd(QStringLiteral("another-request"));
+    storage.takeCmd(QStringLiteral("unanswered-request"));
 }
 
 void TestSharedObjectsStorage::threadsShareTheStoreSafely()
@@ -201,6 +260,7 @@ void TestSharedObjectsStorage::threadsShareTheStoreSafely()
             const QString shared = QStringLiteral("shared.contended");
             for (int i = 0; i < Rounds; ++i) {
                 const QString uid = QStringLiteral("thread-%1-request-%2").arg(t).arg(i);
+                storage.expectAnswer(uid);
                 storage.store(answerTo(uid, i));
                 storage.store(object(shared, QDateTime::currentDateTime(), i));
                 RelaydObject read;

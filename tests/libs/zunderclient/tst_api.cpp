@@ -1,6 +1,7 @@
 #include "apiclientbus.h"
 #include "support/fakezunder.h"
 
+#include "relayd/relaydpresence.h"
 #include "relayd/sharedobjectsstorage.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
@@ -12,6 +13,7 @@
 #include "zunderclient/frprintersettings.h"
 #include "zunderclient/ofdsettings.h"
 #include "zunderclient/section.h"
+#include "zunderclient/zunderbus.h"
 #include "zunderclient/zunderexternalapi.h"
 #include "zunderclient/zunderfullstate.h"
 
@@ -198,6 +200,8 @@ private slots:
     void failedReadIsNotAnEmptyObject();
     void unreachableBusFailsAtOnce_data();
     void unreachableBusFailsAtOnce();
+    void absentFiscalCoreFailsAtOnce_data();
+    void absentFiscalCoreFailsAtOnce();
 
 private:
     core::ZunderExternalApi &api() { return *m_api; }
@@ -566,10 +570,13 @@ void ApiTest::refusalAndSilenceAreFailures()
         m_zunder->refuse(command, 0x7A, QString::fromUtf8(RefusalText));
     else
         m_zunder->ignore(command);
+    LogCapture log;
     const CallOutcome outcome = invoke(api(), Call(call));
     m_zunder->ignore(command);
 
     QVERIFY(!outcome.ok);
+    // A fiscal core that is there but silent is waited for.
+    QCOMPARE(log.contains(QStringLiteral("The fiscal core did not answer")), !refused);
     QCOMPARE(lastRequest(command).name(), command);
     // The pages show the fiscal core's own words; silence has none.
     QCOMPARE(api().refusal(), refused ? QString::fromUtf8(RefusalText) : QString());
@@ -816,6 +823,48 @@ void ApiTest::unreachableBusFailsAtOnce()
         QCOMPARE(outcome.code, ZunderExternalApi::NO_ANSWER_CODE);
         QVERIFY(outcome.text.contains(QStringLiteral("message bus")));
     }
+}
+
+void ApiTest::absentFiscalCoreFailsAtOnce_data()
+{
+    QTest::addColumn<int>("call");
+    QTest::newRow("command") << int(GetCashiers);
+    QTest::newRow("registration command") << int(Activate);
+}
+
+void ApiTest::absentFiscalCoreFailsAtOnce()
+{
+    QFETCH(int, call);
+    constexpr int BusWaitMs = 10000;
+    const QString zunder = QLatin1String(core::zunderbus::BUS_NAME);
+
+    // The fiscal core left the bus, as kovar does while it restarts.
+    m_zunder.reset();
+    QTRY_VERIFY_WITH_TIMEOUT(bus::RelaydPresence::isAbsent(zunder), BusWaitMs);
+    ZunderExternalApi::setWaitTimesForTests(EndlessWaitMs, EndlessWaitMs);
+    std::unique_ptr<ZunderExternalApi> api(m_client->createZunderApi(nullptr));
+    ZunderExternalApi::setWaitTimesForTests(AnswerWaitMs, RegistrationWaitMs);
+
+    LogCapture log;
+    const CallOutcome outcome = invoke(*api, Call(call));
+    QVERIFY(!outcome.ok);
+    QVERIFY(log.contains(QStringLiteral("The fiscal core is not on the bus")));
+    QVERIFY(api->refusal().isEmpty());
+    if (call == Activate) {
+        QCOMPARE(outcome.code, ZunderExternalApi::NO_ANSWER_CODE);
+        QVERIFY(outcome.text.contains(QStringLiteral("not on the message bus")));
+    }
+
+    // Back on the bus, it is asked again.
+    m_zunder = std::make_unique<FakeZunder>();
+    QVERIFY(m_zunder->start());
+    QVERIFY(m_zunder->waitUntilOpen());
+    QTRY_VERIFY_WITH_TIMEOUT(!bus::RelaydPresence::isAbsent(zunder), BusWaitMs);
+    m_zunder->answer(QStringLiteral("getcashiers"), QStringLiteral("cashiers"),
+                     {{QStringLiteral("cashiers"), QVariantList {cashier(1, 30).toMap()}}});
+    QList<core::Cashier> cashiers;
+    QVERIFY(this->api().getCashiers(cashiers));
+    QCOMPARE(cashiers.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(ApiTest)
