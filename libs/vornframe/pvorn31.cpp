@@ -26,8 +26,9 @@ constexpr int SerialPassMaxMs = 20;
 
 } // namespace
 
-PVorn31::PVorn31(QIODevice *device)
+PVorn31::PVorn31(QIODevice *device, FrFrameDecoder *decoder)
     : m_device(device)
+    , m_decoder(decoder)
 { }
 
 bool PVorn31::isOpen() const
@@ -100,24 +101,19 @@ bool PVorn31::waitOnSerialPort(int msecs)
 bool PVorn31::readData(quint8 &id, QByteArray &data)
 {
     data.clear();
-    id = 0;
-    FrFrameDecoder decoder;
-    forever {
-        if (!decoder.inFrame()) {
-            if (!waitForData(StartByteWaitMs))
-                return false;
-        } else {
-            // A byte that does not come within the wait ends the frame below.
-            waitForData(FrameByteWaitMs);
-        }
-        if (!isOpen()) {
+    FrFrameDecoder ownDecoder;
+    FrFrameDecoder &decoder = m_decoder ? *m_decoder : ownDecoder;
+    id = decoder.inFrame() ? decoder.frameId() : 0;
+    if (!isOpen()) {
+        // The line went away in the middle of a frame.
+        if (decoder.inFrame())
             decoder.abandon();
-            return false;
-        }
-        char byte = 0;
-        if (m_device->read(&byte, 1) != 1)
-            return false;
-
+        return false;
+    }
+    // Only the bytes that are there: a register that sends slowly, or stops in the
+    // middle of a frame, must not hold up the thread that reads it.
+    char byte = 0;
+    while (m_device->read(&byte, 1) == 1) {
         const FrFrameDecoder::Status status = decoder.push(quint8(byte));
         id = decoder.frameId();
         if (status == FrFrameDecoder::FrameReady) {
@@ -127,7 +123,10 @@ bool PVorn31::readData(quint8 &id, QByteArray &data)
         // A frame broken by a start byte goes on with the frame that byte begins.
         if (status == FrFrameDecoder::FrameDropped && !decoder.inFrame())
             return false;
+        if (!isOpen())
+            return false;
     }
+    return false;
 }
 
 bool PVorn31::processCmd(QByteArray &answer, quint8 &id, QByteArray *request)
