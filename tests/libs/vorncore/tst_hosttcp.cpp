@@ -3,6 +3,7 @@
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frtypeanswer.h"
 #include "settings/frportsettings.h"
+#include "support/hostilepeer.h"
 #include "support/logcapture.h"
 
 #include "vorncore/frcmdbuffer.h"
@@ -13,11 +14,14 @@
 
 #include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
+#include "vornframe/frwire.h"
 #include "vornframe/pvorn31.h"
 
 #include "qtkit/abstractworkercontroller.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -193,6 +197,8 @@ private slots:
     void networkClientsOnlyWhenAllowed();
     void clientsWaitingAtTheDescriptorLimitAreServedAfterIt();
     void stopWithClientsConnected();
+    void hostileClientHoldsUpNoOther_data();
+    void hostileClientHoldsUpNoOther();
 
 private:
     void startWorker();
@@ -494,6 +500,62 @@ void HostTcpTest::clientsWaitingAtTheDescriptorLimitAreServedAfterIt()
     client.send(2, hex("C4"));
     QCOMPARE(client.expect(2, 10000), hex("A5"));
     QCOMPARE(log.count(QStringLiteral("cannot be accepted")), 1);
+}
+
+void HostTcpTest::hostileClientHoldsUpNoOther_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("drips a frame that never ends") << int(HostilePeer::Drip) << false;
+    QTest::newRow("floods garbage") << int(HostilePeer::Garbage) << false;
+    QTest::newRow("floods requests, reads no answer") << int(HostilePeer::FrameFlood) << true;
+    QTest::newRow("stalls") << int(HostilePeer::Stall) << false;
+}
+
+// Another client is served meanwhile, the client's unsent answers stay bounded, and the
+// worker stops.
+void HostTcpTest::hostileClientHoldsUpNoOther()
+{
+    QFETCH(int, behaviour);
+    QFETCH(bool, dropped);
+    // Millions of frames: their debug lines would only slow the flood down.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    startWorker();
+    QVERIFY(waitListening());
+
+    LogCapture log;
+    HostilePeer peer(HostilePeer::Behaviour(behaviour), FrWire::encodeFrame(2, hex("C4")));
+    peer.connectTo(m_port);
+    QTRY_VERIFY(peer.isConnected());
+    if (behaviour == HostilePeer::Drip)
+        QTRY_VERIFY(peer.bytesSent() > 5);
+    else if (behaviour != HostilePeer::Stall)
+        QTRY_VERIFY(peer.bytesSent() > 4 * HostTcpWorker::ClientReadBufferSize);
+
+    Client other;
+    QVERIFY(other.connectTo(m_port));
+    for (quint8 tid = 2; tid < 5; ++tid) {
+        other.send(tid, addRequest(tid, 0x3F));
+        QCOMPARE(other.expect(tid), hex("A1"));
+        QCOMPARE(other.expect(0xF0).left(2), hex("A6") + char(tid));
+    }
+
+    if (dropped) {
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 120000);
+        QVERIFY(log.contains(QStringLiteral("Register client dropped")));
+        other.send(5, hex("C4"));
+        QCOMPARE(other.expect(5), hex("A5"));
+    } else {
+        QVERIFY(peer.isConnected());
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    m_controller->stop();
+    // A hang guard, not a measurement.
+    QVERIFY(clock.elapsed() < 10000);
+    QTRY_VERIFY(!peer.isConnected());
 }
 
 void HostTcpTest::stopWithClientsConnected()
