@@ -53,7 +53,7 @@ void HostLink::send(const FrFrame &frame)
 {
     if (!m_device || !m_device->isOpen())
         return;
-    PVorn31(m_device).sendCommand(frame.id, frame.data);
+    PVorn31(m_device).sendCommand(frame.id, frame.data, frame.secretFrom);
     if (m_device->bytesToWrite() > MaxUnsentBytes) {
         qWarning() << "Register client dropped: it does not take its answers,"
                    << m_device->bytesToWrite() << "bytes wait to be sent to it";

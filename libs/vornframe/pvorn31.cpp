@@ -36,7 +36,7 @@ bool PVorn31::isOpen() const
     return m_device && m_device->isOpen();
 }
 
-bool PVorn31::sendCommand(quint8 id, const QByteArray &data)
+bool PVorn31::sendCommand(quint8 id, const QByteArray &data, int secretFrom)
 {
     if (data.size() > FrWire::MaxDataSize) {
         qWarning() << "FRAME NOT SENT: DATA OF" << data.size() << "BYTES, AT MOST"
@@ -44,8 +44,11 @@ bool PVorn31::sendCommand(quint8 id, const QByteArray &data)
         return false;
     }
     const QByteArray frame = FrWire::encodeFrame(id, data);
-    if (LoggerManager::isDebugEnabled())
-        qDebug().noquote() << SendMarker << logbinary(FrLogMask::maskFrame(frame));
+    if (LoggerManager::isDebugEnabled()) {
+        const QByteArray logged = secretFrom < 0 ? FrLogMask::maskFrame(frame)
+                                                 : FrLogMask::maskFrame(frame, secretFrom);
+        qDebug().noquote() << SendMarker << logbinary(logged);
+    }
 
     if (!isOpen())
         return false;

@@ -19,8 +19,9 @@ public:
 
     // Writes one frame, byte by byte (flushing each on a serial port). False, with
     // nothing written, when the data is longer than a frame can carry or the device is
-    // missing or closed.
-    bool sendCommand(quint8 id, const QByteArray &data);
+    // missing or closed. Data from secretFrom on (an answer that carries a password) is
+    // masked in the log.
+    bool sendCommand(quint8 id, const QByteArray &data, int secretFrom = -1);
 
     // Reads at most one frame from the bytes that are there. True: id and data hold it.
     // False: data is empty and id is 0, or the id of a frame that was dropped or is not

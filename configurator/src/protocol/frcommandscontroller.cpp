@@ -183,7 +183,8 @@ void FrCommandsController::answerReceiveHandler(quint8 id, QByteArray ba)
     if (sender() != m_worker)
         return;
     m_backlog->release(ba.size());
-    qDebug() << "<< ANSWER_RECEIVED________________ID=" << hex(id) << logbinary(ba);
+    if (LoggerManager::isDebugEnabled())
+        qDebug() << "<< ANSWER_RECEIVED________________ID=" << hex(id) << logbinary(ba);
     if (m_clearBufferFrameId != 0 && id == m_clearBufferFrameId) {
         m_clearBufferFrameId = 0;
         emit clearBufferComplete();
