@@ -46,7 +46,9 @@ FrCfgRoot::FrCfgRoot(int &argc, char **argv, FrCommandsController *commandsContr
 
     LoggerManager::setDebugOuts(LoggerManager::ConsoleOut);
     LoggerManager::initLog(FrCfgSettings().loggerPath(), KeptLogFiles, QtDebugMsg);
-    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
+    // Debug lines (every frame and every bus message) only when asked for, through
+    // QT_LOGGING_RULES="default.debug=true", which goes before this rule.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     qtkit::AppVersionManager::addLocalisation(QStringLiteral("deskpilot"));
     watchPrompts();
 }

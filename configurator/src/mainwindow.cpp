@@ -88,6 +88,8 @@ void MainWindow::connectControllerSignals()
             &MainWindow::frConnectionPasswordErrorHandler);
     connect(controller, &FrCommandsController::connectState, this,
             &MainWindow::connectStatHandlere);
+    connect(controller, &FrCommandsController::linkOverloaded, this,
+            &MainWindow::linkOverloadedHandler);
 }
 
 void MainWindow::setUpScrolling()
@@ -191,6 +193,7 @@ void MainWindow::setPromptShown(bool shown)
 void MainWindow::connectFr()
 {
     disconnectFr();
+    ui->statusBar->clearMessage();
     root()->startCommandsController();
 }
 
@@ -208,6 +211,13 @@ void MainWindow::connectStatHandlere(bool connected)
         root()->commandsController()->sendClearBufferCommand();
     else
         showModeUnknown();
+}
+
+// Stays until the user connects again: the link does not come back by itself.
+void MainWindow::linkOverloadedHandler()
+{
+    ui->statusBar->showMessage(tr("The link to the register was dropped: the register sends "
+                                  "more than the program can take in time"));
 }
 
 // Without a link the last mode read is no longer known to be the register's.

@@ -46,6 +46,7 @@ private slots:
     void frStateGlobalReceiveHandler(FrStateCommandAnswer state);
     void frConnectionPasswordErrorHandler();
     void connectStatHandlere(bool connected);
+    void linkOverloadedHandler();
     void on_mainTabs_currentChanged(int index);
     void needShowFrRs232SettingsHandler();
     // No action of the window leads here: the firmware test is kept for service use.

@@ -11,7 +11,9 @@ namespace qtkit {
 class AbstractWorker;
 
 // Owns workers and the threads they run in. start() runs doStart(); when stop()
-// returns every worker has run doStop() in its own thread and every thread has ended.
+// returns every worker has run doStop() in its own thread and every thread has ended,
+// unless a worker does not stop within workerStopWaitMs(): its thread is then left to
+// end on its own (logged) and deleted by a later stop or the controller's end.
 class AbstractWorkerController : public QObject
 {
     Q_OBJECT
@@ -27,6 +29,8 @@ protected:
     virtual bool doStart() = 0;
     virtual bool doStop();
     virtual void doKillThreads();
+    // How long stop waits for each worker; negative waits as long as it takes.
+    virtual int workerStopWaitMs() const;
 
     // Moves the worker into a new, unstarted thread. The worker's doStart runs
     // as soon as the caller starts the thread (with the priority it chooses).
@@ -41,7 +45,13 @@ private:
         QPointer<AbstractWorker> worker;
         QThread *thread = nullptr;
     };
+    bool stopInItsThread(AbstractWorker *worker, QThread *thread);
+    void abandon(QThread *thread, const char *workerName);
+    void deleteEndedThreads();
+
     QList<Entry> m_entries;
+    // Threads whose worker did not stop in time, running until it returns.
+    QList<QThread *> m_abandoned;
     bool m_started = false;
 };
 

@@ -15,12 +15,18 @@
 
 #include <cstdio>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 struct LogState
 {
     QMutex mutex;
     QFile file;
+    QString path;
+    unsigned maxFiles = 0;
     int outs = LoggerManager::ConsoleOut;
     QtMsgType level = QtDebugMsg;
     QtMessageHandler previous = nullptr;
@@ -68,6 +74,39 @@ const char *levelName(QtMsgType type)
     return "";
 }
 
+// Keeps at most maxFiles old logs beside the current one: name.log.1 is the newest.
+void rotate(const QString &path, unsigned maxFiles)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    if (maxFiles == 0) {
+        QFile::remove(path);
+        return;
+    }
+    QFile::remove(QStringLiteral("%1.%2").arg(path).arg(maxFiles));
+    for (unsigned i = maxFiles; i > 1; --i)
+        QFile::rename(QStringLiteral("%1.%2").arg(path).arg(i - 1),
+                      QStringLiteral("%1.%2").arg(path).arg(i));
+    QFile::rename(path, path + QStringLiteral(".1"));
+}
+
+// Owner-only from its creation on; a file an older version left readable to all is
+// closed to them.
+bool openFile(LogState &s)
+{
+    const int fd = ::open(QFile::encodeName(s.path).constData(),
+                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return false;
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0
+        || !s.file.open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                        QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
 void writeMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     LogState &s = state();
@@ -86,27 +125,16 @@ void writeMessage(QtMsgType type, const QMessageLogContext &context, const QStri
     if (s.file.isOpen()) {
         s.file.write(bytes);
         s.file.flush();
+        if (s.file.size() >= LoggerManager::MaxFileSize) {
+            s.file.close();
+            rotate(s.path, s.maxFiles);
+            openFile(s);
+        }
     }
     if (s.outs & LoggerManager::ConsoleOut || !s.file.isOpen()) {
         fputs(bytes.constData(), stderr);
         fflush(stderr);
     }
-}
-
-// Keeps at most maxFiles old logs beside the current one: name.log.1 is the newest.
-void rotate(const QString &path, unsigned maxFiles)
-{
-    if (!QFileInfo::exists(path))
-        return;
-    if (maxFiles == 0) {
-        QFile::remove(path);
-        return;
-    }
-    QFile::remove(QStringLiteral("%1.%2").arg(path).arg(maxFiles));
-    for (unsigned i = maxFiles; i > 1; --i)
-        QFile::rename(QStringLiteral("%1.%2").arg(path).arg(i - 1),
-                      QStringLiteral("%1.%2").arg(path).arg(i));
-    QFile::rename(path, path + QStringLiteral(".1"));
 }
 
 } // namespace
@@ -130,10 +158,10 @@ bool LoggerManager::initLog(const QString &path, unsigned maxFiles, QtMsgType le
         const QString name = QCoreApplication::applicationName().isEmpty()
                                      ? QStringLiteral("app")
                                      : QCoreApplication::applicationName();
-        const QString filePath = QDir(path).filePath(name + QStringLiteral(".log"));
-        rotate(filePath, maxFiles);
-        s.file.setFileName(filePath);
-        if (!s.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        s.path = QDir(path).filePath(name + QStringLiteral(".log"));
+        s.maxFiles = maxFiles;
+        rotate(s.path, maxFiles);
+        if (!openFile(s))
             return false;
         if (!s.installed) {
             s.previous = qInstallMessageHandler(writeMessage);
@@ -157,7 +185,7 @@ void LoggerManager::releaseLog()
 QString LoggerManager::logFilePath()
 {
     QMutexLocker locker(&state().mutex);
-    return state().file.isOpen() ? state().file.fileName() : QString();
+    return state().file.isOpen() ? state().path : QString();
 }
 
 bool LoggerManager::isDebugEnabled()

@@ -3,6 +3,7 @@
 #include "vorncore/frcommandcodec.h"
 #include "vorncore/frtaskstore.h"
 
+#include "vornframe/frlogmask.h"
 #include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
 #include "vornframe/frwire.h"
@@ -52,8 +53,11 @@ QList<FrFrame> FrClientSession::handleFrame(const FrFrame &frame)
         break;
     case FrTaskRequest::Result:
         if (request.size() == 2) {
+            const quint8 tid = quint8(request.at(1));
             QByteArray result;
-            answer = stateAnswer(store.result(m_client, quint8(request.at(1)), result)) + result;
+            answer = stateAnswer(store.result(m_client, tid, result)) + result;
+            if (m_secretTasks.contains(tid))
+                return {{frame.id, answer, 1}};
         } else {
             answer = stateAnswer(FrTaskState::IllegalValue);
         }
@@ -81,7 +85,8 @@ QList<FrFrame> FrClientSession::takeAsyncFrames()
         data.append(char(kind));
         data.append(char(task.id));
         data.append(task.answer);
-        frames.append({FrWire::AsyncFrameId, data});
+        // Behind the kind and the task id.
+        frames.append({FrWire::AsyncFrameId, data, m_secretTasks.contains(task.id) ? 2 : -1});
     }
     return frames;
 }
@@ -100,6 +105,10 @@ QByteArray FrClientSession::addTask(const QByteArray &request)
 
     const quint32 flags = quint8(request.at(1));
     const quint8 id = quint8(request.at(2));
+    if (FrLogMask::readsPassword(request))
+        m_secretTasks.insert(id);
+    else
+        m_secretTasks.remove(id);
     const quint8 code = quint8(request.at(5));
     FrTask task(id, flags, FrCmd(code));
     if (!task.isValid())

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 
 namespace core {
 
@@ -10,6 +11,8 @@ struct FrFrame
 {
     quint8 id;
     QByteArray data;
+    // Data from here on is a secret (a cashier's password read) and is not logged; -1: none.
+    int secretFrom = -1;
 
     bool operator==(const FrFrame &other) const { return id == other.id && data == other.data; }
 };
@@ -39,6 +42,8 @@ private:
 
     quint32 m_client;
     bool m_taskQueued = false;
+    // The client's tasks whose result is a password.
+    QSet<quint8> m_secretTasks;
 };
 
 } // namespace core

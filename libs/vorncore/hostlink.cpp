@@ -33,7 +33,7 @@ void HostLink::announceFinished()
 
 void HostLink::readAvailable()
 {
-    while (m_device && m_device->bytesAvailable() > 0) {
+    while (m_device && m_device->isOpen() && m_device->bytesAvailable() > 0) {
         const QByteArray bytes = m_device->readAll();
         for (const FrFrameDecoder::Frame &frame : m_decoder.feed(bytes)) {
             if (LoggerManager::isDebugEnabled())
@@ -51,8 +51,14 @@ void HostLink::readAvailable()
 
 void HostLink::send(const FrFrame &frame)
 {
-    if (m_device)
-        PVorn31(m_device).sendCommand(frame.id, frame.data);
+    if (!m_device || !m_device->isOpen())
+        return;
+    PVorn31(m_device).sendCommand(frame.id, frame.data, frame.secretFrom);
+    if (m_device->bytesToWrite() > MaxUnsentBytes) {
+        qWarning() << "Register client dropped: it does not take its answers,"
+                   << m_device->bytesToWrite() << "bytes wait to be sent to it";
+        emit overloaded();
+    }
 }
 
 } // namespace core

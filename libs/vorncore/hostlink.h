@@ -18,6 +18,10 @@ class HostLink : public QObject
 {
     Q_OBJECT
 public:
+    // Answers the client has not taken yet, beyond what the system itself holds for it:
+    // past this the client is one that sends and never reads, and is given up.
+    static constexpr qint64 MaxUnsentBytes = 1024 * 1024;
+
     explicit HostLink(QObject *parent = nullptr);
 
     // The device the client talks through from now on; a frame begun on the previous
@@ -30,6 +34,8 @@ public:
 signals:
     // The client queued a task for the task worker.
     void taskQueued();
+    // The client does not take its answers; its owner drops it.
+    void overloaded();
 
 public slots:
     void readAvailable();

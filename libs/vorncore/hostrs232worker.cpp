@@ -27,6 +27,8 @@ HostRs232Worker::HostRs232Worker(HostRsSettingsImp *settings, QObject *parent)
     , m_link(new HostLink(this))
 {
     connect(m_link, &HostLink::taskQueued, this, &HostRs232Worker::taskQueued);
+    // A line that does not carry the answers away is opened again later, without them.
+    connect(m_link, &HostLink::overloaded, this, &HostRs232Worker::reopenLater);
 }
 
 HostRs232Worker::~HostRs232Worker()
@@ -99,6 +101,11 @@ void HostRs232Worker::portFailed(QSerialPort::SerialPortError error)
     qCritical() << "Serial port" << m_port->portName()
                 << "for register clients failed:" << m_port->errorString() << "- opening it again";
     m_reportedPort = m_port->portName();
+    reopenLater();
+}
+
+void HostRs232Worker::reopenLater()
+{
     closePort();
     if (m_retryTimer)
         m_retryTimer->start(retryIntervalMs);

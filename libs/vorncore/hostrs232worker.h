@@ -41,6 +41,7 @@ public slots:
 private slots:
     void openPort();
     void portFailed(QSerialPort::SerialPortError error);
+    void reopenLater();
 
 private:
     void closePort();

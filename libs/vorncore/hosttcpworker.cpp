@@ -112,6 +112,7 @@ void HostTcpWorker::acceptClients()
         // Each answer is one small frame the client waits for: Nagle's delay would
         // add tens of milliseconds to every command.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket->setReadBufferSize(ClientReadBufferSize);
         const QString peer = QStringLiteral("%1 %2")
                                      .arg(socket->peerAddress().toString())
                                      .arg(socket->peerPort());
@@ -126,6 +127,8 @@ void HostTcpWorker::acceptClients()
         });
         auto *link = new HostLink(socket);
         connect(link, &HostLink::taskQueued, this, &HostTcpWorker::taskQueued);
+        // Its unsent answers go with it; the disconnect above deletes it.
+        connect(link, &HostLink::overloaded, socket, &QAbstractSocket::abort);
         link->setDevice(socket);
         link->readAvailable();
     }

@@ -20,6 +20,9 @@ public:
     static constexpr int DefaultRetryIntervalMs = 5000;
     // How long accepting rests when a client cannot be taken (no file descriptors left).
     static constexpr int AcceptPauseMs = 1000;
+    // What a client's socket takes from the network before it is read: a client that
+    // floods is read in passes of this size, between which the other clients are served.
+    static constexpr qint64 ClientReadBufferSize = 64 * 1024;
     // For tests.
     static void setRetryIntervalMs(int msecs);
 

@@ -24,6 +24,21 @@ quint8 byteAt(const QByteArray &data, int pos)
     return pos < data.size() ? quint8(data.at(pos)) : 0;
 }
 
+// The command of unescaped data: behind an add request's header, or the data itself.
+int commandStart(const QByteArray &data)
+{
+    if (byteAt(data, 0) == FrTaskRequest::Add)
+        return data.size() > FrTaskRequest::AddedCommandOffset ? FrTaskRequest::AddedCommandOffset
+                                                               : -1;
+    return data.isEmpty() ? -1 : 0;
+}
+
+bool isPasswordCell(const QByteArray &data, int command)
+{
+    return byteAt(data, command + TableOffset) == PasswordTable
+           && byteAt(data, command + FieldOffset) == PasswordField;
+}
+
 // Index of the first password byte of the command that starts at command, or -1.
 int passwordStartOf(const QByteArray &data, int command)
 {
@@ -31,10 +46,7 @@ int passwordStartOf(const QByteArray &data, int command)
     case FrCommand::EnterMode:
         return command + ModeEntryPasswordOffset;
     case FrCommand::WriteTableCell:
-        return byteAt(data, command + TableOffset) == PasswordTable
-                               && byteAt(data, command + FieldOffset) == PasswordField
-                       ? command + CellValueOffset
-                       : -1;
+        return isPasswordCell(data, command) ? command + CellValueOffset : -1;
     default:
         return -1;
     }
@@ -43,29 +55,13 @@ int passwordStartOf(const QByteArray &data, int command)
 // Index of the first password byte in unescaped data, or -1.
 int passwordStart(const QByteArray &data)
 {
-    if (byteAt(data, 0) == FrTaskRequest::Add && data.size() > FrTaskRequest::AddedCommandOffset)
-        return passwordStartOf(data, FrTaskRequest::AddedCommandOffset);
-    return data.isEmpty() ? -1 : passwordStartOf(data, 0);
+    const int command = commandStart(data);
+    return command < 0 ? -1 : passwordStartOf(data, command);
 }
 
-} // namespace
-
-QByteArray maskData(const QByteArray &data)
+// Escaped bytes whose unescaped bytes from start on read '*'.
+QByteArray maskEscapedFrom(const QByteArray &escaped, int start)
 {
-    const int start = passwordStart(data);
-    QByteArray out = data;
-    if (start >= 0) {
-        for (int i = start; i < out.size(); ++i)
-            out[i] = Mask;
-    }
-    return out;
-}
-
-QByteArray maskEscaped(const QByteArray &escaped)
-{
-    const int start = passwordStart(FrWire::unescape(escaped));
-    if (start < 0)
-        return escaped;
     QByteArray out = escaped;
     int plainIndex = 0;
     for (int i = 0; i < out.size(); ++i, ++plainIndex) {
@@ -81,11 +77,45 @@ QByteArray maskEscaped(const QByteArray &escaped)
     return out;
 }
 
+} // namespace
+
+bool readsPassword(const QByteArray &data)
+{
+    const int command = commandStart(data);
+    return command >= 0 && byteAt(data, command) == FrCommand::ReadTableCell
+           && isPasswordCell(data, command);
+}
+
+QByteArray maskData(const QByteArray &data)
+{
+    const int start = passwordStart(data);
+    QByteArray out = data;
+    if (start >= 0) {
+        for (int i = start; i < out.size(); ++i)
+            out[i] = Mask;
+    }
+    return out;
+}
+
+QByteArray maskEscaped(const QByteArray &escaped)
+{
+    const int start = passwordStart(FrWire::unescape(escaped));
+    return start < 0 ? escaped : maskEscapedFrom(escaped, start);
+}
+
 QByteArray maskFrame(const QByteArray &frame)
 {
     if (frame.size() <= FrWire::HeaderSize)
         return frame;
     return frame.left(FrWire::HeaderSize) + maskEscaped(frame.mid(FrWire::HeaderSize));
+}
+
+QByteArray maskFrame(const QByteArray &frame, int secretFrom)
+{
+    if (frame.size() <= FrWire::HeaderSize)
+        return frame;
+    return frame.left(FrWire::HeaderSize)
+           + maskEscapedFrom(frame.mid(FrWire::HeaderSize), secretFrom);
 }
 
 } // namespace FrLogMask

@@ -26,8 +26,9 @@ constexpr int SerialPassMaxMs = 20;
 
 } // namespace
 
-PVorn31::PVorn31(QIODevice *device)
+PVorn31::PVorn31(QIODevice *device, FrFrameDecoder *decoder)
     : m_device(device)
+    , m_decoder(decoder)
 { }
 
 bool PVorn31::isOpen() const
@@ -35,7 +36,7 @@ bool PVorn31::isOpen() const
     return m_device && m_device->isOpen();
 }
 
-bool PVorn31::sendCommand(quint8 id, const QByteArray &data)
+bool PVorn31::sendCommand(quint8 id, const QByteArray &data, int secretFrom)
 {
     if (data.size() > FrWire::MaxDataSize) {
         qWarning() << "FRAME NOT SENT: DATA OF" << data.size() << "BYTES, AT MOST"
@@ -43,8 +44,11 @@ bool PVorn31::sendCommand(quint8 id, const QByteArray &data)
         return false;
     }
     const QByteArray frame = FrWire::encodeFrame(id, data);
-    if (LoggerManager::isDebugEnabled())
-        qDebug().noquote() << SendMarker << logbinary(FrLogMask::maskFrame(frame));
+    if (LoggerManager::isDebugEnabled()) {
+        const QByteArray logged = secretFrom < 0 ? FrLogMask::maskFrame(frame)
+                                                 : FrLogMask::maskFrame(frame, secretFrom);
+        qDebug().noquote() << SendMarker << logbinary(logged);
+    }
 
     if (!isOpen())
         return false;
@@ -100,24 +104,19 @@ bool PVorn31::waitOnSerialPort(int msecs)
 bool PVorn31::readData(quint8 &id, QByteArray &data)
 {
     data.clear();
-    id = 0;
-    FrFrameDecoder decoder;
-    forever {
-        if (!decoder.inFrame()) {
-            if (!waitForData(StartByteWaitMs))
-                return false;
-        } else {
-            // A byte that does not come within the wait ends the frame below.
-            waitForData(FrameByteWaitMs);
-        }
-        if (!isOpen()) {
+    FrFrameDecoder ownDecoder;
+    FrFrameDecoder &decoder = m_decoder ? *m_decoder : ownDecoder;
+    id = decoder.inFrame() ? decoder.frameId() : 0;
+    if (!isOpen()) {
+        // The line went away in the middle of a frame.
+        if (decoder.inFrame())
             decoder.abandon();
-            return false;
-        }
-        char byte = 0;
-        if (m_device->read(&byte, 1) != 1)
-            return false;
-
+        return false;
+    }
+    // Only the bytes that are there: a register that sends slowly, or stops in the
+    // middle of a frame, must not hold up the thread that reads it.
+    char byte = 0;
+    while (m_device->read(&byte, 1) == 1) {
         const FrFrameDecoder::Status status = decoder.push(quint8(byte));
         id = decoder.frameId();
         if (status == FrFrameDecoder::FrameReady) {
@@ -127,7 +126,10 @@ bool PVorn31::readData(quint8 &id, QByteArray &data)
         // A frame broken by a start byte goes on with the frame that byte begins.
         if (status == FrFrameDecoder::FrameDropped && !decoder.inFrame())
             return false;
+        if (!isOpen())
+            return false;
     }
+    return false;
 }
 
 bool PVorn31::processCmd(QByteArray &answer, quint8 &id, QByteArray *request)

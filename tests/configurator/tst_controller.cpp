@@ -44,7 +44,7 @@ public:
     void reply(quint8 id, const QByteArray &data)
     {
         QMetaObject::invokeMethod(
-                this, [this, id, data] { emit answerReceived(id, data); }, Qt::QueuedConnection);
+                this, [this, id, data] { deliverAnswer(id, data); }, Qt::QueuedConnection);
     }
     void reportLink(bool up)
     {
@@ -62,9 +62,9 @@ public slots:
         if (!m_register || data.isEmpty())
             return;
         if (quint8(data.at(0)) == FrTaskRequest::Result)
-            emit answerReceived(id, hex("a355") + char(0) + data.at(1));
+            deliverAnswer(id, hex("a355") + char(0) + data.at(1));
         else
-            emit answerReceived(id, hex("00"));
+            deliverAnswer(id, hex("00"));
     }
 
 private:

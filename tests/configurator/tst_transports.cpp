@@ -1,3 +1,5 @@
+#include "support/hostilepeer.h"
+
 #include "protocol/frcommandscontroller.h"
 #include "protocol/hostrs232worker.h"
 #include "protocol/hosttcpworker.h"
@@ -92,6 +94,8 @@ private slots:
     void init();
     void tcpLink();
     void tcpWithoutListener();
+    void hostileRegister_data();
+    void hostileRegister();
     void serialLink();
     void serialPortThatDoesNotOpen();
 
@@ -152,6 +156,61 @@ void TestTransports::tcpWithoutListener()
     QTest::qWait(500);
     QCOMPARE(state.count(), 0);
     QVERIFY(!controller.isConnected());
+}
+
+void TestTransports::hostileRegister_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<bool>("overloads");
+    QTest::newRow("drips a frame that never ends") << int(HostilePeer::Drip) << false;
+    QTest::newRow("floods garbage") << int(HostilePeer::Garbage) << false;
+    QTest::newRow("floods result frames") << int(HostilePeer::FrameFlood) << true;
+    QTest::newRow("stalls") << int(HostilePeer::Stall) << false;
+}
+
+// Whatever the register does, the controller's thread (the window's) goes on, what the
+// link hands it stays bounded, and a stop returns.
+void TestTransports::hostileRegister()
+{
+    QFETCH(int, behaviour);
+    QFETCH(bool, overloads);
+    HostilePeer peer(HostilePeer::Behaviour(behaviour), FrWire::encodeFrame(0xF0, hex("a6025500")));
+    const quint16 port = peer.listen();
+    QVERIFY(port != 0);
+    FrPortSettings().setTcpPort(port);
+
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+
+    FrCommandsController controller;
+    QSignalSpy overloaded(&controller, &FrCommandsController::linkOverloaded);
+    QVERIFY(controller.start());
+    if (overloads) {
+        // The link goes down at once, rather than the window's thread drowning in frames.
+        QTRY_COMPARE(overloaded.count(), 1);
+        QTRY_VERIFY(!peer.isConnected());
+        QTRY_VERIFY(!controller.isConnected());
+    } else {
+        QTRY_VERIFY(peer.isConnected());
+        if (behaviour == HostilePeer::Drip)
+            QTRY_VERIFY(peer.bytesSent() > 5);
+        else if (behaviour == HostilePeer::Garbage)
+            QTRY_VERIFY(peer.bytesSent() > 4 * HostTcpWorker::ReadBufferSize);
+    }
+
+    // The thread's own events keep coming while the register goes on.
+    const int before = ticks;
+    QTRY_VERIFY(ticks > before + 10);
+    QCOMPARE(overloaded.count(), overloads ? 1 : 0);
+
+    QElapsedTimer clock;
+    clock.start();
+    controller.stop();
+    // A hang guard, not a measurement.
+    QVERIFY(clock.elapsed() < 2 * FrCommandsController::LinkStopWaitMs);
+    QTRY_VERIFY(!peer.isConnected());
 }
 
 bool TestTransports::startSocat(QProcess &socat, const QString &hostPort,

@@ -79,6 +79,12 @@ void ScriptedRegisterController::dropLink()
         m_link->dropLink();
 }
 
+void ScriptedRegisterController::floodLink()
+{
+    if (m_link)
+        m_link->flood();
+}
+
 bool ScriptedRegisterController::connectLink(int msecs)
 {
     start();

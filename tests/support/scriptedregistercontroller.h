@@ -60,6 +60,8 @@ public:
     void setLinkUp(bool up);
     // Reports the running link down, as a lost connection does.
     void dropLink();
+    // Floods the running link with result frames until it drops itself.
+    void floodLink();
     // Starts the controller and waits until the link is up.
     bool connectLink(int msecs = 10000);
 

@@ -52,6 +52,21 @@ void ScriptedRegisterLink::dropLink()
             Qt::QueuedConnection);
 }
 
+void ScriptedRegisterLink::flood()
+{
+    QMetaObject::invokeMethod(
+            this,
+            [this] {
+                // Bounded in case the taker keeps up after all.
+                const QByteArray result = QByteArray::fromHex("a6025500");
+                for (int frame = 0; frame < 1000000; ++frame) {
+                    if (!deliverAnswer(FrWire::AsyncFrameId, result))
+                        return;
+                }
+            },
+            Qt::QueuedConnection);
+}
+
 void ScriptedRegisterLink::sendCommand(quint8 id, QByteArray data)
 {
     if (data.isEmpty())
@@ -61,19 +76,19 @@ void ScriptedRegisterLink::sendCommand(quint8 id, QByteArray data)
         addTask(id, data);
         break;
     case FrTaskRequest::Acknowledge:
-        emit answerReceived(id, state(FrTaskState::Done));
+        deliverAnswer(id, state(FrTaskState::Done));
         break;
     case FrTaskRequest::Result:
         // Only a held command is still running when its result is asked for.
-        emit answerReceived(id, state(FrTaskState::InProgress));
+        deliverAnswer(id, state(FrTaskState::InProgress));
         break;
     case FrTaskRequest::Clear:
         m_script->recordClear();
         m_held.reset();
-        emit answerReceived(id, state(FrTaskState::Done));
+        deliverAnswer(id, state(FrTaskState::Done));
         break;
     default:
-        emit answerReceived(id, QByteArray());
+        deliverAnswer(id, QByteArray());
         break;
     }
 }
@@ -87,7 +102,7 @@ void ScriptedRegisterLink::addTask(quint8 id, const QByteArray &data)
     command.code = quint8(data.at(5));
     command.params = data.mid(AddHeaderSize);
     const RegisterScript::Reply reply = m_script->take(command);
-    emit answerReceived(id, state(FrTaskState::Waiting));
+    deliverAnswer(id, state(FrTaskState::Waiting));
     if (reply.held)
         m_held = Held {command.tid, reply};
     else
@@ -98,7 +113,7 @@ void ScriptedRegisterLink::deliver(quint8 tid, const RegisterScript::Reply &repl
 {
     const quint8 kind
             = reply.kind == RegisterScript::Reply::Error ? FrAsync::Error : FrAsync::Result;
-    emit answerReceived(FrWire::AsyncFrameId, state(kind) + char(tid) + reply.bytes);
+    deliverAnswer(FrWire::AsyncFrameId, state(kind) + char(tid) + reply.bytes);
 }
 
 void ScriptedRegisterLink::releaseHeld()

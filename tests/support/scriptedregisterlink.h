@@ -22,6 +22,9 @@ public:
     void release();
     // From any thread: the link reports itself down.
     void dropLink();
+    // From any thread: the register sends result frames faster than they can be taken,
+    // until the link gives up on it.
+    void flood();
 
 public slots:
     bool doStart() override;

@@ -148,6 +148,10 @@
         <source>Импорт настроек</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>The link to the register was dropped: the register sends more than the program can take in time</source>
+        <translation>Связь с ККТ разорвана: ККТ присылает больше, чем программа успевает принять</translation>
+    </message>
 </context>
 <context>
     <name>RS232SettingsWidget</name>

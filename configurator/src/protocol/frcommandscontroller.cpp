@@ -1,5 +1,6 @@
 #include "protocol/frcommandscontroller.h"
 
+#include "protocol/franswerbacklog.h"
 #include "protocol/frcommandencoder.h"
 #include "protocol/frcommandparams.h"
 #include "protocol/hostrs232worker.h"
@@ -48,13 +49,22 @@ void FrCommandsController::setTimingForTest(int addAnswerTimeoutMs, int resultRe
 bool FrCommandsController::doStart()
 {
     FrHostWorker *worker = createHostWorker();
+    m_worker = worker;
+    m_backlog = std::make_shared<FrAnswerBacklog>();
+    worker->setBacklog(m_backlog);
     connect(this, &FrCommandsController::needSendCommand, worker, &FrHostWorker::sendCommand,
             Qt::QueuedConnection);
     connect(worker, &FrHostWorker::connectState, this, &FrCommandsController::connectStateHandler);
+    connect(worker, &FrHostWorker::overloaded, this, &FrCommandsController::linkOverloadHandler);
     connect(worker, &FrHostWorker::answerReceived, this,
             &FrCommandsController::answerReceiveHandler);
     addWorkerToThread(worker)->start(QThread::InheritPriority);
     return true;
+}
+
+int FrCommandsController::workerStopWaitMs() const
+{
+    return LinkStopWaitMs;
 }
 
 FrHostWorker *FrCommandsController::createHostWorker()
@@ -170,7 +180,11 @@ void FrCommandsController::waitSendAnserTimoutHandler()
 
 void FrCommandsController::answerReceiveHandler(quint8 id, QByteArray ba)
 {
-    qDebug() << "<< ANSWER_RECEIVED________________ID=" << hex(id) << logbinary(ba);
+    if (sender() != m_worker)
+        return;
+    m_backlog->release(ba.size());
+    if (LoggerManager::isDebugEnabled())
+        qDebug() << "<< ANSWER_RECEIVED________________ID=" << hex(id) << logbinary(ba);
     if (m_clearBufferFrameId != 0 && id == m_clearBufferFrameId) {
         m_clearBufferFrameId = 0;
         emit clearBufferComplete();
@@ -360,6 +374,12 @@ void FrCommandsController::forceStopAll()
     m_sendBuffer.clear();
     stopTimers();
     sendClearBufferCommand();
+}
+
+void FrCommandsController::linkOverloadHandler()
+{
+    if (sender() == m_worker)
+        emit linkOverloaded();
 }
 
 void FrCommandsController::connectStateHandler(bool isConnected)

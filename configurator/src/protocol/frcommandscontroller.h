@@ -10,9 +10,13 @@
 #include <QDate>
 #include <QList>
 #include <QMap>
+#include <QPointer>
 #include <QTime>
 #include <QTimer>
 
+#include <memory>
+
+class FrAnswerBacklog;
 class FrCommandParams;
 class FrHostWorker;
 
@@ -30,6 +34,8 @@ public:
     static constexpr int ResultRequestIntervalMs = 3000;
     // Task and frame ids run 1 to 222.
     static constexpr quint8 LastId = 222;
+    // How long a stop waits for the link's thread before leaving it to end on its own.
+    static constexpr int LinkStopWaitMs = 3000;
 
     explicit FrCommandsController(QObject *parent = nullptr);
     ~FrCommandsController() override;
@@ -49,6 +55,8 @@ signals:
     void assyncAnswer(quint8 tid, QByteArray ba);
     void assyncError(quint8 tid, QByteArray ba);
     void clearBufferComplete();
+    // The register sent more than the window could take in time; the link is down.
+    void linkOverloaded();
 
 public slots:
     void sendClearBufferCommand();
@@ -104,6 +112,7 @@ public slots:
 
 protected:
     bool doStart() override;
+    int workerStopWaitMs() const override;
     // The transport for this start: TCP, as the port settings always ask.
     virtual FrHostWorker *createHostWorker();
 
@@ -113,6 +122,7 @@ private slots:
     void processSendBuffer();
     void addSendBufferCommand(SendBufferCommand cmd);
     void connectStateHandler(bool isConnected);
+    void linkOverloadHandler();
     void doSendReq();
     void waitSendAnserTimoutHandler();
 
@@ -137,6 +147,10 @@ private:
     quint8 m_tidCounter = 1;
     quint8 m_clearBufferFrameId = 0;
     bool m_connected = false;
+    // The link of the current start and what it has handed over and is not taken yet;
+    // frames of an earlier link that come in late are not its.
+    QPointer<FrHostWorker> m_worker;
+    std::shared_ptr<FrAnswerBacklog> m_backlog;
     QList<SendBufferCommand> m_sendBuffer;
     QMap<quint8, quint8> m_reqFrameIds;
     QList<quint8> m_globalStateTids;

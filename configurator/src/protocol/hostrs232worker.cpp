@@ -78,6 +78,7 @@ bool HostRs232Worker::createPort()
              << (m_port->isOpen() ? "true" : "false");
 
     connect(m_port, &QSerialPort::readyRead, this, &HostRs232Worker::readyRead);
+    m_decoder = FrFrameDecoder();
     m_firstFrame = true;
     emit portOpened();
     return true;
@@ -86,16 +87,8 @@ bool HostRs232Worker::createPort()
 void HostRs232Worker::readyRead()
 {
     qDebug() << "READY_READ_HANDLER";
-    if (!m_port)
-        return;
-    // The codec's waits run this thread's queued calls, so a send may come in between:
-    // while this reads, the port's signal stays detached.
-    disconnect(m_port, &QSerialPort::readyRead, this, &HostRs232Worker::readyRead);
-    QPointer<QSerialPort> port = m_port;
-    PVorn31 codec(port);
-    while (codec.waitForData(PVorn31::StartByteWaitMs)) {
-        qDebug() << "READY_READ_HANDLER"
-                 << "DO_READ";
+    PVorn31 codec(m_port, &m_decoder);
+    while (m_port && m_port->bytesAvailable() > 0) {
         quint8 id = 0;
         QByteArray data;
         if (!codec.readData(id, data))
@@ -104,10 +97,9 @@ void HostRs232Worker::readyRead()
             m_firstFrame = false;
             emit connectState(true);
         }
-        emit answerReceived(id, data);
+        if (!deliverAnswer(id, data))
+            return;
     }
-    if (port && port == m_port)
-        connect(port, &QSerialPort::readyRead, this, &HostRs232Worker::readyRead);
 }
 
 void HostRs232Worker::sendCommand(quint8 id, QByteArray cmdData)

@@ -2,6 +2,8 @@
 
 #include "protocol/frhostworker.h"
 
+#include "vornframe/frframedecoder.h"
+
 #include <QPointer>
 
 class QSerialPort;
@@ -42,6 +44,8 @@ private:
     void closePort();
 
     QPointer<QSerialPort> m_port;
+    // The frame that has begun since the port opened and not fully arrived yet.
+    FrFrameDecoder m_decoder;
     QPointer<QTimer> m_reopenTimer;
     bool m_firstFrame = false;
     int m_reopenIntervalMs = ReopenIntervalMs;

@@ -35,6 +35,8 @@ bool HostTcpWorker::createPort()
         return false;
     }
     m_socket = new QTcpSocket(this);
+    m_socket->setReadBufferSize(ReadBufferSize);
+    m_decoder = FrFrameDecoder();
     connect(m_socket, &QTcpSocket::readyRead, this, &HostTcpWorker::readyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &HostTcpWorker::socketDisconnected);
     connect(m_socket, &QTcpSocket::connected, this, &HostTcpWorker::sockeConnected);
@@ -61,14 +63,15 @@ void HostTcpWorker::socketDisconnected()
 void HostTcpWorker::readyRead()
 {
     auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (!socket)
+    // A socket given up by a stop may still have bytes; the link they belonged to is gone.
+    if (!socket || socket != m_socket)
         return;
-    PVorn31 codec(socket);
-    while (socket->bytesAvailable() > 0) {
+    PVorn31 codec(socket, &m_decoder);
+    while (socket == m_socket && socket->bytesAvailable() > 0) {
         quint8 id = 0;
         QByteArray data;
-        if (codec.readData(id, data))
-            emit answerReceived(id, data);
+        if (codec.readData(id, data) && !deliverAnswer(id, data))
+            return;
     }
 }
 
@@ -76,6 +79,14 @@ void HostTcpWorker::sendCommand(quint8 id, QByteArray cmdData)
 {
     if (m_socket)
         PVorn31(m_socket).sendCommand(id, cmdData);
+}
+
+void HostTcpWorker::cutLink()
+{
+    // Nothing more is read or sent: a disconnect would wait for the unsent bytes first.
+    if (QTcpSocket *socket = m_socket)
+        socket->abort();
+    m_socket = nullptr;
 }
 
 bool HostTcpWorker::doStop()

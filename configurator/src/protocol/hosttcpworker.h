@@ -2,6 +2,8 @@
 
 #include "protocol/frhostworker.h"
 
+#include "vornframe/frframedecoder.h"
+
 #include <QPointer>
 
 class QTcpSocket;
@@ -12,6 +14,11 @@ class HostTcpWorker : public FrHostWorker
 {
     Q_OBJECT
 public:
+    // What the socket takes from the network before the worker has read it: a register
+    // that floods the link is read in passes of this size, between which the worker's
+    // queued calls (a send, a stop) run.
+    static constexpr qint64 ReadBufferSize = 64 * 1024;
+
     explicit HostTcpWorker(QObject *parent = nullptr);
     ~HostTcpWorker() override;
 
@@ -26,8 +33,13 @@ private slots:
     void socketDisconnected();
     void sockeConnected();
 
+protected:
+    void cutLink() override;
+
 private:
     bool createPort();
 
     QPointer<QTcpSocket> m_socket;
+    // The frame that has begun on the current socket and not fully arrived yet.
+    FrFrameDecoder m_decoder;
 };

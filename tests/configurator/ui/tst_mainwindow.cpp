@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -69,6 +70,7 @@ private slots:
     void modeIsUnknownWithoutALink_data();
     void modeIsUnknownWithoutALink();
     void wrongPasswordShowsInTheStatusBar();
+    void floodedLinkIsDroppedAndSaysSo();
     void secondWaitBoxHidesTheFirst();
     void rootShowsWaitBoxesOnlyWithAMainWindow();
     void waitBoxStepsAsideWhilePrompting_data();
@@ -297,6 +299,24 @@ void TestMainWindow::wrongPasswordShowsInTheStatusBar()
     reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x00));
     reg().sendGetFrStateCommand(true);
     QTRY_COMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(0)));
+    QTest::mouseClick(child<QToolButton>("tbDisconnect"), Qt::LeftButton);
+}
+
+void TestMainWindow::floodedLinkIsDroppedAndSaysSo()
+{
+    auto *connectButton = child<QToolButton>("tbConnect");
+    QTest::mouseClick(connectButton, Qt::LeftButton);
+    QTRY_VERIFY(reg().isConnected());
+    reg().floodLink();
+    auto *statusBar = child<QStatusBar>("statusBar");
+    // The text itself, in Russian, is looked at with the translations (ventrix_russiantexts).
+    QTRY_VERIFY(!statusBar->currentMessage().isEmpty());
+    QTRY_VERIFY(!reg().isConnected());
+
+    // The text stays until the user connects again.
+    QTest::mouseClick(connectButton, Qt::LeftButton);
+    QTRY_VERIFY(reg().isConnected());
+    QCOMPARE(statusBar->currentMessage(), QString());
     QTest::mouseClick(child<QToolButton>("tbDisconnect"), Qt::LeftButton);
 }
 

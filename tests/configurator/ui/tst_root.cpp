@@ -9,10 +9,13 @@
 #include "protocol/frcommandscontroller.h"
 #include "settings/frcfgsettings.h"
 
+#include "qtkit/loggermanager.h"
 #include "qtsolutions/instancelock.h"
 
 #include <QTextCodec>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -42,6 +45,7 @@ private slots:
     void translatorsOfTheRegisteredNames();
     // Last: the application's instance lock remembers what it found.
     void startIsRefusedWhileAnotherInstanceRuns();
+    void logIsOwnerOnlyAndQuietUnlessAsked();
 };
 
 void TestRoot::firstInstanceWinsWhileItLives()
@@ -128,6 +132,20 @@ void TestRoot::startIsRefusedWhileAnotherInstanceRuns()
     QVERIFY(!root.busController()->isStarted());
     QVERIFY(!root.commandsController()->isStarted());
     QCOMPARE(QTextCodec::codecForLocale(), systemCodec);
+}
+
+void TestRoot::logIsOwnerOnlyAndQuietUnlessAsked()
+{
+    // The root has set up the log as the program does, without QT_LOGGING_RULES.
+    QVERIFY(qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"));
+    QVERIFY(!LoggerManager::isDebugEnabled());
+    const QString path = LoggerManager::logFilePath();
+    QVERIFY(!path.isEmpty());
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QCOMPARE(info.st_mode & 0777, mode_t(0600));
 }
 
 VENTRIX_TEST_MAIN(TestRoot)

@@ -3,6 +3,7 @@
 // and no English on the pages beyond names of products and units.
 
 #include "support/modalhand.h"
+#include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
 #include "support/windowtour.h"
 #include "support/zunderbusrig.h"
@@ -27,6 +28,7 @@
 #include <QTabBar>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
+#include <QToolButton>
 #include <QTranslator>
 #include <QtTest>
 
@@ -122,6 +124,7 @@ private slots:
     void qtTranslationFromTheProfileFolder();
     void pagesShowNoEnglish_data();
     void pagesShowNoEnglish();
+    void droppedLinkSaysSoInRussian();
 
 private:
     ZunderBusRig m_bus;
@@ -263,6 +266,23 @@ void TestRussianTexts::pagesShowNoEnglish()
     }
     english.removeDuplicates();
     QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral("\n"))));
+}
+
+void TestRussianTexts::droppedLinkSaysSoInRussian()
+{
+    ventrixtest::root().setUpLocale();
+    MainWindow window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    ScriptedRegisterController &reg = ventrixtest::scriptedRegister();
+    QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("tbConnect")), Qt::LeftButton);
+    QTRY_VERIFY(reg.isConnected());
+    reg.floodLink();
+    QTRY_COMPARE(window.statusBar()->currentMessage(),
+                 QStringLiteral("Связь с ККТ разорвана: ККТ присылает больше, чем программа "
+                                "успевает принять"));
+    QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("tbDisconnect")),
+                      Qt::LeftButton);
 }
 
 VENTRIX_TEST_MAIN(TestRussianTexts)

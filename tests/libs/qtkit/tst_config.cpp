@@ -17,6 +17,8 @@
 #include <memory>
 #include <sys/stat.h>
 
+#include <sys/stat.h>
+
 using qtkit::InitConfig;
 
 class TestConfig : public QObject
@@ -45,6 +47,7 @@ private slots:
     void workFolders();
     void versionsAndLocalisations();
     void logFileHoldsContext();
+    void logFilesAreOwnerOnlyAndBounded();
     void debugLinesAreMadeOnlyWhenWritten();
 
 private:
@@ -427,6 +430,49 @@ void TestConfig::logFileHoldsContext()
     QVERIFY2(text.contains(QLatin1Char('\t')), qPrintable(text));
     QVERIFY2(text.contains(QLatin1String("x, y")), qPrintable(text));
     QVERIFY2(text.contains(QStringLiteral("logFileHoldsContext")), qPrintable(text));
+}
+
+void TestConfig::logFilesAreOwnerOnlyAndBounded()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("bounded"));
+    QVERIFY(QDir().mkpath(folder));
+    // A file an older version left readable to every account: moved aside, then dropped.
+    const QString path
+            = QDir(folder).filePath(QCoreApplication::applicationName() + QStringLiteral(".log"));
+    {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.setPermissions(old.permissions() | QFileDevice::ReadOther);
+    }
+
+    const unsigned kept = 2;
+    LoggerManager::setDebugOuts(LoggerManager::NoOut);
+    QVERIFY(LoggerManager::initLog(folder, kept, QtInfoMsg));
+    QCOMPARE(LoggerManager::logFilePath(), path);
+    const QString line(64 * 1024, QLatin1Char('x'));
+    for (qint64 written = 0; written < 5 * LoggerManager::MaxFileSize; written += line.size())
+        qInfo().noquote() << line;
+    qInfo() << "last line";
+    LoggerManager::releaseLog();
+    LoggerManager::setDebugOuts(LoggerManager::ConsoleOut);
+
+    QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name);
+    const QString name = QFileInfo(path).fileName();
+    QCOMPARE(names, (QStringList {name, name + QStringLiteral(".1"), name + QStringLiteral(".2")}));
+    for (const QString &file : qAsConst(names)) {
+        const QString filePath = QDir(folder).filePath(file);
+        struct stat info
+        {
+        };
+        QCOMPARE(::stat(QFile::encodeName(filePath).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        // One line may go beyond the bound before the file is moved aside.
+        QVERIFY2(QFileInfo(filePath).size() < LoggerManager::MaxFileSize + 2 * line.size(),
+                 qPrintable(file));
+    }
+    QFile current(path);
+    QVERIFY(current.open(QIODevice::ReadOnly));
+    QVERIFY(current.readAll().contains("last line"));
 }
 
 QTEST_GUILESS_MAIN(TestConfig)

@@ -1,12 +1,16 @@
+#include "support/logcapture.h"
+
 #include "qtkit/abstractworker.h"
 #include "qtkit/abstractworkercontroller.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QSemaphore>
 #include <QThread>
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -115,6 +119,58 @@ protected:
     }
 };
 
+struct StuckLog
+{
+    QSemaphore entered;
+    QSemaphore letGo;
+    std::atomic<bool> returned {false};
+    std::atomic<bool> stopped {false};
+    std::atomic<bool> destroyed {false};
+};
+
+// Busy in a handler until the test lets it go, as a worker that waits on its line is.
+class StuckWorker : public qtkit::AbstractWorker
+{
+public:
+    explicit StuckWorker(StuckLog *log)
+        : m_log(log)
+    { }
+    ~StuckWorker() override { m_log->destroyed = true; }
+
+    bool doStart() override
+    {
+        QTimer::singleShot(0, this, [this] {
+            m_log->entered.release();
+            m_log->letGo.acquire();
+            m_log->returned = true;
+        });
+        return true;
+    }
+
+    bool doStop() override
+    {
+        m_log->stopped = true;
+        return true;
+    }
+
+private:
+    StuckLog *m_log;
+};
+
+class BoundedController : public qtkit::AbstractWorkerController
+{
+public:
+    StuckLog log;
+
+protected:
+    bool doStart() override
+    {
+        addWorkerToThread(new StuckWorker(&log))->start();
+        return true;
+    }
+    int workerStopWaitMs() const override { return 1000; }
+};
+
 class ProbeController : public qtkit::AbstractWorkerController
 {
 public:
@@ -161,6 +217,7 @@ private slots:
     void restartMakesFreshWorkers();
     void failedStartLeavesNothingRunning();
     void workerStoppedInTheMiddleOfAReadOutlivesIt();
+    void workerThatDoesNotStopInTimeIsLeftBehind();
 };
 
 static bool waitForStarts(ProbeController &controller)
@@ -264,6 +321,39 @@ void TestWorkers::workerStoppedInTheMiddleOfAReadOutlivesIt()
     controller.stop();
     QVERIFY(controller.log.destroyed);
     QVERIFY(!controller.log.destroyedWhileReading);
+}
+
+void TestWorkers::workerThatDoesNotStopInTimeIsLeftBehind()
+{
+    auto controller = std::make_unique<BoundedController>();
+    StuckLog &log = controller->log;
+    QVERIFY(controller->start());
+    QVERIFY(log.entered.tryAcquire(1, 5000));
+    {
+        LogCapture catcher;
+        QElapsedTimer clock;
+        clock.start();
+        controller->stop();
+        // A hang guard, not a measurement: without the bound stop waits for the test.
+        QVERIFY(clock.elapsed() < 5000);
+        QVERIFY(!controller->isStarted());
+        QVERIFY(catcher.contains(QStringLiteral("left to end on its own")));
+    }
+    QVERIFY(!log.destroyed);
+
+    // Once its handler returns, the worker stops and goes with its thread; the controller
+    // can start again meanwhile and deletes the ended thread.
+    log.letGo.release();
+    QTRY_VERIFY(log.destroyed);
+    log.returned = false;
+    log.stopped = false;
+    QVERIFY(controller->start());
+    QVERIFY(log.entered.tryAcquire(1, 5000));
+    log.letGo.release();
+    QTRY_VERIFY(log.returned);
+    controller->stop();
+    QVERIFY(log.stopped);
+    controller.reset();
 }
 
 QTEST_GUILESS_MAIN(TestWorkers)

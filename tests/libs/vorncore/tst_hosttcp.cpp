@@ -3,6 +3,7 @@
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frtypeanswer.h"
 #include "settings/frportsettings.h"
+#include "support/hostilepeer.h"
 #include "support/logcapture.h"
 
 #include "vorncore/frcmdbuffer.h"
@@ -13,11 +14,14 @@
 
 #include "vornframe/frprotocol.h"
 #include "vornframe/frtask.h"
+#include "vornframe/frwire.h"
 #include "vornframe/pvorn31.h"
 
 #include "qtkit/abstractworkercontroller.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QNetworkInterface>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -69,6 +73,9 @@ protected:
     }
 };
 
+// What every table cell read finds; as a cashier's password it must not be logged.
+const int CellValue = 97531;
+
 // Stands in for the task worker: executes the waiting tasks the way the emulated
 // register answers them and tells the host worker.
 class StubExecutor : public QObject
@@ -97,6 +104,8 @@ private slots:
             cmd.setReady(true);
             if (cmd.code() == 0x56 && cmd.data().value(QStringLiteral("password")).toUInt() != 58)
                 cmd.setResult(0x8C);
+            if (cmd.code() == FrCommand::ReadTableCell)
+                cmd.setResultData({{QStringLiteral("val"), CellValue}});
             task.setCmd(cmd);
             task.setState(cmd.result() == 0 ? FrTaskState::Done : FrTaskState::Failed);
             m_buffer.setResult(task);
@@ -193,6 +202,10 @@ private slots:
     void networkClientsOnlyWhenAllowed();
     void clientsWaitingAtTheDescriptorLimitAreServedAfterIt();
     void stopWithClientsConnected();
+    void passwordReadIsMaskedInTheLog_data();
+    void passwordReadIsMaskedInTheLog();
+    void hostileClientHoldsUpNoOther_data();
+    void hostileClientHoldsUpNoOther();
 
 private:
     void startWorker();
@@ -494,6 +507,110 @@ void HostTcpTest::clientsWaitingAtTheDescriptorLimitAreServedAfterIt()
     client.send(2, hex("C4"));
     QCOMPARE(client.expect(2, 10000), hex("A5"));
     QCOMPARE(log.count(QStringLiteral("cannot be accepted")), 1);
+}
+
+void HostTcpTest::passwordReadIsMaskedInTheLog_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<bool>("masked");
+    QTest::newRow("password cell, announced") << 3 << 1 << true << true;
+    QTest::newRow("password cell, fetched") << 3 << 1 << false << true;
+    QTest::newRow("cashier's name") << 3 << 2 << true << false;
+}
+
+// A read of a cashier's password cell is answered as any read, and its value stays out
+// of the debug log; other cells are logged as they are.
+void HostTcpTest::passwordReadIsMaskedInTheLog()
+{
+    QFETCH(int, table);
+    QFETCH(int, field);
+    QFETCH(bool, announced);
+    QFETCH(bool, masked);
+    m_executor->setAnnouncing(announced);
+    startWorker();
+    QVERIFY(waitListening());
+    Client client;
+    QVERIFY(client.connectTo(m_port));
+
+    LogCapture log;
+    const QByteArray read = QByteArray(1, char(table)) + hex("0001") + char(field);
+    client.send(2, addRequest(2, FrCommand::ReadTableCell, read));
+    QCOMPARE(client.expect(2), hex("A1"));
+    QByteArray answer;
+    if (announced) {
+        answer = client.expect(0xF0).mid(2);
+    } else {
+        QByteArray state;
+        for (int attempt = 0; attempt < 100 && !state.startsWith(hex("A3")); ++attempt) {
+            client.send(3, taskRequest(0xC3, 2));
+            state = client.expect(3);
+        }
+        answer = state.mid(1);
+    }
+    // "U", result 0, the cell's value.
+    QVERIFY2(answer.startsWith(hex("5500")) && answer.size() > 2, answer.toHex().constData());
+    const QString value = QString::fromLatin1(answer.mid(2).toHex(' '));
+    const QString logged = log.messages().join(QLatin1Char('\n'));
+    QCOMPARE(logged.contains(value), !masked);
+    QVERIFY(logged.contains(QStringLiteral("2a 2a")) == masked);
+}
+
+void HostTcpTest::hostileClientHoldsUpNoOther_data()
+{
+    QTest::addColumn<int>("behaviour");
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("drips a frame that never ends") << int(HostilePeer::Drip) << false;
+    QTest::newRow("floods garbage") << int(HostilePeer::Garbage) << false;
+    QTest::newRow("floods requests, reads no answer") << int(HostilePeer::FrameFlood) << true;
+    QTest::newRow("stalls") << int(HostilePeer::Stall) << false;
+}
+
+// Another client is served meanwhile, the client's unsent answers stay bounded, and the
+// worker stops.
+void HostTcpTest::hostileClientHoldsUpNoOther()
+{
+    QFETCH(int, behaviour);
+    QFETCH(bool, dropped);
+    // Millions of frames: their debug lines would only slow the flood down.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    auto restoreRules = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    startWorker();
+    QVERIFY(waitListening());
+
+    LogCapture log;
+    HostilePeer peer(HostilePeer::Behaviour(behaviour), FrWire::encodeFrame(2, hex("C4")));
+    peer.connectTo(m_port);
+    QTRY_VERIFY(peer.isConnected());
+    if (behaviour == HostilePeer::Drip)
+        QTRY_VERIFY(peer.bytesSent() > 5);
+    else if (behaviour != HostilePeer::Stall)
+        QTRY_VERIFY(peer.bytesSent() > 4 * HostTcpWorker::ClientReadBufferSize);
+
+    Client other;
+    QVERIFY(other.connectTo(m_port));
+    for (quint8 tid = 2; tid < 5; ++tid) {
+        other.send(tid, addRequest(tid, 0x3F));
+        QCOMPARE(other.expect(tid), hex("A1"));
+        QCOMPARE(other.expect(0xF0).left(2), hex("A6") + char(tid));
+    }
+
+    if (dropped) {
+        QTRY_VERIFY_WITH_TIMEOUT(!peer.isConnected(), 120000);
+        QVERIFY(log.contains(QStringLiteral("Register client dropped")));
+        other.send(5, hex("C4"));
+        QCOMPARE(other.expect(5), hex("A5"));
+    } else {
+        QVERIFY(peer.isConnected());
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    m_controller->stop();
+    // A hang guard, not a measurement.
+    QVERIFY(clock.elapsed() < 10000);
+    QTRY_VERIFY(!peer.isConnected());
 }
 
 void HostTcpTest::stopWithClientsConnected()

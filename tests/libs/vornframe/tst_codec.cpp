@@ -1,6 +1,7 @@
 #include "support/logcapture.h"
 
 #include "vornframe/crc8.h"
+#include "vornframe/frframedecoder.h"
 #include "vornframe/frwire.h"
 #include "vornframe/pvorn31.h"
 
@@ -27,15 +28,37 @@ QByteArray counting(int size)
     return bytes;
 }
 
-// Closes when a read has to wait: the line goes away in the middle of a frame.
-class ClosingBuffer : public QBuffer
+// A line whose bytes the test hands over piece by piece; it counts the waits for more.
+class TrickleDevice : public QIODevice
 {
 public:
+    TrickleDevice() { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return m_pending.size() + QIODevice::bytesAvailable();
+    }
     bool waitForReadyRead(int) override
     {
-        close();
+        ++waits;
         return false;
     }
+    void hand(const QByteArray &bytes) { m_pending += bytes; }
+
+    int waits = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const int size = int(qMin<qint64>(maxSize, m_pending.size()));
+        memcpy(data, m_pending.constData(), size_t(size));
+        m_pending.remove(0, size);
+        return size;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_pending;
 };
 
 struct ReadResult
@@ -91,6 +114,7 @@ private slots:
     void oversizeDataRefused();
     void escapeRunIsBounded();
     void missingOrClosedDevice();
+    void frameArrivingByteByByte();
     void passwordMasked_data();
     void passwordMasked();
     void processCmd_data();
@@ -288,6 +312,26 @@ void TestCodec::missingOrClosedDevice()
     QVERIFY(!codec.readData(id, data));
 }
 
+void TestCodec::frameArrivingByteByByte()
+{
+    // A register that sends one byte at a time: every read takes what is there and
+    // returns at once; the frame comes together in the decoder the link keeps.
+    const QByteArray wire = hex("fe030002fdeefded1006") + hex("fe010001c4f6");
+    TrickleDevice line;
+    FrFrameDecoder decoder;
+    QList<QByteArray> frames;
+    for (const char byte : wire) {
+        line.hand(QByteArray(1, byte));
+        quint8 id = 0;
+        QByteArray data;
+        if (PVorn31(&line, &decoder).readData(id, data))
+            frames << QByteArray(1, char(id)) + data;
+        QCOMPARE(line.bytesAvailable(), qint64(0));
+    }
+    QCOMPARE(frames, (QList<QByteArray> {hex("02fefd10"), hex("01c4")}));
+    QCOMPARE(line.waits, 0);
+}
+
 void TestCodec::passwordMasked_data()
 {
     QTest::addColumn<QByteArray>("request");
@@ -324,7 +368,7 @@ void TestCodec::passwordMasked()
     if (wire.isEmpty()) {
         sent(7, request);
     } else {
-        ClosingBuffer buffer;
+        QBuffer buffer;
         buffer.setData(wire);
         buffer.open(QIODevice::ReadOnly);
         quint8 id = 0;
@@ -332,9 +376,13 @@ void TestCodec::passwordMasked()
         if (registerSide) {
             PVorn31(&buffer).processCmd();
         } else {
-            PVorn31 codec(&buffer);
-            for (int call = 0; call < 3 && buffer.isOpen(); ++call)
+            FrFrameDecoder decoder;
+            PVorn31 codec(&buffer, &decoder);
+            for (int call = 0; call < 3; ++call)
                 codec.readData(id, data);
+            // The line goes away: what was read of an unfinished frame is logged.
+            buffer.close();
+            codec.readData(id, data);
         }
     }
     const QString logged = all(catcher);

@@ -20,6 +20,7 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QtTest>
 
@@ -143,6 +144,8 @@ private slots:
 
 void TestCashRekvs::init()
 {
+    // What is looked at in the log here are debug lines: asked for, as a person would.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
     QVERIFY(startTest(true));
     reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x01));
 }

@@ -15,6 +15,7 @@
 #include "vornframe/frprotocol.h"
 
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QtTest>
 
 using namespace cashtest;
@@ -50,6 +51,8 @@ private slots:
 
 void TestCashTotals::init()
 {
+    // What is looked at in the log here are debug lines: asked for, as a person would.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
     QVERIFY(startTest(true));
 }
 

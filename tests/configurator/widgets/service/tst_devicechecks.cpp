@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -130,6 +131,8 @@ private:
 
 void TestDeviceChecks::initTestCase()
 {
+    // What is looked at in the log here are debug lines: asked for, as a person would.
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
     WaitCommandWidget::setTimingForTest(QuickRereadMs, NoRestartMs);
     QVERIFY(reg().connectLink());
 }

@@ -1,0 +1,30 @@
+#include "protocol/frhostworker.h"
+
+#include "protocol/franswerbacklog.h"
+
+#include <QDebug>
+
+void FrHostWorker::setBacklog(std::shared_ptr<FrAnswerBacklog> backlog)
+{
+    m_backlog = std::move(backlog);
+}
+
+bool FrHostWorker::deliverAnswer(quint8 id, const QByteArray &data)
+{
+    if (m_backlog && !m_backlog->admit(data.size())) {
+        qWarning() << "LINK DROPPED: the register sends more than can be taken,"
+                   << FrAnswerBacklog::MaxFrames << "frames or" << FrAnswerBacklog::MaxBytes
+                   << "bytes wait already";
+        cutLink();
+        emit overloaded();
+        return false;
+    }
+    emit answerReceived(id, data);
+    return true;
+}
+
+void FrHostWorker::cutLink()
+{
+    doStop();
+    emit connectState(false);
+}
