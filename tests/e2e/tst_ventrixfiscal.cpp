@@ -6,6 +6,7 @@
 
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
 #include "bus/cashboxbuscontroller.h"
@@ -78,7 +79,7 @@ private:
 void TestVentrixFiscal::initTestCase()
 {
     core::ZunderExternalApi::setWaitTimesForTests(BusWaitMs, BusWaitMs);
-    RegistrationWidget::setSerialUpdateForTest(100);
+    ventrixtest::setTiming(&VentrixTimings::serialUpdateMs, 100);
     QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
     QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));
     QVERIFY2(m_road.publishSettings(), qPrintable(m_road.errorString()));

@@ -5,6 +5,7 @@
 #include "support/logcapture.h"
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
 
@@ -204,7 +205,7 @@ private:
 void TestRegistrationPage::initTestCase()
 {
     core::ZunderExternalApi::setWaitTimesForTests(5000, 5000);
-    RegistrationWidget::setSerialUpdateForTest(50);
+    ventrixtest::setTiming(&VentrixTimings::serialUpdateMs, 50);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

@@ -4,6 +4,7 @@
 #include "pagetesthelpers.h"
 #include "support/logcapture.h"
 #include "support/scriptedregistercontroller.h"
+#include "support/shorttimings.h"
 #include "support/stubhttpserver.h"
 #include "support/ventrixtestroot.h"
 
@@ -130,7 +131,8 @@ private:
 
 void TestDeviceChecks::initTestCase()
 {
-    WaitCommandWidget::setTimingForTest(QuickRereadMs, NoRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, NoRestartMs);
     QVERIFY(reg().connectLink());
 }
 
