@@ -18,7 +18,7 @@
 #include "taxpapers/regdata.h"
 #include "taxpapers/regnumbervalidator.h"
 #include "vornframe/frcmd.h"
-#include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,7 +78,7 @@ private:
 
 void TestVentrixFiscal::initTestCase()
 {
-    core::ZunderExternalApi::setWaitTimesForTests(BusWaitMs, BusWaitMs);
+    core::ZunderTimings::setCurrent({BusWaitMs, BusWaitMs});
     ventrixtest::setTiming(&VentrixTimings::serialUpdateMs, 100);
     QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
     QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));

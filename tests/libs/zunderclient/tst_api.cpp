@@ -14,6 +14,7 @@
 #include "zunderclient/section.h"
 #include "zunderclient/zunderexternalapi.h"
 #include "zunderclient/zunderfullstate.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QtTest>
 
@@ -211,7 +212,7 @@ private:
 
 void ApiTest::initTestCase()
 {
-    ZunderExternalApi::setWaitTimesForTests(AnswerWaitMs, RegistrationWaitMs);
+    core::ZunderTimings::setCurrent({AnswerWaitMs, RegistrationWaitMs});
     QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
     m_zunder = std::make_unique<FakeZunder>();
     m_client = std::make_unique<ApiClientBus>(QLatin1String(ClientName));
@@ -803,9 +804,9 @@ void ApiTest::unreachableBusFailsAtOnce()
     m_broker.stop();
     ApiClientBus client(QStringLiteral("ventrix-nobus"));
     QVERIFY(client.start());
-    ZunderExternalApi::setWaitTimesForTests(EndlessWaitMs, EndlessWaitMs);
+    core::ZunderTimings::setCurrent({EndlessWaitMs, EndlessWaitMs});
     std::unique_ptr<ZunderExternalApi> api(client.createZunderApi(nullptr));
-    ZunderExternalApi::setWaitTimesForTests(AnswerWaitMs, RegistrationWaitMs);
+    core::ZunderTimings::setCurrent({AnswerWaitMs, RegistrationWaitMs});
 
     LogCapture log;
     const CallOutcome outcome = invoke(*api, Call(call));

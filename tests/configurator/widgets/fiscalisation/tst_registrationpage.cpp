@@ -21,8 +21,8 @@
 #include "taxpapers/regdata.h"
 #include "taxpapers/regnumbervalidator.h"
 #include "zunderclient/cashier.h"
-#include "zunderclient/zunderexternalapi.h"
 #include "zunderclient/zunderfullstate.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -204,7 +204,7 @@ private:
 
 void TestRegistrationPage::initTestCase()
 {
-    core::ZunderExternalApi::setWaitTimesForTests(5000, 5000);
+    core::ZunderTimings::setCurrent({5000, 5000});
     ventrixtest::setTiming(&VentrixTimings::serialUpdateMs, 50);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
