@@ -21,9 +21,9 @@ class QTextEncoder;
 //
 // It also brings the register into the mode a page needs: changeFrMode clears the task
 // buffer, reads the state, leaves the current mode or enters the target one and reads the
-// state again until the target is reached, starting over after a while without success.
-// Its own requests wait in a second set of task ids and never reach the page's handlers;
-// the outcome arrives in frModeChanged.
+// state again until the target is reached, starting over after
+// VentrixTimings::modeRestartMs without success. Its own requests wait in a second set of
+// task ids and never reach the page's handlers; the outcome arrives in frModeChanged.
 //
 // A page calls changeFrMode, and in its frModeChanged (base first) sends its command and
 // passes what the controller returned to addWaitTid; the result then comes to
