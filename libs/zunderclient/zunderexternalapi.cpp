@@ -14,6 +14,7 @@
 #include "zunderclient/section.h"
 #include "zunderclient/zunderbus.h"
 #include "zunderclient/zunderfullstate.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -29,9 +30,6 @@ namespace {
 namespace cmd = zunderbus::command;
 namespace answer = zunderbus::answer;
 namespace key = zunderbus::key;
-
-int g_answerWaitMs = ZunderExternalApi::ANSWER_WAIT_MS;
-int g_registrationWaitMs = ZunderExternalApi::REGISTRATION_WAIT_MS;
 
 // While an object load finds an older copy than the one just published, it is asked
 // again, at most this often.
@@ -117,8 +115,8 @@ QVariantList toMaps(const QList<T> &list)
 ZunderExternalApi::ZunderExternalApi(const QString &clientName, QObject *parent)
     : QObject(parent)
     , m_clientName(clientName)
-    , m_answerWaitMs(g_answerWaitMs)
-    , m_registrationWaitMs(g_registrationWaitMs)
+    , m_answerWaitMs(ZunderTimings::current().answerWaitMs)
+    , m_registrationWaitMs(ZunderTimings::current().registrationWaitMs)
 {
     connect(this, &ZunderExternalApi::objectLoaded, this, &ZunderExternalApi::takeLoadedObject);
     connect(this, &ZunderExternalApi::commandFailed, this,
@@ -129,12 +127,6 @@ ZunderExternalApi::ZunderExternalApi(const QString &clientName, QObject *parent)
             [this](const bus::RelaydObject &object) { takeFailure(object.uid(), m_requestUid); });
     connect(this, &ZunderExternalApi::loadFailed, this,
             [this](const QString &name) { takeFailure(name, m_loadName); });
-}
-
-void ZunderExternalApi::setWaitTimesForTests(int answerWaitMs, int registrationWaitMs)
-{
-    g_answerWaitMs = answerWaitMs;
-    g_registrationWaitMs = registrationWaitMs;
 }
 
 bool ZunderExternalApi::getCashiers(QList<Cashier> &cashiers)

@@ -42,10 +42,6 @@ class ZunderExternalApi : public QObject
 {
     Q_OBJECT
 public:
-    // How long a call waits for the fiscal core.
-    static constexpr int ANSWER_WAIT_MS = 15000;
-    // Registration writes the fiscal storage and prints its report: it may take long.
-    static constexpr int REGISTRATION_WAIT_MS = 120000;
     // Error code of the registration calls when no answer came or it could not be read.
     static constexpr int NO_ANSWER_CODE = -1;
 
@@ -97,9 +93,6 @@ public:
     // success, and after a failure without its word: no answer in time, no bus, an answer
     // that could not be read.
     QString refusal() const { return m_refusal; }
-
-    // Tests only: shortens the waits of every object made afterwards.
-    static void setWaitTimesForTests(int answerWaitMs, int registrationWaitMs);
 
 signals:
     void sendCommand(const bus::RelaydCommand &command);

@@ -6,6 +6,7 @@
 
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
 #include "bus/cashboxbuscontroller.h"
@@ -17,7 +18,7 @@
 #include "taxpapers/regdata.h"
 #include "taxpapers/regnumbervalidator.h"
 #include "vornframe/frcmd.h"
-#include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,8 +78,8 @@ private:
 
 void TestVentrixFiscal::initTestCase()
 {
-    core::ZunderExternalApi::setWaitTimesForTests(BusWaitMs, BusWaitMs);
-    RegistrationWidget::setSerialUpdateForTest(100);
+    core::ZunderTimings::setCurrent({BusWaitMs, BusWaitMs});
+    ventrixtest::setTiming(&VentrixTimings::serialUpdateMs, 100);
     QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
     QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));
     QVERIFY2(m_road.publishSettings(), qPrintable(m_road.errorString()));

@@ -14,6 +14,7 @@
 #include "zunderclient/section.h"
 #include "zunderclient/zunderexternalapi.h"
 #include "zunderclient/zunderfullstate.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,7 +92,7 @@ void TestBusCommands::initTestCase()
     QVERIFY(m_kovar->start());
     QVERIFY2(m_kovar->waitForLog(KovarProcess::WORKERS_STARTED), qPrintable(m_kovar->log()));
 
-    core::ZunderExternalApi::setWaitTimesForTests(5000, 5000);
+    core::ZunderTimings::setCurrent({5000, 5000});
     m_peer.reset(new BusPeer(QStringLiteral("ventrix")));
     QVERIFY(m_peer->start());
     m_api.reset(new core::ZunderExternalApi(QStringLiteral("ventrix")));

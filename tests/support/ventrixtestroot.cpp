@@ -2,6 +2,7 @@
 
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
+#include "support/shorttimings.h"
 
 #include "frcfgroot.h"
 #include "protocol/frcommandscontroller.h"
@@ -70,6 +71,7 @@ int runWithRoot(int &argc, char **argv, Register reg,
     // Every main window listens for receipt announcements: under a name of this process's.
     QTemporaryDir receiptSocketDir;
     CheckWidget::setServerNameForTest(receiptSocketDir.filePath(QStringLiteral("receiptFile")));
+    VentrixTimings::setCurrent(shortTimings());
     int result = 0;
     {
         FrCommandsController *controller = reg == Register::Scripted

@@ -19,11 +19,11 @@ class ScriptedRegisterController;
 // (RootSingleton<FrCfgRoot>::instance()), with a ScriptedRegisterController as its command
 // controller and a PromptRecorder as its prompts. Neither the single-instance check nor
 // the bus is started (ZunderBusRig starts the bus); the settings files lie in the test's
-// own profile folder, and the last-receipt page listens under a socket name of the test
-// process's own. End-to-end tests use VENTRIX_TEST_MAIN_WITH(TestObject,
-// ventrixtest::Register::Real): the root's controller is then the real one, which reaches
-// the register the port settings name. Wait boxes need a main window: a test that looks at them
-// builds one and hands it to the root:
+// own profile folder, the last-receipt page listens under a socket name of the test
+// process's own, and the pages wait the short timings of shorttimings.h. End-to-end tests use
+// VENTRIX_TEST_MAIN_WITH(TestObject, ventrixtest::Register::Real): the root's controller is then
+// the real one, which reaches the register the port settings name. Wait boxes need a main window: a
+// test that looks at them builds one and hands it to the root:
 //
 //     MainWindow window(nullptr);
 //     ventrixtest::root().setMainWindow(&window);   // and nullptr before it goes

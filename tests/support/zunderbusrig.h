@@ -16,7 +16,7 @@
 //     QCOMPARE(m_bus.zunder.received().last().name(), QStringLiteral("setofdsettings"));
 //
 // An unscripted call waits ZunderExternalApi's whole wait; tests that want failures
-// sooner shorten it with core::ZunderExternalApi::setWaitTimesForTests.
+// sooner shorten it with core::ZunderTimings::setCurrent.
 class ZunderBusRig
 {
 public:

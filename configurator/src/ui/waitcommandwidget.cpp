@@ -5,6 +5,7 @@
 #include "protocol/frstate.h"
 #include "settings/frportsettings.h"
 #include "ui/uiprompts.h"
+#include "ventrixtimings.h"
 
 #include "vornframe/frerrortext.h"
 #include "vornframe/frprotocol.h"
@@ -18,9 +19,6 @@ constexpr char StateMarker = 'D';
 // The mode byte is the 18th byte of a state answer.
 constexpr int StateModeByteSize = 18;
 constexpr quint8 NoResultCode = 255;
-
-int s_stateRereadMs = WaitCommandWidget::StateRereadMs;
-int s_restartMs = WaitCommandWidget::RestartMs;
 
 } // namespace
 
@@ -55,12 +53,6 @@ FrCfgRoot *WaitCommandWidget::root()
 FrCommandsController *WaitCommandWidget::commandsController()
 {
     return root()->commandsController();
-}
-
-void WaitCommandWidget::setTimingForTest(int stateRereadMs, int restartMs)
-{
-    s_stateRereadMs = stateRereadMs;
-    s_restartMs = restartMs;
 }
 
 void WaitCommandWidget::addWaitTid(quint8 tid, quint8 cmdCode)
@@ -155,7 +147,7 @@ void WaitCommandWidget::changeFrMode(quint8 mode)
     m_modeChangeState = Running;
     m_targetMode = mode;
     commandsController()->sendClearBufferCommand();
-    m_waitStateTimer.start(s_restartMs);
+    m_waitStateTimer.start(VentrixTimings::current().modeRestartMs);
 }
 
 void WaitCommandWidget::p_FrClearBufferHandler()
@@ -201,7 +193,8 @@ void WaitCommandWidget::p_frCommandAnswerHandler(quint8 cmdCode, quint8, const Q
     }
     case FrCommand::ExitMode:
     case FrCommand::EnterMode:
-        QTimer::singleShot(s_stateRereadMs, this, &WaitCommandWidget::p_sendFrStateRequest);
+        QTimer::singleShot(VentrixTimings::current().stateRereadMs, this,
+                           &WaitCommandWidget::p_sendFrStateRequest);
         break;
     default:
         break;

@@ -21,9 +21,9 @@ class QTextEncoder;
 //
 // It also brings the register into the mode a page needs: changeFrMode clears the task
 // buffer, reads the state, leaves the current mode or enters the target one and reads the
-// state again until the target is reached, starting over after RestartMs without success.
-// Its own requests wait in a second set of task ids and never reach the page's handlers;
-// the outcome arrives in frModeChanged.
+// state again until the target is reached, starting over after
+// VentrixTimings::modeRestartMs without success. Its own requests wait in a second set of
+// task ids and never reach the page's handlers; the outcome arrives in frModeChanged.
 //
 // A page calls changeFrMode, and in its frModeChanged (base first) sends its command and
 // passes what the controller returned to addWaitTid; the result then comes to
@@ -32,19 +32,11 @@ class WaitCommandWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // After an exit or an entry, the state is read again this much later.
-    static constexpr int StateRereadMs = 1000;
-    // A mode change that has not ended starts over this long after its last start.
-    static constexpr int RestartMs = 5000;
-
     explicit WaitCommandWidget(QWidget *parent = nullptr);
     ~WaitCommandWidget() override;
 
     static FrCfgRoot *root();
     static FrCommandsController *commandsController();
-
-    // Tests only: shorter waits for every page.
-    static void setTimingForTest(int stateRereadMs, int restartMs);
 
 protected:
     void addWaitTid(quint8 tid, quint8 cmdCode);

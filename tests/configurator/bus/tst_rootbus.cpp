@@ -9,6 +9,7 @@
 
 #include "zunderclient/ofdsettings.h"
 #include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QtTest>
 
@@ -28,7 +29,7 @@ private:
 
 void TestRootBus::initTestCase()
 {
-    core::ZunderExternalApi::setWaitTimesForTests(3000, 3000);
+    core::ZunderTimings::setCurrent({3000, 3000});
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
     // The rig's probe is gone from what the fiscal core saw.
     QVERIFY(m_bus.zunder.received().isEmpty());

@@ -15,7 +15,7 @@
 #include "widgets/service/testfirmvaredialog.h"
 
 #include "vornframe/frprotocol.h"
-#include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -101,7 +101,7 @@ private:
 void TestMainWindow::initTestCase()
 {
     // The pages' fiscal-core calls, should any page make one, fail soon.
-    core::ZunderExternalApi::setWaitTimesForTests(1000, 1000);
+    core::ZunderTimings::setCurrent({1000, 1000});
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

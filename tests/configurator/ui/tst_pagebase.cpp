@@ -4,6 +4,7 @@
 #include "support/promptrecorder.h"
 #include "support/recordingpage.h"
 #include "support/scriptedregistercontroller.h"
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
 #include "frcfgroot.h"
@@ -100,7 +101,8 @@ private slots:
 
 void TestPageBase::init()
 {
-    WaitCommandWidget::setTimingForTest(QuickRereadMs, NoRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, NoRestartMs);
     reg().clearScript();
     QVERIFY(reg().connectLink());
     reg().forget();
@@ -166,7 +168,8 @@ void TestPageBase::modeChange()
 
 void TestPageBase::wrongPasswordWarnsAndDoesNotRestart()
 {
-    WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, QuickRestartMs);
     reg().answer(FrCommand::DeviceState, state(0x00));
     reg().refuse(FrCommand::EnterMode, FrResult::WrongPassword);
     QSignalSpy passwordErrors(&reg(), &FrCommandsController::connectionPasswordError);
@@ -209,7 +212,8 @@ void TestPageBase::otherErrorsEndWithoutMessageAndRestart()
 {
     QFETCH(QByteArray, errorAnswer);
     QFETCH(quint8, code);
-    WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, QuickRestartMs);
     reg().answerOnce(FrCommand::DeviceState, state(0x02));
     reg().refuseWithOnce(FrCommand::ExitMode, errorAnswer);
     reg().answer(FrCommand::DeviceState, state(0x00));
@@ -230,7 +234,8 @@ void TestPageBase::otherErrorsEndWithoutMessageAndRestart()
 
 void TestPageBase::silentRegisterRestartsTheChange()
 {
-    WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, QuickRestartMs);
     reg().answer(FrCommand::DeviceState, state(0x01));
     reg().hold(FrCommand::DeviceState);
 
@@ -246,7 +251,8 @@ void TestPageBase::silentRegisterRestartsTheChange()
 
 void TestPageBase::answerThatIsNoStateIsNotTakenForTheSelectMode()
 {
-    WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, QuickRestartMs);
     // A result answer read as a state would give mode byte 0: the target.
     reg().answerOnce(FrCommand::DeviceState, QByteArray::fromHex("550000"));
     reg().answer(FrCommand::DeviceState, state(0x02));
@@ -327,7 +333,8 @@ void TestPageBase::noIsFinal_data()
 void TestPageBase::noIsFinal()
 {
     QFETCH(QList<int>, answers);
-    WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, QuickRestartMs);
     reg().stop();
     QTRY_VERIFY(!reg().isConnected());
     // The register cannot be reached: a Yes starts the link, which does not come up.

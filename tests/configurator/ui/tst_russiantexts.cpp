@@ -13,7 +13,7 @@
 #include "settings/frcfgsettings.h"
 #include "ui/uiprompts.h"
 
-#include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -140,7 +140,7 @@ void TestRussianTexts::initTestCase()
              "qttranslations5-l10n is not installed (tools/setup)");
     // Pages that load when a tab is opened fail soon against a fiscal core that does not
     // answer; what they show then is part of what is looked at.
-    core::ZunderExternalApi::setWaitTimesForTests(300, 300);
+    core::ZunderTimings::setCurrent({300, 300});
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

@@ -11,7 +11,7 @@
 #include "mainwindow.h"
 #include "settings/zunderconfig.h"
 
-#include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -93,7 +93,7 @@ void TestWindowFit::initTestCase()
     QVERIFY2(ventrixtest::installBuiltTranslations(&error), qPrintable(error));
     ventrixtest::root().setUpLocale(QLocale(QLocale::Russian, QLocale::Russia));
     // Pages that load on a tab change get their answers, or fail soon.
-    core::ZunderExternalApi::setWaitTimesForTests(500, 500);
+    core::ZunderTimings::setCurrent({500, 500});
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

@@ -16,6 +16,7 @@
 #include "zunderclient/zunderbus.h"
 #include "zunderclient/zunderexternalapi.h"
 #include "zunderclient/zunderfullstate.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QtTest>
 
@@ -215,7 +216,7 @@ private:
 
 void ApiTest::initTestCase()
 {
-    ZunderExternalApi::setWaitTimesForTests(AnswerWaitMs, RegistrationWaitMs);
+    core::ZunderTimings::setCurrent({AnswerWaitMs, RegistrationWaitMs});
     QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
     m_zunder = std::make_unique<FakeZunder>();
     m_client = std::make_unique<ApiClientBus>(QLatin1String(ClientName));
@@ -810,9 +811,9 @@ void ApiTest::unreachableBusFailsAtOnce()
     m_broker.stop();
     ApiClientBus client(QStringLiteral("ventrix-nobus"));
     QVERIFY(client.start());
-    ZunderExternalApi::setWaitTimesForTests(EndlessWaitMs, EndlessWaitMs);
+    core::ZunderTimings::setCurrent({EndlessWaitMs, EndlessWaitMs});
     std::unique_ptr<ZunderExternalApi> api(client.createZunderApi(nullptr));
-    ZunderExternalApi::setWaitTimesForTests(AnswerWaitMs, RegistrationWaitMs);
+    core::ZunderTimings::setCurrent({AnswerWaitMs, RegistrationWaitMs});
 
     LogCapture log;
     const CallOutcome outcome = invoke(*api, Call(call));
@@ -841,9 +842,9 @@ void ApiTest::absentFiscalCoreFailsAtOnce()
     // The fiscal core left the bus, as kovar does while it restarts.
     m_zunder.reset();
     QTRY_VERIFY_WITH_TIMEOUT(bus::RelaydPresence::isAbsent(zunder), BusWaitMs);
-    ZunderExternalApi::setWaitTimesForTests(EndlessWaitMs, EndlessWaitMs);
+    core::ZunderTimings::setCurrent({EndlessWaitMs, EndlessWaitMs});
     std::unique_ptr<ZunderExternalApi> api(m_client->createZunderApi(nullptr));
-    ZunderExternalApi::setWaitTimesForTests(AnswerWaitMs, RegistrationWaitMs);
+    core::ZunderTimings::setCurrent({AnswerWaitMs, RegistrationWaitMs});
 
     LogCapture log;
     const CallOutcome outcome = invoke(*api, Call(call));

@@ -9,6 +9,7 @@
 #include "settings/frcfgsettings.h"
 #include "settings/productitem.h"
 #include "ui/uiprompts.h"
+#include "ventrixtimings.h"
 #include "widgets/cash/agentinformationdialog.h"
 #include "widgets/cash/agentkindselectdialog.h"
 #include "widgets/cash/cashrekvbuilder.h"
@@ -50,8 +51,6 @@ const QString InfoTitle = QStringLiteral("Инфо");
 const QString WarningTitle = QStringLiteral("Внимание");
 const QString ErrorTitle = QStringLiteral("Внмиание!");
 const QString NotSet = QStringLiteral("не задано");
-
-int s_rekvRepeatMs = CashModeWidget::RekvRepeatMs;
 
 struct ComboItem
 {
@@ -163,11 +162,6 @@ void CashModeWidget::changeEvent(QEvent *event)
     WaitCommandWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
         ui->retranslateUi(this);
-}
-
-void CashModeWidget::setRekvRepeatMsForTest(int ms)
-{
-    s_rekvRepeatMs = ms;
 }
 
 void CashModeWidget::fillForm()
@@ -749,7 +743,7 @@ void CashModeWidget::sendRekv(const FrTlv &tag)
 void CashModeWidget::restartRekvTimer()
 {
     m_rekvTimer.stop();
-    m_rekvTimer.start(s_rekvRepeatMs);
+    m_rekvTimer.start(VentrixTimings::current().rekvRepeatMs);
 }
 
 void CashModeWidget::rekvAnswered(quint8 tid)

@@ -32,16 +32,12 @@ class CashModeWidget : public WaitCommandWidget
 {
     Q_OBJECT
 public:
-    // A tag block whose answers stay away this long is sent again, at most MaxRekvRepeats
-    // times, before the user is told.
-    static constexpr int RekvRepeatMs = 5000;
+    // A tag block whose answers stay away is sent again, at most MaxRekvRepeats times,
+    // before the user is told.
     static constexpr int MaxRekvRepeats = 3;
 
     explicit CashModeWidget(QWidget *parent = nullptr);
     ~CashModeWidget() override;
-
-    // Tests only: a shorter wait for the answers of a tag block.
-    static void setRekvRepeatMsForTest(int ms);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -7,6 +7,7 @@
 #include "settings/ofdinfo.h"
 #include "ui/uiprompts.h"
 #include "ui/waitmessagewidget.h"
+#include "ventrixtimings.h"
 
 #include "relayd/sharedobjectsstorage.h"
 #include "taxpapers/fiscaldocpropertytemplateloader.h"
@@ -21,8 +22,6 @@
 namespace {
 
 using Tag = fiscal::PropertyTag;
-
-int s_serialUpdateMs = RegistrationWidget::SerialUpdateMs;
 
 // The register's factory number in the fiscal storage's status object.
 const QString SerialKey = QStringLiteral("frSer");
@@ -160,11 +159,6 @@ RegistrationWidget::~RegistrationWidget()
     delete ui;
 }
 
-void RegistrationWidget::setSerialUpdateForTest(int msecs)
-{
-    s_serialUpdateMs = msecs;
-}
-
 void RegistrationWidget::on_pbDoRegistration_clicked()
 {
     doRegistration(false);
@@ -238,7 +232,8 @@ bool RegistrationWidget::serialKnown() const
 void RegistrationWidget::updateSerial()
 {
     const bool wasMissing = !serialKnown();
-    QTimer::singleShot(s_serialUpdateMs, this, &RegistrationWidget::updateSerial);
+    QTimer::singleShot(VentrixTimings::current().serialUpdateMs, this,
+                       &RegistrationWidget::updateSerial);
 
     bus::RelaydObject object;
     if (bus::SharedObjectsStorage().get(fiscal::FsStatus::OBJECT_NAME, object)) {

@@ -30,14 +30,8 @@ class RegistrationWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // How often the page looks at the fiscal storage's status object.
-    static constexpr int SerialUpdateMs = 5000;
-
     explicit RegistrationWidget(QWidget *parent = nullptr);
     ~RegistrationWidget() override;
-
-    // Tests only: a shorter period for the pages made afterwards.
-    static void setSerialUpdateForTest(int msecs);
 
 public slots:
     // Loads the registration data that the fiscal storage holds into the form.

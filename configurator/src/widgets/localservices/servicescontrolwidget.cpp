@@ -3,6 +3,7 @@
 
 #include "frcfgroot.h"
 #include "ui/uiprompts.h"
+#include "ventrixtimings.h"
 #include "widgets/localservices/servicesmanagerrestart.h"
 
 #include "qtsolutions/qtservicecontroller.h"
@@ -14,7 +15,6 @@
 
 namespace {
 const QString ProgramFile = QStringLiteral("svcwarden.exe");
-int s_pollIntervalMs = ServicesControlWidget::POLL_INTERVAL_MS;
 } // namespace
 
 ServicesControlWidget::ServicesControlWidget(QWidget *parent)
@@ -30,7 +30,7 @@ ServicesControlWidget::ServicesControlWidget(QWidget *parent)
     connect(ui->tbStop, &QToolButton::released, this, &ServicesControlWidget::stopService);
     m_service = std::make_unique<ServiceControlThread>(ServicesManagerRestart::SERVICE_NAME);
     connect(m_pollTimer, &QTimer::timeout, this, &ServicesControlWidget::checkServiceState);
-    m_pollTimer->setInterval(s_pollIntervalMs);
+    m_pollTimer->setInterval(VentrixTimings::current().servicesPollMs);
     m_pollTimer->setSingleShot(true);
     // Nothing is offered before the manager has told its state.
     for (QToolButton *button : {ui->tbInstall, ui->tbRun, ui->tbStop, ui->tbUninstall})
@@ -48,11 +48,6 @@ ServicesControlWidget::~ServicesControlWidget()
 bool ServicesControlWidget::isServiceRunning() const
 {
     return m_running;
-}
-
-void ServicesControlWidget::setPollIntervalForTest(int ms)
-{
-    s_pollIntervalMs = ms;
 }
 
 void ServicesControlWidget::registreService()

@@ -22,16 +22,11 @@ class ServicesControlWidget : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int POLL_INTERVAL_MS = 2000;
-
     explicit ServicesControlWidget(QWidget *parent = nullptr);
     ~ServicesControlWidget() override;
 
     // As the last state check found it.
     bool isServiceRunning() const;
-
-    // Tests only, for the strips built afterwards.
-    static void setPollIntervalForTest(int ms);
 
 signals:
     // Before a start; nothing waits for the answer.

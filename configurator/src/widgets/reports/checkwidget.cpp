@@ -1,6 +1,7 @@
 #include "widgets/reports/checkwidget.h"
 #include "ui_checkwidget.h"
 
+#include "ventrixtimings.h"
 #include "widgets/reports/receiptpicture.h"
 
 #include <QDebug>
@@ -12,7 +13,6 @@
 namespace {
 
 QString s_serverName = QStringLiteral("receiptFile");
-int s_pauseMs = CheckWidget::AnnouncementPauseMs;
 
 // How long a program that holds the socket name may take to accept a probe.
 constexpr int ProbeMs = 1000;
@@ -63,11 +63,6 @@ void CheckWidget::setServerNameForTest(const QString &name)
     s_serverName = name;
 }
 
-void CheckWidget::setAnnouncementPauseForTest(int ms)
-{
-    s_pauseMs = ms;
-}
-
 void CheckWidget::listen(const QString &name)
 {
     // Listening would take the name over from a program that still serves it.
@@ -111,7 +106,7 @@ void CheckWidget::readyRead()
         return;
     const QStringList paths = m_reader.read(m_socket->readAll());
     if (m_reader.isPending())
-        m_pauseTimer.start(s_pauseMs);
+        m_pauseTimer.start(VentrixTimings::current().announcementPauseMs);
     else
         m_pauseTimer.stop();
     showPictures(paths);

@@ -21,18 +21,13 @@ class CheckWidget : public QScrollArea
     Q_OBJECT
 public:
     static constexpr int PictureWidth = 600;
-    // An announcement that stops without a line end and without closing the connection is
-    // complete once the writer has paused this long.
-    static constexpr int AnnouncementPauseMs = 500;
 
     explicit CheckWidget(QWidget *parent = nullptr);
     ~CheckWidget() override;
 
     // Tests only, for the pages built afterwards: a socket name of their own, so that test
-    // processes running side by side never take each other's announcements, and another
-    // pause.
+    // processes running side by side never take each other's announcements.
     static void setServerNameForTest(const QString &name);
-    static void setAnnouncementPauseForTest(int ms);
 
 signals:
     void checkRecieved();

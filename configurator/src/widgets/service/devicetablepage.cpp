@@ -3,6 +3,7 @@
 #include "frcfgroot.h"
 #include "protocol/frcommandscontroller.h"
 #include "ui/uiprompts.h"
+#include "ventrixtimings.h"
 
 #include "vornframe/frprotocol.h"
 
@@ -10,8 +11,6 @@
 #include <QStringList>
 
 namespace {
-
-int s_phaseEndMs = DeviceTablePage::PhaseEndMs;
 
 bool accepted(const QByteArray &answer)
 {
@@ -34,11 +33,6 @@ DeviceTablePage::DeviceTablePage(QWidget *parent)
     m_readTimer.setSingleShot(true);
     m_saveTimer.setSingleShot(true);
     connect(&m_readTimer, &QTimer::timeout, this, &DeviceTablePage::readTimeout);
-}
-
-void DeviceTablePage::setPhaseEndForTest(int msecs)
-{
-    s_phaseEndMs = msecs;
 }
 
 void DeviceTablePage::enterProgrammingMode()
@@ -77,7 +71,7 @@ bool DeviceTablePage::takeRead(quint8 tid, DeviceTableCell &cell)
     if (!m_pendingReads.contains(tid))
         return false;
     cell = m_pendingReads.take(tid);
-    m_readTimer.start(s_phaseEndMs);
+    m_readTimer.start(VentrixTimings::current().phaseEndMs);
     return true;
 }
 
@@ -90,7 +84,7 @@ bool DeviceTablePage::takeWrite(quint8 tid, const QByteArray &answer)
     else
         qWarning() << "TABLE_CELL_NOT_WRITTEN" << m_pendingWrites.value(tid).number
                    << answer.toHex();
-    m_saveTimer.start(s_phaseEndMs);
+    m_saveTimer.start(VentrixTimings::current().phaseEndMs);
     return true;
 }
 

@@ -16,8 +16,8 @@ struct DeviceTableCell
 
 // Base of the pages that read and write cells of the register's device tables, one command
 // per cell. The register gives no sign that a batch is complete: a read or a write phase
-// ends PhaseEndMs after the last answer of its kind, and what is pending then has not been
-// read or written. Pending reads are then asked for again.
+// ends VentrixTimings::phaseEndMs after the last answer of its kind, and what is pending
+// then has not been read or written. Pending reads are then asked for again.
 //
 // A write counts as done only when the register accepted it: a refusal, on either channel,
 // keeps the cell among the pending writes, so that the page names it.
@@ -25,11 +25,6 @@ class DeviceTablePage : public WaitCommandWidget
 {
     Q_OBJECT
 public:
-    static constexpr int PhaseEndMs = 1500;
-
-    // Tests only: a shorter phase end for every page.
-    static void setPhaseEndForTest(int msecs);
-
 protected:
     static constexpr quint8 ProgrammingMode = 4;
 

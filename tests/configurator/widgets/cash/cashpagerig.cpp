@@ -1,5 +1,6 @@
 #include "cashpagerig.h"
 
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
 #include "frcfgroot.h"
@@ -124,8 +125,9 @@ constexpr int QuickStateRereadMs = 20;
 bool startTest(bool linkUp)
 {
     QFile::remove(FrCfgSettings().filePath());
-    WaitCommandWidget::setTimingForTest(QuickStateRereadMs, NoRestartMs);
-    CashModeWidget::setRekvRepeatMsForTest(NoRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickStateRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, NoRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::rekvRepeatMs, NoRestartMs);
     reg().clearScript();
     if (linkUp && !reg().connectLink())
         return false;

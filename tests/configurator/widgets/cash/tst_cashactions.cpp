@@ -4,6 +4,7 @@
 
 #include "cashpagerig.h"
 
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
 #include "vornframe/frerrortext.h"
@@ -486,7 +487,8 @@ void TestCashActions::declinedAgainAtTheRestartOpensNoCheckLater()
     const auto linkBack = qScopeGuard([] { reg().setLinkUp(true); });
     reg().hold(FrCommand::DeviceState);
     constexpr int RestartMs = 1000;
-    WaitCommandWidget::setTimingForTest(20, RestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, 20);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, RestartMs);
     CashPageRig rig;
     prompts().answerNext(QMessageBox::Yes);
     prompts().answerNext(QMessageBox::No);

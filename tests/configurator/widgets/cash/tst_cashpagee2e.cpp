@@ -12,6 +12,7 @@
 #include "support/modalhand.h"
 #include "support/promptrecorder.h"
 #include "support/receipttext.h"
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
 #include "frcfgroot.h"
@@ -97,8 +98,9 @@ private:
 
 void TestCashPageE2e::initTestCase()
 {
-    WaitCommandWidget::setTimingForTest(WaitCommandWidget::StateRereadMs, NoRepeatMs);
-    CashModeWidget::setRekvRepeatMsForTest(NoRepeatMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, VentrixTimings().stateRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, NoRepeatMs);
+    ventrixtest::setTiming(&VentrixTimings::rekvRepeatMs, NoRepeatMs);
     QVERIFY2(m_road.startForVentrix(), qPrintable(m_road.errorString()));
 }
 

@@ -8,6 +8,7 @@
 #include "support/logcapture.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
 #include "protocol/frtlv.h"
@@ -500,7 +501,7 @@ void TestCashRekvs::refusedTagEndsTheBlock()
     QFETCH(QByteArray, error);
     QFETCH(QString, warning);
 
-    CashModeWidget::setRekvRepeatMsForTest(QuickRepeatMs);
+    ventrixtest::setTiming(&VentrixTimings::rekvRepeatMs, QuickRepeatMs);
     CashPageRig rig;
     step(rig, "pbCheckOpen", "Чек успешно открыт");
     rig.type("lePhoneOrEmail", QStringLiteral("+79990001122"));
@@ -592,7 +593,7 @@ void TestCashRekvs::blockIsSentAgainWhileAnswersStayAway()
     CashPageRig rig;
     toTheBlock(rig);
     prompts().clear();
-    CashModeWidget::setRekvRepeatMsForTest(QuickRepeatMs);
+    ventrixtest::setTiming(&VentrixTimings::rekvRepeatMs, QuickRepeatMs);
     LogCapture log;
     // The register takes the first tag and never answers it; the rest wait behind it.
     reg().hold(FrCommand::FiscalTagFragment);

@@ -5,6 +5,7 @@
 #include "support/logcapture.h"
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
 
@@ -20,8 +21,8 @@
 #include "taxpapers/regdata.h"
 #include "taxpapers/regnumbervalidator.h"
 #include "zunderclient/cashier.h"
-#include "zunderclient/zunderexternalapi.h"
 #include "zunderclient/zunderfullstate.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -203,8 +204,8 @@ private:
 
 void TestRegistrationPage::initTestCase()
 {
-    core::ZunderExternalApi::setWaitTimesForTests(5000, 5000);
-    RegistrationWidget::setSerialUpdateForTest(50);
+    core::ZunderTimings::setCurrent({5000, 5000});
+    ventrixtest::setTiming(&VentrixTimings::serialUpdateMs, 50);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

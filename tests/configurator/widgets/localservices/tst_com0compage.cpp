@@ -14,7 +14,7 @@
 #include "widgets/localservices/com0comsettingswidget.h"
 #include "widgets/localservices/drvnetworkwidget.h"
 
-#include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QDir>
 #include <QLabel>
@@ -116,7 +116,7 @@ private:
 
 void TestCom0ComPage::initTestCase()
 {
-    core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
+    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

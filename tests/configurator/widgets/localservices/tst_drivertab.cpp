@@ -18,7 +18,7 @@
 #include "qtsolutions/qtservicecontroller.h"
 #include "slipprint/printerinfo.h"
 #include "zunderclient/frprintersettings.h"
-#include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -120,7 +120,7 @@ private:
 
 void TestDriverTab::initTestCase()
 {
-    core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
+    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
     QtServiceController::setStopPollIntervalForTests(5);
     m_manager = std::make_unique<FakeServicesManager>(QStringLiteral("svcwarden"));
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
@@ -843,9 +843,9 @@ void TestDriverTab::failedPrinterCallsKeepThePage()
                         {});
     answerPrinter(printerMap(3, QStringLiteral("COM9"), 19200, 48, 3));
     // The page's fiscal-core client takes the wait when it is built.
-    core::ZunderExternalApi::setWaitTimesForTests(ShortWaitMs, ShortWaitMs);
+    core::ZunderTimings::setCurrent({ShortWaitMs, ShortWaitMs});
     DrvNetworkWidget page;
-    core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
+    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
     page.reload();
     typeInto(child<QSpinBox>(page, "sbEmptyStrings"), QStringLiteral("9"));
     if (refusal.isEmpty())

@@ -20,6 +20,7 @@
 
 #include "qtkit/virtualserialports.h"
 #include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -85,7 +86,7 @@ void TestE2eCom0Com::initTestCase()
     QVERIFY(QDir().mkpath(m_road.profile() + QStringLiteral("/TELVO")));
     QVERIFY(QFile::link(portsFolder(), m_road.profile() + QStringLiteral("/TELVO/ports")));
 
-    core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
+    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
     QVERIFY2(m_road.startForVentrix(), qPrintable(m_road.errorString()));
     ventrixtest::root().busController()->start();
     core::ZunderExternalApi *api

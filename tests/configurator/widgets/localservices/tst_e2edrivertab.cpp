@@ -17,6 +17,7 @@
 #include "widgets/localservices/drvnetworkwidget.h"
 
 #include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,7 +66,7 @@ private:
 
 void TestE2eDriverTab::initTestCase()
 {
-    core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
+    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
     m_manager = std::make_unique<FakeServicesManager>(QStringLiteral("svcwarden"));
     QVERIFY2(m_road.startForVentrix(), qPrintable(m_road.errorString()));
     ventrixtest::root().busController()->start();

@@ -22,7 +22,7 @@
 #include "qtsolutions/qtservicecontroller.h"
 #include "tillbase/processingsrvaccessmgr.h"
 #include "tillbase/tillbaseconfig.h"
-#include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -166,7 +166,7 @@ private:
 
 void TestFsServerSettings::initTestCase()
 {
-    core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
+    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
     QtServiceController::setStopPollIntervalForTests(5);
     m_manager = std::make_unique<FakeServicesManager>(QStringLiteral("svcwarden"));
     QVERIFY2(m_certificates.generate(), qPrintable(m_certificates.errorString()));

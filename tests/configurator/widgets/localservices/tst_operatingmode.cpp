@@ -14,7 +14,7 @@
 #include "widgets/localservices/vemomodewidget.h"
 
 #include "qtsolutions/qtservicecontroller.h"
-#include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -123,7 +123,7 @@ void TestOperatingMode::initTestCase()
 {
     // A switch into the fiscal-server mode reads the fiscal core's settings, which no bus
     // answers here.
-    core::ZunderExternalApi::setWaitTimesForTests(NoBusWaitMs, NoBusWaitMs);
+    core::ZunderTimings::setCurrent({NoBusWaitMs, NoBusWaitMs});
     QtServiceController::setStopPollIntervalForTests(5);
     m_manager = std::make_unique<FakeServicesManager>(Service);
 }

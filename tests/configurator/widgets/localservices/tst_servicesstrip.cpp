@@ -8,6 +8,7 @@
 #include "support/fakeservicesmanager.h"
 #include "support/logcapture.h"
 #include "support/promptrecorder.h"
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
 #include "widgets/localservices/servicescontrolwidget.h"
@@ -139,7 +140,7 @@ void TestServicesStrip::init()
 {
     m_manager->setState(State());
     ventrixtest::prompts().clear();
-    ServicesControlWidget::setPollIntervalForTest(NoPollMs);
+    ventrixtest::setTiming(&VentrixTimings::servicesPollMs, NoPollMs);
 }
 
 void TestServicesStrip::buttonsAndLampFollowTheState_data()
@@ -295,7 +296,8 @@ void TestServicesStrip::actionThatNoLongerAppliesDoesNothing()
 
 void TestServicesStrip::pollShowsAChangeMadeElsewhere()
 {
-    ServicesControlWidget::setPollIntervalForTest(ServicesControlWidget::POLL_INTERVAL_MS);
+    ventrixtest::setTiming(&VentrixTimings::servicesPollMs,
+                           ventrixtest::shortTimings().servicesPollMs);
     m_manager->setState(State::installedAndRunning());
     const auto checked = checkedStrip();
     QVERIFY(checked);
@@ -381,7 +383,7 @@ void TestServicesStrip::systemdBackend()
 // is offered that the answer might not allow, and the strip shows the answer when it comes.
 void TestServicesStrip::slowStateReadHoldsNothing()
 {
-    ServicesControlWidget::setPollIntervalForTest(5);
+    ventrixtest::setTiming(&VentrixTimings::servicesPollMs, 5);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString answered = dir.filePath(QStringLiteral("answered"));
@@ -479,7 +481,7 @@ void TestServicesStrip::failedReadIsLoggedOncePerChange()
     QFETCH(QList<Answer>, states);
     QFETCH(int, failureLines);
     QFETCH(int, recoveryLines);
-    ServicesControlWidget::setPollIntervalForTest(5);
+    ventrixtest::setTiming(&VentrixTimings::servicesPollMs, 5);
     SystemdBackend backend;
     CommandStandIn &systemctl = backend.systemctl();
     QVERIFY2(systemctl.isReady(), qPrintable(systemctl.errorString()));

@@ -8,6 +8,7 @@
 #include "widgets/programming/sectionsmodel.h"
 
 #include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -98,7 +99,7 @@ private slots:
 void TestProgrammingModels::initTestCase()
 {
     // No bus here: a call that is sent fails after this wait.
-    core::ZunderExternalApi::setWaitTimesForTests(300, 300);
+    core::ZunderTimings::setCurrent({300, 300});
 }
 
 void TestProgrammingModels::passesTheModelTester_data()

@@ -18,7 +18,7 @@
 #include "relayd/relaydobject.h"
 #include "taxpapers/checkdiscount.h"
 #include "zunderclient/vorntaxmap.h"
-#include "zunderclient/zunderexternalapi.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -302,7 +302,7 @@ bus::RelaydCommand TestProgrammingPage::lastReceived(const QString &name) const
 void TestProgrammingPage::initTestCase()
 {
     // Unanswered calls in the failure cases fail sooner than in the program.
-    core::ZunderExternalApi::setWaitTimesForTests(5000, 5000);
+    core::ZunderTimings::setCurrent({5000, 5000});
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

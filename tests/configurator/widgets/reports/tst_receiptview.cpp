@@ -3,6 +3,7 @@
 
 #include "support/logcapture.h"
 #include "support/pageinput.h"
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
 #include "frcfgroot.h"
@@ -248,7 +249,7 @@ void TestReceiptView::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     CheckWidget::setServerNameForTest(serverName());
-    CheckWidget::setAnnouncementPauseForTest(NoPauseMs);
+    ventrixtest::setTiming(&VentrixTimings::announcementPauseMs, NoPauseMs);
     m_shown.clear();
     QVERIFY(savePicture(path(QStringLiteral("wide.png")), QSize(300, 100)));
     QVERIFY(savePicture(path(QStringLiteral("square.png")), QSize(200, 200)));
@@ -551,7 +552,7 @@ void TestReceiptView::linkSwappedWhenThePathIsTaken()
 
 void TestReceiptView::writerThatPausesWithoutEndingIsShown()
 {
-    CheckWidget::setAnnouncementPauseForTest(ShortPauseMs);
+    ventrixtest::setTiming(&VentrixTimings::announcementPauseMs, ShortPauseMs);
     buildPage();
     auto client = connectClient();
     write(*client, expand("{wide}"));

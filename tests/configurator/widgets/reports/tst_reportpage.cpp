@@ -4,6 +4,7 @@
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
 #include "frcfgroot.h"
@@ -132,7 +133,8 @@ void TestReportPage::cleanupTestCase()
 
 void TestReportPage::init()
 {
-    WaitCommandWidget::setTimingForTest(QuickRereadMs, NoRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, NoRestartMs);
     reg().clearScript();
     reg().forget();
     QVERIFY(reg().connectLink());
@@ -649,7 +651,8 @@ void TestReportPage::failedModeChange()
     QFETCH(quint8, mode);
     QFETCH(QStringList, shown);
 
-    WaitCommandWidget::setTimingForTest(QuickRereadMs, QuickRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, QuickRestartMs);
     reg().answerOnce(FrCommand::DeviceState, state(0x00));
     reg().answerOnce(FrCommand::DeviceState, state(0x00));
     reg().answer(FrCommand::DeviceState, state(mode));

@@ -4,6 +4,7 @@
 #include "pagetesthelpers.h"
 #include "support/logcapture.h"
 #include "support/scriptedregistercontroller.h"
+#include "support/shorttimings.h"
 #include "support/stubhttpserver.h"
 #include "support/ventrixtestroot.h"
 
@@ -133,7 +134,8 @@ void TestDeviceChecks::initTestCase()
 {
     // What is looked at in the log here are debug lines: asked for, as a person would.
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=true"));
-    WaitCommandWidget::setTimingForTest(QuickRereadMs, NoRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, NoRestartMs);
     QVERIFY(reg().connectLink());
 }
 

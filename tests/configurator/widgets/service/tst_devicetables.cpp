@@ -6,6 +6,7 @@
 #include "support/logcapture.h"
 #include "support/markingtranslator.h"
 #include "support/scriptedregistercontroller.h"
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
 #include "frcfgroot.h"
@@ -136,7 +137,8 @@ private:
 
 void TestDeviceTables::initTestCase()
 {
-    WaitCommandWidget::setTimingForTest(QuickRereadMs, NoRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, NoRestartMs);
     m_window = std::make_unique<MainWindow>(nullptr);
     ventrixtest::root().setMainWindow(m_window.get());
     QVERIFY(reg().connectLink());
@@ -151,7 +153,7 @@ void TestDeviceTables::cleanupTestCase()
 
 void TestDeviceTables::init()
 {
-    DeviceTablePage::setPhaseEndForTest(DeviceTablePage::PhaseEndMs);
+    ventrixtest::setTiming(&VentrixTimings::phaseEndMs, ventrixtest::shortTimings().phaseEndMs);
     QVERIFY(startClean());
 }
 
@@ -676,7 +678,7 @@ void TestDeviceTables::stopOfAllCommandsCancelsARunningPhase()
     QFETCH(bool, saving);
     QFETCH(QString, warning);
     // The phase is sure to be running when the stop comes.
-    DeviceTablePage::setPhaseEndForTest(NoRestartMs);
+    ventrixtest::setTiming(&VentrixTimings::phaseEndMs, NoRestartMs);
     ServiceEthernetSettingsWidget page;
     reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x04));
     if (saving)

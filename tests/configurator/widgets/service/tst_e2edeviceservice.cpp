@@ -7,6 +7,8 @@
 
 #include "pagetesthelpers.h"
 
+#include "support/shorttimings.h"
+
 #include "frcfgroot.h"
 #include "mainwindow.h"
 #include "protocol/frcommandscontroller.h"
@@ -84,7 +86,8 @@ private:
 
 void TestE2eDeviceService::initTestCase()
 {
-    WaitCommandWidget::setTimingForTest(QuickRereadMs, WaitCommandWidget::RestartMs);
+    ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, VentrixTimings().modeRestartMs);
     QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
     QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));
     QVERIFY2(m_road.publishSettings(), qPrintable(m_road.errorString()));

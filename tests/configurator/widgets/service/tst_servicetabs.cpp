@@ -16,8 +16,8 @@
 #include "taxpapers/fiscaldocpropertytemplateloader.h"
 #include "taxpapers/regdata.h"
 #include "zunderclient/ofdsettings.h"
-#include "zunderclient/zunderexternalapi.h"
 #include "zunderclient/zunderfullstate.h"
+#include "zunderclient/zundertimings.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -156,7 +156,7 @@ private:
 
 void TestServiceTabs::initTestCase()
 {
-    core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
+    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 
@@ -174,7 +174,7 @@ void TestServiceTabs::cleanup()
     ventrixtest::root().setMainWindow(nullptr);
     m_window.reset();
     bus::SharedObjectsStorage().remove(fiscal::RegData::BUS_OBJECT_NAME);
-    core::ZunderExternalApi::setWaitTimesForTests(WaitMs, WaitMs);
+    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
 }
 
 void TestServiceTabs::buildWindow()
@@ -189,7 +189,7 @@ void TestServiceTabs::buildWindow()
 void TestServiceTabs::shortenWaits()
 {
     // The pages' fiscal-core clients take the wait when they are built.
-    core::ZunderExternalApi::setWaitTimesForTests(ShortWaitMs, ShortWaitMs);
+    core::ZunderTimings::setCurrent({ShortWaitMs, ShortWaitMs});
     buildWindow();
 }
 
