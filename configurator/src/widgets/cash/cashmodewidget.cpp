@@ -10,12 +10,14 @@
 #include "settings/productitem.h"
 #include "ui/uiprompts.h"
 #include "widgets/cash/agentinformationdialog.h"
+#include "widgets/cash/agentkinds.h"
 #include "widgets/cash/agentkindselectdialog.h"
 #include "widgets/cash/cashrekvbuilder.h"
 #include "widgets/cash/productlistdialog.h"
 #include "widgets/cash/providercatalogue.h"
 #include "widgets/cash/providerinfo.h"
 
+#include "taxpapers/propertytag.h"
 #include "vornframe/frerrortext.h"
 #include "vornframe/frprotocol.h"
 
@@ -27,8 +29,8 @@
 
 namespace {
 
-constexpr quint8 RegistrationMode = 1;
-constexpr quint8 CloseCycleMode = 3;
+using fiscal::tagNumber;
+using Tag = fiscal::PropertyTag;
 
 constexpr unsigned MoneyScale = 100;
 constexpr unsigned QuantityScale = 1000;
@@ -39,10 +41,6 @@ constexpr int DiscountBySum = 0;
 constexpr double MaxSum = 1000000.0;
 constexpr double MaxPercent = 100.0;
 
-// Agent kind bits: bank payment agents pass the transfer operator's data, the other kinds
-// the receiving operator's phone.
-constexpr quint8 TransferOperatorKinds = 0x03;
-constexpr quint8 ReceivingOperatorKinds = 0x7C;
 const char *const AgentKindNames[]
         = {"Банк пл агент", "Банк пл суб", "пл агент", "пл субагент", "повер", "комис", "агент"};
 
@@ -69,7 +67,7 @@ const ComboItem TaxSystems[] = {{"Общая", 1},
                                 {"Единый налог на вмененный доход", 8},
                                 {"Единый с/х налог", 16},
                                 {"Патентная система", 32}};
-// Both kinds of buyer contact go as tag 1008.
+// Both kinds of buyer contact go as the one tag Tag::CustomerContact.
 const ComboItem ContactKinds[] = {{"Телефон покупателя", 1}, {"Email покупателя", 1}};
 const ComboItem DiscountTypes[] = {{"Скидка", 0}, {"Наценка", 1}};
 const ComboItem DiscountSumTypes[] = {{"Суммовая", 1}, {"Процентная", 0}};
@@ -173,15 +171,15 @@ void CashModeWidget::fillForm()
     addItems(ui->cbDiscountSummType, DiscountSumTypes);
 
     const FrCfgSettings settings;
-    const QString taxSystem = settings.rekvHistory(1055);
+    const QString taxSystem = settings.rekvHistory(tagNumber(Tag::TaxSystem));
     ui->cbFiscalSystem->setCurrentIndex(
             taxSystem.isEmpty() ? -1 : ui->cbFiscalSystem->findData(taxSystem.toInt()));
-    ui->lePhoneOrEmail->setText(settings.rekvHistory(1008));
+    ui->lePhoneOrEmail->setText(settings.rekvHistory(tagNumber(Tag::CustomerContact)));
     if (ui->lePhoneOrEmail->text().contains(QLatin1Char('@')))
         ui->cbPhoneOrEmail->setCurrentIndex(1);
-    ui->leAddRekvName->setText(settings.rekvHistory(1085));
-    ui->leAddRekvValue->setText(settings.rekvHistory(1086));
-    ui->leAddBsoRekv->setText(settings.rekvHistory(1192));
+    ui->leAddRekvName->setText(settings.rekvHistory(tagNumber(Tag::ExtraPropertyName)));
+    ui->leAddRekvValue->setText(settings.rekvHistory(tagNumber(Tag::ExtraPropertyValue)));
+    ui->leAddBsoRekv->setText(settings.rekvHistory(tagNumber(Tag::ExtraCheckProperty)));
 
     addItems(ui->cbCheckType, CheckTypes);
     addItems(ui->cbSposobRascheta, PaymentMethods);
@@ -209,7 +207,7 @@ void CashModeWidget::fillForm()
     updateAgentInfoView();
     m_providerData = settings.positionProviderData();
     updateProviderView();
-    ui->lePositionEdinica->setText(settings.rekvHistory(1197));
+    ui->lePositionEdinica->setText(settings.rekvHistory(tagNumber(Tag::Unit)));
     updateActionButtons();
 }
 
@@ -235,12 +233,12 @@ void CashModeWidget::setPendingAction(PendingAction action)
 void CashModeWidget::requestAction(PendingAction action)
 {
     setPendingAction(action);
-    quint8 mode = RegistrationMode;
+    quint8 mode = FrMode::Registration;
     QString text = QStringLiteral("Перевод ККТ в кассовый режим(регистрации)");
     if (action == PendingAction::CycleOpen) {
         text = QStringLiteral("Перевод ККТ в режим регистрации");
     } else if (action == PendingAction::CloseCycle) {
-        mode = CloseCycleMode;
+        mode = FrMode::ReportsWithClearing;
         text = QStringLiteral("Перевод ККТ в режим закрытия смены");
     }
     cfgRoot()->showWaitWidget(text, false);
@@ -398,13 +396,13 @@ void CashModeWidget::frModeChanged(quint8 mode, bool error, quint8 errorCode)
     cfgRoot()->closeWaitWidget();
     if (error) {
         setPendingAction(PendingAction::None);
-        if (mode == CloseCycleMode)
+        if (mode == FrMode::ReportsWithClearing)
             prompts().warning(this, QStringLiteral("Внмиание"),
                               QStringLiteral("Ошибка перевода ККТ в режимя снятия Z отчета"));
         return;
     }
-    const quint8 needed
-            = m_pendingAction == PendingAction::CloseCycle ? CloseCycleMode : RegistrationMode;
+    const quint8 needed = m_pendingAction == PendingAction::CloseCycle ? FrMode::ReportsWithClearing
+                                                                       : FrMode::Registration;
     if (mode == needed)
         sendRequestedCommand();
 }
@@ -907,16 +905,16 @@ void CashModeWidget::updateAgentInfoView()
 {
     QStringList entries;
     QString operation;
-    if (m_agentKind & TransferOperatorKinds) {
+    if (m_agentKind & AgentKinds::BankPaymentAgents) {
         entries << QStringLiteral("Оператор перевода[%1, телефон: %2, адрес: %3, ИНН: %4]")
                            .arg(m_agentData.payOperatorName(), m_agentData.payOperatorPhone(),
                                 m_agentData.payOperatorAddress(), m_agentData.payOperatorInn());
         operation = QStringLiteral(", операция: %1").arg(m_agentData.payAgentOperation());
     }
-    if (m_agentKind & (TransferOperatorKinds | ReceivingOperatorKinds))
+    if (m_agentKind & (AgentKinds::BankPaymentAgents | AgentKinds::AllButBankPaymentAgents))
         entries << QStringLiteral("Платежный агент[телефон:%1%2]")
                            .arg(m_agentData.payAgentPhone(), operation);
-    if (m_agentKind & ReceivingOperatorKinds)
+    if (m_agentKind & AgentKinds::AllButBankPaymentAgents)
         entries << QStringLiteral("Телефон оператора по приему платежей: %1")
                            .arg(m_agentData.payReceiverPhone());
     if (entries.isEmpty())

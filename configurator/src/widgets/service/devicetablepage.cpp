@@ -44,7 +44,7 @@ void DeviceTablePage::setPhaseEndForTest(int msecs)
 void DeviceTablePage::enterProgrammingMode()
 {
     root()->showWaitWidget(tr("Перевод ККТ в режим программирования"), false);
-    changeFrMode(ProgrammingMode);
+    changeFrMode(FrMode::Programming);
 }
 
 bool DeviceTablePage::modeChangeSucceeded(bool error)

@@ -31,8 +31,6 @@ public:
     static void setPhaseEndForTest(int msecs);
 
 protected:
-    static constexpr quint8 ProgrammingMode = 4;
-
     explicit DeviceTablePage(QWidget *parent);
 
     // The cells are read and written in the programming mode; the wait box shows meanwhile.
