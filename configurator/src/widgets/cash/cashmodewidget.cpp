@@ -926,7 +926,7 @@ void CashModeWidget::updateAgentInfoView()
 void CashModeWidget::on_pbChangeAgentKind_clicked()
 {
     AgentKindSelectDialog dialog(m_agentKind, true, nullptr);
-    if (dialog.exec() != QDialog::Accepted)
+    if (prompts().dialog(&dialog) != QDialog::Accepted)
         return;
     m_agentKind = dialog.agentKind();
     updateAgentKindView();
@@ -936,7 +936,7 @@ void CashModeWidget::on_pbChangeAgentKind_clicked()
 void CashModeWidget::on_pbPositionAgentInfo_clicked()
 {
     AgentInformationDialog dialog(m_agentKind, m_agentData, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (prompts().dialog(&dialog) != QDialog::Accepted)
         return;
     m_agentData = dialog.agentData();
     updateAgentInfoView();
@@ -988,7 +988,7 @@ void CashModeWidget::storeProviderData()
 void CashModeWidget::on_pbProductList_clicked()
 {
     ProductListDialog dialog;
-    if (dialog.exec() != QDialog::Accepted)
+    if (prompts().dialog(&dialog) != QDialog::Accepted)
         return;
     const ProductItem product = dialog.selectedProduct();
     ui->lePosProductName->setText(product.name());

@@ -4,7 +4,6 @@
 
 #include "cashpagerig.h"
 
-#include "support/modalhand.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
@@ -100,13 +99,13 @@ void TestCashAgent::agentKindDialog()
     rig.showTab("tabRegPosition");
     rig.showTab("tab_4");
     quint8 shownKind = 0;
-    ModalHand<AgentKindSelectDialog> hand([&](AgentKindSelectDialog *dialog) {
+    cashtest::prompts().answerNextDialog<AgentKindSelectDialog>([&](AgentKindSelectDialog *dialog) {
         shownKind = dialog->agentKind();
         QTest::mouseClick(ventrixtest::child<QCheckBox>(*dialog, "cbAgentPay"), Qt::LeftButton);
         ventrixtest::press(*dialog, accept ? "obOk" : "pushButton");
     });
     rig.click("pbChangeAgentKind");
-    QVERIFY(hand.done());
+    QCOMPARE(cashtest::prompts().last().dialogClass, QStringLiteral("AgentKindSelectDialog"));
     QCOMPARE(shownKind, quint8(0x01));
     QCOMPARE(rig.widget<QLineEdit>("lePositionAgentKind")->text(), kindText);
     QCOMPARE(FrCfgSettings().positionAgentKind(), agentKind);
@@ -143,14 +142,15 @@ void TestCashAgent::agentDataDialog()
     CashPageRig rig;
     rig.showTab("tabRegPosition");
     rig.showTab("tab_4");
-    ModalHand<AgentInformationDialog> hand([&](AgentInformationDialog *dialog) {
-        QCOMPARE(dialog->parentWidget(), &rig.page());
-        ventrixtest::typeInto(ventrixtest::child<QLineEdit>(*dialog, "lePayAgentPhone"),
-                              QStringLiteral("+79990001122"));
-        ventrixtest::press(*dialog, accept ? "pushButton_2" : "pushButton");
-    });
+    cashtest::prompts().answerNextDialog<AgentInformationDialog>(
+            [&](AgentInformationDialog *dialog) {
+                QCOMPARE(dialog->parentWidget(), &rig.page());
+                ventrixtest::typeInto(ventrixtest::child<QLineEdit>(*dialog, "lePayAgentPhone"),
+                                      QStringLiteral("+79990001122"));
+                ventrixtest::press(*dialog, accept ? "pushButton_2" : "pushButton");
+            });
     rig.click("pbPositionAgentInfo");
-    QVERIFY(hand.done());
+    QCOMPARE(cashtest::prompts().last().dialogClass, QStringLiteral("AgentInformationDialog"));
     QCOMPARE(rig.widget<QLineEdit>("lePositionAgentInfo")->text(), summary);
     QCOMPARE(FrCfgSettings().positionAgentData().payAgentPhone(),
              accept ? QStringLiteral("+79990001122") : QStringLiteral("+72"));
@@ -266,7 +266,7 @@ void TestCashAgent::productFromTheList()
     auto *button = rig.widget<QAbstractButton>("pbProductList");
     // The page keeps the list's button hidden; shown, it fills the position from the list.
     QVERIFY(button->isHidden());
-    ModalHand<ProductListDialog> hand([](ProductListDialog *dialog) {
+    cashtest::prompts().answerNextDialog<ProductListDialog>([](ProductListDialog *dialog) {
         auto *view = ventrixtest::child<QTableView>(*dialog, "tableView");
         const QRect cell = view->visualRect(view->model()->index(0, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -274,7 +274,7 @@ void TestCashAgent::productFromTheList()
     });
     button->show();
     rig.click("pbProductList");
-    QVERIFY(hand.done());
+    QCOMPARE(cashtest::prompts().last().dialogClass, QStringLiteral("ProductListDialog"));
     QCOMPARE(rig.widget<QLineEdit>("lePosProductName")->text(), text("Кофе"));
     QCOMPARE(rig.widget<QDoubleSpinBox>("sbPositionSumm")->value(), 250.5);
     QCOMPARE(rig.widget<QLineEdit>("lePositionEdinica")->text(), text("чашка"));
