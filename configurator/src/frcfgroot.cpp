@@ -133,19 +133,22 @@ void FrCfgRoot::setUpLocale(const QLocale &locale)
     const QStringList qtNames = {QStringLiteral("qt"), QStringLiteral("qtbase")};
     const QStringList names = qtNames + qtkit::AppVersionManager::localisations();
     QLocale::setDefault(locale);
+    m_translators.clear();
     const QString folder = FrCfgSettings().translationsPath();
     // Qt's own texts (the buttons of message boxes, the file dialog) come with Qt; an
     // installation that brings its own copy in the profile's folder has it taken first.
     const QString qtFolder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
     for (const QString &name : qAsConst(names)) {
-        auto *translator = new QTranslator(this);
+        auto translator = std::make_unique<QTranslator>();
         bool loaded = translator->load(locale, name, QStringLiteral("_"), folder,
                                        QStringLiteral(".qm"));
         if (!loaded && qtNames.contains(name))
             loaded = translator->load(locale, name, QStringLiteral("_"), qtFolder,
                                       QStringLiteral(".qm"));
-        if (loaded)
-            QCoreApplication::installTranslator(translator);
+        if (loaded) {
+            QCoreApplication::installTranslator(translator.get());
+            m_translators.push_back(std::move(translator));
+        }
     }
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 }

@@ -6,10 +6,12 @@
 #include <QObject>
 
 #include <memory>
+#include <vector>
 
 class CashboxBusController;
 class FrCommandsController;
 class MainWindow;
+class QTranslator;
 class SessionManager;
 class UiPrompts;
 class WaitMessageWidget;
@@ -54,6 +56,7 @@ signals:
     void needShowFrRs232Settings();
 
 public slots:
+    // Installs the translators of the locale in place of those of the last call.
     void setUpLocale(const QLocale &locale);
     // With the locale of the configurator's settings.
     void setUpLocale();
@@ -67,4 +70,7 @@ private:
     SessionManager *m_sessionManager;
     CashboxBusController *m_busController;
     std::unique_ptr<UiPrompts> m_prompts;
+    // The translators of the locale set up last; each one deleted is taken out of the
+    // application.
+    std::vector<std::unique_ptr<QTranslator>> m_translators;
 };

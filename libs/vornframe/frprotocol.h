@@ -2,9 +2,9 @@
 
 #include <QtGlobal>
 
-// The register protocol's vocabulary: the bytes that name a device command, a request to
-// the task buffer, a task's state and a command's result. Both ends of the link (the
-// emulated register and the configurator) spell them from here only.
+// The register protocol's vocabulary: the bytes that name a device command, a mode, a
+// request to the task buffer, a task's state and a command's result. Both ends of the link
+// (the emulated register and the configurator) spell them from here only.
 
 // Device commands, the code byte in front of a command's parameters.
 namespace FrCommand {
@@ -60,6 +60,47 @@ constexpr quint8 OpenTagBlock = 0xEA;
 constexpr quint8 PositionWithTagBlock = 0xEB;
 
 } // namespace FrCommand
+
+// The register's modes, the number a mode change (EnterMode) asks for.
+namespace FrMode {
+
+constexpr quint8 Select = 0;
+constexpr quint8 Registration = 1;
+constexpr quint8 ReportsWithoutClearing = 2;
+constexpr quint8 ReportsWithClearing = 3;
+constexpr quint8 Programming = 4;
+constexpr quint8 FactoryNumberEntry = 5;
+constexpr quint8 FiscalStorageAccess = 6;
+constexpr quint8 Additional = 7;
+// The register has no mode above it.
+constexpr quint8 Last = Additional;
+
+} // namespace FrMode
+
+// The register's states as the emulated register keeps them, mode << 4 | sub-mode, in
+// which the mode cannot be left (ExitMode answers FrResult::NotInThisMode).
+namespace FrBusyState {
+
+// Registration with a payment or more taken: sub-modes 4 to 15.
+constexpr quint8 PaymentsFirst = 0x14;
+constexpr quint8 PaymentsLast = 0x1F;
+constexpr quint8 StatisticsPrinting = 0x22;
+constexpr quint8 ShiftReportPrinting = 0x32;
+constexpr quint8 CommonClearingRunning = 0x36;
+// Factory number entry, sub-mode 1; the one state from which a mode is entered directly.
+constexpr quint8 FactoryNumberPassword = 0x51;
+constexpr quint8 TablesClearing = 0x71;
+constexpr quint8 DateAfterClockFailure = 0x75;
+constexpr quint8 TimeAfterClockFailure = 0x76;
+constexpr quint8 Initialisation = 0x77;
+constexpr quint8 StorageMismatch = 0x79;
+constexpr quint8 NotInitialised = 0x7A;
+constexpr quint8 DateBeforeLastRecord = 0x7B;
+constexpr quint8 DateConfirmation = 0x7C;
+// The fiscal-storage and hardware locks, and every state of a mode above the last.
+constexpr quint8 LockedFrom = 0x7E;
+
+} // namespace FrBusyState
 
 // Requests to the register's task buffer, the first byte of a frame's data.
 namespace FrTaskRequest {

@@ -20,8 +20,6 @@ namespace {
 std::atomic<int> busyPollMs {FSClientWorker::BUSY_POLL_MS};
 std::atomic<int> idlePollMs {FSClientWorker::IDLE_POLL_MS};
 
-constexpr int PROGRAMMING_MODE = 4;
-
 void answerModeChange(core::FrTask &task, core::FrCmd::Result result)
 {
     core::FrCmd cmd = task.cmd();
@@ -128,7 +126,8 @@ void FSClientWorker::execute(core::FrTask &task)
     const int modeBefore = FscDeviceState::snapshot().mode();
     answerModeChange(task, code == FrCommand::ExitMode ? exitMode() : enterMode(task.cmd()));
     // Whichever command left it: a client may leave with 0x56 to mode 0 as well.
-    if (modeBefore == PROGRAMMING_MODE && FscDeviceState::snapshot().mode() != PROGRAMMING_MODE)
+    if (modeBefore == FrMode::Programming
+        && FscDeviceState::snapshot().mode() != FrMode::Programming)
         programmingModeLeft();
 }
 

@@ -44,6 +44,7 @@ void PromptRecorder::clear()
     m_buttons.clear();
     m_texts.clear();
     m_files.clear();
+    m_dialogActs.clear();
     whileShown = nullptr;
 }
 
@@ -107,6 +108,28 @@ QString PromptRecorder::execExistingDirectory(QWidget *parent, const QString &ca
                                               const QString &folder)
 {
     return file(Prompt::Folder, parent, caption, folder, QString());
+}
+
+int PromptRecorder::execDialog(QDialog *dialog)
+{
+    Prompt prompt;
+    prompt.kind = Prompt::Dialog;
+    prompt.title = dialog->windowTitle();
+    prompt.dialogClass = QString::fromLatin1(dialog->metaObject()->className());
+    dialog->setResult(QDialog::Rejected);
+    dialog->show();
+    // Where it is kept, whatever the look or the act prompts meanwhile.
+    const int index = m_prompts.size();
+    record(prompt, dialog->parentWidget());
+    if (!m_dialogActs.isEmpty())
+        m_dialogActs.dequeue()(dialog);
+    if (dialog->isVisible())
+        dialog->reject();
+    const int result = dialog->result();
+    if (index < m_prompts.size())
+        m_prompts[index].answer
+                = result == QDialog::Accepted ? QMessageBox::Ok : QMessageBox::Cancel;
+    return result;
 }
 
 QString PromptRecorder::file(Prompt::Kind kind, QWidget *parent, const QString &caption,

@@ -2,6 +2,7 @@
 
 #include "ui/uiprompts.h"
 
+#include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <QQueue>
@@ -15,6 +16,9 @@
 //     prompts.answerNext(QMessageBox::Yes);     // the next message box
 //     prompts.answerNextText("comment");        // the next text input, accepted
 //     prompts.answerNextFile("/tmp/a.bin");     // the next file or folder dialog
+//     prompts.answerNextDialog<AgentKindSelectDialog>([](AgentKindSelectDialog *dialog) {
+//         ... fills it in and presses its OK button, as the user would ...
+//     });
 //     ... the page asks ...
 //     QCOMPARE(prompts.count(), 1);
 //     QCOMPARE(prompts.last().title, QStringLiteral("Внимание"));
@@ -22,13 +26,13 @@
 //
 // A prompt without a scripted answer gets what a user who closes it gives: the escape
 // button of a message box (Cancel, No or Ok, whichever it has, else its first button), a
-// cancelled text input, no file.
+// cancelled text input, no file, a dialog closed (rejected).
 class PromptRecorder : public UiPrompts
 {
 public:
     struct Prompt
     {
-        enum Kind { Message, Text, OpenFile, SaveFile, Folder };
+        enum Kind { Message, Text, OpenFile, SaveFile, Folder, Dialog };
         Kind kind = Message;
         QPointer<QWidget> parent;
         bool hadParent = false;
@@ -42,6 +46,8 @@ public:
         // The initial text of a text input, the start folder of a file dialog.
         QString initial;
         QString filter;
+        // The class of a dialog.
+        QString dialogClass;
         // What the recorder answered.
         QMessageBox::StandardButton answer = QMessageBox::NoButton;
     };
@@ -49,6 +55,16 @@ public:
     void answerNext(QMessageBox::StandardButton button);
     void answerNextText(const QString &text);
     void answerNextFile(const QString &path);
+    // The next dialog, shown, gets the act; one still up after it is closed (rejected). A
+    // dialog of another class than T is only closed.
+    template<typename T>
+    void answerNextDialog(std::function<void(T *)> act)
+    {
+        m_dialogActs.enqueue([act](QDialog *dialog) {
+            if (T *shown = qobject_cast<T *>(dialog))
+                act(shown);
+        });
+    }
 
     QList<Prompt> prompts() const { return m_prompts; }
     int count() const { return m_prompts.size(); }
@@ -74,6 +90,7 @@ protected:
                              const QString &filter) override;
     QString execExistingDirectory(QWidget *parent, const QString &caption,
                                   const QString &folder) override;
+    int execDialog(QDialog *dialog) override;
 
 private:
     QString file(Prompt::Kind kind, QWidget *parent, const QString &caption, const QString &folder,
@@ -84,4 +101,5 @@ private:
     QQueue<QMessageBox::StandardButton> m_buttons;
     QQueue<QString> m_texts;
     QQueue<QString> m_files;
+    QQueue<std::function<void(QDialog *)>> m_dialogActs;
 };

@@ -1,6 +1,7 @@
 #include "protocol/frstate.h"
 
 #include "qtkit/bcd.h"
+#include "vornframe/frprotocol.h"
 
 namespace {
 
@@ -17,6 +18,26 @@ int bcdAt(const QByteArray &answer, int pos, int size = 1)
 FrState::FrState(const QByteArray &answer)
 {
     read(answer);
+}
+
+bool FrState::isSelectMode() const
+{
+    return m_modeByte == FrMode::Select;
+}
+
+bool FrState::isProgrammingMode() const
+{
+    return m_modeByte == FrMode::Programming;
+}
+
+bool FrState::isFactoryNumberMode() const
+{
+    return m_modeByte == FrMode::FactoryNumberEntry;
+}
+
+bool FrState::isFnAccessMode() const
+{
+    return m_modeByte == FrMode::FiscalStorageAccess;
 }
 
 void FrState::read(const QByteArray &answer)

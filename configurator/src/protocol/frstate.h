@@ -25,10 +25,11 @@ public:
     void setModeByte(quint8 modeByte) { m_modeByte = modeByte; }
 
     quint8 mode() const { return m_modeByte & 0x0F; }
-    bool isSelectMode() const { return m_modeByte == 0; }
-    bool isProgrammingMode() const { return m_modeByte == 4; }
-    bool isFactoryNumberMode() const { return m_modeByte == 5; }
-    bool isFnAccessMode() const { return m_modeByte == 6; }
+    // The whole mode byte: a sub-mode other than 0 is none of these.
+    bool isSelectMode() const;
+    bool isProgrammingMode() const;
+    bool isFactoryNumberMode() const;
+    bool isFnAccessMode() const;
 
 private:
     void read(const QByteArray &answer);

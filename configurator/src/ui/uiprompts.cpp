@@ -1,6 +1,7 @@
 #include "ui/uiprompts.h"
 
 #include <QDebug>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QTextDocument>
@@ -64,6 +65,12 @@ QString UiPrompts::existingDirectory(QWidget *parent, const QString &caption, co
     return execExistingDirectory(parent, caption, folder);
 }
 
+int UiPrompts::dialog(QDialog *dialog)
+{
+    const Shown shown(m_watcher);
+    return execDialog(dialog);
+}
+
 QMessageBox::StandardButton UiPrompts::execMessage(QWidget *parent, QMessageBox::Icon icon,
                                                    const QString &title, const QString &text,
                                                    QMessageBox::StandardButtons buttons,
@@ -103,6 +110,14 @@ QString UiPrompts::execExistingDirectory(QWidget *parent, const QString &caption
 {
     qInfo().noquote() << "FOLDER_DIALOG" << caption;
     return QFileDialog::getExistingDirectory(parent, caption, folder, QFileDialog::ShowDirsOnly);
+}
+
+int UiPrompts::execDialog(QDialog *dialog)
+{
+    qInfo().noquote() << "DIALOG" << dialog->metaObject()->className();
+    const int result = dialog->exec();
+    qInfo() << "DIALOG_RESULT" << result;
+    return result;
 }
 
 QMessageBox::StandardButton UiPrompts::information(QWidget *parent, const QString &title,

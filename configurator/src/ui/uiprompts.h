@@ -6,12 +6,14 @@
 
 #include <functional>
 
+class QDialog;
 class QWidget;
 
 // The one way the configurator asks the user something or tells them something: message
-// boxes, questions, text input and file dialogs. Pages reach it through the root and never
-// call the static helpers of QMessageBox, QInputDialog or QFileDialog themselves, so that
-// tests can put a recorder in its place (tests/support/promptrecorder.h).
+// boxes, questions, text input, file dialogs and its own dialogs. Pages reach it through the
+// root, never call the static helpers of QMessageBox, QInputDialog or QFileDialog themselves
+// and run their dialogs through dialog(), so that tests can put a recorder in its place
+// (tests/support/promptrecorder.h).
 //
 // Every prompt is modal and runs a nested event loop until the user has answered; each one
 // shown is written to the log. While one is shown, the watcher knows it (setWatcher).
@@ -47,6 +49,9 @@ public:
                          const QString &filter);
     // An existing folder, the dialog showing folders only; empty when the user cancelled.
     QString existingDirectory(QWidget *parent, const QString &caption, const QString &folder);
+    // One of the configurator's own dialogs, run until the user closes it; its result,
+    // QDialog::Accepted or QDialog::Rejected. The caller keeps the dialog and reads it after.
+    int dialog(QDialog *dialog);
 
     // Shorthands for message().
     QMessageBox::StandardButton information(QWidget *parent, const QString &title,
@@ -87,6 +92,7 @@ protected:
                                      const QString &filter);
     virtual QString execExistingDirectory(QWidget *parent, const QString &caption,
                                           const QString &folder);
+    virtual int execDialog(QDialog *dialog);
 
 private:
     class Shown;

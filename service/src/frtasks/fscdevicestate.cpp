@@ -5,6 +5,7 @@
 #include "slipprint/txtprintererror.h"
 #include "taxpapers/cycledata.h"
 #include "vorncore/frtypeandmodes.h"
+#include "vornframe/frprotocol.h"
 
 #include <QMutex>
 #include <QMutexLocker>
@@ -94,7 +95,7 @@ void FscDeviceState::setCurrent(const FscDeviceState &state)
 quint8 FscDeviceState::cashierNumber() const
 {
     const int m = mode();
-    if (m < 1 || m > 4 || subMode() == 1)
+    if (m < FrMode::Registration || m > FrMode::Programming || subMode() == 1)
         return 0;
     return m_cashierNumber;
 }

@@ -13,10 +13,6 @@
 
 namespace {
 
-constexpr quint8 SELECT_MODE = 0;
-// Factory number entry, sub-mode 1: the one state from which a mode is entered directly.
-constexpr quint8 DIRECT_ENTRY_STATE = 0x51;
-
 using Factory = FscBaseModeExecutor *(*)(VornPrinterProxy *, VornRelaydProxy *);
 
 template<class Executor>
@@ -25,17 +21,17 @@ FscBaseModeExecutor *make(VornPrinterProxy *printerProxy, VornRelaydProxy *relay
     return new Executor(printerProxy, relaydProxy);
 }
 
-// Executors by mode. The select mode, the factory number entry (5) and the additional
-// mode (7) take the common commands only.
-const Factory FACTORIES[FscModeSwitch::LAST_MODE + 1] = {
-        make<FscBaseModeExecutor>, // 0 select
-        make<FscRegModeExecutor>, // 1 registration
-        make<FscXModeExecutor>, // 2 reports without clearing
-        make<FscZModeExecutor>, // 3 reports with clearing
-        make<FscProgrammingModeExecutor>, // 4 programming
-        make<FscBaseModeExecutor>, // 5 factory number entry
-        make<FscFsModeExecutor>, // 6 fiscal-storage access
-        make<FscBaseModeExecutor>, // 7 additional
+// Executors by mode, in the order of the modes. The select mode, the factory number entry
+// and the additional mode take the common commands only.
+const Factory FACTORIES[FrMode::Last + 1] = {
+        make<FscBaseModeExecutor>, // FrMode::Select
+        make<FscRegModeExecutor>, // FrMode::Registration
+        make<FscXModeExecutor>, // FrMode::ReportsWithoutClearing
+        make<FscZModeExecutor>, // FrMode::ReportsWithClearing
+        make<FscProgrammingModeExecutor>, // FrMode::Programming
+        make<FscBaseModeExecutor>, // FrMode::FactoryNumberEntry
+        make<FscFsModeExecutor>, // FrMode::FiscalStorageAccess
+        make<FscBaseModeExecutor>, // FrMode::Additional
 };
 
 } // namespace
@@ -44,7 +40,7 @@ QSharedPointer<FscBaseModeExecutor> FscModeSwitch::createExecutor(VornPrinterPro
                                                                   VornRelaydProxy *relaydProxy)
 {
     const int mode = FscDeviceState::snapshot().mode();
-    const Factory factory = mode <= LAST_MODE ? FACTORIES[mode] : make<FscBaseModeExecutor>;
+    const Factory factory = mode <= FrMode::Last ? FACTORIES[mode] : make<FscBaseModeExecutor>;
     return QSharedPointer<FscBaseModeExecutor>(factory(printerProxy, relaydProxy));
 }
 
@@ -52,11 +48,11 @@ core::FrCmd::Result FscModeSwitch::exitMode(VornPrinterProxy *printerProxy,
                                             VornRelaydProxy *relaydProxy)
 {
     FscDeviceState state = FscDeviceState::snapshot();
-    if (state.mode() == SELECT_MODE)
+    if (state.mode() == FrMode::Select)
         return 0;
     if (isBusyState(state.state()) || !createExecutor(printerProxy, relaydProxy)->canExitMode())
         return FrResult::NotInThisMode;
-    state.setMode(SELECT_MODE);
+    state.setMode(FrMode::Select);
     state.setCashierNumber(0);
     return 0;
 }
@@ -68,13 +64,13 @@ core::FrCmd::Result FscModeSwitch::setMode(core::Cashier &cashier, quint8 mode, 
     FscDeviceState state = FscDeviceState::snapshot();
     if (mode == state.mode())
         return 0;
-    if (mode == SELECT_MODE)
+    if (mode == FrMode::Select)
         return exitMode(printerProxy, relaydProxy);
     // The register has no mode above the last: the state byte would not even hold some
     // of them, and no state of those modes could be left again.
-    if (mode > LAST_MODE)
+    if (mode > FrMode::Last)
         return FrResult::ModeLocked;
-    if (state.mode() != SELECT_MODE && state.state() != DIRECT_ENTRY_STATE)
+    if (state.mode() != FrMode::Select && state.state() != FrBusyState::FactoryNumberPassword)
         return FrResult::ModeLocked;
     const core::Cashier found = cashierByPassword(password);
     if (!found.isValid())
@@ -95,21 +91,21 @@ core::Cashier FscModeSwitch::cashierByPassword(quint32 password)
 bool FscModeSwitch::isBusyState(quint8 state)
 {
     switch (state) {
-    case 0x22:
-    case 0x32:
-    case 0x36:
-    case 0x51:
-    case 0x71:
-    case 0x75:
-    case 0x76:
-    case 0x77:
-    case 0x79:
-    case 0x7A:
-    case 0x7B:
-    case 0x7C:
+    case FrBusyState::StatisticsPrinting:
+    case FrBusyState::ShiftReportPrinting:
+    case FrBusyState::CommonClearingRunning:
+    case FrBusyState::FactoryNumberPassword:
+    case FrBusyState::TablesClearing:
+    case FrBusyState::DateAfterClockFailure:
+    case FrBusyState::TimeAfterClockFailure:
+    case FrBusyState::Initialisation:
+    case FrBusyState::StorageMismatch:
+    case FrBusyState::NotInitialised:
+    case FrBusyState::DateBeforeLastRecord:
+    case FrBusyState::DateConfirmation:
         return true;
     default:
-        // Registration with a payment or more under way, and everything from 0x7E up.
-        return (state >= 0x14 && state <= 0x1F) || state >= 0x7E;
+        return (state >= FrBusyState::PaymentsFirst && state <= FrBusyState::PaymentsLast)
+               || state >= FrBusyState::LockedFrom;
     }
 }

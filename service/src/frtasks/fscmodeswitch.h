@@ -19,9 +19,6 @@ class Cashier;
 class FscModeSwitch
 {
 public:
-    // The highest mode the register has.
-    static constexpr quint8 LAST_MODE = 7;
-
     // A new executor for the current mode; never null.
     static QSharedPointer<FscBaseModeExecutor> createExecutor(VornPrinterProxy *printerProxy,
                                                               VornRelaydProxy *relaydProxy);

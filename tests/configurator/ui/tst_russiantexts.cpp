@@ -99,15 +99,6 @@ QStringList shownTexts(const QWidget *widget)
 }
 
 // Takes the translators the root installed away again, so that each test starts with none.
-void removeTranslators()
-{
-    const QList<QTranslator *> translators = ventrixtest::root().findChildren<QTranslator *>();
-    for (QTranslator *translator : translators) {
-        QCoreApplication::removeTranslator(translator);
-        delete translator;
-    }
-}
-
 } // namespace
 
 class TestRussianTexts : public QObject
@@ -122,6 +113,7 @@ private slots:
     void messageBoxButtonsInRussian();
     void fileDialogInRussian();
     void qtTranslationFromTheProfileFolder();
+    void anotherLocaleReplacesTheTranslations();
     void pagesShowNoEnglish_data();
     void pagesShowNoEnglish();
     void droppedLinkSaysSoInRussian();
@@ -146,7 +138,6 @@ void TestRussianTexts::initTestCase()
 
 void TestRussianTexts::init()
 {
-    removeTranslators();
     QVERIFY(FrCfgSettings().setlocale(QLocale(QLocale::Russian, QLocale::Russia)));
 }
 
@@ -229,6 +220,19 @@ void TestRussianTexts::qtTranslationFromTheProfileFolder()
                     QMessageBox::Yes | QMessageBox::No);
     QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
     QVERIFY(QFile::remove(own));
+}
+
+void TestRussianTexts::anotherLocaleReplacesTheTranslations()
+{
+    ventrixtest::root().setUpLocale();
+    ventrixtest::root().setUpLocale();
+    QMessageBox russian(QMessageBox::Question, QString(), QString(), QMessageBox::Yes);
+    QCOMPARE(russian.button(QMessageBox::Yes)->text(), QStringLiteral("&Да"));
+
+    // English has no translation: none of the Russian ones is left behind either.
+    ventrixtest::root().setUpLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    QMessageBox english(QMessageBox::Question, QString(), QString(), QMessageBox::Yes);
+    QCOMPARE(english.button(QMessageBox::Yes)->text(), QStringLiteral("&Yes"));
 }
 
 void TestRussianTexts::pagesShowNoEnglish_data()

@@ -2,13 +2,7 @@
 #include "ui_agentinformationdialog.h"
 
 #include "settings/agentdata.h"
-
-namespace {
-// Bank payment agents and subagents name the transfer operator.
-constexpr quint8 TransferOperatorKinds = 0x03;
-// Every kind but the bank ones names the operator that receives the payments.
-constexpr quint8 ReceiverKinds = 0x7C;
-} // namespace
+#include "widgets/cash/agentkinds.h"
 
 AgentInformationDialog::AgentInformationDialog(quint8 agentKind, const AgentData &agent,
                                                QWidget *parent)
@@ -26,7 +20,7 @@ AgentInformationDialog::AgentInformationDialog(quint8 agentKind, const AgentData
     ui->lePayAgentPhone->setText(agent.payAgentPhone());
     ui->lePayReceiverPhone->setText(agent.payReceiverPhone());
 
-    const bool transferOperator = agentKind & TransferOperatorKinds;
+    const bool transferOperator = agentKind & AgentKinds::BankPaymentAgents;
     const QList<QWidget *> transferOperatorRows
             = {ui->lbPayOperatorName,  ui->lePayOperatorName,    ui->lbPayOperatorPhone,
                ui->lePayOperatorPhone, ui->lbPayOperatorAddress, ui->lePayOperatorAddress,
@@ -34,7 +28,7 @@ AgentInformationDialog::AgentInformationDialog(quint8 agentKind, const AgentData
                ui->lePayAgentOperation};
     for (QWidget *widget : transferOperatorRows)
         widget->setVisible(transferOperator);
-    const bool receiver = agentKind & ReceiverKinds;
+    const bool receiver = agentKind & AgentKinds::AllButBankPaymentAgents;
     ui->lbPayReceiverPhone->setVisible(receiver);
     ui->lePayReceiverPhone->setVisible(receiver);
 }

@@ -11,12 +11,14 @@
 #include "ui/uiprompts.h"
 #include "ventrixtimings.h"
 #include "widgets/cash/agentinformationdialog.h"
+#include "widgets/cash/agentkinds.h"
 #include "widgets/cash/agentkindselectdialog.h"
 #include "widgets/cash/cashrekvbuilder.h"
 #include "widgets/cash/productlistdialog.h"
 #include "widgets/cash/providercatalogue.h"
 #include "widgets/cash/providerinfo.h"
 
+#include "taxpapers/propertytag.h"
 #include "vornframe/frerrortext.h"
 #include "vornframe/frprotocol.h"
 
@@ -28,8 +30,8 @@
 
 namespace {
 
-constexpr quint8 RegistrationMode = 1;
-constexpr quint8 CloseCycleMode = 3;
+using fiscal::tagNumber;
+using Tag = fiscal::PropertyTag;
 
 constexpr unsigned MoneyScale = 100;
 constexpr unsigned QuantityScale = 1000;
@@ -40,10 +42,6 @@ constexpr int DiscountBySum = 0;
 constexpr double MaxSum = 1000000.0;
 constexpr double MaxPercent = 100.0;
 
-// Agent kind bits: bank payment agents pass the transfer operator's data, the other kinds
-// the receiving operator's phone.
-constexpr quint8 TransferOperatorKinds = 0x03;
-constexpr quint8 ReceivingOperatorKinds = 0x7C;
 const char *const AgentKindNames[]
         = {"Банк пл агент", "Банк пл суб", "пл агент", "пл субагент", "повер", "комис", "агент"};
 
@@ -51,6 +49,7 @@ const QString InfoTitle = QStringLiteral("Инфо");
 const QString WarningTitle = QStringLiteral("Внимание");
 const QString ErrorTitle = QStringLiteral("Внмиание!");
 const QString NotSet = QStringLiteral("не задано");
+const char RegistrationWait[] = "Перевод ККТ в кассовый режим(регистрации)";
 
 struct ComboItem
 {
@@ -68,7 +67,7 @@ const ComboItem TaxSystems[] = {{"Общая", 1},
                                 {"Единый налог на вмененный доход", 8},
                                 {"Единый с/х налог", 16},
                                 {"Патентная система", 32}};
-// Both kinds of buyer contact go as tag 1008.
+// Both kinds of buyer contact go as the one tag Tag::CustomerContact.
 const ComboItem ContactKinds[] = {{"Телефон покупателя", 1}, {"Email покупателя", 1}};
 const ComboItem DiscountTypes[] = {{"Скидка", 0}, {"Наценка", 1}};
 const ComboItem DiscountSumTypes[] = {{"Суммовая", 1}, {"Процентная", 0}};
@@ -141,7 +140,115 @@ void tellNotStored(QWidget *page, bool stored)
     }
 }
 
+QString text(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
 } // namespace
+
+struct CashModeWidget::Step
+{
+    // The value a button records.
+    PendingAction requested;
+    // The value while the step's command is on its way.
+    PendingAction sent;
+    quint8 mode;
+    // The command whose answer ends the step.
+    quint8 cmdCode;
+    const char *waitText;
+    // Shown when the answer comes, before continueAfter goes on with the next step; null
+    // where the next step is all.
+    const char *message;
+};
+
+struct CashModeWidget::TagBlock
+{
+    PendingAction block;
+    void (CashModeWidget::*send)(bool repeat);
+    // Asked, with the unanswered tags, when the block has failed for good: Yes sends it
+    // anew, No requests the action given. Null where the user is only told.
+    const char *retryQuestion;
+    PendingAction declined;
+};
+
+const CashModeWidget::Step *CashModeWidget::step(PendingAction action, bool requested)
+{
+    // A row per action. The check's tag block goes as 0xE8 commands, whose answers are
+    // counted by task id, not matched here. The last three rows have no request: an answer
+    // or a button sends their command at once, in whatever mode the register is.
+    static const Step steps[] = {
+            {PendingAction::Introduction, PendingAction::IntroductionSent, FrMode::Registration,
+             FrCommand::CashIn, RegistrationWait, "Внесение выполнено"},
+            {PendingAction::Encashment, PendingAction::EncashmentSent, FrMode::Registration,
+             FrCommand::CashOut, RegistrationWait, "Выплата выполнена"},
+            {PendingAction::CheckPayment, PendingAction::CheckPaymentSent, FrMode::Registration,
+             FrCommand::Payment, RegistrationWait, "Оплата зарегистрирована"},
+            {PendingAction::CheckOpen, PendingAction::CheckOpenSent, FrMode::Registration,
+             FrCommand::OpenCheck, RegistrationWait, "Чек успешно открыт"},
+            {PendingAction::CancelCheck, PendingAction::CancelCheckSent, FrMode::Registration,
+             FrCommand::CancelCheck, RegistrationWait, "Чек успешно отменен(аннулирован)"},
+            {PendingAction::CloseCheck, PendingAction::CloseCheckSent, FrMode::Registration,
+             FrCommand::CloseCheck, RegistrationWait, "Чек успешно закрыт"},
+            {PendingAction::RegPosition, PendingAction::RegPositionSent, FrMode::Registration,
+             FrCommand::RegisterPosition, RegistrationWait, nullptr},
+            {PendingAction::PosCancel, PendingAction::PosCancelSent, FrMode::Registration,
+             FrCommand::PositionStorno, RegistrationWait, "Отмена позиции выполнена"},
+            {PendingAction::CommissionPosition, PendingAction::CommissionPositionSent,
+             FrMode::Registration, FrCommand::RegisterPosition, RegistrationWait, nullptr},
+            {PendingAction::CycleOpen, PendingAction::CycleOpenSent, FrMode::Registration,
+             FrCommand::OpenShift, "Перевод ККТ в режим регистрации", "Смена успешно открыта"},
+            {PendingAction::CloseCycle, PendingAction::CloseCycleSent, FrMode::ReportsWithClearing,
+             FrCommand::ReportWithClearing, "Перевод ККТ в режим закрытия смены",
+             "Смена успешно закрыта"},
+            {PendingAction::CorrectionCheck, PendingAction::CorrectionOpenSent,
+             FrMode::Registration, FrCommand::OpenCheck, RegistrationWait, nullptr},
+            {PendingAction::SendMainRekv, PendingAction::MainRekvsSending, FrMode::Registration,
+             FrCommand::FiscalTagFragment, RegistrationWait, nullptr},
+            {PendingAction::None, PendingAction::CorrectionPositionSent, FrMode::Registration,
+             FrCommand::RegisterPosition, nullptr, nullptr},
+            {PendingAction::None, PendingAction::CorrectionCloseSent, FrMode::Registration,
+             FrCommand::CloseCheck, nullptr, "Создание чека коррекции выполнено"},
+            {PendingAction::None, PendingAction::PrintLastCheckSent, FrMode::Registration,
+             FrCommand::PrintLastCheck, nullptr, "Последний чек был успешно напечатан"},
+    };
+    for (const Step &row : steps) {
+        if ((requested ? row.requested : row.sent) == action)
+            return &row;
+    }
+    return nullptr;
+}
+
+const CashModeWidget::Step *CashModeWidget::requestedStep(PendingAction action)
+{
+    return action == PendingAction::None ? nullptr : step(action, true);
+}
+
+const CashModeWidget::Step *CashModeWidget::sentStep(PendingAction action)
+{
+    return step(action, false);
+}
+
+const CashModeWidget::TagBlock *CashModeWidget::tagBlock(PendingAction action)
+{
+    static const TagBlock blocks[] = {
+            {PendingAction::PositionRekvsSending, &CashModeWidget::sendPositionRekvs,
+             "При отправке реквизитов %1 позиции возникла ошибка. Повторить отправку реквизитов?",
+             PendingAction::PosCancel},
+            {PendingAction::MainRekvsSending, &CashModeWidget::sendCheckMainRekvs, nullptr,
+             PendingAction::None},
+            {PendingAction::CommissionRekvsSending, &CashModeWidget::sendCommissionPositionRekvs,
+             nullptr, PendingAction::None},
+            {PendingAction::CorrectionRekvsSending, &CashModeWidget::sendCorrectionRekvs,
+             "При отправке реквизитов %1 коррекции возникла ошибка. Повторить отправку реквизитов?",
+             PendingAction::CancelCheck},
+    };
+    for (const TagBlock &row : blocks) {
+        if (row.block == action)
+            return &row;
+    }
+    return nullptr;
+}
 
 CashModeWidget::CashModeWidget(QWidget *parent)
     : WaitCommandWidget(parent)
@@ -177,15 +284,15 @@ void CashModeWidget::fillForm()
     addItems(ui->cbDiscountSummType, DiscountSumTypes);
 
     const FrCfgSettings settings;
-    const QString taxSystem = settings.rekvHistory(1055);
+    const QString taxSystem = settings.rekvHistory(tagNumber(Tag::TaxSystem));
     ui->cbFiscalSystem->setCurrentIndex(
             taxSystem.isEmpty() ? -1 : ui->cbFiscalSystem->findData(taxSystem.toInt()));
-    ui->lePhoneOrEmail->setText(settings.rekvHistory(1008));
+    ui->lePhoneOrEmail->setText(settings.rekvHistory(tagNumber(Tag::CustomerContact)));
     if (ui->lePhoneOrEmail->text().contains(QLatin1Char('@')))
         ui->cbPhoneOrEmail->setCurrentIndex(1);
-    ui->leAddRekvName->setText(settings.rekvHistory(1085));
-    ui->leAddRekvValue->setText(settings.rekvHistory(1086));
-    ui->leAddBsoRekv->setText(settings.rekvHistory(1192));
+    ui->leAddRekvName->setText(settings.rekvHistory(tagNumber(Tag::ExtraPropertyName)));
+    ui->leAddRekvValue->setText(settings.rekvHistory(tagNumber(Tag::ExtraPropertyValue)));
+    ui->leAddBsoRekv->setText(settings.rekvHistory(tagNumber(Tag::ExtraCheckProperty)));
 
     addItems(ui->cbCheckType, CheckTypes);
     addItems(ui->cbSposobRascheta, PaymentMethods);
@@ -213,16 +320,13 @@ void CashModeWidget::fillForm()
     updateAgentInfoView();
     m_providerData = settings.positionProviderData();
     updateProviderView();
-    ui->lePositionEdinica->setText(settings.rekvHistory(1197));
+    ui->lePositionEdinica->setText(settings.rekvHistory(tagNumber(Tag::Unit)));
     updateActionButtons();
 }
 
 bool CashModeWidget::isRekvBlock(PendingAction action)
 {
-    return action == PendingAction::PositionRekvsSending
-           || action == PendingAction::MainRekvsSending
-           || action == PendingAction::CommissionRekvsSending
-           || action == PendingAction::CorrectionRekvsSending;
+    return tagBlock(action) != nullptr;
 }
 
 // Whatever replaces a tag block ends it: the answers of its tags that are still to come
@@ -239,16 +343,10 @@ void CashModeWidget::setPendingAction(PendingAction action)
 void CashModeWidget::requestAction(PendingAction action)
 {
     setPendingAction(action);
-    quint8 mode = RegistrationMode;
-    QString text = QStringLiteral("Перевод ККТ в кассовый режим(регистрации)");
-    if (action == PendingAction::CycleOpen) {
-        text = QStringLiteral("Перевод ККТ в режим регистрации");
-    } else if (action == PendingAction::CloseCycle) {
-        mode = CloseCycleMode;
-        text = QStringLiteral("Перевод ККТ в режим закрытия смены");
-    }
-    cfgRoot()->showWaitWidget(text, false);
-    changeFrMode(mode);
+    const Step *step = requestedStep(action);
+    Q_ASSERT(step);
+    cfgRoot()->showWaitWidget(text(step->waitText), false);
+    changeFrMode(step->mode);
 }
 
 void CashModeWidget::on_pbCycleOpen_clicked()
@@ -402,84 +500,62 @@ void CashModeWidget::frModeChanged(quint8 mode, bool error, quint8 errorCode)
     cfgRoot()->closeWaitWidget();
     if (error) {
         setPendingAction(PendingAction::None);
-        if (mode == CloseCycleMode)
+        if (mode == FrMode::ReportsWithClearing)
             prompts().warning(this, QStringLiteral("Внмиание"),
                               QStringLiteral("Ошибка перевода ККТ в режимя снятия Z отчета"));
         return;
     }
-    const quint8 needed
-            = m_pendingAction == PendingAction::CloseCycle ? CloseCycleMode : RegistrationMode;
-    if (mode == needed)
-        sendRequestedCommand();
+    // With nothing requested the mode change was another page's, or an action is in flight.
+    const Step *step = requestedStep(m_pendingAction);
+    if (step && mode == step->mode)
+        sendRequestedCommand(*step);
 }
 
-void CashModeWidget::sendRequestedCommand()
+void CashModeWidget::sendRequestedCommand(const Step &step)
+{
+    if (step.requested == PendingAction::SendMainRekv) {
+        sendCheckMainRekvs(false);
+        return;
+    }
+    setPendingAction(step.sent);
+    addWaitTid(sendCommand(step.requested), step.cmdCode);
+}
+
+quint8 CashModeWidget::sendCommand(PendingAction requested)
 {
     FrCommandsController *controller = commandsController();
-    switch (m_pendingAction) {
+    switch (requested) {
     case PendingAction::Introduction:
-        setPendingAction(PendingAction::IntroductionSent);
-        addWaitTid(controller->sendIntroductionCommand(money(ui->sbInOutSumm)), FrCommand::CashIn);
-        break;
+        return controller->sendIntroductionCommand(money(ui->sbInOutSumm));
     case PendingAction::Encashment:
-        setPendingAction(PendingAction::EncashmentSent);
-        addWaitTid(controller->sendEncashmentCommand(money(ui->sbInOutSumm)), FrCommand::CashOut);
-        break;
+        return controller->sendEncashmentCommand(money(ui->sbInOutSumm));
     case PendingAction::CheckPayment:
-        setPendingAction(PendingAction::CheckPaymentSent);
-        addWaitTid(controller->sendCheckPaymentCommand(money(ui->sbCheckPaySumm),
-                                                       comboValue(ui->cbCheckPayType)),
-                   FrCommand::Payment);
-        break;
+        return controller->sendCheckPaymentCommand(money(ui->sbCheckPaySumm),
+                                                   comboValue(ui->cbCheckPayType));
     case PendingAction::CheckOpen:
-        setPendingAction(PendingAction::CheckOpenSent);
-        addWaitTid(controller->sendCheckOpenCommand(quint8(comboValue(ui->cbCheckType))),
-                   FrCommand::OpenCheck);
-        break;
+        return controller->sendCheckOpenCommand(quint8(comboValue(ui->cbCheckType)));
     case PendingAction::CancelCheck:
-        setPendingAction(PendingAction::CancelCheckSent);
-        addWaitTid(controller->sendCheckCancelCommand(), FrCommand::CancelCheck);
-        break;
+        return controller->sendCheckCancelCommand();
     case PendingAction::CloseCheck:
-        setPendingAction(PendingAction::CloseCheckSent);
-        addWaitTid(controller->sendCheckCloseCommand(money(ui->sbCloseCheckSumm),
-                                                     comboValue(ui->cbCloseCheckPayType)),
-                   FrCommand::CloseCheck);
-        break;
+        return controller->sendCheckCloseCommand(money(ui->sbCloseCheckSumm),
+                                                 comboValue(ui->cbCloseCheckPayType));
     case PendingAction::RegPosition:
-        setPendingAction(PendingAction::RegPositionSent);
-        addWaitTid(sendPosition(false));
-        break;
+        return sendPosition(false).tid();
     case PendingAction::PosCancel:
-        setPendingAction(PendingAction::PosCancelSent);
-        addWaitTid(sendPosition(true));
-        break;
+        return sendPosition(true).tid();
     case PendingAction::CommissionPosition:
-        setPendingAction(PendingAction::CommissionPositionSent);
-        addWaitTid(sendCommissionPosition());
-        break;
+        return sendCommissionPosition().tid();
     case PendingAction::CycleOpen:
-        setPendingAction(PendingAction::CycleOpenSent);
-        addWaitTid(
-                controller->sendOpenCycleCommand(cp866Encoder()->fromUnicode(m_cycleOpenComment)),
-                FrCommand::OpenShift);
-        break;
+        return controller->sendOpenCycleCommand(cp866Encoder()->fromUnicode(m_cycleOpenComment));
     case PendingAction::CloseCycle:
-        setPendingAction(PendingAction::CloseCycleSent);
-        addWaitTid(controller->sendCloseCycleCommand(), FrCommand::ReportWithClearing);
-        break;
+        return controller->sendCloseCycleCommand();
     case PendingAction::CorrectionCheck:
-        setPendingAction(PendingAction::CorrectionOpenSent);
-        addWaitTid(controller->sendCheckOpenCommand(quint8(comboValue(ui->cbCorrectionCheckType))),
-                   FrCommand::OpenCheck);
-        break;
-    case PendingAction::SendMainRekv:
-        sendCheckMainRekvs(false);
-        break;
+        return controller->sendCheckOpenCommand(quint8(comboValue(ui->cbCorrectionCheckType)));
     default:
-        // Nothing requested: the mode change was another page's, or an action in flight.
         break;
     }
+    Q_UNREACHABLE();
+    return 0;
 }
 
 CommandSendInfo CashModeWidget::sendPosition(bool storno)
@@ -516,94 +592,51 @@ void CashModeWidget::frCommandAnswerHandler(quint8 cmdCode, quint8 tid, QByteArr
         rekvAnswered(tid);
         return;
     }
-    const PendingAction pending = m_pendingAction;
-    switch (cmdCode) {
-    case FrCommand::CashInDrawer:
+    if (cmdCode == FrCommand::CashInDrawer || cmdCode == FrCommand::ShiftTotals) {
         cfgRoot()->closeWaitWidget();
-        kktMoneyRequestHandlel(ba);
-        break;
-    case FrCommand::ShiftTotals:
-        cfgRoot()->closeWaitWidget();
-        kktCycleMoneyRequestHandlel(ba);
-        break;
-    case FrCommand::PrintLastCheck:
-        if (pending == PendingAction::PrintLastCheckSent) {
-            setPendingAction(PendingAction::None);
-            information(QStringLiteral("Последний чек был успешно напечатан"));
-        }
-        break;
-    case FrCommand::ReportWithClearing:
-        if (pending == PendingAction::CloseCycleSent) {
-            setPendingAction(PendingAction::None);
-            information(QStringLiteral("Смена успешно закрыта"));
-        }
-        break;
-    case FrCommand::OpenShift:
-        if (pending == PendingAction::CycleOpenSent) {
-            setPendingAction(PendingAction::None);
-            information(QStringLiteral("Смена успешно открыта"));
-        }
-        break;
-    case FrCommand::OpenCheck:
-        if (pending == PendingAction::CheckOpenSent) {
-            setPendingAction(PendingAction::None);
-            information(QStringLiteral("Чек успешно открыт"));
-        } else if (pending == PendingAction::CorrectionOpenSent) {
-            setPendingAction(PendingAction::CorrectionPositionSent);
-            addWaitTid(sendCorrectionPosition());
-        }
-        break;
-    case FrCommand::CloseCheck:
-        // Whatever the page waited for, a closed check ends it.
-        if (pending == PendingAction::CloseCheckSent)
-            information(QStringLiteral("Чек успешно закрыт"));
-        else if (pending == PendingAction::CorrectionCloseSent)
-            information(QStringLiteral("Создание чека коррекции выполнено"));
+        if (cmdCode == FrCommand::CashInDrawer)
+            kktMoneyRequestHandlel(ba);
+        else
+            kktCycleMoneyRequestHandlel(ba);
+        return;
+    }
+    // An answer to a command the page no longer waits for shows nothing.
+    const Step *step = sentStep(m_pendingAction);
+    const bool awaited = step && step->cmdCode == cmdCode && !isRekvBlock(step->sent);
+    if (cmdCode == FrCommand::CloseCheck) {
+        // Whatever the page waited for, a closed check ends it; the message comes first.
+        if (awaited)
+            information(text(step->message));
         setPendingAction(PendingAction::None);
+        return;
+    }
+    if (!awaited)
+        return;
+    setPendingAction(PendingAction::None);
+    if (step->message)
+        information(text(step->message));
+    continueAfter(step->sent);
+}
+
+void CashModeWidget::continueAfter(PendingAction answered)
+{
+    switch (answered) {
+    case PendingAction::IntroductionSent:
+    case PendingAction::EncashmentSent:
+        doKktMoneyRequest();
         break;
-    case FrCommand::CancelCheck:
-        if (pending == PendingAction::CancelCheckSent) {
-            setPendingAction(PendingAction::None);
-            information(QStringLiteral("Чек успешно отменен(аннулирован)"));
-        }
+    case PendingAction::RegPositionSent:
+        sendPositionRekvs(false);
         break;
-    case FrCommand::RegisterPosition:
-        if (pending == PendingAction::RegPositionSent) {
-            setPendingAction(PendingAction::None);
-            sendPositionRekvs(false);
-        } else if (pending == PendingAction::CommissionPositionSent) {
-            setPendingAction(PendingAction::None);
-            sendCommissionPositionRekvs(false);
-        } else if (pending == PendingAction::CorrectionPositionSent) {
-            setPendingAction(PendingAction::None);
-            sendCorrectionRekvs(false);
-        }
+    case PendingAction::CommissionPositionSent:
+        sendCommissionPositionRekvs(false);
         break;
-    case FrCommand::PositionStorno:
-        if (pending == PendingAction::PosCancelSent) {
-            setPendingAction(PendingAction::None);
-            information(QStringLiteral("Отмена позиции выполнена"));
-        }
+    case PendingAction::CorrectionOpenSent:
+        setPendingAction(PendingAction::CorrectionPositionSent);
+        addWaitTid(sendCorrectionPosition());
         break;
-    case FrCommand::Payment:
-        if (pending == PendingAction::CheckPaymentSent) {
-            setPendingAction(PendingAction::None);
-            information(QStringLiteral("Оплата зарегистрирована"));
-        }
-        break;
-    case FrCommand::CashIn:
-        if (pending == PendingAction::IntroductionSent) {
-            setPendingAction(PendingAction::None);
-            information(QStringLiteral("Внесение выполнено"));
-            doKktMoneyRequest();
-        }
-        break;
-    case FrCommand::CashOut:
-        if (pending == PendingAction::EncashmentSent) {
-            setPendingAction(PendingAction::None);
-            information(QStringLiteral("Выплата выполнена"));
-            doKktMoneyRequest();
-        }
+    case PendingAction::CorrectionPositionSent:
+        sendCorrectionRekvs(false);
         break;
     default:
         break;
@@ -773,22 +806,8 @@ void CashModeWidget::repeatRekvs()
     ++m_rekvRepeatCount;
     cfgRoot()->showWaitWidget(
             QStringLiteral("Отправка реквизитов. Попытка %1").arg(m_rekvRepeatCount), false);
-    switch (m_pendingAction) {
-    case PendingAction::MainRekvsSending:
-        sendCheckMainRekvs(true);
-        break;
-    case PendingAction::PositionRekvsSending:
-        sendPositionRekvs(true);
-        break;
-    case PendingAction::CorrectionRekvsSending:
-        sendCorrectionRekvs(true);
-        break;
-    case PendingAction::CommissionRekvsSending:
-        sendCommissionPositionRekvs(true);
-        break;
-    default:
-        break;
-    }
+    if (const TagBlock *block = tagBlock(m_pendingAction))
+        (this->*block->send)(true);
 }
 
 void CashModeWidget::rekvsFailed()
@@ -797,30 +816,19 @@ void CashModeWidget::rekvsFailed()
     for (quint16 tag : qAsConst(m_rekvTids))
         tags << QString::number(tag);
     const QString list = tags.join(QStringLiteral(", "));
-    if (m_pendingAction == PendingAction::PositionRekvsSending) {
-        if (prompts().question(this, WarningTitle,
-                               QStringLiteral("При отправке реквизитов %1 позиции возникла ошибка. "
-                                              "Повторить отправку реквизитов?")
-                                       .arg(list))
+    const TagBlock *block = tagBlock(m_pendingAction);
+    if (block && block->retryQuestion) {
+        if (prompts().question(this, WarningTitle, text(block->retryQuestion).arg(list))
             == QMessageBox::Yes)
-            sendPositionRekvs(false);
+            (this->*block->send)(false);
         else
-            requestAction(PendingAction::PosCancel);
-    } else if (m_pendingAction == PendingAction::CorrectionRekvsSending) {
-        if (prompts().question(this, WarningTitle,
-                               QStringLiteral("При отправке реквизитов %1 коррекции возникла "
-                                              "ошибка. Повторить отправку реквизитов?")
-                                       .arg(list))
-            == QMessageBox::Yes)
-            sendCorrectionRekvs(false);
-        else
-            requestAction(PendingAction::CancelCheck);
-    } else {
-        // The block has failed: an answer that still comes completes nothing.
-        setPendingAction(PendingAction::None);
-        prompts().warning(this, WarningTitle,
-                          QStringLiteral("При отправке реквизитов %1 возникла ошибка").arg(list));
+            requestAction(block->declined);
+        return;
     }
+    // The block has failed: an answer that still comes completes nothing.
+    setPendingAction(PendingAction::None);
+    prompts().warning(this, WarningTitle,
+                      QStringLiteral("При отправке реквизитов %1 возникла ошибка").arg(list));
 }
 
 void CashModeWidget::rekvsComplete()
@@ -916,16 +924,16 @@ void CashModeWidget::updateAgentInfoView()
 {
     QStringList entries;
     QString operation;
-    if (m_agentKind & TransferOperatorKinds) {
+    if (m_agentKind & AgentKinds::BankPaymentAgents) {
         entries << QStringLiteral("Оператор перевода[%1, телефон: %2, адрес: %3, ИНН: %4]")
                            .arg(m_agentData.payOperatorName(), m_agentData.payOperatorPhone(),
                                 m_agentData.payOperatorAddress(), m_agentData.payOperatorInn());
         operation = QStringLiteral(", операция: %1").arg(m_agentData.payAgentOperation());
     }
-    if (m_agentKind & (TransferOperatorKinds | ReceivingOperatorKinds))
+    if (m_agentKind & (AgentKinds::BankPaymentAgents | AgentKinds::AllButBankPaymentAgents))
         entries << QStringLiteral("Платежный агент[телефон:%1%2]")
                            .arg(m_agentData.payAgentPhone(), operation);
-    if (m_agentKind & ReceivingOperatorKinds)
+    if (m_agentKind & AgentKinds::AllButBankPaymentAgents)
         entries << QStringLiteral("Телефон оператора по приему платежей: %1")
                            .arg(m_agentData.payReceiverPhone());
     if (entries.isEmpty())
@@ -937,7 +945,7 @@ void CashModeWidget::updateAgentInfoView()
 void CashModeWidget::on_pbChangeAgentKind_clicked()
 {
     AgentKindSelectDialog dialog(m_agentKind, true, nullptr);
-    if (dialog.exec() != QDialog::Accepted)
+    if (prompts().dialog(&dialog) != QDialog::Accepted)
         return;
     m_agentKind = dialog.agentKind();
     updateAgentKindView();
@@ -947,7 +955,7 @@ void CashModeWidget::on_pbChangeAgentKind_clicked()
 void CashModeWidget::on_pbPositionAgentInfo_clicked()
 {
     AgentInformationDialog dialog(m_agentKind, m_agentData, this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (prompts().dialog(&dialog) != QDialog::Accepted)
         return;
     m_agentData = dialog.agentData();
     updateAgentInfoView();
@@ -999,7 +1007,7 @@ void CashModeWidget::storeProviderData()
 void CashModeWidget::on_pbProductList_clicked()
 {
     ProductListDialog dialog;
-    if (dialog.exec() != QDialog::Accepted)
+    if (prompts().dialog(&dialog) != QDialog::Accepted)
         return;
     const ProductItem product = dialog.selectedProduct();
     ui->lePosProductName->setText(product.name());

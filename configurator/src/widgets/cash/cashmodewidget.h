@@ -21,13 +21,15 @@ class CashModeWidget;
 // The cash page: shifts, checks with their positions, fiscal tags and payments, correction
 // checks, cash in and out and the register's cash totals.
 //
-// It is a small state machine around the pending action. A button checks its input,
-// records the action it requests, shows the wait box and has the page base bring the
-// register into the mode the action needs; frModeChanged then sends the action's command
-// and records it as in flight; its answer ends the action or starts the next step (a
-// position's fiscal tags after the position, the check close after the commission
-// position). Fiscal tags go one 0xE8 command each, in blocks: a block is complete when the
-// register has answered each of its tags, and is sent again while answers stay away.
+// It is a small state machine around the pending action, driven by two tables. A button
+// checks its input and records the action it requests; its step row gives the wait
+// text and the mode the page base brings the register into, frModeChanged then sends the
+// action's command and records it as in flight, and the row's answer message ends the
+// action, or continueAfter starts the next step (a position's fiscal tags after the
+// position, the correction position after the correction check is open). Fiscal tags go
+// one 0xE8 command each, in blocks: a block is complete when the register has answered
+// each of its tags, and is sent again while answers stay away; its tag block row says
+// how it is sent and what the user is offered when it fails, rekvsComplete what follows it.
 class CashModeWidget : public WaitCommandWidget
 {
     Q_OBJECT
@@ -72,7 +74,7 @@ private slots:
 
 private:
     // Requested values wait for the mode change, in-flight ones for their command's answer;
-    // 22, 23, 24 and 30 are tag blocks on their way.
+    // the four ...RekvsSending values are tag blocks on their way.
     enum class PendingAction {
         None = 0,
         Introduction = 1,
@@ -111,12 +113,23 @@ private:
     // What the commission position is registered for.
     enum class AfterCommission { CloseCheck = 33, Payment = 34 };
 
+    struct Step;
+    struct TagBlock;
+    // The rows; null for a value no row has.
+    static const Step *step(PendingAction action, bool requested);
+    static const Step *requestedStep(PendingAction action);
+    static const Step *sentStep(PendingAction action);
+    static const TagBlock *tagBlock(PendingAction action);
     static bool isRekvBlock(PendingAction action);
 
     void fillForm();
     void setPendingAction(PendingAction action);
     void requestAction(PendingAction action);
-    void sendRequestedCommand();
+    void sendRequestedCommand(const Step &step);
+    // Reads the form as it is now and queues the requested action's command; its task id.
+    quint8 sendCommand(PendingAction requested);
+    // The next step of a flow whose command has been answered.
+    void continueAfter(PendingAction answered);
     CommandSendInfo sendPosition(bool storno);
     CommandSendInfo sendCommissionPosition();
     CommandSendInfo sendCorrectionPosition();

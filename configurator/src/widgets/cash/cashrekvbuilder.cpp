@@ -4,7 +4,10 @@
 #include "protocol/byteorder.h"
 #include "settings/agentdata.h"
 #include "settings/providerdata.h"
+#include "widgets/cash/agentkinds.h"
 #include "widgets/cash/providercatalogue.h"
+
+#include "taxpapers/propertytag.h"
 
 #include <QDateTime>
 #include <QTextEncoder>
@@ -13,25 +16,23 @@
 
 namespace {
 
+using fiscal::tagNumber;
+using Tag = fiscal::PropertyTag;
+
 constexpr int LittleEndian = 0;
 // 00 01 00, the tag and the value length come before the value.
 constexpr int BlockHeaderSize = 7;
 
-// Agent kind bits: the transfer operator's data go with the bank payment agents, the
-// receiving operator's phone with the payment agents.
-constexpr quint8 TransferOperatorKinds = 0x03;
-constexpr quint8 ReceivingOperatorKinds = 0x0C;
-
 constexpr quint8 AgentCommission = 11;
 
-FrTlv topLevel(quint16 tag, const QByteArray &value)
+FrTlv topLevel(Tag tag, const QByteArray &value)
 {
-    return FrTlv(tag, FrTlv::build(tag, value, false));
+    return FrTlv(tagNumber(tag), FrTlv::build(tagNumber(tag), value, false));
 }
 
-QByteArray nested(quint16 tag, const QByteArray &value)
+QByteArray nested(Tag tag, const QByteArray &value)
 {
-    return FrTlv::build(tag, value, true);
+    return FrTlv::build(tagNumber(tag), value, true);
 }
 
 QByteArray byteValue(const QVariant &value)
@@ -52,19 +53,19 @@ RekvBlock CashRekvBuilder::mainRekvs() const
     const QVariant taxSystem = m_ui.cbFiscalSystem->currentData();
     block.tags << rekv1055(taxSystem.toInt());
     // Without a tax system chosen the register gets 0 and the next start shows none.
-    block.remembered.insert(1055, taxSystem.toString());
+    block.remembered.insert(tagNumber(Tag::TaxSystem), taxSystem.toString());
     if (!m_ui.lePhoneOrEmail->text().isEmpty()) {
         block.tags << rekv1008();
-        block.remembered.insert(1008, m_ui.lePhoneOrEmail->text());
+        block.remembered.insert(tagNumber(Tag::CustomerContact), m_ui.lePhoneOrEmail->text());
     }
     if (!m_ui.leAddBsoRekv->text().isEmpty()) {
         block.tags << rekv1192();
-        block.remembered.insert(1192, m_ui.leAddBsoRekv->text());
+        block.remembered.insert(tagNumber(Tag::ExtraCheckProperty), m_ui.leAddBsoRekv->text());
     }
     if (!m_ui.leAddRekvName->text().isEmpty() && !m_ui.leAddRekvValue->text().isEmpty()) {
         block.tags << rekv1084();
-        block.remembered.insert(1085, m_ui.leAddRekvName->text());
-        block.remembered.insert(1086, m_ui.leAddRekvValue->text());
+        block.remembered.insert(tagNumber(Tag::ExtraPropertyName), m_ui.leAddRekvName->text());
+        block.remembered.insert(tagNumber(Tag::ExtraPropertyValue), m_ui.leAddRekvValue->text());
     }
     return block;
 }
@@ -78,7 +79,7 @@ RekvBlock CashRekvBuilder::positionRekvs(quint8 agentKind, const AgentData &agen
         block.tags << rekv1222(agentKind) << rekv1223(agentKind, agent) << rekv1224() << rekv1226();
     if (!m_ui.lePositionEdinica->text().isEmpty()) {
         block.tags << rekv1197();
-        block.remembered.insert(1197, m_ui.lePositionEdinica->text());
+        block.remembered.insert(tagNumber(Tag::Unit), m_ui.lePositionEdinica->text());
     }
     if (agentKind != 0 && !provider.payDetails().isEmpty())
         block.tags << rekv3005(provider);
@@ -92,7 +93,7 @@ RekvBlock CashRekvBuilder::correctionRekvs() const
     RekvBlock block;
     const QVariant taxSystem = m_ui.cbCorrectionCheckFiscalSystem->currentData();
     block.tags << rekv1055(taxSystem.toInt()) << rekv1173();
-    block.remembered.insert(1055, taxSystem.toString());
+    block.remembered.insert(tagNumber(Tag::TaxSystem), taxSystem.toString());
     if (!m_ui.leCorrectionReasonName->text().isEmpty()
         && !m_ui.leCorrectionReasonDocNumber->text().isEmpty())
         block.tags << rekv1174();
@@ -102,7 +103,7 @@ RekvBlock CashRekvBuilder::correctionRekvs() const
 RekvBlock CashRekvBuilder::commissionRekvs()
 {
     RekvBlock block;
-    block.tags << topLevel(1212, QByteArray(1, char(AgentCommission)));
+    block.tags << topLevel(Tag::ItemSubject, QByteArray(1, char(AgentCommission)));
     return block;
 }
 
@@ -122,69 +123,71 @@ QByteArray CashRekvBuilder::text(const QString &value) const
 
 FrTlv CashRekvBuilder::rekv1055(int taxSystem) const
 {
-    return topLevel(1055, QByteArray(1, char(quint8(taxSystem))));
+    return topLevel(Tag::TaxSystem, QByteArray(1, char(quint8(taxSystem))));
 }
 
 FrTlv CashRekvBuilder::rekv1008() const
 {
-    return topLevel(1008, text(m_ui.lePhoneOrEmail->text()));
+    return topLevel(Tag::CustomerContact, text(m_ui.lePhoneOrEmail->text()));
 }
 
 FrTlv CashRekvBuilder::rekv1192() const
 {
-    return topLevel(1192, text(m_ui.leAddBsoRekv->text()));
+    return topLevel(Tag::ExtraCheckProperty, text(m_ui.leAddBsoRekv->text()));
 }
 
 FrTlv CashRekvBuilder::rekv1084() const
 {
-    return topLevel(1084, nested(1085, text(m_ui.leAddRekvName->text()))
-                                  + nested(1086, text(m_ui.leAddRekvValue->text())));
+    return topLevel(Tag::ExtraUserProperty,
+                    nested(Tag::ExtraPropertyName, text(m_ui.leAddRekvName->text()))
+                            + nested(Tag::ExtraPropertyValue, text(m_ui.leAddRekvValue->text())));
 }
 
 FrTlv CashRekvBuilder::rekv1214() const
 {
-    return topLevel(1214, byteValue(m_ui.cbSposobRascheta->currentData()));
+    return topLevel(Tag::PaymentMethod, byteValue(m_ui.cbSposobRascheta->currentData()));
 }
 
 FrTlv CashRekvBuilder::rekv1212() const
 {
-    return topLevel(1212, byteValue(m_ui.cbPredmetRascheta->currentData()));
+    return topLevel(Tag::ItemSubject, byteValue(m_ui.cbPredmetRascheta->currentData()));
 }
 
 FrTlv CashRekvBuilder::rekv1222(quint8 agentKind) const
 {
-    return topLevel(1222, QByteArray(1, char(agentKind)));
+    return topLevel(Tag::ItemAgentFlags, QByteArray(1, char(agentKind)));
 }
 
 FrTlv CashRekvBuilder::rekv1223(quint8 agentKind, const AgentData &agent) const
 {
-    QByteArray value = nested(1073, text(agent.payAgentPhone()));
-    if (agentKind & TransferOperatorKinds) {
-        value += nested(1026, text(agent.payOperatorName()));
-        value += nested(1075, text(agent.payOperatorPhone()));
-        value += nested(1005, text(agent.payOperatorAddress()));
-        value += nested(1016, text(agent.payOperatorInn()));
-        value += nested(1044, text(agent.payAgentOperation()));
+    QByteArray value = nested(Tag::AgentPhone, text(agent.payAgentPhone()));
+    if (agentKind & AgentKinds::BankPaymentAgents) {
+        value += nested(Tag::OperatorName, text(agent.payOperatorName()));
+        value += nested(Tag::OperatorPhone, text(agent.payOperatorPhone()));
+        value += nested(Tag::OperatorAddress, text(agent.payOperatorAddress()));
+        value += nested(Tag::OperatorInn, text(agent.payOperatorInn()));
+        value += nested(Tag::AgentOperation, text(agent.payAgentOperation()));
     }
-    if (agentKind & ReceivingOperatorKinds)
-        value += nested(1074, text(agent.payReceiverPhone()));
-    return topLevel(1223, value);
+    if (agentKind & AgentKinds::PaymentAgents)
+        value += nested(Tag::PaymentOperatorPhone, text(agent.payReceiverPhone()));
+    return topLevel(Tag::AgentData, value);
 }
 
 FrTlv CashRekvBuilder::rekv1224() const
 {
-    return topLevel(1224, nested(1225, text(m_ui.cbPosProviderName->currentText()))
-                                  + nested(1171, text(m_ui.lePosProviderPhone->text())));
+    return topLevel(Tag::SupplierData,
+                    nested(Tag::SupplierName, text(m_ui.cbPosProviderName->currentText()))
+                            + nested(Tag::SupplierPhone, text(m_ui.lePosProviderPhone->text())));
 }
 
 FrTlv CashRekvBuilder::rekv1226() const
 {
-    return topLevel(1226, text(m_ui.lePosProviderInn->text()));
+    return topLevel(Tag::SupplierInn, text(m_ui.lePosProviderInn->text()));
 }
 
 FrTlv CashRekvBuilder::rekv1197() const
 {
-    return topLevel(1197, text(m_ui.lePositionEdinica->text()));
+    return topLevel(Tag::Unit, text(m_ui.lePositionEdinica->text()));
 }
 
 // Each detail on a line of its own: the caption the receipt shows for it, a tab, the value.
@@ -201,24 +204,27 @@ FrTlv CashRekvBuilder::rekv3005(const ProviderData &provider) const
         if (parameter != parameters.cend())
             lines << QStringLiteral("%1\t%2").arg(parameter->checkLabel(), it.value());
     }
-    return topLevel(3005, text(lines.join(QLatin1Char('\n'))));
+    return topLevel(Tag::SupplierPaymentDetails, text(lines.join(QLatin1Char('\n'))));
 }
 
 FrTlv CashRekvBuilder::rekv1191() const
 {
-    return topLevel(1191, text(m_ui.lePositionAdditionRekv->text()));
+    return topLevel(Tag::ExtraItemProperty, text(m_ui.lePositionAdditionRekv->text()));
 }
 
 FrTlv CashRekvBuilder::rekv1173() const
 {
-    return topLevel(1173, byteValue(m_ui.cbCorrectionType->currentData()));
+    return topLevel(Tag::CorrectionType, byteValue(m_ui.cbCorrectionType->currentData()));
 }
 
 FrTlv CashRekvBuilder::rekv1174() const
 {
     const QDateTime midnight(m_ui.dtCorrectionReason->date(), QTime(0, 0), Qt::UTC);
-    return topLevel(1174, nested(1177, text(m_ui.leCorrectionReasonName->text()))
-                                  + nested(1178, uint32ToBytes(quint32(midnight.toSecsSinceEpoch()),
-                                                               LittleEndian))
-                                  + nested(1179, text(m_ui.leCorrectionReasonDocNumber->text())));
+    return topLevel(
+            Tag::CorrectionBasis,
+            nested(Tag::CorrectionBasisName, text(m_ui.leCorrectionReasonName->text()))
+                    + nested(Tag::CorrectionBasisDate,
+                             uint32ToBytes(quint32(midnight.toSecsSinceEpoch()), LittleEndian))
+                    + nested(Tag::CorrectionBasisNumber,
+                             text(m_ui.leCorrectionReasonDocNumber->text())));
 }

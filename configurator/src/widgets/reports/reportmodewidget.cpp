@@ -7,6 +7,7 @@
 #include "protocol/frsimpleanswer.h"
 #include "ui/uiprompts.h"
 
+#include "taxpapers/propertytag.h"
 #include "vornframe/frerrortext.h"
 #include "vornframe/frprotocol.h"
 
@@ -28,31 +29,30 @@ constexpr int XReportShortType = 4;
 
 constexpr int LittleEndian = 0;
 
-// The mode of the Z report; a failed change into it has a message of its own.
-constexpr quint8 ZReportMode = 3;
-
 const char ReportBuilt[] = "Отчет построен";
+
+using Tag = fiscal::PropertyTag;
 
 struct RegTag
 {
-    int tag;
+    Tag tag;
     const char *text;
 };
 
 const RegTag RegTags[] = {
-        {1037, "Регистрационный номер ККТ"},
-        {1048, "Наименование пользователя"},
-        {1018, "ИНН пользователя"},
-        {1036, "Номер автомата"},
-        {1009, "Адрес установки"},
-        {1187, "Место установки"},
-        {1017, "ИНН ОФД"},
-        {1046, "Наименование ОФД"},
-        {1057, "Признак агента"},
-        {1062, "Система налогообложения"},
-        {1002, "Автономный режим"},
-        {1109, "Признак услуги"},
-        {1056, "Шифрование"},
+        {Tag::RegNumber, "Регистрационный номер ККТ"},
+        {Tag::UserName, "Наименование пользователя"},
+        {Tag::UserInn, "ИНН пользователя"},
+        {Tag::BoxId, "Номер автомата"},
+        {Tag::PaymentAddress, "Адрес установки"},
+        {Tag::PaymentPlace, "Место установки"},
+        {Tag::OfdInn, "ИНН ОФД"},
+        {Tag::OfdName, "Наименование ОФД"},
+        {Tag::AgentFlags, "Признак агента"},
+        {Tag::TaxSystems, "Система налогообложения"},
+        {Tag::AutonomousMode, "Автономный режим"},
+        {Tag::Services, "Признак услуги"},
+        {Tag::Encryption, "Шифрование"},
 };
 
 QString text(const char *utf8)
@@ -80,29 +80,41 @@ const ReportModeWidget::ActionInfo &ReportModeWidget::info(Action action)
     static const char StatisticsDone[] = "Формирование статистики выполнено";
     // In the order of Action.
     static const ActionInfo table[] = {
-            {0, 0, "", "", nullptr, nullptr},
-            {1, FrCommand::OpenShift, "Перевод ККТ в режим регистрации", "Смена успешно открыта",
-             nullptr, nullptr},
-            {3, FrCommand::ReportWithClearing, "Перевод ККТ в режим снятия Z отчета",
-             "Смена успешно закрыта", nullptr, nullptr},
-            {3, FrCommand::CommonClearing, "Перевод ККТ в режим", "Общее гашение выполнено",
-             "Подтверждение",
+            {FrMode::Select, 0, "", "", nullptr, nullptr},
+            {FrMode::Registration, FrCommand::OpenShift, "Перевод ККТ в режим регистрации",
+             "Смена успешно открыта", nullptr, nullptr},
+            {FrMode::ReportsWithClearing, FrCommand::ReportWithClearing,
+             "Перевод ККТ в режим снятия Z отчета", "Смена успешно закрыта", nullptr, nullptr},
+            {FrMode::ReportsWithClearing, FrCommand::CommonClearing, "Перевод ККТ в режим",
+             "Общее гашение выполнено", "Подтверждение",
              "Внимание! Необнуляемые регистры в ККТ и наличночть будут обнулены. Вы действительно "
              "хотите продолжить?"},
-            {2, FrCommand::ReportWithoutClearing, "Перевод ККТ в режим снятия отчета",
-             "Формирование отчета выполнено", nullptr, nullptr},
-            {2, FrCommand::ReportWithoutClearing, Statistics, StatisticsDone, nullptr, nullptr},
-            {2, FrCommand::ReportWithoutClearing, Statistics, StatisticsDone, nullptr, nullptr},
-            {6, FrCommand::CloseArchive, FnAccess, "Фрхив ФН успешно закрыт", "Внимание!!!",
+            {FrMode::ReportsWithoutClearing, FrCommand::ReportWithoutClearing,
+             "Перевод ККТ в режим снятия отчета", "Формирование отчета выполнено", nullptr,
+             nullptr},
+            {FrMode::ReportsWithoutClearing, FrCommand::ReportWithoutClearing, Statistics,
+             StatisticsDone, nullptr, nullptr},
+            {FrMode::ReportsWithoutClearing, FrCommand::ReportWithoutClearing, Statistics,
+             StatisticsDone, nullptr, nullptr},
+            {FrMode::FiscalStorageAccess, FrCommand::CloseArchive, FnAccess,
+             "Фрхив ФН успешно закрыт", "Внимание!!!",
              "Вы действительно хотите выполнить закрытие архива ФН?"},
-            {6, FrCommand::DocumentByNumber, FnAccess, ReportBuilt, nullptr, nullptr},
-            {6, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt, nullptr, nullptr},
-            {6, FrCommand::RegistrationReport, FnAccess, ReportBuilt, nullptr, nullptr},
-            {6, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt, nullptr, nullptr},
-            {6, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt, nullptr, nullptr},
-            {6, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt, nullptr, nullptr},
-            {6, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt, nullptr, nullptr},
-            {6, FrCommand::DocumentByNumberInTags, FnAccess, ReportBuilt, nullptr, nullptr},
+            {FrMode::FiscalStorageAccess, FrCommand::DocumentByNumber, FnAccess, ReportBuilt,
+             nullptr, nullptr},
+            {FrMode::FiscalStorageAccess, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt,
+             nullptr, nullptr},
+            {FrMode::FiscalStorageAccess, FrCommand::RegistrationReport, FnAccess, ReportBuilt,
+             nullptr, nullptr},
+            {FrMode::FiscalStorageAccess, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt,
+             nullptr, nullptr},
+            {FrMode::FiscalStorageAccess, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt,
+             nullptr, nullptr},
+            {FrMode::FiscalStorageAccess, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt,
+             nullptr, nullptr},
+            {FrMode::FiscalStorageAccess, FrCommand::ReadFiscalStorage, FnAccess, ReportBuilt,
+             nullptr, nullptr},
+            {FrMode::FiscalStorageAccess, FrCommand::DocumentByNumberInTags, FnAccess, ReportBuilt,
+             nullptr, nullptr},
     };
     static_assert(sizeof(table) / sizeof(table[0]) == FdByNumberTlv + 1,
                   "one row for every action");
@@ -116,7 +128,7 @@ ReportModeWidget::ReportModeWidget(QWidget *parent)
     ui->setupUi(this);
     ui->tabWidget->setCurrentIndex(0);
     for (const RegTag &regTag : RegTags)
-        ui->cbRegTags->addItem(text(regTag.text), regTag.tag);
+        ui->cbRegTags->addItem(text(regTag.text), fiscal::tagNumber(regTag.tag));
 }
 
 ReportModeWidget::~ReportModeWidget()
@@ -150,7 +162,8 @@ void ReportModeWidget::frModeChanged(quint8 mode, bool error, quint8 code)
     root()->closeWaitWidget();
     if (error) {
         m_pendingAction = None;
-        if (mode == ZReportMode)
+        // A failed change into the Z report's mode has a message of its own.
+        if (mode == FrMode::ReportsWithClearing)
             root()->prompts().warning(
                     this, QStringLiteral("Внмиание"),
                     QStringLiteral("Ошибка перевода ККТ в режимя снятия Z отчета"));

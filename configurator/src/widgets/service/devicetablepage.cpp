@@ -38,7 +38,7 @@ DeviceTablePage::DeviceTablePage(QWidget *parent)
 void DeviceTablePage::enterProgrammingMode()
 {
     root()->showWaitWidget(tr("Перевод ККТ в режим программирования"), false);
-    changeFrMode(ProgrammingMode);
+    changeFrMode(FrMode::Programming);
 }
 
 bool DeviceTablePage::modeChangeSucceeded(bool error)

@@ -26,8 +26,6 @@ class DeviceTablePage : public WaitCommandWidget
     Q_OBJECT
 public:
 protected:
-    static constexpr quint8 ProgrammingMode = 4;
-
     explicit DeviceTablePage(QWidget *parent);
 
     // The cells are read and written in the programming mode; the wait box shows meanwhile.

@@ -21,8 +21,6 @@ using namespace NetworkCells;
 
 namespace {
 
-constexpr quint8 SelectMode = 0;
-
 const QString Ethernet = QStringLiteral("eth0");
 const QString Gsm = QStringLiteral("gsm");
 constexpr int MacSize = 6;
@@ -73,15 +71,15 @@ void ServiceEthernetSettingsWidget::frModeChanged(quint8 mode, bool error, quint
     DeviceTablePage::frModeChanged(mode, error, code);
     if (!modeChangeSucceeded(error))
         return;
-    if (m_state == ReadRequested && mode == ProgrammingMode) {
+    if (m_state == ReadRequested && mode == FrMode::Programming) {
         m_state = ReadingInterface;
         root()->showWaitWidget(tr("Чтение настроек сети"), false);
         m_interfaceTid
                 = commandsController()->sendFrReadTableCell(TypeAndModesTable, 1, NetInterface);
         addWaitTid(m_interfaceTid, FrCommand::ReadTableCell);
-    } else if (m_state == Saving && mode == ProgrammingMode) {
+    } else if (m_state == Saving && mode == FrMode::Programming) {
         writeSettings();
-    } else if (m_state == Applying && mode == SelectMode) {
+    } else if (m_state == Applying && mode == FrMode::Select) {
         m_state = Idle;
         root()->prompts().information(this, tr("Инфо"), tr("Настройки сохранены"));
     }
@@ -222,7 +220,7 @@ void ServiceEthernetSettingsWidget::saveTimeout()
     }
     root()->showWaitWidget(tr("Применение настроек"), false);
     m_state = Applying;
-    changeFrMode(SelectMode);
+    changeFrMode(FrMode::Select);
 }
 
 void ServiceEthernetSettingsWidget::frForceStopAllHandler()

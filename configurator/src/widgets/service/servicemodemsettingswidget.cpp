@@ -48,7 +48,7 @@ void Servicemodemsettingswidget::frModeChanged(quint8 mode, bool error, quint8 c
     DeviceTablePage::frModeChanged(mode, error, code);
     if (!modeChangeSucceeded(error))
         return;
-    if (mode != ProgrammingMode)
+    if (mode != FrMode::Programming)
         return;
     if (m_state == Reading)
         startReading();

@@ -10,12 +10,6 @@
 
 #include <QTextCodec>
 
-namespace {
-
-constexpr quint8 SelectMode = 0;
-
-} // namespace
-
 TestConnectionButton::TestConnectionButton(QWidget *parent)
     : WaitCommandWidget(parent)
     , ui(new Ui::TestConnectionButton)
@@ -30,7 +24,7 @@ TestConnectionButton::~TestConnectionButton()
 
 void TestConnectionButton::on_pushButton_clicked()
 {
-    changeFrMode(SelectMode);
+    changeFrMode(FrMode::Select);
 }
 
 // A failed change still asks: the register may answer the device type in any mode.
@@ -38,7 +32,7 @@ void TestConnectionButton::frModeChanged(quint8 mode, bool error, quint8 code)
 {
     WaitCommandWidget::frModeChanged(mode, error, code);
     root()->closeWaitWidget();
-    if (mode == SelectMode)
+    if (mode == FrMode::Select)
         addWaitTid(commandsController()->sendGetFrDeviceTypeCommand());
 }
 

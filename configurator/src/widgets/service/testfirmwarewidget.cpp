@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr quint8 ProgrammingMode = 4;
 constexpr quint8 AddressListRegister = 0x31;
 constexpr qint64 DownloadBufferSize = 0x40000;
 
@@ -174,7 +173,7 @@ void TestFirmwareWidget::startTest()
     }
     m_state = WaitingForMode;
     ui->lbStatus->setText(tr("Перевод ККТ в режим программирования"));
-    changeFrMode(ProgrammingMode);
+    changeFrMode(FrMode::Programming);
 }
 
 // A failed change still asks: the register may give its addresses in any mode.
@@ -182,7 +181,7 @@ void TestFirmwareWidget::frModeChanged(quint8 mode, bool error, quint8 code)
 {
     WaitCommandWidget::frModeChanged(mode, error, code);
     ui->lbStatus->clear();
-    if (m_state != WaitingForMode || mode != ProgrammingMode)
+    if (m_state != WaitingForMode || mode != FrMode::Programming)
         return;
     ui->lbStatus->setText(tr("Получение списка IP адресов"));
     m_state = Testing;

@@ -5,7 +5,6 @@
 #include "cashpagerig.h"
 
 #include "support/fulldiskprofile.h"
-#include "support/modalhand.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
@@ -103,13 +102,13 @@ void TestCashAgent::agentKindDialog()
     rig.showTab("tabRegPosition");
     rig.showTab("tab_4");
     quint8 shownKind = 0;
-    ModalHand<AgentKindSelectDialog> hand([&](AgentKindSelectDialog *dialog) {
+    cashtest::prompts().answerNextDialog<AgentKindSelectDialog>([&](AgentKindSelectDialog *dialog) {
         shownKind = dialog->agentKind();
         QTest::mouseClick(ventrixtest::child<QCheckBox>(*dialog, "cbAgentPay"), Qt::LeftButton);
         ventrixtest::press(*dialog, accept ? "obOk" : "pushButton");
     });
     rig.click("pbChangeAgentKind");
-    QVERIFY(hand.done());
+    QCOMPARE(cashtest::prompts().last().dialogClass, QStringLiteral("AgentKindSelectDialog"));
     QCOMPARE(shownKind, quint8(0x01));
     QCOMPARE(rig.widget<QLineEdit>("lePositionAgentKind")->text(), kindText);
     QCOMPARE(FrCfgSettings().positionAgentKind(), agentKind);
@@ -146,14 +145,15 @@ void TestCashAgent::agentDataDialog()
     CashPageRig rig;
     rig.showTab("tabRegPosition");
     rig.showTab("tab_4");
-    ModalHand<AgentInformationDialog> hand([&](AgentInformationDialog *dialog) {
-        QCOMPARE(dialog->parentWidget(), &rig.page());
-        ventrixtest::typeInto(ventrixtest::child<QLineEdit>(*dialog, "lePayAgentPhone"),
-                              QStringLiteral("+79990001122"));
-        ventrixtest::press(*dialog, accept ? "pushButton_2" : "pushButton");
-    });
+    cashtest::prompts().answerNextDialog<AgentInformationDialog>(
+            [&](AgentInformationDialog *dialog) {
+                QCOMPARE(dialog->parentWidget(), &rig.page());
+                ventrixtest::typeInto(ventrixtest::child<QLineEdit>(*dialog, "lePayAgentPhone"),
+                                      QStringLiteral("+79990001122"));
+                ventrixtest::press(*dialog, accept ? "pushButton_2" : "pushButton");
+            });
     rig.click("pbPositionAgentInfo");
-    QVERIFY(hand.done());
+    QCOMPARE(cashtest::prompts().last().dialogClass, QStringLiteral("AgentInformationDialog"));
     QCOMPARE(rig.widget<QLineEdit>("lePositionAgentInfo")->text(), summary);
     QCOMPARE(FrCfgSettings().positionAgentData().payAgentPhone(),
              accept ? QStringLiteral("+79990001122") : QStringLiteral("+72"));
@@ -177,14 +177,14 @@ void TestCashAgent::agentKindThatCannotBeStoredIsTold()
     QVERIFY2(readOnly ? profile.disk().makeReadOnly() : profile.disk().fill(),
              qPrintable(profile.disk().errorString()));
 
-    ModalHand<AgentKindSelectDialog> hand([&](AgentKindSelectDialog *dialog) {
+    PromptRecorder &prompts = ventrixtest::prompts();
+    prompts.answerNextDialog<AgentKindSelectDialog>([&](AgentKindSelectDialog *dialog) {
         QTest::mouseClick(ventrixtest::child<QCheckBox>(*dialog, "cbAgentPay"), Qt::LeftButton);
         ventrixtest::press(*dialog, "obOk");
     });
     rig.click("pbChangeAgentKind");
-    QVERIFY(hand.done());
-    PromptRecorder &prompts = ventrixtest::prompts();
-    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.count(), 2);
+    QCOMPARE(prompts.prompts().first().dialogClass, QStringLiteral("AgentKindSelectDialog"));
     QCOMPARE(prompts.last().icon, QMessageBox::Warning);
     QCOMPARE(prompts.last().title, text("Внимание"));
     QCOMPARE(prompts.last().text, text("Не удалось сохранить настройки кассы"));
@@ -301,7 +301,7 @@ void TestCashAgent::productFromTheList()
     auto *button = rig.widget<QAbstractButton>("pbProductList");
     // The page keeps the list's button hidden; shown, it fills the position from the list.
     QVERIFY(button->isHidden());
-    ModalHand<ProductListDialog> hand([](ProductListDialog *dialog) {
+    cashtest::prompts().answerNextDialog<ProductListDialog>([](ProductListDialog *dialog) {
         auto *view = ventrixtest::child<QTableView>(*dialog, "tableView");
         const QRect cell = view->visualRect(view->model()->index(0, 0));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
@@ -309,7 +309,7 @@ void TestCashAgent::productFromTheList()
     });
     button->show();
     rig.click("pbProductList");
-    QVERIFY(hand.done());
+    QCOMPARE(cashtest::prompts().last().dialogClass, QStringLiteral("ProductListDialog"));
     QCOMPARE(rig.widget<QLineEdit>("lePosProductName")->text(), text("Кофе"));
     QCOMPARE(rig.widget<QDoubleSpinBox>("sbPositionSumm")->value(), 250.5);
     QCOMPARE(rig.widget<QLineEdit>("lePositionEdinica")->text(), text("чашка"));

@@ -9,7 +9,6 @@
 #include "kovarroad.h"
 #include "roadsale.h"
 
-#include "support/modalhand.h"
 #include "support/promptrecorder.h"
 #include "support/receipttext.h"
 #include "support/shorttimings.h"
@@ -243,13 +242,13 @@ void TestCashPageE2e::agentPositionThroughThePage()
     // A payment agent for a supplier of the catalogue, with the payment's details.
     rig.showTab("tabRegPosition");
     rig.showTab("tab_4");
-    ModalHand<AgentKindSelectDialog> kind([](AgentKindSelectDialog *dialog) {
+    prompts().answerNextDialog<AgentKindSelectDialog>([](AgentKindSelectDialog *dialog) {
         QTest::mouseClick(ventrixtest::child<QCheckBox>(*dialog, "cbAgentPay"), Qt::LeftButton);
         ventrixtest::press(*dialog, "obOk");
     });
     rig.click("pbChangeAgentKind");
-    QVERIFY(kind.done());
-    ModalHand<AgentInformationDialog> agent([](AgentInformationDialog *dialog) {
+    QCOMPARE(prompts().last().dialogClass, QStringLiteral("AgentKindSelectDialog"));
+    prompts().answerNextDialog<AgentInformationDialog>([](AgentInformationDialog *dialog) {
         ventrixtest::typeInto(ventrixtest::child<QLineEdit>(*dialog, "lePayAgentPhone"),
                               QStringLiteral("+79990001122"));
         ventrixtest::typeInto(ventrixtest::child<QLineEdit>(*dialog, "lePayReceiverPhone"),
@@ -257,7 +256,7 @@ void TestCashPageE2e::agentPositionThroughThePage()
         ventrixtest::press(*dialog, "pushButton_2");
     });
     rig.click("pbPositionAgentInfo");
-    QVERIFY(agent.done());
+    QCOMPARE(prompts().last().dialogClass, QStringLiteral("AgentInformationDialog"));
     rig.choose("cbPosProviderName", 0);
     rig.type("lePosProviderPhone", QStringLiteral("+78000000001"));
     rig.type("lePosProviderInn", QStringLiteral("500100732259"));
