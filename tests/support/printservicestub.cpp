@@ -108,6 +108,8 @@ void PrintServiceStub::print(const QVariantMap &map)
 
 bool PrintServiceStub::drawsImages() const
 {
+    if (!m_settingsReceived)
+        return m_imagePrinterFirst;
     const frprint::Rs232PrinterSettings printer = m_settings.rs232Printer();
     if (printer.printerInfo().isValid())
         return printer.printerInfo().kind() == frprint::PrinterInfo::ImageKind;
@@ -133,6 +135,7 @@ void PrintServiceStub::drawImage(const frprint::TextPrinterDocument &document)
 void PrintServiceStub::takeSettings(const QVariantMap &map)
 {
     m_settings.setMap(map);
+    m_settingsReceived = true;
     emit settingsChanged();
 }
 

@@ -49,6 +49,9 @@ public:
     QList<frprint::TextPrinterDocument> documents() const { return m_documents; }
     QStringList receiptFiles() const { return m_files; }
     QStringList receiptImages() const { return m_images; }
+    // The printer the stand-in has before a settings object names one: the image printer
+    // when true (as the road has it, in step with kovar's default devices table).
+    void setImagePrinterFirst(bool image) { m_imagePrinterFirst = image; }
     // Tests name a socket of their own; RECEIPT_FILE_SERVER by default.
     void setReceiptFileServer(const QString &name) { m_receiptFileServer = name; }
     int printerChecks() const { return m_printerChecks; }
@@ -73,6 +76,8 @@ private:
 
     ReceiptFolder m_folder;
     frprint::PrintServiceSettings m_settings;
+    bool m_settingsReceived = false;
+    bool m_imagePrinterFirst = false;
     QString m_receiptFileServer;
     frprint::TxtPrinterError m_printerError;
     QList<frprint::TextPrinterDocument> m_documents;

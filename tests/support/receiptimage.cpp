@@ -2,7 +2,7 @@
 
 #include "support/receipttext.h"
 
-#include <QFontDatabase>
+#include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
 
@@ -16,8 +16,10 @@ constexpr int PointSize = 10;
 QImage receiptImage(const frprint::TextPrinterDocument &document)
 {
     const QStringList lines = receiptText(document).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(PointSize);
+    // The columns of the text line up only in a font whose letters are all of one width.
+    QFont font(QStringLiteral("monospace"), PointSize);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
     const QFontMetrics metrics(font);
     int width = 0;
     for (const QString &line : lines)

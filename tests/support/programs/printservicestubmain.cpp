@@ -13,12 +13,15 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList arguments = app.arguments();
+    QStringList arguments = app.arguments();
+    // The image printer until the settings object names another kind.
+    const bool images = arguments.removeAll(QStringLiteral("--images")) > 0;
     if (arguments.size() != 2) {
-        QTextStream(stderr) << "Usage: printservicestub <receipt folder>" << Qt::endl;
+        QTextStream(stderr) << "Usage: printservicestub [--images] <receipt folder>" << Qt::endl;
         return 2;
     }
     PrintServiceStub printService(arguments.at(1));
+    printService.setImagePrinterFirst(images);
     const auto say
             = [](const QString &file) { QTextStream(stdout) << "printed " << file << Qt::endl; };
     QObject::connect(&printService, &PrintServiceStub::documentPrinted, say);
