@@ -2,11 +2,16 @@
 // register passes the configurator's own checks and its drawer follows the checks, and the
 // print service numbers its receipts on, draws them as pictures and says where they are.
 
+#include "support/busobjects.h"
 #include "support/fiscalserverstub.h"
+#include "support/mosquittobroker.h"
+#include "support/printservicestub.h"
 #include "support/receiptannouncement.h"
 #include "support/receiptfolder.h"
 #include "support/receiptimage.h"
 
+#include "relayd/relaydqueryhandler.h"
+#include "slipprint/printservicesettings.h"
 #include "slipprint/textprinterdocument.h"
 #include "taxpapers/check.h"
 #include "taxpapers/regdata.h"
@@ -17,6 +22,7 @@
 #include <QLocalSocket>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
@@ -86,6 +92,36 @@ frprint::TextPrinterDocument documentOf(const QStringList &lines)
     return document;
 }
 
+// The print service's settings object as kovar publishes it: the serial printer's model
+// and port.
+frprint::PrintServiceSettings printerSettings(const QString &model, const QString &port)
+{
+    qtkit::Rs232PortSettings portSettings;
+    portSettings.setPortName(port);
+    frprint::Rs232PrinterSettings printer;
+    printer.setModel(model);
+    printer.setPortSettings(portSettings);
+    frprint::PrintServiceSettings settings;
+    settings.setPrinterType(frprint::PrintServiceSettings::SerialPrinter);
+    settings.setRs232Printer(printer);
+    return settings;
+}
+
+bool sendToPrint(const frprint::TextPrinterDocument &document)
+{
+    bus::RelaydQueryHandler handler(QStringLiteral("standins-test"));
+    if (!handler.open())
+        return false;
+    bus::RelaydCommand command;
+    command.setName(QStringLiteral("print"));
+    command.setParams(document.toMap());
+    command.setSender(QStringLiteral("standins-test"));
+    command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+    command.setDateTime(QDateTime::currentDateTime());
+    command.genUid();
+    return handler.deliverCommand(command);
+}
+
 bool hasInk(const QImage &image)
 {
     for (int y = 0; y < image.height(); ++y) {
@@ -112,6 +148,8 @@ private slots:
     void receiptNumbersGoOnFromTheFolder_data();
     void receiptNumbersGoOnFromTheFolder();
     void receiptPictureHoldsEveryLine();
+    void printerKindDecidesThePicture_data();
+    void printerKindDecidesThePicture();
     void pictureIsAnnouncedByItsPath();
     void announcementWithoutListenerFails();
 };
@@ -230,6 +268,65 @@ void TestRoadStandIns::receiptPictureHoldsEveryLine()
     QVERIFY(long_.width() >= short_.width());
     // White paper around the text.
     QCOMPARE(qGray(long_.pixel(0, 0)), 255);
+}
+
+void TestRoadStandIns::printerKindDecidesThePicture_data()
+{
+    QTest::addColumn<bool>("imagePrinterFirst");
+    QTest::addColumn<bool>("settingsGiven");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("picture");
+
+    QTest::newRow("no settings, no printer") << false << false << QString() << QString() << false;
+    QTest::newRow("no settings, the image printer")
+            << true << false << QString() << QString() << true;
+    QTest::newRow("the image model") << false << true << "png"
+                                     << "ttyS0" << true;
+    QTest::newRow("a serial model") << true << true << "tmt20"
+                                    << "png" << false;
+    QTest::newRow("no model, the image port") << false << true << QString() << "png" << true;
+    QTest::newRow("no model, a serial port") << true << true << QString() << "ttyS0" << false;
+}
+
+void TestRoadStandIns::printerKindDecidesThePicture()
+{
+    QFETCH(bool, imagePrinterFirst);
+    QFETCH(bool, settingsGiven);
+    QFETCH(QString, model);
+    QFETCH(QString, port);
+    QFETCH(bool, picture);
+
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QLocalServer listener;
+    const QString socketName
+            = QStringLiteral("receiptFile-kind-%1").arg(QCoreApplication::applicationPid());
+    QVERIFY(listener.listen(socketName));
+    QTemporaryDir receipts;
+    PrintServiceStub printService(receipts.path());
+    printService.setReceiptFileServer(socketName);
+    printService.setImagePrinterFirst(imagePrinterFirst);
+    QSignalSpy settingsChanged(&printService, &PrintServiceStub::settingsChanged);
+    QVERIFY(printService.start());
+    QTRY_VERIFY_WITH_TIMEOUT(printService.isOpen(), WaitMs);
+    if (settingsGiven) {
+        const frprint::PrintServiceSettings settings = printerSettings(model, port);
+        QVERIFY(publishBusObject(settings.toBusObject(QStringLiteral("zunder")),
+                                 QStringLiteral("standins-test")));
+        QTRY_COMPARE_WITH_TIMEOUT(settingsChanged.count(), 1, WaitMs);
+    }
+
+    QSignalSpy printed(&printService, &PrintServiceStub::documentPrinted);
+    QVERIFY(sendToPrint(documentOf({QStringLiteral("ИТОГ =120.00")})));
+    QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, WaitMs);
+    QCOMPARE(printService.receiptImages().size(), picture ? 1 : 0);
+    if (picture) {
+        QCOMPARE(QFileInfo(printService.receiptImages().first()).fileName(),
+                 QStringLiteral("receipt-0001.png"));
+        QVERIFY(!QImage(printService.receiptImages().first()).isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(listener.hasPendingConnections(), WaitMs);
+    }
 }
 
 void TestRoadStandIns::pictureIsAnnouncedByItsPath()
