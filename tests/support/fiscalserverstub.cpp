@@ -6,6 +6,7 @@
 #include "taxpapers/fscorrectioncheck.h"
 #include "taxpapers/fsstatus.h"
 #include "taxpapers/regdata.h"
+#include "taxpapers/regnumbervalidator.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -18,6 +19,7 @@ namespace {
 using fiscal::PropertyTag;
 
 constexpr quint32 SampleFirstDocNumber = 100;
+const QString CashKey = QStringLiteral("cash");
 
 template<typename Document, typename Check>
 fiscal::FiscalDocPropertiesMap fiscalDocument(const Check &check, const fiscal::RegData &regData,
@@ -51,11 +53,16 @@ FiscalServerStub::~FiscalServerStub() = default;
 
 QVariantMap FiscalServerStub::sampleCashboxStatus()
 {
+    const QByteArray userInn("7707083893");
+    constexpr qint64 Serial = 123456;
     fiscal::RegData regData;
-    regData.setRegNumeber(QStringLiteral("0000000001012345"));
+    // The number the tax service gives: the register's ordinal with its check digits, so
+    // that it passes the same check as a real one.
+    regData.setRegNumeber(QString::fromLatin1(
+            fiscal::RegNumberValidator::create(QByteArrayLiteral("1"), Serial, userInn)));
     regData.setRegDate(QDate(2024, 3, 1));
     regData.setUserName(QStringLiteral("ООО \"РОМАШКА\""));
-    regData.setUserInn(QStringLiteral("7707083893"));
+    regData.setUserInn(QString::fromLatin1(userInn));
     regData.setUserEMail(QStringLiteral("kassa@romashka.example"));
     regData.setPaymentAddress(QStringLiteral("г. Москва, ул. Тверская, д. 1"));
     regData.setPaymentPlace(QStringLiteral("Магазин \"Ромашка\""));
@@ -65,7 +72,7 @@ QVariantMap FiscalServerStub::sampleCashboxStatus()
     regData.setFsNumber(QStringLiteral("9999078900012345"));
     regData.setTaxes(0x01);
     regData.setCashboxRegistrationFlags(0x008);
-    regData.setCashBoxSerial(QStringLiteral("0000000000123456"));
+    regData.setCashBoxSerial(QStringLiteral("%1").arg(Serial, 16, 10, QLatin1Char('0')));
     regData.setModel(200);
     regData.setModelName(QStringLiteral("КЕССА-01-ФА"));
     regData.setVersion(QStringLiteral("0001000001"));
@@ -82,7 +89,7 @@ QVariantMap FiscalServerStub::sampleCashboxStatus()
 
     QVariantMap status = regData.toBeutyMap();
     status.insert(QStringLiteral("fsStatus"), fsStatus.toBeautyMap());
-    status.insert(QStringLiteral("cash"), 150000);
+    status.insert(CashKey, 150000);
     status.insert(QStringLiteral("cashBoxNumber"), 1);
     status.insert(QStringLiteral("cashier"), 30);
     status.insert(QStringLiteral("cycleNumber"), 12);
@@ -153,8 +160,33 @@ StubHttpReply FiscalServerStub::registerCheck(const StubHttpRequest &request)
                                       QVariantMap {{QStringLiteral("result"), 0},
                                                    {QStringLiteral("data"), data}}}});
         m_registered << body;
+        takeCash(body);
     }
     return StubHttpReply::json(m_answers.value(sessionId));
+}
+
+void FiscalServerStub::takeCash(const QVariantMap &body)
+{
+    const fiscal::PBaseCheck check = fiscal::BaseCheck::fromMap(body);
+    if (!check)
+        return;
+    // What stays in the drawer: the cash paid less the change handed back.
+    const qint64 cash
+            = check->payment(fiscal::MoneyTypeCash).sum().value() - check->change().value();
+    qint64 sign = 0;
+    switch (check->type()) {
+    case fiscal::PaymentTypeIncome:
+    case fiscal::PaymentTypeExpenseReturn:
+        sign = 1;
+        break;
+    case fiscal::PaymentTypeIncomeReturn:
+    case fiscal::PaymentTypeExpense:
+        sign = -1;
+        break;
+    case fiscal::PaymentTypeUnknown:
+        break;
+    }
+    m_cashboxStatus.insert(CashKey, m_cashboxStatus.value(CashKey).toLongLong() + sign * cash);
 }
 
 QVariantList FiscalServerStub::fiscalProperties(const QVariantMap &body, const QString &sessionId)

@@ -14,8 +14,10 @@
 // has one); anything else is refused with 401 or 403. "/cashboxstatus.json" answers
 // the cashbox status. "/fiscalCheck.json" registers a check once per session id and
 // answers its fiscal properties (document number, fiscal sign, ...); the same session
-// id again gets the same answer, as a real server does. Tests can script answers per
-// path (errors, delays, lost answers, broken bodies), which come before the usual ones.
+// id again gets the same answer, as a real server does. The cash in the drawer
+// ("cash" of the status) follows the cash of every check it registers: sales and
+// returns of expenses bring cash in, returns of sales and expenses take it out. Tests can script
+// answers per path (errors, delays, lost answers, broken bodies), which come before the usual ones.
 class FiscalServerStub : public StubHttpServer
 {
     Q_OBJECT
@@ -61,6 +63,7 @@ protected:
 
 private:
     StubHttpReply registerCheck(const StubHttpRequest &request);
+    void takeCash(const QVariantMap &body);
     QVariantList fiscalProperties(const QVariantMap &body, const QString &sessionId);
 
     Account m_account;

@@ -1,6 +1,7 @@
 #include "support/printservicemsgworker.h"
 
 #include "relayd/relaydmessagereciever.h"
+#include "slipprint/printservicesettings.h"
 #include "slipprint/txtprintererror.h"
 
 #include <QDateTime>
@@ -32,4 +33,12 @@ void PrintServiceMsgWorker::doProcessCommand(const bus::RelaydCommand &command)
     } else {
         bus::RelaydMsgWorker::doProcessCommand(command);
     }
+}
+
+void PrintServiceMsgWorker::doProcessObject(bus::RelaydObject object)
+{
+    if (object.name() == frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME)
+        emit settingsReceived(object.content());
+    else
+        unprocessedObject(object);
 }

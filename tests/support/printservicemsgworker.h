@@ -6,9 +6,10 @@
 
 // The print service's side of the bus: answers the printer check "testCmd" with the
 // printer's state, takes documents ("print") and print tests ("test") and reports
-// them to its controller. Runs in the bus library's worker thread. Like the real print
-// service, it keeps a persistent session under a stable client id, so that receipts
-// sent while it reconnects (after its own restart or the broker's) still reach it.
+// them to its controller, and hands on its settings object whenever it changes. Runs
+// in the bus library's worker thread. Like the real print service, it keeps a persistent session
+// under a stable client id, so that receipts sent while it reconnects (after its own restart or the
+// broker's) still reach it.
 class PrintServiceMsgWorker : public bus::RelaydMsgWorker
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
 
 public slots:
     void doProcessCommand(const bus::RelaydCommand &command) override;
+    void doProcessObject(bus::RelaydObject object) override;
     // The map form of the frprint::TxtPrinterError that "testCmd" answers.
     void setPrinterError(const QVariantMap &error) { m_printerError = error; }
 
@@ -27,6 +29,7 @@ signals:
     void documentReceived(const QVariantMap &document);
     void printTestReceived();
     void printerChecked();
+    void settingsReceived(const QVariantMap &settings);
 
 private:
     QVariantMap m_printerError;

@@ -2,10 +2,12 @@
 
 #include "support/busworkersopen.h"
 #include "support/printservicemsgworker.h"
+#include "support/receiptannouncement.h"
+#include "support/receiptimage.h"
 #include "support/receipttext.h"
 
 #include "relayd/relaydqueryworker.h"
-#include "slipprint/printservicesettings.h"
+#include "slipprint/printerinfo.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -18,13 +20,14 @@ constexpr int AnswerLifetimeMs = 300000;
 
 } // namespace
 
+const QString PrintServiceStub::RECEIPT_FILE_SERVER = QStringLiteral("receiptFile");
+
 PrintServiceStub::PrintServiceStub(const QString &receiptFolder, QObject *parent)
     : bus::RelaydController(AnswerLifetimeMs, frprint::PrintServiceSettings::SERVICE_BUSNAME,
                             parent)
     , m_folder(receiptFolder)
-{
-    m_folder.mkpath(QStringLiteral("."));
-}
+    , m_receiptFileServer(RECEIPT_FILE_SERVER)
+{ }
 
 PrintServiceStub::~PrintServiceStub()
 {
@@ -48,7 +51,8 @@ void PrintServiceStub::setPrinterError(const frprint::TxtPrinterError &error)
 
 bool PrintServiceStub::doStart()
 {
-    m_queryWorker = new bus::RelaydQueryWorker(clientName(), {});
+    m_queryWorker = new bus::RelaydQueryWorker(
+            clientName(), {frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME});
     m_msgWorker = new PrintServiceMsgWorker(clientName());
     m_msgWorker->setPrinterError(m_printerError.toMap());
     initWorkers(m_msgWorker, m_queryWorker);
@@ -65,6 +69,8 @@ void PrintServiceStub::connectMsgWorker(bus::RelaydMsgWorker *worker)
             Qt::QueuedConnection);
     connect(printService, &PrintServiceMsgWorker::documentReceived, this, &PrintServiceStub::print,
             Qt::QueuedConnection);
+    connect(printService, &PrintServiceMsgWorker::settingsReceived, this,
+            &PrintServiceStub::takeSettings, Qt::QueuedConnection);
     connect(
             printService, &PrintServiceMsgWorker::printTestReceived, this,
             [this] { ++m_printTests; }, Qt::QueuedConnection);
@@ -86,8 +92,7 @@ void PrintServiceStub::print(const QVariantMap &map)
     frprint::TextPrinterDocument document;
     document.setMap(map);
     m_documents << document;
-    const QString file = m_folder.filePath(
-            QStringLiteral("receipt-%1.txt").arg(m_documents.size(), 4, 10, QLatin1Char('0')));
+    const QString file = m_folder.nextFile(QStringLiteral("txt"));
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(receiptText(document).toUtf8()) < 0
         || !out.commit()) {
@@ -96,6 +101,42 @@ void PrintServiceStub::print(const QVariantMap &map)
     }
     m_files << file;
     emit documentPrinted(file);
+    if (drawsImages())
+        drawImage(document);
+    m_folder.takeNumber();
+}
+
+bool PrintServiceStub::drawsImages() const
+{
+    if (!m_settingsReceived)
+        return m_imagePrinterFirst;
+    const frprint::Rs232PrinterSettings printer = m_settings.rs232Printer();
+    if (printer.printerInfo().isValid())
+        return printer.printerInfo().kind() == frprint::PrinterInfo::ImageKind;
+    // kovar names no model (its devices table keeps none); its image printer has the port
+    // "png".
+    return printer.portSettings().portName().trimmed() == QLatin1String("png");
+}
+
+void PrintServiceStub::drawImage(const frprint::TextPrinterDocument &document)
+{
+    const QString file = m_folder.nextFile(QStringLiteral("png"));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || !receiptImage(document).save(&out, "PNG")
+        || !out.commit()) {
+        qWarning().noquote() << "Cannot write the receipt picture" << file << out.errorString();
+        return;
+    }
+    m_images << file;
+    emit imageDrawn(file);
+    announceReceiptFile(m_receiptFileServer, file);
+}
+
+void PrintServiceStub::takeSettings(const QVariantMap &map)
+{
+    m_settings.setMap(map);
+    m_settingsReceived = true;
+    emit settingsChanged();
 }
 
 void PrintServiceStub::publishPrinterError()

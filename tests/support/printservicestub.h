@@ -1,10 +1,12 @@
 #pragma once
 
 #include "relayd/relaydcontroller.h"
+#include "support/receiptfolder.h"
+
+#include "slipprint/printservicesettings.h"
 #include "slipprint/textprinterdocument.h"
 #include "slipprint/txtprintererror.h"
 
-#include <QDir>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -19,7 +21,11 @@ class RelaydQueryWorker;
 // whole road on one machine. It answers the printer check "testCmd" with the printer
 // state it publishes as the printer-error object, and writes every document it gets
 // with "print" into the receipt folder as text a person can read, one file each
-// (receipt-0001.txt, ...), written whole or not at all.
+// (receipt-0001.txt, ...; see ReceiptFolder), written whole or not at all. While its
+// settings object names the receipt-image printer kind (by its model or, when kovar gives
+// none, by that printer's port "png"), it also draws each receipt as a
+// picture of the same number (receipt-0001.png) and announces the picture's path on the
+// local socket the configurator's last receipt page listens on.
 //
 //     PrintServiceStub printService(folder);
 //     printService.start();
@@ -28,6 +34,8 @@ class PrintServiceStub : public bus::RelaydController
 {
     Q_OBJECT
 public:
+    static const QString RECEIPT_FILE_SERVER;
+
     explicit PrintServiceStub(const QString &receiptFolder, QObject *parent = nullptr);
     ~PrintServiceStub() override;
 
@@ -40,11 +48,19 @@ public:
 
     QList<frprint::TextPrinterDocument> documents() const { return m_documents; }
     QStringList receiptFiles() const { return m_files; }
+    QStringList receiptImages() const { return m_images; }
+    // The printer the stand-in has before a settings object names one: the image printer
+    // when true (as the road has it, in step with kovar's default devices table).
+    void setImagePrinterFirst(bool image) { m_imagePrinterFirst = image; }
+    // Tests name a socket of their own; RECEIPT_FILE_SERVER by default.
+    void setReceiptFileServer(const QString &name) { m_receiptFileServer = name; }
     int printerChecks() const { return m_printerChecks; }
     int printTests() const { return m_printTests; }
 
 signals:
     void documentPrinted(const QString &file);
+    void imageDrawn(const QString &file);
+    void settingsChanged();
 
 protected:
     bool doStart() override;
@@ -53,12 +69,20 @@ protected:
 
 private:
     void print(const QVariantMap &map);
+    bool drawsImages() const;
+    void drawImage(const frprint::TextPrinterDocument &document);
+    void takeSettings(const QVariantMap &map);
     void publishPrinterError();
 
-    QDir m_folder;
+    ReceiptFolder m_folder;
+    frprint::PrintServiceSettings m_settings;
+    bool m_settingsReceived = false;
+    bool m_imagePrinterFirst = false;
+    QString m_receiptFileServer;
     frprint::TxtPrinterError m_printerError;
     QList<frprint::TextPrinterDocument> m_documents;
     QStringList m_files;
+    QStringList m_images;
     int m_printerChecks = 0;
     int m_printTests = 0;
     QPointer<PrintServiceMsgWorker> m_msgWorker;

@@ -14,7 +14,13 @@
 #include <QTimer>
 
 namespace {
+// The services manager's program beside the configurator; on Linux the stand-in of
+// configurator/svcwarden, which installs itself as a systemd unit.
+#ifdef Q_OS_WIN
 const QString ProgramFile = QStringLiteral("svcwarden.exe");
+#else
+const QString ProgramFile = QStringLiteral("svcwarden");
+#endif
 } // namespace
 
 ServicesControlWidget::ServicesControlWidget(QWidget *parent)

@@ -332,13 +332,12 @@ void TestServicesStrip::installRunsTheProgramBesideTheConfigurator()
     QFETCH(bool, programThere);
     QFETCH(int, exitCode);
     QFETCH(QString, text);
-    CommandStandIn installer(QStringLiteral("svcwarden.exe"));
+    CommandStandIn installer(QStringLiteral("svcwarden"));
     QVERIFY2(installer.isReady(), qPrintable(installer.errorString()));
     const QStringList arguments {QStringLiteral("-i"), QString(), QString()};
     installer.script(arguments, {{QString(), exitCode}});
     // The strip runs the program of the configurator's own folder.
-    const QString beside
-            = QCoreApplication::applicationDirPath() + QStringLiteral("/svcwarden.exe");
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/svcwarden");
     QFile::remove(beside);
     if (programThere)
         QVERIFY(QFile::link(installer.programPath(), beside));

@@ -1,0 +1,154 @@
+#include "svcwarden/servicequeue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace svcwarden {
+
+namespace {
+
+const QString ExeSuffix = QStringLiteral(".exe");
+
+// A text or null (or missing) becomes a text; anything else is an error.
+bool optionalText(const QJsonObject &object, const QString &key, QString *out)
+{
+    const QJsonValue value = object.value(key);
+    if (value.isNull() || value.isUndefined()) {
+        out->clear();
+        return true;
+    }
+    if (!value.isString())
+        return false;
+    *out = value.toString().trimmed();
+    return true;
+}
+
+bool isProgram(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.isExecutable();
+}
+
+// The name as the queue gives it, then without ".exe": Linux programs have no suffix.
+QString inFolder(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    if (isProgram(dir.filePath(name)))
+        return dir.filePath(name);
+    if (name.endsWith(ExeSuffix, Qt::CaseInsensitive)) {
+        const QString bare = dir.filePath(name.left(name.size() - ExeSuffix.size()));
+        if (isProgram(bare))
+            return bare;
+    }
+    return QString();
+}
+
+} // namespace
+
+QString ServiceQueue::Program::executable(const QString &defaultExePath,
+                                          const QStringList &folders) const
+{
+    if (!exePath.isEmpty())
+        return isProgram(exePath) ? exePath : QString();
+    // A name with a folder in it could reach outside the folders searched.
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name == QLatin1String("..") || name == QLatin1String("."))
+        return QString();
+    if (!defaultExePath.isEmpty())
+        return inFolder(defaultExePath, name);
+    for (const QString &folder : folders) {
+        const QString found = inFolder(folder, name);
+        if (!found.isEmpty())
+            return found;
+    }
+    return QString();
+}
+
+bool ServiceQueue::Program::operator==(const Program &other) const
+{
+    return name == other.name && exePath == other.exePath && workDir == other.workDir
+           && params == other.params;
+}
+
+bool ServiceQueue::read(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = file.errorString();
+        return false;
+    }
+    return parse(bytes, error);
+}
+
+bool ServiceQueue::parse(const QByteArray &bytes, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        *error = QStringLiteral("%1 at offset %2")
+                         .arg(parseError.errorString())
+                         .arg(parseError.offset);
+        return false;
+    }
+    const QJsonObject root = document.object();
+    QString defaultExePath;
+    if (!optionalText(root, QStringLiteral("defaultExePath"), &defaultExePath)) {
+        *error = QStringLiteral("\"defaultExePath\" is neither a text nor null");
+        return false;
+    }
+    const QJsonValue services = root.value(QStringLiteral("services"));
+    if (!services.isArray()) {
+        *error = QStringLiteral("no list of services");
+        return false;
+    }
+    QList<Program> programs;
+    const QJsonArray rows = services.toArray();
+    for (int i = 0; i < rows.size(); ++i) {
+        const QJsonObject row = rows.at(i).toObject();
+        Program program;
+        const QJsonValue name = row.value(QStringLiteral("name"));
+        if (!name.isString() || name.toString().trimmed().isEmpty()) {
+            *error = QStringLiteral("service %1 has no name").arg(i + 1);
+            return false;
+        }
+        program.name = name.toString().trimmed();
+        if (!optionalText(row, QStringLiteral("exePath"), &program.exePath)
+            || !optionalText(row, QStringLiteral("workDir"), &program.workDir)) {
+            *error = QStringLiteral("service %1 has a path that is no text").arg(i + 1);
+            return false;
+        }
+        const QJsonValue params = row.value(QStringLiteral("params"));
+        if (!params.isUndefined() && !params.isNull() && !params.isArray()) {
+            *error = QStringLiteral("service %1 has parameters that are no list").arg(i + 1);
+            return false;
+        }
+        for (const QJsonValue &param : params.toArray()) {
+            if (!param.isString()) {
+                *error = QStringLiteral("service %1 has a parameter that is no text").arg(i + 1);
+                return false;
+            }
+            program.params << param.toString();
+        }
+        for (const Program &earlier : qAsConst(programs)) {
+            if (earlier.name == program.name) {
+                *error = QStringLiteral("service %1 is named twice").arg(program.name);
+                return false;
+            }
+        }
+        programs << program;
+    }
+    m_defaultExePath = defaultExePath;
+    m_programs = programs;
+    return true;
+}
+
+} // namespace svcwarden

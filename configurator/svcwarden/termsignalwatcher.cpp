@@ -1,0 +1,89 @@
+#include "svcwarden/termsignalwatcher.h"
+
+#include <QDebug>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace svcwarden {
+
+namespace {
+
+constexpr int WatchedSignals[] = {SIGTERM, SIGINT};
+
+// Written by the handler, read by the event loop.
+int signalPipe[2] = {-1, -1};
+
+// Only async-signal-safe calls here.
+void onSignal(int signalNumber)
+{
+    const int savedErrno = errno;
+    const unsigned char byte = static_cast<unsigned char>(signalNumber);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+void restoreDefaultHandlers()
+{
+    for (int signalNumber : WatchedSignals)
+        ::signal(signalNumber, SIG_DFL);
+}
+
+void closePipe()
+{
+    for (int &fd : signalPipe) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+}
+
+} // namespace
+
+TermSignalWatcher::TermSignalWatcher(QObject *parent)
+    : QObject(parent)
+{
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        qCritical() << "Cannot watch termination signals: pipe failed:" << strerror(errno);
+        return;
+    }
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signalNumber : WatchedSignals) {
+        if (::sigaction(signalNumber, &action, nullptr) != 0) {
+            qCritical() << "Cannot watch signal" << signalNumber << ":" << strerror(errno);
+            restoreDefaultHandlers();
+            closePipe();
+            return;
+        }
+    }
+    m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TermSignalWatcher::readSignals);
+}
+
+TermSignalWatcher::~TermSignalWatcher()
+{
+    if (!m_notifier)
+        return;
+    restoreDefaultHandlers();
+    delete m_notifier;
+    closePipe();
+}
+
+void TermSignalWatcher::readSignals()
+{
+    unsigned char byte = 0;
+    bool any = false;
+    while (::read(signalPipe[0], &byte, 1) == 1)
+        any = true;
+    if (any)
+        emit terminationRequested();
+}
+
+} // namespace svcwarden

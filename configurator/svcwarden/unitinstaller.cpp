@@ -1,0 +1,114 @@
+#include "svcwarden/unitinstaller.h"
+
+#include "svcwarden/programsupervisor.h"
+
+#include "qtkit/fileconfighelper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace svcwarden {
+
+namespace {
+
+constexpr int SystemctlWaitMs = 60000;
+
+// One word of a unit's command line or environment, as systemd reads it back.
+QString quoted(QString text)
+{
+    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    text.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    text.replace(QLatin1Char('%'), QStringLiteral("%%"));
+    text.replace(QLatin1Char('$'), QStringLiteral("$$"));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+const QString UnitInstaller::UNIT_NAME = QStringLiteral("svcwarden.service");
+
+UnitInstaller::UnitInstaller(const QString &unitFolder)
+    : m_unitFolder(unitFolder)
+{ }
+
+bool UnitInstaller::install(const QString &program, const QString &queuePath,
+                            const QString &account, const QString &password, QString *message) const
+{
+    if (!account.isEmpty() || !password.isEmpty()) {
+        *message = QStringLiteral("svcwarden runs as root under systemd: leave the account and "
+                                  "the password empty");
+        return false;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty()
+        || !QFileInfo(QStringLiteral("/run/systemd/system")).isDir()) {
+        *message = QStringLiteral("svcwarden cannot be installed: systemd does not run on this "
+                                  "computer");
+        return false;
+    }
+    if (::geteuid() != 0) {
+        *message = QStringLiteral("svcwarden cannot be installed: installing the unit %1 takes "
+                                  "root; run the configurator or \"%2 -i '' ''\" as root")
+                           .arg(UNIT_NAME, program);
+        return false;
+    }
+    const QString unitPath = QDir(m_unitFolder).filePath(UNIT_NAME);
+    const QByteArray text
+            = unitText(program, queuePath, qtkit::FileConfigHelper::allUsersProfile()).toUtf8();
+    QSaveFile unit(unitPath);
+    if (!unit.open(QIODevice::WriteOnly) || unit.write(text) != text.size() || !unit.commit()) {
+        *message = QStringLiteral("svcwarden cannot be installed: %1 cannot be written: %2")
+                           .arg(unitPath, unit.errorString());
+        return false;
+    }
+    if (!systemctl({QStringLiteral("daemon-reload")}, message)
+        || !systemctl({QStringLiteral("enable"), UNIT_NAME}, message))
+        return false;
+    *message = QStringLiteral("svcwarden is installed as %1 and starts with the computer")
+                       .arg(UNIT_NAME);
+    return true;
+}
+
+QString UnitInstaller::unitText(const QString &program, const QString &queuePath,
+                                const QString &allUsersProfile)
+{
+    return QStringLiteral("[Unit]\n"
+                          "Description=svcwarden, the services manager of the cash desk\n"
+                          "After=network.target\n"
+                          "\n"
+                          "[Service]\n"
+                          "Environment=%1\n"
+                          "ExecStart=%2 --queue %3\n"
+                          "KillMode=mixed\n"
+                          "TimeoutStopSec=%4\n"
+                          "Restart=on-failure\n"
+                          "\n"
+                          "[Install]\n"
+                          "WantedBy=multi-user.target\n")
+            .arg(quoted(QStringLiteral("ALLUSERSPROFILE=") + allUsersProfile), quoted(program),
+                 quoted(queuePath))
+            // Room for the programs' own stop before systemd kills what is left.
+            .arg(ProgramSupervisor::STOP_WAIT_MS / 1000 + 5);
+}
+
+bool UnitInstaller::systemctl(const QStringList &arguments, QString *message) const
+{
+    QProcess process;
+    process.start(QStringLiteral("systemctl"), arguments);
+    const bool done = process.waitForFinished(SystemctlWaitMs);
+    if (done && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    *message = QStringLiteral("svcwarden cannot be installed: systemctl %1 failed: %2")
+                       .arg(arguments.join(QLatin1Char(' ')),
+                            done ? QString::fromLocal8Bit(process.readAllStandardError()).trimmed()
+                                 : process.errorString());
+    if (!done)
+        process.kill();
+    return false;
+}
+
+} // namespace svcwarden

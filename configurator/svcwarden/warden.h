@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+namespace svcwarden {
+
+class ProgramSupervisor;
+
+// The services manager at work: runs what its queue file names and follows the file, so
+// that a queue written anew (the configurator's mode switch deletes it and writes it from
+// a template) changes what runs. A missing queue runs nothing; a queue that cannot be read
+// is logged and what runs stays as it was.
+class Warden : public QObject
+{
+    Q_OBJECT
+public:
+    // How long the file must rest before it is read: a queue is deleted and written anew.
+    static constexpr int SETTLE_MS = 500;
+
+    Warden(const QString &queuePath, const QStringList &folders, QObject *parent = nullptr);
+    ~Warden() override;
+
+    void start();
+    // Blocks until every program has ended.
+    void stop();
+
+    ProgramSupervisor *supervisor() const { return m_supervisor; }
+
+private:
+    void reload();
+    void watch();
+
+    QString m_queuePath;
+    ProgramSupervisor *m_supervisor;
+    QFileSystemWatcher m_watcher;
+    QTimer m_settle;
+};
+
+} // namespace svcwarden
