@@ -128,7 +128,8 @@ void TestVentrixFiscal::stateViewShowsKovarsState()
     QCOMPARE(ventrixtest::prompts().count(), 0);
     const QMap<QString, QString> rows = stateRows();
     const QVariantMap status = FiscalServerStub::sampleCashboxStatus();
-    QCOMPARE(rows.value(QStringLiteral("Reg number")), QStringLiteral("0000000001012345"));
+    QCOMPARE(rows.value(QStringLiteral("Reg number")),
+             status.value(QStringLiteral("regNumber")).toString());
     QCOMPARE(rows.value(QStringLiteral("User Inn")), QStringLiteral("7707083893"));
     QCOMPARE(rows.value(QStringLiteral("User name")), QStringLiteral("ООО \"РОМАШКА\""));
     QCOMPARE(rows.value(QStringLiteral("Ofd inn")), QStringLiteral("7704211201"));
@@ -155,7 +156,8 @@ void TestVentrixFiscal::registrationDataReloadsFromKovar()
     };
     QCOMPARE(text("leUserInn"), QStringLiteral("7707083893"));
     QCOMPARE(text("leUserName"), QStringLiteral("ООО \"РОМАШКА\""));
-    QCOMPARE(text("leRegNumber"), QStringLiteral("0000000001012345"));
+    QCOMPARE(text("leRegNumber"),
+             FiscalServerStub::sampleCashboxStatus().value(QStringLiteral("regNumber")).toString());
     QCOMPARE(text("leAddress"), QStringLiteral("г. Москва, ул. Тверская, д. 1"));
     QCOMPARE(text("leSenderEmail"), QStringLiteral("kassa@romashka.example"));
     // The operator the register is registered with, from the operator list.
