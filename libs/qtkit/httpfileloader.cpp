@@ -54,7 +54,9 @@ void HttpFileLoader::start(qint64 bufferSize)
         return;
     }
     m_file = std::make_unique<QSaveFile>(m_savePath);
-    if (!m_file->open(QIODevice::WriteOnly)) {
+    // Unbuffered, so that a full disk fails the write that meets it: a buffered write only
+    // fails in the flush of the commit, which then puts a short file in the target's place.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         fail(QStringLiteral("cannot write %1: %2").arg(m_savePath, m_file->errorString()));
         return;
     }
@@ -73,7 +75,9 @@ void HttpFileLoader::start(qint64 bufferSize)
 void HttpFileLoader::saveBody()
 {
     const QByteArray chunk = m_reply->readAll();
-    if (m_file->write(chunk) != chunk.size())
+    if (m_file->write(chunk) == chunk.size())
+        m_written += chunk.size();
+    else
         fail(QStringLiteral("cannot write %1: %2").arg(m_savePath, m_file->errorString()));
 }
 
@@ -92,6 +96,13 @@ void HttpFileLoader::replyFinished()
     if (m_done)
         return;
     const qint64 size = m_file->size();
+    if (size != m_written) {
+        fail(QStringLiteral("cannot write %1: %2 of %3 bytes written")
+                     .arg(m_savePath)
+                     .arg(size)
+                     .arg(m_written));
+        return;
+    }
     if (!m_file->commit()) {
         fail(QStringLiteral("cannot write %1: %2").arg(m_savePath, m_file->errorString()));
         return;

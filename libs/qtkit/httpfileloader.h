@@ -55,6 +55,7 @@ private:
     QNetworkReply *m_reply = nullptr;
     QTimer *m_timer;
     std::unique_ptr<QSaveFile> m_file;
+    qint64 m_written = 0;
     bool m_done = false;
 };
 

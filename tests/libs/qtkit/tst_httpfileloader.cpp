@@ -1,5 +1,6 @@
 #include "qtkit/httpfileloader.h"
 
+#include "support/fulldisk.h"
 #include "support/logcapture.h"
 #include "support/stubhttpconnection.h"
 
@@ -81,6 +82,8 @@ private slots:
     void download_data();
     void download();
     void unwritableTarget();
+    void diskThatFailsKeepsTheOldFile_data();
+    void diskThatFailsKeepsTheOldFile();
     void receiverGoneBeforeTheEnd();
 
 private:
@@ -193,6 +196,43 @@ void TestHttpFileLoader::unwritableTarget()
     QVERIFY(log.contains(QStringLiteral("cannot write")));
     QVERIFY(server.requests.isEmpty());
     QVERIFY(!QFileInfo::exists(target));
+}
+
+void TestHttpFileLoader::diskThatFailsKeepsTheOldFile_data()
+{
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("full disk") << false;
+    QTest::newRow("read-only disk") << true;
+}
+
+void TestHttpFileLoader::diskThatFailsKeepsTheOldFile()
+{
+    QFETCH(bool, readOnly);
+    FullDisk disk(m_dir->path());
+    // The loader writes through QSaveFile, which the fallback hook of FullDisk does not reach.
+    if (!disk.isMounted())
+        QSKIP("A full disk needs a tmpfs mounted here (root).");
+    {
+        QFile old(savePath());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QCOMPARE(old.write(OLD_CONTENTS), qint64(OLD_CONTENTS.size()));
+    }
+    QVERIFY2(readOnly ? disk.makeReadOnly() : disk.fill(), qPrintable(disk.errorString()));
+    LoopbackHttp server;
+    // Small enough to stay in a write buffer until the end, where a failure went unseen.
+    server.reply = StubHttpReply::raw(QByteArray(1000, 'f'));
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+
+    DownloadReceiver receiver;
+    LogCapture log;
+    QPointer<HttpFileLoader> loader = HttpFileLoader::download(
+            server.url(), savePath(), &receiver, SLOT(fileDownloadHandler(QString)), BUFFER_SIZE);
+    QTRY_VERIFY_WITH_TIMEOUT(loader.isNull(), 20000);
+    QCOMPARE(receiver.fileNames, QStringList {QString()});
+    QVERIFY(log.contains(QStringLiteral("cannot write")));
+    QCOMPARE(contents(savePath()), OLD_CONTENTS);
+    const QStringList scratch = filesInFolder().filter(FILE_NAME + QLatin1Char('.'));
+    QVERIFY2(scratch.isEmpty(), qPrintable(scratch.join(QLatin1Char(' '))));
 }
 
 void TestHttpFileLoader::receiverGoneBeforeTheEnd()
