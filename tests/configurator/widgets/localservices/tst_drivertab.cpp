@@ -15,7 +15,7 @@
 #include "settings/webgateconfig.h"
 #include "widgets/localservices/drvnetworkwidget.h"
 
-#include "qtsolutions/qtservicecontroller.h"
+#include "qtsolutions/servicetimings.h"
 #include "slipprint/printerinfo.h"
 #include "zunderclient/frprintersettings.h"
 #include "zunderclient/zundertimings.h"
@@ -131,7 +131,9 @@ private:
 void TestDriverTab::initTestCase()
 {
     core::ZunderTimings::setCurrent({WaitMs, WaitMs});
-    QtServiceController::setStopPollIntervalForTests(5);
+    ServiceTimings serviceTimings;
+    serviceTimings.stopPollIntervalMs = 5;
+    ServiceTimings::setCurrent(serviceTimings);
     m_manager = std::make_unique<FakeServicesManager>(QStringLiteral("svcwarden"));
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
