@@ -1,4 +1,5 @@
 #include "qtkit/httpfileloader.h"
+#include "qtkit/kittimings.h"
 
 #include "support/logcapture.h"
 #include "support/stubhttpconnection.h"
@@ -11,6 +12,7 @@
 #include <QtTest>
 
 using qtkit::HttpFileLoader;
+using qtkit::KitTimings;
 
 namespace {
 
@@ -98,7 +100,7 @@ void TestHttpFileLoader::init()
 
 void TestHttpFileLoader::cleanup()
 {
-    HttpFileLoader::setTimeoutForTests(HttpFileLoader::TIMEOUT_MS);
+    KitTimings::setCurrent(KitTimings());
 }
 
 QStringList TestHttpFileLoader::filesInFolder() const
@@ -113,7 +115,7 @@ void TestHttpFileLoader::download_data()
     QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<bool>("saved");
 
-    const int usual = HttpFileLoader::TIMEOUT_MS;
+    const int usual = KitTimings().downloadTimeoutMs;
     QByteArray image(3 * BUFFER_SIZE + 17, '\0');
     for (char &byte : image)
         byte = char(QRandomGenerator::global()->bounded(256));
@@ -141,7 +143,9 @@ void TestHttpFileLoader::download()
     QFETCH(StubHttpReply, reply);
     QFETCH(int, timeoutMs);
     QFETCH(bool, saved);
-    HttpFileLoader::setTimeoutForTests(timeoutMs);
+    KitTimings timings;
+    timings.downloadTimeoutMs = timeoutMs;
+    KitTimings::setCurrent(timings);
     {
         QFile old(savePath());
         QVERIFY(old.open(QIODevice::WriteOnly));
