@@ -9,9 +9,9 @@
 #include "taskbufferclient.h"
 
 #include "frtasks/fscdevicestate.h"
-#include "fsclientworker.h"
 #include "kovarbuscontroller.h"
 #include "kovarcoreworkerscontroller.h"
+#include "kovartimings.h"
 #include "kovarvornvalueformatterimpl.h"
 
 #include "protocol/frcommandscontroller.h"
@@ -271,8 +271,7 @@ void TestRegisterLinks::cleanup()
     if (FscDeviceState::snapshot().mode() != 0)
         m_configurator->code((*m_configurator)->sendModeExitCommand());
     m_configurator.reset();
-    FSClientWorker::setPollIntervalsForTest(FSClientWorker::BUSY_POLL_MS,
-                                            FSClientWorker::IDLE_POLL_MS);
+    KovarTimings::setCurrent(KovarTimings());
     QCOMPARE(FscDeviceState::snapshot().mode(), 0);
 }
 
@@ -412,7 +411,10 @@ void TestRegisterLinks::tasksRunWithoutThePoll()
 {
     // The worker's next poll is an hour away once it has run one task more: from then on
     // each task runs because its host worker woke the worker.
-    FSClientWorker::setPollIntervalsForTest(HELD_BACK_MS, HELD_BACK_MS);
+    KovarTimings heldBack;
+    heldBack.busyPollMs = HELD_BACK_MS;
+    heldBack.idlePollMs = HELD_BACK_MS;
+    KovarTimings::setCurrent(heldBack);
     Configurator &configurator = *m_configurator;
     QCOMPARE(configurator.code(configurator->sendSetModeCommand(2)), 0);
     QCOMPARE(configurator.code(configurator->sendModeExitCommand()), 0);
