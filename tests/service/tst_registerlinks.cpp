@@ -16,6 +16,7 @@
 
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frstate.h"
+#include "protocol/protocoltimings.h"
 #include "settings/frportsettings.h"
 
 #include "qtkit/bcd.h"
@@ -89,7 +90,11 @@ public:
     {
         FrPortSettings().setTcpPort(port);
         FrPortSettings().setConnPassword(QStringLiteral("58"));
-        m_controller.setTimingForTest(300, 300);
+        // The controller takes the waits when it starts.
+        ProtocolTimings timings;
+        timings.addAnswerTimeoutMs = 300;
+        timings.resultRequestIntervalMs = 300;
+        ProtocolTimings::setCurrent(timings);
     }
 
     ~Configurator() { m_controller.stop(); }
