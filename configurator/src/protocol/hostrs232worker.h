@@ -10,8 +10,8 @@ class QSerialPort;
 class QTimer;
 
 // The register over the serial port of the port settings. A port that does not open is
-// tried again every reopen interval of ProtocolTimings; the link counts as up from the first valid
-// frame after each opening.
+// tried again every reopen interval (ProtocolTimings); the link counts as up from the
+// first valid frame after each opening.
 class HostRs232Worker : public FrHostWorker
 {
     Q_OBJECT
