@@ -1,20 +1,14 @@
 #include "qtkit/httpfileloader.h"
 
+#include "qtkit/kittimings.h"
+
 #include <QDebug>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
 #include <QTimer>
 
-#include <atomic>
-
 namespace qtkit {
-
-namespace {
-
-std::atomic<int> g_timeoutMs {HttpFileLoader::TIMEOUT_MS};
-
-} // namespace
 
 HttpFileLoader *HttpFileLoader::download(const QUrl &url, const QString &savePath,
                                          QObject *receiver, const char *slot, qint64 bufferSize)
@@ -29,11 +23,6 @@ HttpFileLoader *HttpFileLoader::download(const QUrl &url, const QString &savePat
     connect(receiver, &QObject::destroyed, loader, &HttpFileLoader::abandon);
     loader->start(bufferSize);
     return loader;
-}
-
-void HttpFileLoader::setTimeoutForTests(int msecs)
-{
-    g_timeoutMs = msecs;
 }
 
 HttpFileLoader::HttpFileLoader(const QUrl &url, const QString &savePath)
@@ -69,7 +58,7 @@ void HttpFileLoader::start(qint64 bufferSize)
     connect(m_timer, &QTimer::timeout, this, [this] {
         fail(QStringLiteral("no complete answer within %1 ms").arg(m_timer->interval()));
     });
-    m_timer->start(g_timeoutMs);
+    m_timer->start(KitTimings::current().downloadTimeoutMs);
 }
 
 void HttpFileLoader::saveBody()

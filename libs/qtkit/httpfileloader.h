@@ -18,10 +18,8 @@ class HttpFileLoader : public QObject
 {
     Q_OBJECT
 public:
-    // The whole download, from the request to the last byte.
-    static constexpr int TIMEOUT_MS = 30000;
-
-    // Fetches url and calls receiver's slot, given as SLOT(name(QString)), exactly once and
+    // Fetches url within KitTimings::downloadTimeoutMs and calls receiver's slot, given as
+    // SLOT(name(QString)), exactly once and
     // never before this call has returned: with savePath when the body is saved there, with
     // an empty text on any failure (the reason is logged). At most bufferSize bytes of the
     // body are held in memory at a time (0: no limit). The download is dropped when the
@@ -29,9 +27,6 @@ public:
     // back; the caller may ignore it. Returns null, logging why, when the slot does not fit.
     static HttpFileLoader *download(const QUrl &url, const QString &savePath, QObject *receiver,
                                     const char *slot, qint64 bufferSize);
-
-    // Tests only.
-    static void setTimeoutForTests(int msecs);
 
     ~HttpFileLoader() override;
 

@@ -2,6 +2,7 @@
 
 #include "qtsolutions/boundedprocess.h"
 #include "qtsolutions/fakeservicebackend.h"
+#include "qtsolutions/servicetimings.h"
 #include "qtsolutions/systemdservicebackend.h"
 
 #include <QDeadlineTimer>
@@ -12,9 +13,6 @@
 #include <atomic>
 
 namespace {
-
-std::atomic<int> g_stopPollIntervalMs {QtServiceController::STOP_POLL_INTERVAL_MS};
-std::atomic<int> g_installTimeoutMs {QtServiceController::INSTALL_TIMEOUT_MS};
 
 std::unique_ptr<ServiceBackend> backendFromEnvironment(const std::atomic<bool> *cancelled)
 {
@@ -105,8 +103,9 @@ bool QtServiceController::install(const QString &serviceFilePath, const QString 
                                   const QString &password)
 {
     // The password is an argument of the program, so it is never logged.
-    const BoundedProcess::Result result = BoundedProcess::run(
-            serviceFilePath, {QStringLiteral("-i"), account, password}, g_installTimeoutMs);
+    const BoundedProcess::Result result
+            = BoundedProcess::run(serviceFilePath, {QStringLiteral("-i"), account, password},
+                                  ServiceTimings::current().installTimeoutMs);
     if (result.succeeded())
         return true;
     qWarning().noquote() << "Installing the service with" << serviceFilePath << "failed:"
@@ -131,7 +130,7 @@ bool QtServiceController::stop()
         qWarning().noquote() << "The service" << m_name << "was not asked to stop";
         return false;
     }
-    const int intervalMs = g_stopPollIntervalMs;
+    const int intervalMs = ServiceTimings::current().stopPollIntervalMs;
     for (int poll = 0; poll < STOP_POLLS; ++poll) {
         if (!pause(intervalMs, m_cancelled)) {
             qWarning().noquote() << "Waiting for the service" << m_name << "to stop was cancelled";
@@ -151,14 +150,4 @@ bool QtServiceController::stop()
 void QtServiceController::cancel()
 {
     m_cancelled = true;
-}
-
-void QtServiceController::setStopPollIntervalForTests(int msecs)
-{
-    g_stopPollIntervalMs = msecs;
-}
-
-void QtServiceController::setInstallTimeoutForTests(int msecs)
-{
-    g_installTimeoutMs = msecs;
 }

@@ -16,8 +16,6 @@ class QtServiceController
 {
 public:
     static constexpr int STOP_POLLS = 10;
-    static constexpr int STOP_POLL_INTERVAL_MS = 200;
-    static constexpr int INSTALL_TIMEOUT_MS = 60000;
 
     // What one read of the manager found.
     struct Status
@@ -40,22 +38,19 @@ public:
     Status status() const;
 
     // Runs the service's own program with "-i", account and password, which installs it;
-    // true when the program exits with code 0.
+    // true when the program exits with code 0 within ServiceTimings::installTimeoutMs.
     static bool install(const QString &serviceFilePath, const QString &account,
                         const QString &password);
     bool uninstall();
     bool start();
     // Asks the service to stop and waits until the manager reports it stopped, polling
-    // STOP_POLLS times STOP_POLL_INTERVAL_MS apart; false when it is still running then.
+    // STOP_POLLS times ServiceTimings::stopPollIntervalMs apart; false when it is still running
+    // then.
     bool stop();
 
     // From any thread: the call under way in another thread ends soon with a failure, and
     // so does every later call. An install is never cut short.
     void cancel();
-
-    // Tests only.
-    static void setStopPollIntervalForTests(int msecs);
-    static void setInstallTimeoutForTests(int msecs);
 
 private:
     QString m_name;

@@ -4,6 +4,7 @@
 #include "frtasks/fscdevicestate.h"
 #include "frtasks/fscmodeswitch.h"
 #include "frtasks/fscregmodeexecutor.h"
+#include "kovartimings.h"
 #include "vornprinterproxy.h"
 #include "vornrelaydproxy.h"
 
@@ -13,12 +14,7 @@
 
 #include <QTimer>
 
-#include <atomic>
-
 namespace {
-
-std::atomic<int> busyPollMs {FSClientWorker::BUSY_POLL_MS};
-std::atomic<int> idlePollMs {FSClientWorker::IDLE_POLL_MS};
 
 void answerModeChange(core::FrTask &task, core::FrCmd::Result result)
 {
@@ -30,12 +26,6 @@ void answerModeChange(core::FrTask &task, core::FrCmd::Result result)
 }
 
 } // namespace
-
-void FSClientWorker::setPollIntervalsForTest(int busyMs, int idleMs)
-{
-    busyPollMs = busyMs;
-    idlePollMs = idleMs;
-}
 
 FSClientWorker::FSClientWorker() = default;
 
@@ -50,7 +40,7 @@ bool FSClientWorker::doStart()
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
-    m_timer->setInterval(idlePollMs);
+    m_timer->setInterval(KovarTimings::current().idlePollMs);
     connect(m_timer, &QTimer::timeout, this, &FSClientWorker::execCmd);
 
     m_printerProxy = new VornPrinterProxy(this);
@@ -110,7 +100,9 @@ void FSClientWorker::execCmd()
         ++done;
     }
     // A client in the middle of a check sends its next command soon.
-    m_timer->start(done > 0 || FscRegModeExecutor::isCheckOpened() ? busyPollMs : idlePollMs);
+    const KovarTimings timings = KovarTimings::current();
+    m_timer->start(done > 0 || FscRegModeExecutor::isCheckOpened() ? timings.busyPollMs
+                                                                   : timings.idlePollMs);
 }
 
 void FSClientWorker::execute(core::FrTask &task)

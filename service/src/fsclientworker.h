@@ -28,20 +28,12 @@ class TextPrinterDocument;
 // workers answer the client. It runs in a thread of its own; what the executors send to
 // the bus leaves through its signals.
 //
-// A host worker that queues a task wakes it at once (taskQueued); its poll timer is what
-// finds a task whose word got lost.
+// A host worker that queues a task wakes it at once (taskQueued); its poll timer, at the
+// intervals of KovarTimings, is what finds a task whose word got lost.
 class FSClientWorker : public qtkit::AbstractWorker
 {
     Q_OBJECT
 public:
-    // How soon the buffer is looked at again unasked: after a task and while a check is
-    // open, and when idle.
-    static constexpr int BUSY_POLL_MS = 10;
-    static constexpr int IDLE_POLL_MS = 100;
-
-    // Tests only: with the polls held back, only a wake-up runs a task.
-    static void setPollIntervalsForTest(int busyMs, int idleMs);
-
     FSClientWorker();
     ~FSClientWorker() override;
 

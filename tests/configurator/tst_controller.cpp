@@ -2,6 +2,7 @@
 
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frhostworker.h"
+#include "protocol/protocoltimings.h"
 
 #include "vornframe/frprotocol.h"
 
@@ -156,7 +157,10 @@ struct Rig
                  bool actAsRegister = false)
     {
         controller.actAsRegister = actAsRegister;
-        controller.setTimingForTest(addAnswerTimeoutMs, resultRequestIntervalMs);
+        ProtocolTimings timings;
+        timings.addAnswerTimeoutMs = addAnswerTimeoutMs;
+        timings.resultRequestIntervalMs = resultRequestIntervalMs;
+        ProtocolTimings::setCurrent(timings);
         controller.start();
     }
 

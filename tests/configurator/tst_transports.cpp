@@ -3,6 +3,7 @@
 #include "protocol/frcommandscontroller.h"
 #include "protocol/hostrs232worker.h"
 #include "protocol/hosttcpworker.h"
+#include "protocol/protocoltimings.h"
 #include "settings/frportsettings.h"
 
 #include "vornframe/frwire.h"
@@ -274,8 +275,11 @@ void TestTransports::serialPortThatDoesNotOpen()
 {
     QTemporaryDir dir;
     FrPortSettings().setPortName(dir.filePath(QStringLiteral("missing")));
+    ProtocolTimings timings;
+    timings.reopenIntervalMs = 100;
+    ProtocolTimings::setCurrent(timings);
     auto *worker = new HostRs232Worker;
-    worker->setReopenIntervalForTest(100);
+    ProtocolTimings::setCurrent(ProtocolTimings());
     Recorder recorder(worker);
     WorkerHost host(worker);
     host.start();

@@ -9,13 +9,14 @@
 #include "taskbufferclient.h"
 
 #include "frtasks/fscdevicestate.h"
-#include "fsclientworker.h"
 #include "kovarbuscontroller.h"
 #include "kovarcoreworkerscontroller.h"
+#include "kovartimings.h"
 #include "kovarvornvalueformatterimpl.h"
 
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frstate.h"
+#include "protocol/protocoltimings.h"
 #include "settings/frportsettings.h"
 
 #include "qtkit/bcd.h"
@@ -89,7 +90,11 @@ public:
     {
         FrPortSettings().setTcpPort(port);
         FrPortSettings().setConnPassword(QStringLiteral("58"));
-        m_controller.setTimingForTest(300, 300);
+        // The controller takes the waits when it starts.
+        ProtocolTimings timings;
+        timings.addAnswerTimeoutMs = 300;
+        timings.resultRequestIntervalMs = 300;
+        ProtocolTimings::setCurrent(timings);
     }
 
     ~Configurator() { m_controller.stop(); }
@@ -271,8 +276,7 @@ void TestRegisterLinks::cleanup()
     if (FscDeviceState::snapshot().mode() != 0)
         m_configurator->code((*m_configurator)->sendModeExitCommand());
     m_configurator.reset();
-    FSClientWorker::setPollIntervalsForTest(FSClientWorker::BUSY_POLL_MS,
-                                            FSClientWorker::IDLE_POLL_MS);
+    KovarTimings::setCurrent(KovarTimings());
     QCOMPARE(FscDeviceState::snapshot().mode(), 0);
 }
 
@@ -412,7 +416,10 @@ void TestRegisterLinks::tasksRunWithoutThePoll()
 {
     // The worker's next poll is an hour away once it has run one task more: from then on
     // each task runs because its host worker woke the worker.
-    FSClientWorker::setPollIntervalsForTest(HELD_BACK_MS, HELD_BACK_MS);
+    KovarTimings heldBack;
+    heldBack.busyPollMs = HELD_BACK_MS;
+    heldBack.idlePollMs = HELD_BACK_MS;
+    KovarTimings::setCurrent(heldBack);
     Configurator &configurator = *m_configurator;
     QCOMPARE(configurator.code(configurator->sendSetModeCommand(2)), 0);
     QCOMPARE(configurator.code(configurator->sendModeExitCommand()), 0);

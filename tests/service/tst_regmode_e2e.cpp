@@ -9,6 +9,7 @@
 
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frtlv.h"
+#include "protocol/protocoltimings.h"
 #include "settings/frportsettings.h"
 
 #include "qtkit/abstractworkercontroller.h"
@@ -128,7 +129,11 @@ void TestRegModeE2e::initTestCase()
     FrPortSettings().setTcpPort(port);
     FrPortSettings().setConnPassword(QStringLiteral("58"));
     m_configurator = std::make_unique<FrCommandsController>();
-    m_configurator->setTimingForTest(300, 300);
+    // The controller takes the waits when it starts.
+    ProtocolTimings timings;
+    timings.addAnswerTimeoutMs = 300;
+    timings.resultRequestIntervalMs = 300;
+    ProtocolTimings::setCurrent(timings);
     m_answers = std::make_unique<QSignalSpy>(m_configurator.get(),
                                              &FrCommandsController::assyncAnswer);
     m_errors = std::make_unique<QSignalSpy>(m_configurator.get(),

@@ -4,6 +4,7 @@
 #include "taskbufferclient.h"
 
 #include "fsclientworker.h"
+#include "kovartimings.h"
 
 #include "qtkit/bcd.h"
 #include "vorncore/frpasswords.h"
@@ -70,13 +71,15 @@ void TestTaskWorker::cleanup()
 {
     m_worker.reset();
     m_fixture.reset();
-    FSClientWorker::setPollIntervalsForTest(FSClientWorker::BUSY_POLL_MS,
-                                            FSClientWorker::IDLE_POLL_MS);
+    KovarTimings::setCurrent(KovarTimings());
 }
 
 void TestTaskWorker::holdPollsBack()
 {
-    FSClientWorker::setPollIntervalsForTest(HELD_BACK_MS, HELD_BACK_MS);
+    KovarTimings heldBack;
+    heldBack.busyPollMs = HELD_BACK_MS;
+    heldBack.idlePollMs = HELD_BACK_MS;
+    KovarTimings::setCurrent(heldBack);
     m_worker = std::make_unique<FSClientWorker>();
     QVERIFY(m_worker->doStart());
 }

@@ -5,6 +5,7 @@
 #include "protocol/frcommandparams.h"
 #include "protocol/hostrs232worker.h"
 #include "protocol/hosttcpworker.h"
+#include "protocol/protocoltimings.h"
 #include "settings/frportsettings.h"
 
 #include "vornframe/frprotocol.h"
@@ -40,14 +41,11 @@ FrCommandsController::~FrCommandsController()
     stop();
 }
 
-void FrCommandsController::setTimingForTest(int addAnswerTimeoutMs, int resultRequestIntervalMs)
-{
-    m_addAnswerTimeoutMs = addAnswerTimeoutMs;
-    m_resultRequestIntervalMs = resultRequestIntervalMs;
-}
-
 bool FrCommandsController::doStart()
 {
+    const ProtocolTimings timings = ProtocolTimings::current();
+    m_addAnswerTimeoutMs = timings.addAnswerTimeoutMs;
+    m_resultRequestIntervalMs = timings.resultRequestIntervalMs;
     FrHostWorker *worker = createHostWorker();
     m_worker = worker;
     m_backlog = std::make_shared<FrAnswerBacklog>();

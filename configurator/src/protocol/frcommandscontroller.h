@@ -30,8 +30,6 @@ class FrCommandsController : public qtkit::AbstractWorkerController
 {
     Q_OBJECT
 public:
-    static constexpr int AddAnswerTimeoutMs = 2000;
-    static constexpr int ResultRequestIntervalMs = 3000;
     // Task and frame ids run 1 to 222.
     static constexpr quint8 LastId = 222;
     // How long a stop waits for the link's thread before leaving it to end on its own.
@@ -41,9 +39,6 @@ public:
     ~FrCommandsController() override;
 
     bool isConnected() const { return m_connected; }
-
-    // Tests only: shorter resend and result-request intervals.
-    void setTimingForTest(int addAnswerTimeoutMs, int resultRequestIntervalMs);
 
 signals:
     void needForceStopAll();
@@ -157,8 +152,9 @@ private:
     QList<quint8> m_autoAnswerTids;
     // The task whose result is being handed out; -1 for none.
     int m_deliveringTid = -1;
-    int m_addAnswerTimeoutMs = AddAnswerTimeoutMs;
-    int m_resultRequestIntervalMs = ResultRequestIntervalMs;
+    // The waits of ProtocolTimings, taken at each start.
+    int m_addAnswerTimeoutMs = 0;
+    int m_resultRequestIntervalMs = 0;
     QTimer m_waitAnswerTimer;
     QTimer m_reqTimer;
 };

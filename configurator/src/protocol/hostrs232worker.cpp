@@ -1,4 +1,5 @@
 #include "protocol/hostrs232worker.h"
+#include "protocol/protocoltimings.h"
 
 #include "settings/frportsettings.h"
 
@@ -23,6 +24,7 @@ const char *enumName(Enum value)
 
 HostRs232Worker::HostRs232Worker(QObject *parent)
     : FrHostWorker(parent)
+    , m_reopenIntervalMs(ProtocolTimings::current().reopenIntervalMs)
 { }
 
 HostRs232Worker::~HostRs232Worker()

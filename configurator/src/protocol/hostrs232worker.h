@@ -10,22 +10,17 @@ class QSerialPort;
 class QTimer;
 
 // The register over the serial port of the port settings. A port that does not open is
-// tried again every reopen interval; the link counts as up from the first valid frame
-// after each opening.
+// tried again every reopen interval (ProtocolTimings); the link counts as up from the
+// first valid frame after each opening.
 class HostRs232Worker : public FrHostWorker
 {
     Q_OBJECT
 public:
-    static constexpr int ReopenIntervalMs = 15000;
-
     explicit HostRs232Worker(QObject *parent = nullptr);
     ~HostRs232Worker() override;
 
     bool doStart() override;
     bool doStop() override;
-
-    // Tests only: a shorter reopen interval.
-    void setReopenIntervalForTest(int msecs) { m_reopenIntervalMs = msecs; }
 
 signals:
     // The port has opened; the owner asks the register for its device type, whose answer
@@ -48,5 +43,6 @@ private:
     FrFrameDecoder m_decoder;
     QPointer<QTimer> m_reopenTimer;
     bool m_firstFrame = false;
-    int m_reopenIntervalMs = ReopenIntervalMs;
+    // ProtocolTimings' when the worker was made.
+    int m_reopenIntervalMs;
 };

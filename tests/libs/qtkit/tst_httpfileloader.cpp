@@ -1,4 +1,5 @@
 #include "qtkit/httpfileloader.h"
+#include "qtkit/kittimings.h"
 
 #include "support/fulldisk.h"
 #include "support/logcapture.h"
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 using qtkit::HttpFileLoader;
+using qtkit::KitTimings;
 
 namespace {
 
@@ -101,7 +103,7 @@ void TestHttpFileLoader::init()
 
 void TestHttpFileLoader::cleanup()
 {
-    HttpFileLoader::setTimeoutForTests(HttpFileLoader::TIMEOUT_MS);
+    KitTimings::setCurrent(KitTimings());
 }
 
 QStringList TestHttpFileLoader::filesInFolder() const
@@ -116,7 +118,7 @@ void TestHttpFileLoader::download_data()
     QTest::addColumn<int>("timeoutMs");
     QTest::addColumn<bool>("saved");
 
-    const int usual = HttpFileLoader::TIMEOUT_MS;
+    const int usual = KitTimings().downloadTimeoutMs;
     QByteArray image(3 * BUFFER_SIZE + 17, '\0');
     for (char &byte : image)
         byte = char(QRandomGenerator::global()->bounded(256));
@@ -144,7 +146,9 @@ void TestHttpFileLoader::download()
     QFETCH(StubHttpReply, reply);
     QFETCH(int, timeoutMs);
     QFETCH(bool, saved);
-    HttpFileLoader::setTimeoutForTests(timeoutMs);
+    KitTimings timings;
+    timings.downloadTimeoutMs = timeoutMs;
+    KitTimings::setCurrent(timings);
     {
         QFile old(savePath());
         QVERIFY(old.open(QIODevice::WriteOnly));

@@ -1,4 +1,5 @@
 #include "qtsolutions/qtservicecontroller.h"
+#include "qtsolutions/servicetimings.h"
 
 #include "support/commandstandin.h"
 #include "support/logcapture.h"
@@ -31,6 +32,15 @@ QList<QStringList> repeated(const QStringList &call, int times)
     for (int i = 0; i < times; ++i)
         calls << call;
     return calls;
+}
+
+// Stops are looked at often, so that a service that never stops fails the call soon.
+void setServiceTimings(int installTimeoutMs)
+{
+    ServiceTimings timings;
+    timings.stopPollIntervalMs = 5;
+    timings.installTimeoutMs = installTimeoutMs;
+    ServiceTimings::setCurrent(timings);
 }
 
 } // namespace
@@ -82,7 +92,7 @@ void TestServiceController::initTestCase()
     m_systemctl->putFirstOnPath();
     m_installer = std::make_unique<CommandStandIn>(QStringLiteral("svcwarden.exe"));
     QVERIFY2(m_installer->isReady(), qPrintable(m_installer->errorString()));
-    QtServiceController::setStopPollIntervalForTests(5);
+    setServiceTimings(ServiceTimings().installTimeoutMs);
 }
 
 void TestServiceController::init()
@@ -97,7 +107,7 @@ void TestServiceController::init()
 
 void TestServiceController::cleanup()
 {
-    QtServiceController::setInstallTimeoutForTests(QtServiceController::INSTALL_TIMEOUT_MS);
+    setServiceTimings(ServiceTimings().installTimeoutMs);
 }
 
 void TestServiceController::systemdActions_data()
@@ -430,7 +440,7 @@ void TestServiceController::install_data()
     QTest::addColumn<QString>("logLine");
     QTest::addColumn<int>("timeoutMs");
 
-    const int usual = QtServiceController::INSTALL_TIMEOUT_MS;
+    const int usual = ServiceTimings().installTimeoutMs;
     QTest::newRow("exit 0") << "svcwarden.exe" << Answer() << true << QString() << usual;
     QTest::newRow("exit 1") << "svcwarden.exe" << Answer {QString(), 1} << false << "exit code 1"
                             << usual;
@@ -452,7 +462,7 @@ void TestServiceController::install()
     const QString password = QStringLiteral("pa55word");
     const QStringList arguments {QStringLiteral("-i"), account, password};
     m_installer->script(arguments, {answer});
-    QtServiceController::setInstallTimeoutForTests(timeoutMs);
+    setServiceTimings(timeoutMs);
 
     const QString path
             = QFileInfo(m_installer->programPath()).absolutePath() + QLatin1Char('/') + program;

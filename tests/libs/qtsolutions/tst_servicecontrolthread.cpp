@@ -2,6 +2,7 @@
 // results arrive, their order, and what going away does to a call that hangs.
 
 #include "qtsolutions/servicecontrolthread.h"
+#include "qtsolutions/servicetimings.h"
 
 #include "support/commandstandin.h"
 
@@ -43,7 +44,9 @@ void TestServiceControlThread::initTestCase()
     QVERIFY2(m_systemctl->isReady(), qPrintable(m_systemctl->errorString()));
     // The real systemctl must never be reached.
     m_systemctl->putFirstOnPath();
-    QtServiceController::setStopPollIntervalForTests(5);
+    ServiceTimings serviceTimings;
+    serviceTimings.stopPollIntervalMs = 5;
+    ServiceTimings::setCurrent(serviceTimings);
 }
 
 void TestServiceControlThread::resultsComeBackInTheOwnersThreadInOrder()

@@ -2,6 +2,7 @@
 
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frtypeanswer.h"
+#include "protocol/protocoltimings.h"
 #include "settings/frportsettings.h"
 #include "support/hostilepeer.h"
 #include "support/logcapture.h"
@@ -267,7 +268,11 @@ void HostTcpTest::configuratorDrivesTheRegister()
     QVERIFY(waitListening());
 
     FrCommandsController configurator;
-    configurator.setTimingForTest(300, 300);
+    // The controller takes the waits when it starts.
+    ProtocolTimings timings;
+    timings.addAnswerTimeoutMs = 300;
+    timings.resultRequestIntervalMs = 300;
+    ProtocolTimings::setCurrent(timings);
     QSignalSpy link(&configurator, &FrCommandsController::connectState);
     QSignalSpy answers(&configurator, &FrCommandsController::assyncAnswer);
     QSignalSpy errors(&configurator, &FrCommandsController::assyncError);

@@ -15,7 +15,7 @@
 #include "settings/webgateconfig.h"
 #include "widgets/localservices/drvnetworkwidget.h"
 
-#include "qtsolutions/qtservicecontroller.h"
+#include "qtsolutions/servicetimings.h"
 #include "slipprint/printerinfo.h"
 #include "zunderclient/frprintersettings.h"
 #include "zunderclient/zundertimings.h"
@@ -62,6 +62,16 @@ QVariantMap printerMap(int kind, const QString &port, int baudrate, int symbols,
     settings.setSymbolsPerLine(symbols);
     settings.setEmptyStringsEtEnd(emptyLines);
     return settings.toMap();
+}
+
+// A page whose fiscal-core client waits ShortWaitMs: for the cases whose unanswered call is
+// what they show, when every other call of theirs is answered at once.
+DrvNetworkWidget *shortWaitPage()
+{
+    core::ZunderTimings::setCurrent({ShortWaitMs, ShortWaitMs});
+    auto *page = new DrvNetworkWidget;
+    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
+    return page;
 }
 
 } // namespace
@@ -121,7 +131,9 @@ private:
 void TestDriverTab::initTestCase()
 {
     core::ZunderTimings::setCurrent({WaitMs, WaitMs});
-    QtServiceController::setStopPollIntervalForTests(5);
+    ServiceTimings serviceTimings;
+    serviceTimings.stopPollIntervalMs = 5;
+    ServiceTimings::setCurrent(serviceTimings);
     m_manager = std::make_unique<FakeServicesManager>(QStringLiteral("svcwarden"));
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
@@ -291,7 +303,8 @@ void TestDriverTab::failedPortReadIsNeverWrittenBack()
     m_bus.zunder.ignore(QStringLiteral("getvornport"));
     m_bus.zunder.answer(QStringLiteral("setvornport"), QStringLiteral("vornPort"),
                         {{QStringLiteral("port"), 7000}});
-    DrvNetworkWidget page;
+    const std::unique_ptr<DrvNetworkWidget> built(shortWaitPage());
+    DrvNetworkWidget &page = *built;
     auto *port = child<QSpinBox>(page, "sbVornPort");
     PromptRecorder &prompts = ventrixtest::prompts();
 
@@ -598,7 +611,8 @@ void TestDriverTab::modelDataFailuresKeepTheFields()
         m_bus.zunder.refuse(QStringLiteral("getvornmodeldata"), 0x7A, QStringLiteral("no"));
         m_bus.zunder.refuse(QStringLiteral("setvornmodeldata"), 0x7A, QStringLiteral("no"));
     }
-    DrvNetworkWidget page;
+    const std::unique_ptr<DrvNetworkWidget> built(shortWaitPage());
+    DrvNetworkWidget &page = *built;
     typeInto(child<QSpinBox>(page, "sbVornModel"), QStringLiteral("12"));
     typeInto(child<QLineEdit>(page, "leVornVersion"), QStringLiteral("0102030405"));
     typeInto(child<QLineEdit>(page, "leVornName"), QStringLiteral("Typed"));
@@ -843,9 +857,8 @@ void TestDriverTab::failedPrinterCallsKeepThePage()
                         {});
     answerPrinter(printerMap(3, QStringLiteral("COM9"), 19200, 48, 3));
     // The page's fiscal-core client takes the wait when it is built.
-    core::ZunderTimings::setCurrent({ShortWaitMs, ShortWaitMs});
-    DrvNetworkWidget page;
-    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
+    const std::unique_ptr<DrvNetworkWidget> built(shortWaitPage());
+    DrvNetworkWidget &page = *built;
     page.reload();
     typeInto(child<QSpinBox>(page, "sbEmptyStrings"), QStringLiteral("9"));
     if (refusal.isEmpty())

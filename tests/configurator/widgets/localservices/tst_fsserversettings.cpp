@@ -19,7 +19,7 @@
 #include "settings/zunderconfig.h"
 #include "widgets/localservices/vemomodewidget.h"
 
-#include "qtsolutions/qtservicecontroller.h"
+#include "qtsolutions/servicetimings.h"
 #include "tillbase/processingsrvaccessmgr.h"
 #include "tillbase/tillbaseconfig.h"
 #include "zunderclient/zundertimings.h"
@@ -167,7 +167,9 @@ private:
 void TestFsServerSettings::initTestCase()
 {
     core::ZunderTimings::setCurrent({WaitMs, WaitMs});
-    QtServiceController::setStopPollIntervalForTests(5);
+    ServiceTimings serviceTimings;
+    serviceTimings.stopPollIntervalMs = 5;
+    ServiceTimings::setCurrent(serviceTimings);
     m_manager = std::make_unique<FakeServicesManager>(QStringLiteral("svcwarden"));
     QVERIFY2(m_certificates.generate(), qPrintable(m_certificates.errorString()));
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));

@@ -14,6 +14,7 @@
 #include "widgets/localservices/vemomodewidget.h"
 
 #include "qtsolutions/qtservicecontroller.h"
+#include "qtsolutions/servicetimings.h"
 #include "zunderclient/zundertimings.h"
 
 #include <QDir>
@@ -124,7 +125,9 @@ void TestOperatingMode::initTestCase()
     // A switch into the fiscal-server mode reads the fiscal core's settings, which no bus
     // answers here.
     core::ZunderTimings::setCurrent({NoBusWaitMs, NoBusWaitMs});
-    QtServiceController::setStopPollIntervalForTests(5);
+    ServiceTimings serviceTimings;
+    serviceTimings.stopPollIntervalMs = 5;
+    ServiceTimings::setCurrent(serviceTimings);
     m_manager = std::make_unique<FakeServicesManager>(Service);
 }
 

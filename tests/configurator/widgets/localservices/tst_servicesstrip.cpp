@@ -13,7 +13,7 @@
 
 #include "widgets/localservices/servicescontrolwidget.h"
 
-#include "qtsolutions/qtservicecontroller.h"
+#include "qtsolutions/servicetimings.h"
 
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -132,7 +132,9 @@ private:
 
 void TestServicesStrip::initTestCase()
 {
-    QtServiceController::setStopPollIntervalForTests(5);
+    ServiceTimings serviceTimings;
+    serviceTimings.stopPollIntervalMs = 5;
+    ServiceTimings::setCurrent(serviceTimings);
     m_manager = std::make_unique<FakeServicesManager>(Service);
 }
 

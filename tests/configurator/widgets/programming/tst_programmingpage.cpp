@@ -37,6 +37,10 @@ namespace {
 
 const QString TestClient = QStringLiteral("programmingtest");
 const QString WaitText = QStringLiteral("Setting fr to programming mode");
+// Unanswered calls in the failure cases fail sooner than in the program.
+constexpr int WaitMs = 5000;
+// For a window whose every call that is answered at all is answered at once.
+constexpr int ShortWaitMs = 1000;
 
 // The scripted fiscal core's lists. Fields the tables do not show must come back unchanged.
 QVariantList cashierMaps()
@@ -234,6 +238,8 @@ private:
     QList<QComboBox *> taxCombos() const;
     QStringList taxTexts() const;
     void click(const char *button) const;
+    // A new main window on the programming page, whose fiscal-core clients wait answerWaitMs.
+    void showWindow(int answerWaitMs);
     // Shows the tab and loads it.
     bool load(int tab) const;
     QStringList received() const;
@@ -301,8 +307,7 @@ bus::RelaydCommand TestProgrammingPage::lastReceived(const QString &name) const
 
 void TestProgrammingPage::initTestCase()
 {
-    // Unanswered calls in the failure cases fail sooner than in the program.
-    core::ZunderTimings::setCurrent({5000, 5000});
+    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 
@@ -317,8 +322,17 @@ void TestProgrammingPage::init()
     m_bus.zunder.clearReceived();
     ventrixtest::prompts().clear();
     ventrixtest::scriptedRegister().forget();
+    showWindow(WaitMs);
+}
 
+void TestProgrammingPage::showWindow(int answerWaitMs)
+{
+    ventrixtest::root().setMainWindow(nullptr);
+    m_window.reset();
+    // The window's fiscal-core clients take the wait when they are made.
+    core::ZunderTimings::setCurrent({answerWaitMs, answerWaitMs});
     m_window = std::make_unique<MainWindow>(nullptr);
+    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
     ventrixtest::root().setMainWindow(m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -612,10 +626,12 @@ void TestProgrammingPage::failedSaveKeepsTheEditsAndSaysSo()
     QFETCH(bool, answered);
     QFETCH(QString, message);
     const TabCalls calls = tabCalls(tab);
-    if (answered)
+    if (answered) {
         m_bus.zunder.refuse(calls.set, 0x7A, QStringLiteral("refused"));
-    else
+    } else {
         m_bus.zunder.ignore(calls.set);
+        showWindow(ShortWaitMs);
+    }
     QVERIFY(load(tab));
     if (tab == 1)
         QVERIFY(tableuser::chooseItem(taxCombos().first(), QStringLiteral("НДС 0%")));

@@ -14,7 +14,7 @@
 #include "widgets/service/testconnectionbutton.h"
 #include "widgets/service/testfirmvaredialog.h"
 
-#include "qtkit/httpfileloader.h"
+#include "qtkit/kittimings.h"
 
 #include <QDir>
 #include <QLabel>
@@ -146,7 +146,7 @@ void TestDeviceChecks::cleanupTestCase()
 
 void TestDeviceChecks::init()
 {
-    qtkit::HttpFileLoader::setTimeoutForTests(qtkit::HttpFileLoader::TIMEOUT_MS);
+    qtkit::KitTimings::setCurrent(qtkit::KitTimings());
     QVERIFY(startClean());
     reg().answer(FrCommand::DeviceState, ScriptedRegisterController::stateAnswer(0x04));
     m_dir = std::make_unique<QTemporaryDir>();
@@ -479,7 +479,9 @@ void TestDeviceChecks::failedModeChangeStillAsksForTheAddresses()
 
 void TestDeviceChecks::secondStartWhileDownloadingIsIgnored()
 {
-    qtkit::HttpFileLoader::setTimeoutForTests(3000);
+    qtkit::KitTimings timings;
+    timings.downloadTimeoutMs = 3000;
+    qtkit::KitTimings::setCurrent(timings);
     m_server->image = "image";
     m_server->script(QStringLiteral("/zunder"), StubHttpReply::hanging());
     const QString address = QStringLiteral("127.0.0.1:%1").arg(m_server->port());
