@@ -2,11 +2,11 @@
 // as the systemd unit svcwarden.service (the configurator's services strip runs it so,
 // with both empty); without "-i" it runs the programs of its queue file until SIGTERM.
 
-#include "svcwarden/termsignalwatcher.h"
 #include "svcwarden/unitinstaller.h"
 #include "svcwarden/warden.h"
 
 #include "qtkit/fileconfighelper.h"
+#include "qtkit/termsignalwatcher.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -55,12 +55,12 @@ int main(int argc, char *argv[])
     parser.addOptions({queue, path});
     parser.process(app);
 
-    svcwarden::TermSignalWatcher watcher;
+    qtkit::TermSignalWatcher watcher;
     if (!watcher.isActive())
         return 1;
     svcwarden::Warden warden(parser.value(queue),
                              parser.values(path) << QCoreApplication::applicationDirPath());
-    QObject::connect(&watcher, &svcwarden::TermSignalWatcher::terminationRequested, &app, [&] {
+    QObject::connect(&watcher, &qtkit::TermSignalWatcher::terminationRequested, &app, [&] {
         warden.stop();
         app.quit();
     });

@@ -3,9 +3,9 @@
 #include "kovarbuscontroller.h"
 #include "kovarconfig.h"
 #include "kovarcoreworkerscontroller.h"
-#include "kovarsignalwatcher.h"
 #include "kovarversion.h"
 
+#include "qtkit/termsignalwatcher.h"
 #include "qtsolutions/qtsinglecoreapplication.h"
 #include "taxpapers/fiscaldocpropertytemplateloader.h"
 #include "vorncore/zundersettingstable.h"
@@ -46,8 +46,8 @@ bool KovarRoot::init()
     if (!qtkit::BaseDaemonRoot::init())
         return false;
 
-    m_signalWatcher = new KovarSignalWatcher(this);
-    connect(m_signalWatcher, &KovarSignalWatcher::terminationRequested, this,
+    m_signalWatcher = new qtkit::TermSignalWatcher(this);
+    connect(m_signalWatcher, &qtkit::TermSignalWatcher::terminationRequested, this,
             &KovarRoot::onTerminationRequested);
 
     const KovarConfig config;

@@ -4,7 +4,9 @@
 
 class KovarBusController;
 class KovarCoreWorkersController;
-class KovarSignalWatcher;
+namespace qtkit {
+class TermSignalWatcher;
+}
 
 // The service's root: joins the bus first and starts the workers only once the bus
 // settings are there.
@@ -29,5 +31,5 @@ private:
 
     KovarBusController *m_busController = nullptr;
     KovarCoreWorkersController *m_workersController = nullptr;
-    KovarSignalWatcher *m_signalWatcher = nullptr;
+    qtkit::TermSignalWatcher *m_signalWatcher = nullptr;
 };

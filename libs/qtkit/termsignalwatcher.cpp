@@ -1,4 +1,4 @@
-#include "kovarsignalwatcher.h"
+#include "qtkit/termsignalwatcher.h"
 
 #include <QDebug>
 #include <QSocketNotifier>
@@ -42,7 +42,9 @@ void closePipe()
 
 } // namespace
 
-KovarSignalWatcher::KovarSignalWatcher(QObject *parent)
+namespace qtkit {
+
+TermSignalWatcher::TermSignalWatcher(QObject *parent)
     : QObject(parent)
 {
     Q_ASSERT(signalPipe[0] < 0);
@@ -65,10 +67,10 @@ KovarSignalWatcher::KovarSignalWatcher(QObject *parent)
         }
     }
     m_notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    connect(m_notifier, &QSocketNotifier::activated, this, &KovarSignalWatcher::readSignals);
+    connect(m_notifier, &QSocketNotifier::activated, this, &TermSignalWatcher::readSignals);
 }
 
-KovarSignalWatcher::~KovarSignalWatcher()
+TermSignalWatcher::~TermSignalWatcher()
 {
     if (!m_notifier)
         return;
@@ -77,9 +79,11 @@ KovarSignalWatcher::~KovarSignalWatcher()
     closePipe();
 }
 
-void KovarSignalWatcher::readSignals()
+void TermSignalWatcher::readSignals()
 {
     unsigned char byte = 0;
     while (::read(signalPipe[0], &byte, 1) == 1)
         emit terminationRequested(byte);
 }
+
+} // namespace qtkit

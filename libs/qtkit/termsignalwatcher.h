@@ -4,11 +4,11 @@
 
 class QSocketNotifier;
 
-namespace svcwarden {
+namespace qtkit {
 
-// Turns SIGTERM and SIGINT into a Qt signal delivered by the event loop, so that the
-// manager stops its programs in order instead of dying inside a handler and leaving them
-// behind. One watcher per process.
+// Turns SIGTERM and SIGINT into a Qt signal delivered by the event loop, so that a
+// program ends its loop and stops in order instead of dying inside a handler.
+// One watcher per process.
 class TermSignalWatcher : public QObject
 {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     bool isActive() const { return m_notifier != nullptr; }
 
 signals:
-    void terminationRequested();
+    void terminationRequested(int signalNumber);
 
 private:
     void readSignals();
@@ -28,4 +28,4 @@ private:
     QSocketNotifier *m_notifier = nullptr;
 };
 
-} // namespace svcwarden
+} // namespace qtkit
