@@ -1,5 +1,7 @@
 #include "svcwarden/programsupervisor.h"
 
+#include "svcwarden/wardentimings.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QProcess>
@@ -8,12 +10,6 @@
 namespace svcwarden {
 
 namespace {
-
-int &restartDelayMs()
-{
-    static int delay = ProgramSupervisor::RESTART_DELAY_MS;
-    return delay;
-}
 
 // Asks the process to end, waits for it until the deadline and kills it after that.
 void finish(QProcess *process, const QString &name, const QDeadlineTimer &deadline)
@@ -98,11 +94,6 @@ QStringList ProgramSupervisor::running() const
     return names;
 }
 
-void ProgramSupervisor::setRestartDelayForTests(int msecs)
-{
-    restartDelayMs() = msecs;
-}
-
 void ProgramSupervisor::start(Entry *entry)
 {
     const ServiceQueue::Program &program = entry->program;
@@ -131,7 +122,7 @@ void ProgramSupervisor::start(Entry *entry)
                                                       ? QStringLiteral("ended by a signal")
                                                       : QStringLiteral("ended with exit code %1")
                                                                 .arg(code));
-                emit ended(name);
+                Q_EMIT ended(name);
                 scheduleRestart(entry);
             });
     connect(process, &QProcess::errorOccurred, this,
@@ -147,13 +138,13 @@ void ProgramSupervisor::start(Entry *entry)
     if (process->waitForStarted()) {
         qInfo().noquote() << name << "runs as process" << process->processId() << "from"
                           << executable;
-        emit started(name, process->processId());
+        Q_EMIT started(name, process->processId());
     }
 }
 
 void ProgramSupervisor::scheduleRestart(Entry *entry)
 {
-    entry->restart->start(restartDelayMs());
+    entry->restart->start(WardenTimings::current().restartDelayMs);
 }
 
 void ProgramSupervisor::remove(const QString &name)

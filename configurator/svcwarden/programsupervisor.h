@@ -12,15 +12,14 @@ class QTimer;
 namespace svcwarden {
 
 // Runs the programs of a queue and keeps them running: a program that ends is started
-// again after RESTART_DELAY_MS, one that is not found is logged and left out until the
-// queue changes. A new queue stops what it no longer names and starts what it adds; a
+// again after WardenTimings::restartDelayMs, one that is not found is logged and left out
+// until the queue changes. A new queue stops what it no longer names and starts what it adds; a
 // program whose row did not change runs on undisturbed. Programs are stopped with SIGTERM
 // and killed when they have not ended STOP_WAIT_MS later.
 class ProgramSupervisor : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int RESTART_DELAY_MS = 1000;
     static constexpr int STOP_WAIT_MS = 10000;
 
     // Programs without a path of their own are looked for in these folders, in order.
@@ -34,10 +33,7 @@ public:
     // The queue names of the programs that run now.
     QStringList running() const;
 
-    // Tests only.
-    static void setRestartDelayForTests(int msecs);
-
-signals:
+Q_SIGNALS:
     void started(const QString &name, qint64 pid);
     void ended(const QString &name);
 

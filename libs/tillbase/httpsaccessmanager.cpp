@@ -1,6 +1,7 @@
 #include "tillbase/httpsaccessmanager.h"
 
 #include "tillbase/appsession.h"
+#include "tillbase/tilltimings.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -123,15 +124,16 @@ void HttpsAccessManager::get(const QString &path, const Check &check, const Done
         const QVariantMap answerOrError = outcome(reply, *pending, &ok);
         complete(reply, pending, ok, answerOrError);
     });
+    const int timeoutMs = TillTimings::current().requestTimeoutMs;
     auto *timer = new QTimer(reply);
     timer->setSingleShot(true);
-    connect(timer, &QTimer::timeout, this, [this, reply, pending] {
+    connect(timer, &QTimer::timeout, this, [this, reply, pending, timeoutMs] {
         complete(reply, pending, false,
                  failure(TimedOut, tr("Сервер %1 не ответил за %2 с")
                                            .arg(endpointOf(pending->url))
-                                           .arg((m_timeoutMs + 999) / 1000)));
+                                           .arg((timeoutMs + 999) / 1000)));
     });
-    timer->start(m_timeoutMs);
+    timer->start(timeoutMs);
 }
 
 QVariantMap HttpsAccessManager::failure(Failure code, const QString &description)

@@ -33,7 +33,8 @@ namespace till {
 //   "httpStatus"         the HTTP status, when an HTTP answer came
 // An answer is an error when its status is not 2xx or when it holds a "resultCode" other
 // than 0; the server's error object is passed on as it is, the keys above added where it
-// lacks them. A manager destroyed first drops its requests without a word.
+// lacks them. A request that takes longer than TillTimings::requestTimeoutMs in all ends
+// as TimedOut. A manager destroyed first drops its requests without a word.
 class HttpsAccessManager : public QObject
 {
     Q_OBJECT
@@ -54,8 +55,6 @@ public:
     // Query key of the session's own serial.
     static const QString OWN_SERIAL_KEY;
 
-    // How long a request may take in all.
-    static constexpr int REQUEST_TIMEOUT_MS = 30000;
     // The answers are a few kilobytes; a larger one is cut off while it comes.
     static constexpr qint64 MAX_ANSWER_BYTES = 1024 * 1024;
 
@@ -71,8 +70,6 @@ public:
     QString scheme() const { return m_scheme; }
     void setScheme(const QString &scheme) { m_scheme = scheme; }
 
-    // Tests only.
-    void setRequestTimeoutForTest(int msecs) { m_timeoutMs = msecs; }
     // Tests only: certificate authorities trusted beside the system's.
     void setCaCertificatesForTest(const QList<QSslCertificate> &certificates)
     {
@@ -106,7 +103,6 @@ private:
     QString m_host;
     quint16 m_port = 0;
     QString m_scheme;
-    int m_timeoutMs = REQUEST_TIMEOUT_MS;
     QList<QSslCertificate> m_caCertificates;
     QSet<QString> m_plainHttpWarned;
 };

@@ -49,9 +49,9 @@ void ProcessingSrvAccessMgr::getConfig()
     get(CONFIG_PATH, &ProcessingSrvAccessMgr::formProblem,
         [this](bool ok, const QVariantMap &answerOrError) {
             if (ok)
-                emit settingsDataLoaded(answerOrError);
+                Q_EMIT settingsDataLoaded(answerOrError);
             else
-                emit error(answerOrError);
+                Q_EMIT error(answerOrError);
         });
 }
 

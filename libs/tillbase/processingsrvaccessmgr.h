@@ -33,7 +33,7 @@ public:
     // (unless the manager is destroyed first).
     void getConfig();
 
-signals:
+Q_SIGNALS:
     // The whole answer, as the server sent it.
     void settingsDataLoaded(const QVariantMap &settings);
     void error(const QVariantMap &error);

@@ -8,6 +8,7 @@
 #include "svcwarden/servicequeue.h"
 #include "svcwarden/unitinstaller.h"
 #include "svcwarden/warden.h"
+#include "svcwarden/wardentimings.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 
 using svcwarden::ProgramSupervisor;
 using svcwarden::ServiceQueue;
+using svcwarden::WardenTimings;
 
 namespace {
 
@@ -70,7 +72,7 @@ class TestSvcwarden : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
 
     void queueIsRead_data();
@@ -91,7 +93,9 @@ private slots:
 
 void TestSvcwarden::initTestCase()
 {
-    ProgramSupervisor::setRestartDelayForTests(RestartDelayMs);
+    WardenTimings timings;
+    timings.restartDelayMs = RestartDelayMs;
+    WardenTimings::setCurrent(timings);
 }
 
 void TestSvcwarden::queueIsRead_data()

@@ -1,5 +1,7 @@
 #include "srvapi/serverreturnwatch.h"
 
+#include "srvapi/servertimings.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -13,7 +15,7 @@ ServerReturnWatch::ServerReturnWatch(QObject *parent)
     m_giveUp->setSingleShot(true);
     connect(m_giveUp, &QTimer::timeout, this, [this] {
         dropSockets();
-        m_next->start(m_intervalMs);
+        m_next->start(ServerTimings::current().returnKnockMs);
     });
 }
 
@@ -22,18 +24,12 @@ ServerReturnWatch::~ServerReturnWatch()
     dropSockets();
 }
 
-void ServerReturnWatch::setTiming(int intervalMs, int connectWaitMs)
-{
-    m_intervalMs = intervalMs;
-    m_connectWaitMs = connectWaitMs;
-}
-
 void ServerReturnWatch::start(const QList<Endpoint> &endpoints)
 {
     stop();
     m_endpoints = endpoints;
     if (!m_endpoints.isEmpty())
-        m_next->start(m_intervalMs);
+        m_next->start(ServerTimings::current().returnKnockMs);
 }
 
 void ServerReturnWatch::stop()
@@ -54,7 +50,7 @@ void ServerReturnWatch::knock()
                 [this, socket] { answer(socket, false); });
         socket->connectToHost(endpoint.host, endpoint.port);
     }
-    m_giveUp->start(m_connectWaitMs);
+    m_giveUp->start(ServerTimings::current().returnKnockWaitMs);
 }
 
 void ServerReturnWatch::answer(QTcpSocket *socket, bool open)
@@ -66,10 +62,10 @@ void ServerReturnWatch::answer(QTcpSocket *socket, bool open)
     socket->deleteLater();
     if (open) {
         stop();
-        emit returned();
+        Q_EMIT returned();
     } else if (m_sockets.isEmpty() && m_giveUp->isActive()) {
         m_giveUp->stop();
-        m_next->start(m_intervalMs);
+        m_next->start(ServerTimings::current().returnKnockMs);
     }
 }
 

@@ -10,7 +10,8 @@ class QTimer;
 // Watches, while the remote fiscal server takes no connections, for it to take them
 // again, so that the checks waiting for it go out as soon as it is back instead of at the
 // end of a long back-off. It only knocks: a TCP connection, closed as soon as it is made,
-// with no request and no line in anyone's log, so it can knock every half second.
+// with no request and no line in anyone's log, so it can knock every half second. How
+// often it knocks and how long a knock waits are ServerTimings.
 class ServerReturnWatch : public QObject
 {
     Q_OBJECT
@@ -24,17 +25,13 @@ public:
     explicit ServerReturnWatch(QObject *parent = nullptr);
     ~ServerReturnWatch() override;
 
-    // The pause before each knock, and how long a knock waits for the connection before
-    // it counts the endpoint closed.
-    void setTiming(int intervalMs, int connectWaitMs);
-
     // Starts knocking at these endpoints, which took no connection a moment ago; a watch
     // that runs already starts over.
     void start(const QList<Endpoint> &endpoints);
     void stop();
     bool isActive() const { return !m_endpoints.isEmpty(); }
 
-signals:
+Q_SIGNALS:
     // An endpoint took a connection; the watch has stopped.
     void returned();
 
@@ -45,8 +42,6 @@ private:
 
     QList<Endpoint> m_endpoints;
     QList<QTcpSocket *> m_sockets;
-    int m_intervalMs = 500;
-    int m_connectWaitMs = 3000;
     QTimer *m_next;
     QTimer *m_giveUp;
 };

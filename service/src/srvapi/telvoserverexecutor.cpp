@@ -6,6 +6,7 @@
 #include "srvapi/replybody.h"
 #include "srvapi/serveraccessmanager.h"
 #include "srvapi/serverreturnwatch.h"
+#include "srvapi/servertimings.h"
 
 #include "qtkit/jsontext.h"
 #include "qtkit/softassert.h"
@@ -234,7 +235,6 @@ TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
     m_resendTimer->setSingleShot(true);
     connect(m_resendTimer, &QTimer::timeout, this, &TelvoServerExecutor::sendPending);
     connect(m_returnWatch, &ServerReturnWatch::returned, this, &TelvoServerExecutor::resendNow);
-    m_returnWatch->setTiming(m_timing.returnKnockMs, m_timing.returnKnockWaitMs);
 
     for (const CheckSpool::Entry &entry : m_spool.load()) {
         const fiscal::PBaseCheck check = fiscal::BaseCheck::fromMap(entry.check);
@@ -272,12 +272,6 @@ void TelvoServerExecutor::stop()
     m_returnWatch->stop();
 }
 
-void TelvoServerExecutor::setTimingForTest(const Timing &timing)
-{
-    m_timing = timing;
-    m_returnWatch->setTiming(m_timing.returnKnockMs, m_timing.returnKnockWaitMs);
-}
-
 QString TelvoServerExecutor::regNumber() const
 {
     return m_fullState.regData().regNumeber();
@@ -306,7 +300,7 @@ void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bool delive
         qWarning().noquote() << "The receipt of the registered check" << receiptId
                              << "did not reach the bus; it is sent again later";
         if (!m_stopping && !m_receiptTimer->isActive())
-            m_receiptTimer->start(m_timing.receiptRetryMs);
+            m_receiptTimer->start(ServerTimings::current().receiptRetryMs);
         return;
     }
     m_lastReceipt.keep(m_receipts.first().document);
@@ -328,7 +322,8 @@ void TelvoServerExecutor::test()
     m_testTimer->stop();
     m_serverAnswered = false;
     const bool found = findServer();
-    m_testTimer->start(found ? m_timing.testPeriodMs : m_timing.testRetryMs);
+    const ServerTimings timings = ServerTimings::current();
+    m_testTimer->start(found ? timings.testPeriodMs : timings.testRetryMs);
     m_busy = false;
     if (!m_queue.isEmpty()) {
         if (found)
@@ -408,7 +403,8 @@ bool TelvoServerExecutor::checkFr(bool local)
     const ReplyHandle reply(manager->get(createRequest(url)));
     if (!reply)
         return false;
-    const bool finished = waitFor(reply.get(), m_timing.statusWaitMs);
+    const int waitMs = ServerTimings::current().statusWaitMs;
+    const bool finished = waitFor(reply.get(), waitMs);
     noteAnswer(reply.get());
     if (reply->error() != QNetworkReply::NoError) {
         bool inflated = false;
@@ -418,7 +414,7 @@ bool TelvoServerExecutor::checkFr(bool local)
     // Part of a status is no status.
     if (!finished) {
         qWarning().noquote() << "The remote fiscal server did not answer" << url.toString()
-                             << "within" << m_timing.statusWaitMs << "ms";
+                             << "within" << waitMs << "ms";
         return false;
     }
     QVariantMap answer;
@@ -444,7 +440,7 @@ bool TelvoServerExecutor::checkFr(bool local)
     object.setStored(true);
     object.setPermanent(false);
     object.genUid();
-    emit publishObject(object);
+    Q_EMIT publishObject(object);
     return true;
 }
 
@@ -492,11 +488,11 @@ TelvoServerExecutor::PostResult TelvoServerExecutor::sendCheck(QVariantMap check
     const ReplyHandle reply(manager->post(request, qtkit::JsonText::compact(check)));
     if (!reply)
         return post;
-    if (!waitFor(reply.get(), m_timing.checkWaitMs)) {
+    if (!waitFor(reply.get(), ServerTimings::current().checkWaitMs)) {
         bool announced = false;
         const qint64 length = reply->rawHeader("Content-Length").toLongLong(&announced);
         if (announced && length > reply->bytesAvailable())
-            waitFor(reply.get(), m_timing.bodyWaitMs);
+            waitFor(reply.get(), ServerTimings::current().bodyWaitMs);
     }
     noteAnswer(reply.get());
     if (reply->error() != QNetworkReply::NoError) {
@@ -623,8 +619,9 @@ void TelvoServerExecutor::setAside(const PendingCheck &pending, const CheckSpool
 
 void TelvoServerExecutor::resendLater(bool watchForTheServer)
 {
-    m_resendDelayMs = m_resendDelayMs == 0 ? m_timing.resendFirstMs
-                                           : qMin(m_resendDelayMs * 2, m_timing.resendMaxMs);
+    const ServerTimings timings = ServerTimings::current();
+    m_resendDelayMs = m_resendDelayMs == 0 ? timings.resendFirstMs
+                                           : qMin(m_resendDelayMs * 2, timings.resendMaxMs);
     m_resendTimer->start(m_resendDelayMs);
     if (!watchForTheServer)
         m_returnWatch->stop();
@@ -673,7 +670,7 @@ void TelvoServerExecutor::sendReceipts()
                           << qtkit::JsonText::compact(document.toMap()).size() << "bytes";
         // A crash after the broker took the receipt and before its report is handled here
         // sends it once more after the restart: the bus cannot tell us otherwise.
-        emit print(document, pending.entry.sessionId);
+        Q_EMIT print(document, pending.entry.sessionId);
     }
 }
 

@@ -63,28 +63,6 @@ public:
         NoRequest = 0xFFFF,
     };
 
-    struct Timing
-    {
-        int statusWaitMs = 10000;
-        int checkWaitMs = 15000;
-        // Further wait for a check answer whose announced body has not all come.
-        int bodyWaitMs = 9999;
-        int testPeriodMs = 1200000;
-        int testRetryMs = 30000;
-        // Receipts the bus could not deliver are sent again after this.
-        int receiptRetryMs = 5000;
-        // A check without a final answer is sent again after resendFirstMs, then after
-        // twice the wait before, never after more than resendMaxMs: the refusals of a
-        // check run out within seconds, a server in trouble is not pressed, and its
-        // return is noticed by the watch, not by the next resend.
-        int resendFirstMs = 250;
-        int resendMaxMs = 15000;
-        // While the server is away, its endpoints are knocked at this often, each knock
-        // waiting this long for the connection.
-        int returnKnockMs = 500;
-        int returnKnockWaitMs = 3000;
-    };
-
     explicit TelvoServerExecutor(QObject *parent = nullptr);
     ~TelvoServerExecutor() override;
 
@@ -101,15 +79,13 @@ public:
     // is not finished stays on disk for the next start.
     void stop();
 
-    // Tests only.
-    void setTimingForTest(const Timing &timing);
     // Tests only: certificate authorities trusted beside the system's.
     void setCaCertificatesForTest(const QList<QSslCertificate> &certificates)
     {
         m_caCertificates = certificates;
     }
 
-public slots:
+public Q_SLOTS:
     // A closed check, already on disk as the entry says.
     virtual void registreCheck(const fiscal::PBaseCheck &check, const CheckSpool::Entry &entry);
     // Reads the cashbox status and schedules the next read.
@@ -117,7 +93,7 @@ public slots:
     // What the bus made of the receipt that print handed on under this id.
     void receiptDelivered(const QString &receiptId, bool delivered);
 
-signals:
+Q_SIGNALS:
     // A registered check's receipt; receiptDelivered is to tell what became of it.
     void print(const frprint::TextPrinterDocument &doc, const QString &receiptId);
     void publishObject(const bus::RelaydObject &obj);
@@ -199,7 +175,6 @@ private:
     // Some request of the current attempt or search got an HTTP answer: the server takes
     // connections, there is no return to watch for.
     bool m_serverAnswered = false;
-    Timing m_timing;
     QList<QSslCertificate> m_caCertificates;
 
     CheckSpool m_spool;

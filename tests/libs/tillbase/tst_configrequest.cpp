@@ -9,6 +9,7 @@
 
 #include "tillbase/appsession.h"
 #include "tillbase/processingsrvaccessmgr.h"
+#include "tillbase/tilltimings.h"
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -28,6 +29,13 @@ constexpr int ShortTimeoutMs = 500;
 // A failure is scripted for the retries of the network stack too.
 constexpr int ScriptedTimes = 10;
 const QString Loopback = QStringLiteral("127.0.0.1");
+
+void shortenRequestTimeout()
+{
+    till::TillTimings timings;
+    timings.requestTimeoutMs = ShortTimeoutMs;
+    till::TillTimings::setCurrent(timings);
+}
 
 // What one getConfig came to.
 struct Outcome
@@ -82,7 +90,7 @@ class TestConfigRequest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
 
@@ -119,6 +127,7 @@ void TestConfigRequest::initTestCase()
 void TestConfigRequest::init()
 {
     useAccount(ProcessingServerStub::sampleAccount());
+    till::TillTimings::setCurrent(till::TillTimings());
 }
 
 bool TestConfigRequest::startTls(ProcessingServerStub &server, ProcessingSrvAccessMgr &manager)
@@ -289,7 +298,7 @@ void TestConfigRequest::failures()
     ProcessingSrvAccessMgr manager;
     QVERIFY2(startTls(server, manager), qPrintable(server.errorString()));
     if (shortTimeout)
-        manager.setRequestTimeoutForTest(ShortTimeoutMs);
+        shortenRequestTimeout();
     for (int i = 0; i < ScriptedTimes; ++i)
         server.script(ProcessingServerStub::CONFIG_PATH, reply);
 
@@ -399,7 +408,7 @@ void TestConfigRequest::passwordNeverLogged()
     ProcessingServerStub server;
     ProcessingSrvAccessMgr manager;
     QVERIFY2(startTls(server, manager), qPrintable(server.errorString()));
-    manager.setRequestTimeoutForTest(ShortTimeoutMs);
+    shortenRequestTimeout();
 
     QCOMPARE(runGetConfig(manager).loaded, 1);
     server.script(ProcessingServerStub::CONFIG_PATH,
@@ -507,7 +516,7 @@ void TestConfigRequest::destroyedByItsOwnSignal()
     ProcessingServerStub server;
     QPointer<ProcessingSrvAccessMgr> manager = new ProcessingSrvAccessMgr;
     QVERIFY2(startTls(server, *manager), qPrintable(server.errorString()));
-    manager->setRequestTimeoutForTest(ShortTimeoutMs);
+    shortenRequestTimeout();
     for (int i = 0; i < ScriptedTimes; ++i)
         server.script(ProcessingServerStub::CONFIG_PATH, reply);
     int answers = 0;

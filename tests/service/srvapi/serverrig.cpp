@@ -15,12 +15,14 @@ ServerRig::ServerRig()
     : m_previousProfile(qgetenv("ALLUSERSPROFILE"))
 {
     qputenv("ALLUSERSPROFILE", m_profile.path().toUtf8());
+    ServerTimings::setCurrent(fastTiming());
 }
 
 ServerRig::~ServerRig()
 {
     bus::SharedObjectsStorage().remove(RemoteServerSettings::OBJECT_NAME);
     qputenv("ALLUSERSPROFILE", m_previousProfile);
+    ServerTimings::setCurrent(ServerTimings());
 }
 
 RemoteServerSettings ServerRig::settings(RemoteServerSettings::Endpoint endpoint) const
@@ -64,9 +66,9 @@ bool ServerRig::start(RemoteServerSettings::Endpoint endpoint)
     return true;
 }
 
-TelvoServerExecutor::Timing ServerRig::fastTiming()
+ServerTimings ServerRig::fastTiming()
 {
-    TelvoServerExecutor::Timing timing;
+    ServerTimings timing;
     timing.statusWaitMs = 1500;
     timing.checkWaitMs = 1500;
     timing.bodyWaitMs = 500;

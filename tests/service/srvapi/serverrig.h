@@ -3,14 +3,15 @@
 #include "support/fiscalserverstub.h"
 #include "support/remoteserversettings.h"
 
+#include "srvapi/servertimings.h"
 #include "srvapi/telvoserverexecutor.h"
 #include "taxpapers/basecheck.h"
 
 #include <QTemporaryDir>
 
 // What the tests of the remote-server client share: a profile folder of their own (the
-// client keeps its closed checks there), the fiscal server stub, and the bus settings
-// object pointing at it in the process's shared storage.
+// client keeps its closed checks there), the fiscal server stub, the bus settings
+// object pointing at it in the process's shared storage, and short server timings.
 class ServerRig
 {
 public:
@@ -29,8 +30,9 @@ public:
     // The stub listens on plain HTTP and the settings point at it.
     bool start(RemoteServerSettings::Endpoint endpoint = RemoteServerSettings::Local);
 
-    // Short enough for tests, long enough for a loopback server to answer.
-    static TelvoServerExecutor::Timing fastTiming();
+    // Short enough for tests, long enough for a loopback server to answer: the timings
+    // while the rig lives.
+    static ServerTimings fastTiming();
 
     // A sale of two positions paid in cash and by card; the cashier names the sale.
     static fiscal::PBaseCheck sale(const QString &cashier = QStringLiteral("Иванова"));

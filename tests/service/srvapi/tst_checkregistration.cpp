@@ -74,7 +74,6 @@ struct Client
 {
     Client()
     {
-        executor.setTimingForTest(ServerRig::fastTiming());
         QObject::connect(&executor, &TelvoServerExecutor::print, &executor,
                          [this](const frprint::TextPrinterDocument &, const QString &id) {
                              receiptIds << id;
@@ -102,7 +101,7 @@ class TestCheckRegistration : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
 
@@ -447,9 +446,9 @@ void TestCheckRegistration::refusalsAreCountedAcrossARestart()
     CheckSpool spool;
     {
         Client client;
-        TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+        ServerTimings timing = ServerRig::fastTiming();
         timing.resendFirstMs = Hours;
-        client.executor.setTimingForTest(timing);
+        ServerTimings::setCurrent(timing);
         client.close(ServerRig::sale(QStringLiteral("turned-down")));
         client.close(ServerRig::sale(QStringLiteral("good")));
         QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 1);
@@ -459,6 +458,7 @@ void TestCheckRegistration::refusalsAreCountedAcrossARestart()
     const QVariantMap first = readJson(QDir(spool.pendingFolder()).filePath(pending.first()));
     QCOMPARE(first.value(QStringLiteral("refusals")).toInt(), 1);
 
+    ServerTimings::setCurrent(ServerRig::fastTiming());
     Client restarted;
 
     QTRY_COMPARE(restarted.printed.count(), 1);
@@ -489,13 +489,13 @@ void TestCheckRegistration::resendsNeedNoStatusRead()
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     const quint16 port = rig.server.port();
     Client client;
-    TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+    ServerTimings timing = ServerRig::fastTiming();
     timing.testPeriodMs = Hours;
     timing.testRetryMs = Hours;
     timing.resendFirstMs = resendMs;
     timing.resendMaxMs = resendMs;
     timing.returnKnockMs = knockMs;
-    client.executor.setTimingForTest(timing);
+    ServerTimings::setCurrent(timing);
     client.executor.test();
     rig.server.close();
 
@@ -512,11 +512,11 @@ void TestCheckRegistration::answeringServerIsNotPressed()
     ServerRig rig;
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     Client client;
-    TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+    ServerTimings timing = ServerRig::fastTiming();
     timing.testPeriodMs = Hours;
     timing.resendFirstMs = Hours;
     timing.returnKnockMs = 10;
-    client.executor.setTimingForTest(timing);
+    ServerTimings::setCurrent(timing);
     rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::raw("{}", 503));
     rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::raw("{}", 503));
 
@@ -767,9 +767,9 @@ void TestCheckRegistration::statusReadWaitsForTheCheck()
     ServerRig rig;
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     Client client;
-    TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+    ServerTimings timing = ServerRig::fastTiming();
     timing.testPeriodMs = 100;
-    client.executor.setTimingForTest(timing);
+    ServerTimings::setCurrent(timing);
     client.executor.test();
     rig.server.script(TelvoServerExecutor::CHECK_PATH, StubHttpReply::usual().after(600));
 
@@ -800,9 +800,9 @@ void TestCheckRegistration::receiptIsKeptUntilTheBusHasIt()
     CheckSpool spool;
     Client client;
     client.busDelivers = false;
-    TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+    ServerTimings timing = ServerRig::fastTiming();
     timing.receiptRetryMs = 50;
-    client.executor.setTimingForTest(timing);
+    ServerTimings::setCurrent(timing);
 
     client.close(ServerRig::sale());
 

@@ -37,7 +37,7 @@ class TestServerStatus : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
 
@@ -73,7 +73,6 @@ void TestServerStatus::readsAndPublishesTheStatus()
     ServerRig rig;
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     TelvoServerExecutor executor;
-    executor.setTimingForTest(ServerRig::fastTiming());
     QSignalSpy published(&executor, &TelvoServerExecutor::publishObject);
 
     executor.test();
@@ -144,7 +143,6 @@ void TestServerStatus::requestCarriesTheAccount()
     settings.inn = innSetting;
     ServerRig::setBusSettings(settings.applyTo({}));
     TelvoServerExecutor executor;
-    executor.setTimingForTest(ServerRig::fastTiming());
 
     executor.test();
 
@@ -206,7 +204,6 @@ void TestServerStatus::endpointChoice()
     content.insert(QStringLiteral("fsSettings"), fsSettings);
     ServerRig::setBusSettings(content);
     TelvoServerExecutor executor;
-    executor.setTimingForTest(ServerRig::fastTiming());
 
     executor.test();
 
@@ -229,7 +226,6 @@ void TestServerStatus::searchKeepsTheEndpointThatAnswered()
     content.insert(QStringLiteral("fsSettings"), fsSettings);
     ServerRig::setBusSettings(content);
     TelvoServerExecutor executor;
-    executor.setTimingForTest(ServerRig::fastTiming());
 
     rig.server.script(TelvoServerExecutor::STATUS_PATH,
                       StubHttpReply::raw("down for maintenance", 503));
@@ -277,7 +273,6 @@ void TestServerStatus::failedReadKeepsWhatIsKnown()
     ServerRig rig;
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     TelvoServerExecutor executor;
-    executor.setTimingForTest(ServerRig::fastTiming());
     QSignalSpy published(&executor, &TelvoServerExecutor::publishObject);
     executor.test();
     QCOMPARE(published.count(), 1);
@@ -305,10 +300,10 @@ void TestServerStatus::nextReadAfterSuccessAndFailure()
     ServerRig rig;
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     TelvoServerExecutor executor;
-    TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+    ServerTimings timing = ServerRig::fastTiming();
     timing.testRetryMs = 200;
     timing.testPeriodMs = 60000;
-    executor.setTimingForTest(timing);
+    ServerTimings::setCurrent(timing);
 
     for (int i = 0; i < 3; ++i)
         rig.server.script(TelvoServerExecutor::STATUS_PATH, StubHttpReply::raw("{}", 500));
@@ -325,9 +320,9 @@ void TestServerStatus::requestIsAbortedAtItsTimeLimit()
     ServerRig rig;
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     TelvoServerExecutor executor;
-    TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+    ServerTimings timing = ServerRig::fastTiming();
     timing.statusWaitMs = 300;
-    executor.setTimingForTest(timing);
+    ServerTimings::setCurrent(timing);
     rig.server.script(TelvoServerExecutor::STATUS_PATH, StubHttpReply::hanging());
 
     executor.test();
@@ -367,7 +362,6 @@ void TestServerStatus::tls()
     settings.scheme = QStringLiteral("https");
     ServerRig::setBusSettings(settings.applyTo({}));
     TelvoServerExecutor executor;
-    executor.setTimingForTest(ServerRig::fastTiming());
     if (trustTestCa)
         executor.setCaCertificatesForTest({certificates.caCertificate()});
     LogCapture log;
@@ -389,7 +383,6 @@ void TestServerStatus::credentialsStayOutOfTheLog()
     rig.server.setAccount(account);
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     TelvoServerExecutor executor;
-    executor.setTimingForTest(ServerRig::fastTiming());
     LogCapture log;
 
     executor.test();
@@ -436,9 +429,9 @@ void TestServerStatus::clearTextCredentialsWarnedOnce()
     settings.scheme = scheme;
     ServerRig::setBusSettings(settings.applyTo({}));
     TelvoServerExecutor executor;
-    TelvoServerExecutor::Timing timing = ServerRig::fastTiming();
+    ServerTimings timing = ServerRig::fastTiming();
     timing.statusWaitMs = 200;
-    executor.setTimingForTest(timing);
+    ServerTimings::setCurrent(timing);
     LogCapture log;
 
     executor.test();

@@ -22,6 +22,7 @@
 #include "qtsolutions/servicetimings.h"
 #include "tillbase/processingsrvaccessmgr.h"
 #include "tillbase/tillbaseconfig.h"
+#include "tillbase/tilltimings.h"
 #include "zunderclient/zundertimings.h"
 
 #include <QDir>
@@ -49,6 +50,13 @@ constexpr int ShortRequestTimeoutMs = 500;
 
 const QString Loopback = QStringLiteral("127.0.0.1");
 const QString ErrorTitle = QStringLiteral("Ошибка получения настроек к ФС");
+
+void shortenRequestTimeout()
+{
+    till::TillTimings timings;
+    timings.requestTimeoutMs = ShortRequestTimeoutMs;
+    till::TillTimings::setCurrent(timings);
+}
 
 // What the bus holds before each test: an earlier account and keys of other pages.
 QVariantMap earlierSettings()
@@ -140,7 +148,7 @@ class TestFsServerSettings : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
@@ -187,6 +195,7 @@ void TestFsServerSettings::init()
 void TestFsServerSettings::cleanup()
 {
     QFile::remove(till::TillbaseConfig().filePath());
+    till::TillTimings::setCurrent(till::TillTimings());
 }
 
 void TestFsServerSettings::pointServerLink(const ProcessingServerStub &server,
@@ -285,7 +294,7 @@ void TestFsServerSettings::managerAnswers()
     LogCapture log;
     Box page;
     page.manager->setCaCertificatesForTest({m_certificates.caCertificate()});
-    page.manager->setRequestTimeoutForTest(ShortRequestTimeoutMs);
+    shortenRequestTimeout();
     ProcessingServerStub::Account typed = ProcessingServerStub::sampleAccount();
     typed.password = password;
     page.enter(typed);
@@ -432,7 +441,7 @@ void TestFsServerSettings::sessionThatCannotBeKeptIsTold()
     link.close();
     Box page;
     page.manager->setCaCertificatesForTest({m_certificates.caCertificate()});
-    page.manager->setRequestTimeoutForTest(ShortRequestTimeoutMs);
+    shortenRequestTimeout();
     QVERIFY2(profile.disk().fill(), qPrintable(profile.disk().errorString()));
 
     page.enter(ProcessingServerStub::sampleAccount());
