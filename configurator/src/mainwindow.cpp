@@ -6,6 +6,7 @@
 #include "protocol/frmodenames.h"
 #include "settings/frportsettings.h"
 #include "ui/connectstatuswidget.h"
+#include "ui/uiprompts.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/service/testfirmvaredialog.h"
 
@@ -245,7 +246,7 @@ void MainWindow::on_actFirmwareTest_triggered()
 {
     // A window of its own, gone when it closes.
     TestFirmvareDialog dialog;
-    dialog.exec();
+    root()->prompts().dialog(&dialog);
 }
 
 void MainWindow::checkRecieved()

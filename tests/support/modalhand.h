@@ -6,10 +6,12 @@
 #include <functional>
 
 // Acts, as the user in front of it, on the next modal dialog of type T once it is up: a
-// dialog's exec() runs its own event loop, so a test hands it the act beforehand.
+// dialog's exec() runs its own event loop, so a test hands it the act beforehand. For
+// Qt's own boxes and file dialogs, which only the real UiPrompts shows; the configurator's
+// dialogs are answered through PromptRecorder::answerNextDialog.
 //
-//     ModalHand<AgentKindSelectDialog> hand([](AgentKindSelectDialog *dialog) { ... });
-//     ventrixtest::press(page, "pbChangeAgentKind");   // returns once the dialog is closed
+//     ModalHand<QMessageBox> hand([](QMessageBox *box) { ... });
+//     UiPrompts().question(nullptr, title, text);   // returns once the box is closed
 //     QVERIFY(hand.done());
 template<typename T>
 class ModalHand

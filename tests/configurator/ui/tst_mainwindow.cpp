@@ -1,7 +1,6 @@
 // The main window against the scripted register: start-up page, mode buttons, service page
 // buttons, the link buttons, the status bar and the wait boxes.
 
-#include "support/modalhand.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
@@ -54,7 +53,7 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();
@@ -429,7 +428,7 @@ void TestMainWindow::waitBoxStepsAsideWhilePrompting()
 
 void TestMainWindow::receivedReceiptShowsTheLastReceiptPage()
 {
-    emit child<CheckWidget>("pageCheck")->checkRecieved();
+    Q_EMIT child<CheckWidget>("pageCheck")->checkRecieved();
     QCOMPARE(pages()->currentWidget()->objectName(), QStringLiteral("pageCheck"));
     QVERIFY(child<QToolButton>("tbCheck")->isChecked());
     QVERIFY(!child<QToolButton>("pbServiceMode")->isChecked());
@@ -438,7 +437,7 @@ void TestMainWindow::receivedReceiptShowsTheLastReceiptPage()
 void TestMainWindow::requestForThePortSettingsShowsTheServicePage()
 {
     QTest::mouseClick(child<QToolButton>("pbRegs"), Qt::LeftButton);
-    emit ventrixtest::root().needShowFrRs232Settings();
+    Q_EMIT ventrixtest::root().needShowFrRs232Settings();
     QCOMPARE(pages()->currentWidget()->objectName(), QStringLiteral("pageServiceMode"));
     // The mode button that was checked stays checked.
     QVERIFY(child<QToolButton>("pbRegs")->isChecked());
@@ -447,21 +446,19 @@ void TestMainWindow::requestForThePortSettingsShowsTheServicePage()
 void TestMainWindow::firmwareTestRunsAsADialogOfItsOwn()
 {
     QPointer<TestFirmvareDialog> shown;
-    QString title;
-    bool hadParent = true;
-    ModalHand<TestFirmvareDialog> hand([&](TestFirmvareDialog *dialog) {
+    PromptRecorder &prompts = ventrixtest::prompts();
+    prompts.answerNextDialog<TestFirmvareDialog>([&](TestFirmvareDialog *dialog) {
         shown = dialog;
-        title = dialog->windowTitle();
-        hadParent = dialog->parentWidget() != nullptr;
         QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("pushButton")),
                           Qt::LeftButton);
     });
 
     // No menu, button or action of the window leads to the test: its slot alone does.
     QVERIFY(QMetaObject::invokeMethod(m_window.get(), "on_actFirmwareTest_triggered"));
-    QVERIFY(hand.done());
-    QCOMPARE(title, QStringLiteral("Тестирование прошивки"));
-    QVERIFY(!hadParent);
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.last().dialogClass, QStringLiteral("TestFirmvareDialog"));
+    QCOMPARE(prompts.last().title, QStringLiteral("Тестирование прошивки"));
+    QVERIFY(!prompts.last().hadParent);
     // Closed with "Закрыть" and gone.
     QVERIFY(!shown);
     QVERIFY(reg().codes().isEmpty());

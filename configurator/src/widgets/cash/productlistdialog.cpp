@@ -59,7 +59,7 @@ ProductItem ProductListDialog::selectedProduct() const
 void ProductListDialog::on_pbAdd_clicked()
 {
     ProductAddDialog dialog;
-    if (dialog.exec() != QDialog::Accepted)
+    if (FrCfgRoot::instance()->prompts().dialog(&dialog) != QDialog::Accepted)
         return;
     FrCfgSettings settings;
     QList<ProductItem> items = settings.productItems();

@@ -2,7 +2,6 @@
 // dialogs, the provider's payment-detail panel, and the product list with its add dialog.
 
 #include "support/fulldiskprofile.h"
-#include "support/modalhand.h"
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
@@ -180,7 +179,7 @@ class TestCashHelpers : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
 
     void kindBitsToBoxes_data();
@@ -533,14 +532,16 @@ void TestCashHelpers::addedProductIsStoredAtOnceAndShownLast()
     {
         ProductListDialog dialog;
         dialog.show();
-        ModalHand<ProductAddDialog> user([&](ProductAddDialog *add) {
-            QCOMPARE(add->windowTitle(), QStringLiteral("Добавление товара"));
+        PromptRecorder &prompts = ventrixtest::prompts();
+        prompts.answerNextDialog<ProductAddDialog>([&](ProductAddDialog *add) {
             fillProduct(add, name, price, unit);
             click(add, "pushButton");
         });
         click(&dialog, "pbAdd");
-        QVERIFY(user.done());
-        QCOMPARE(ventrixtest::prompts().count(), 0);
+        QCOMPARE(prompts.count(), 1);
+        QCOMPARE(prompts.last().dialogClass, QStringLiteral("ProductAddDialog"));
+        QCOMPARE(prompts.last().title, QStringLiteral("Добавление товара"));
+        QCOMPARE(prompts.last().answer, QMessageBox::Ok);
         QCOMPARE(rowsShown(dialog), 4);
         QCOMPARE(cell(dialog, 3, 0), name);
         QCOMPARE(cell(dialog, 3, 1), shownPrice);
@@ -564,18 +565,19 @@ void TestCashHelpers::productWithoutNameIsRefused()
     ProductListDialog dialog;
     dialog.show();
     bool stayedOpen = false;
-    ModalHand<ProductAddDialog> user([&](ProductAddDialog *add) {
+    PromptRecorder &prompts = ventrixtest::prompts();
+    prompts.answerNextDialog<ProductAddDialog>([&](ProductAddDialog *add) {
         fillProduct(add, QString(), QStringLiteral("10"), QStringLiteral("шт."));
         click(add, "pushButton");
         stayedOpen = add->isVisible();
         click(add, "pushButton_2");
     });
     click(&dialog, "pbAdd");
-    QVERIFY(user.done());
     QVERIFY(stayedOpen);
 
-    PromptRecorder &prompts = ventrixtest::prompts();
-    QCOMPARE(prompts.count(), 1);
+    // The add dialog, then the warning it showed.
+    QCOMPARE(prompts.count(), 2);
+    QCOMPARE(prompts.prompts().first().answer, QMessageBox::Cancel);
     QCOMPARE(prompts.last().icon, QMessageBox::Warning);
     QCOMPARE(prompts.last().title, QStringLiteral("Внимание"));
     QCOMPARE(prompts.last().text, QStringLiteral("Введине наименование товара"));
@@ -606,15 +608,15 @@ void TestCashHelpers::listChangeThatCannotBeStoredIsTold()
     QVERIFY2(readOnly ? profile.disk().makeReadOnly() : profile.disk().fill(),
              qPrintable(profile.disk().errorString()));
 
-    ModalHand<ProductAddDialog> user([&](ProductAddDialog *add) {
+    PromptRecorder &prompts = ventrixtest::prompts();
+    prompts.answerNextDialog<ProductAddDialog>([&](ProductAddDialog *add) {
         fillProduct(add, QStringLiteral("Чай"), QStringLiteral("10"), QStringLiteral("шт."));
         click(add, "pushButton");
     });
     click(&dialog, button.constData());
-    QCOMPARE(user.done(), button == "pbAdd");
 
-    PromptRecorder &prompts = ventrixtest::prompts();
-    QCOMPARE(prompts.count(), 1);
+    // Adding shows the add dialog before the warning.
+    QCOMPARE(prompts.count(), button == "pbAdd" ? 2 : 1);
     QCOMPARE(prompts.last().icon, QMessageBox::Warning);
     QCOMPARE(prompts.last().title, QStringLiteral("Внимание"));
     QCOMPARE(prompts.last().text, QStringLiteral("Не удалось сохранить список товаров"));
