@@ -7,7 +7,8 @@ function(kovar_strict_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
         -Wshadow -Wsuggest-override -Woverloaded-virtual -Wnon-virtual-dtor)
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
-        QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING)
+        QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER
+        QT_NO_SIGNALS_SLOTS_KEYWORDS)
 endfunction()
 
 # Gives the library an include root of its folder alone, so that a target sees the headers

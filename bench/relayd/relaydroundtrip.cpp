@@ -50,7 +50,7 @@ bool sequential(TestBusClient &requester, const QString &responder, int count, b
         const bus::RelaydCommand ping = requester.ping(responder);
         QElapsedTimer one;
         one.start();
-        emit requester.sendCommand(ping);
+        Q_EMIT requester.sendCommand(ping);
         if (!waitUntil(requester, [&] { return storage.containsAnswer(ping.uid()); })) {
             std::fprintf(stderr, "no answer to request %d\n", i);
             return false;
@@ -80,7 +80,7 @@ bool windowed(TestBusClient &requester, const QString &responder, int count, int
         while (inFlight.size() < window && sent < count) {
             const bus::RelaydCommand ping = requester.ping(responder);
             inFlight.insert(ping.uid());
-            emit requester.sendCommand(ping);
+            Q_EMIT requester.sendCommand(ping);
             ++sent;
         }
     };

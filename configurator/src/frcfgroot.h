@@ -52,10 +52,10 @@ public:
     void startCommandsController();
     void stopCommandsController();
 
-signals:
+Q_SIGNALS:
     void needShowFrRs232Settings();
 
-public slots:
+public Q_SLOTS:
     // Installs the translators of the locale in place of those of the last call.
     void setUpLocale(const QLocale &locale);
     // With the locale of the configurator's settings.

@@ -39,7 +39,7 @@ protected:
     void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private slots:
+private Q_SLOTS:
     void on_serviceModTabs_currentChanged(int index);
     void on_pbServiceModSave_clicked();
     void on_pbServiceModeReload_clicked();

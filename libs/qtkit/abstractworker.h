@@ -12,7 +12,7 @@ class AbstractWorker : public QObject
 public:
     explicit AbstractWorker(QObject *parent = nullptr);
 
-public slots:
+public Q_SLOTS:
     virtual bool doStart();
     virtual bool doStop();
 };

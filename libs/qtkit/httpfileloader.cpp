@@ -134,7 +134,7 @@ void HttpFileLoader::callBack(const QString &fileName)
     QMetaObject::invokeMethod(
             this,
             [this, fileName] {
-                emit finished(fileName);
+                Q_EMIT finished(fileName);
                 deleteLater();
             },
             Qt::QueuedConnection);

@@ -30,7 +30,7 @@ public:
 
     ~HttpFileLoader() override;
 
-signals:
+Q_SIGNALS:
     void finished(const QString &fileName);
 
 private:

@@ -83,7 +83,7 @@ void TermSignalWatcher::readSignals()
 {
     unsigned char byte = 0;
     while (::read(signalPipe[0], &byte, 1) == 1)
-        emit terminationRequested(byte);
+        Q_EMIT terminationRequested(byte);
 }
 
 } // namespace qtkit

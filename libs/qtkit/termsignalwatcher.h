@@ -19,7 +19,7 @@ public:
     // False when the pipe or a handler could not be set up; the default handlers stay.
     bool isActive() const { return m_notifier != nullptr; }
 
-signals:
+Q_SIGNALS:
     void terminationRequested(int signalNumber);
 
 private:

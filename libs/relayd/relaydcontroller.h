@@ -26,7 +26,7 @@ public:
 
     QString clientName() const { return m_clientName; }
 
-signals:
+Q_SIGNALS:
     void sendCommand(const bus::RelaydCommand &command);
     void publish(const bus::RelaydObject &object);
     void loadObject(const QString &name);

@@ -52,7 +52,7 @@ void RelaydMessageReciever::handleMessage(const RelaydMessage &message)
     default:
         break;
     }
-    emit messageArrived(message);
+    Q_EMIT messageArrived(message);
 }
 
 void RelaydMessageReciever::connected()

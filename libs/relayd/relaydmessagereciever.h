@@ -18,7 +18,7 @@ public:
                           const QStringList &followedObjects, QObject *parent = nullptr);
     ~RelaydMessageReciever() override;
 
-signals:
+Q_SIGNALS:
     // Emitted inside the connection's traffic handling; receivers queue their work.
     void messageArrived(const bus::RelaydMessage &message);
 

@@ -43,7 +43,7 @@ public:
     // Empty before doStart and after doStop; use it in the worker's thread only.
     QPointer<RelaydMessageReciever> messageReciever() const { return m_reciever; }
 
-public slots:
+public Q_SLOTS:
     bool doStart() override;
     bool doStop() override;
     // Reads one message and routes it as above; malformed ones are logged and dropped.

@@ -38,7 +38,7 @@ void RelaydQueryWorker::sendCommand(const RelaydCommand &command)
     if (ensureOpen() && m_handler->sendCommand(command))
         return;
     qWarning() << "Could not send" << command << "over the bus";
-    emit commandFailed(command);
+    Q_EMIT commandFailed(command);
 }
 
 void RelaydQueryWorker::publish(const RelaydObject &object)
@@ -46,7 +46,7 @@ void RelaydQueryWorker::publish(const RelaydObject &object)
     if (ensureOpen() && m_handler->publish(object))
         return;
     qWarning() << "Could not publish" << object << "on the bus";
-    emit publishFailed(object);
+    Q_EMIT publishFailed(object);
 }
 
 void RelaydQueryWorker::loadObject(const QString &name)
@@ -56,12 +56,12 @@ void RelaydQueryWorker::loadObject(const QString &name)
             = ensureOpen() ? m_handler->load(name, object) : RelaydQueryHandler::LoadStatus::Failed;
     if (status == RelaydQueryHandler::LoadStatus::Failed) {
         qWarning().noquote() << "Could not load" << name << "from the bus";
-        emit loadFailed(name);
+        Q_EMIT loadFailed(name);
         return;
     }
     if (status == RelaydQueryHandler::LoadStatus::Absent)
         object.setName(name);
-    emit objectLoaded(object);
+    Q_EMIT objectLoaded(object);
 }
 
 bool RelaydQueryWorker::ensureOpen()

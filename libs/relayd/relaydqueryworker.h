@@ -30,7 +30,7 @@ public:
     QPointer<RelaydQueryHandler> queryHandler() const { return m_handler; }
     SharedObjectsStorage &storage() { return m_storage; }
 
-signals:
+Q_SIGNALS:
     // Answers loadObject: the object, or, when the bus holds none, an object that
     // carries nothing but the name. A load that failed gets loadFailed instead.
     void objectLoaded(const bus::RelaydObject &object);
@@ -40,7 +40,7 @@ signals:
     void publishFailed(const bus::RelaydObject &object);
     void loadFailed(const QString &name);
 
-public slots:
+public Q_SLOTS:
     // Connects to the bus; true also when the bus is not reachable yet, which the
     // handler's isOpen tells. Subclasses run it first and go on when it gave true.
     bool doStart() override;

@@ -44,7 +44,7 @@ void HostLink::readAvailable()
         }
     }
     if (m_session.takeTaskQueued())
-        emit taskQueued();
+        Q_EMIT taskQueued();
     // A command refused on arrival is finished at once.
     announceFinished();
 }
@@ -57,7 +57,7 @@ void HostLink::send(const FrFrame &frame)
     if (m_device->bytesToWrite() > MaxUnsentBytes) {
         qWarning() << "Register client dropped: it does not take its answers,"
                    << m_device->bytesToWrite() << "bytes wait to be sent to it";
-        emit overloaded();
+        Q_EMIT overloaded();
     }
 }
 

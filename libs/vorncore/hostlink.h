@@ -31,13 +31,13 @@ public:
     // Sends the client's tasks that finished since the last call.
     void announceFinished();
 
-signals:
+Q_SIGNALS:
     // The client queued a task for the task worker.
     void taskQueued();
     // The client does not take its answers; its owner drops it.
     void overloaded();
 
-public slots:
+public Q_SLOTS:
     void readAvailable();
 
 private:

@@ -30,15 +30,15 @@ public:
     bool doStart() override;
     bool doStop() override;
 
-signals:
+Q_SIGNALS:
     // A client queued a task: the task worker need not wait for its next poll.
     void taskQueued();
 
-public slots:
+public Q_SLOTS:
     // A task is finished: the client learns it on the asynchronous channel.
     void taskProcessed(quint8 taskId);
 
-private slots:
+private Q_SLOTS:
     void openPort();
     void portFailed(QSerialPort::SerialPortError error);
     void reopenLater();

@@ -3,6 +3,8 @@
 #include "vornframe/frprotocol.h"
 #include "vornframe/frwire.h"
 
+#include <QStringBuilder>
+
 namespace FrLogMask {
 
 namespace {

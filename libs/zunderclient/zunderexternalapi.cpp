@@ -377,12 +377,12 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
 
     std::function<void(int)> progress;
     if (registration) {
-        emit progressRange(0, 100);
-        progress = [this](int share) { emit progressValue(share); };
+        Q_EMIT progressRange(0, 100);
+        progress = [this](int share) { Q_EMIT progressValue(share); };
     }
     m_requestUid = uid;
     m_requestFailed = false;
-    emit sendCommand(request);
+    Q_EMIT sendCommand(request);
 
     bus::SharedObjectsStorage storage;
     LocalWait wait(this, waitMs);
@@ -392,7 +392,7 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
         return reply;
     m_requestUid.clear();
     if (registration)
-        emit progressValue(100);
+        Q_EMIT progressValue(100);
     if (m_requestFailed) {
         reportUnreachable(QLatin1String(command));
         reply.text = tr("The message bus is not reachable. Check that its service runs.");
@@ -457,7 +457,7 @@ ZunderExternalApi::ObjectState ZunderExternalApi::readObject(const QString &name
     m_loadName = name;
     m_loaded.reset();
     m_requestFailed = false;
-    emit loadObject(name);
+    Q_EMIT loadObject(name);
     LocalWait wait(this, m_answerWaitMs);
     wait.until([this] { return m_loaded.has_value() || m_requestFailed; });
     if (wait.ownerGone())
@@ -496,7 +496,7 @@ bool ZunderExternalApi::writeObject(const QString &name, const QVariantMap &cont
     const QString uid = object.genUid();
     m_requestUid = uid;
     m_requestFailed = false;
-    emit publish(object);
+    Q_EMIT publish(object);
 
     // Publishing reports nothing back: the write counts once a load finds this very copy.
     QElapsedTimer sinceLoad;
@@ -504,7 +504,7 @@ bool ZunderExternalApi::writeObject(const QString &name, const QVariantMap &cont
         m_loadName = name;
         m_loaded.reset();
         sinceLoad.start();
-        emit loadObject(name);
+        Q_EMIT loadObject(name);
     };
     requestLoad();
     LocalWait wait(this, m_answerWaitMs);

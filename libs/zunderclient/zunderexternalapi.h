@@ -94,7 +94,7 @@ public:
     // that could not be read.
     QString refusal() const { return m_refusal; }
 
-signals:
+Q_SIGNALS:
     void sendCommand(const bus::RelaydCommand &command);
     void publish(const bus::RelaydObject &object);
     void loadObject(const QString &name);

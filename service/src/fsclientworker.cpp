@@ -96,7 +96,7 @@ void FSClientWorker::execCmd()
     while (done < waiting && m_buffer.getHeadTask(task)) {
         execute(task);
         m_buffer.setResult(task);
-        emit taskProcessed(task.id());
+        Q_EMIT taskProcessed(task.id());
         ++done;
     }
     // A client in the middle of a check sends its next command soon.
@@ -138,10 +138,10 @@ core::FrCmd::Result FSClientWorker::enterMode(const core::FrCmd &cmd)
 
 void FSClientWorker::programmingModeLeft()
 {
-    emit checkPrinterSettings();
+    Q_EMIT checkPrinterSettings();
     core::FrPasswords passwords;
     if (passwords.isChanged()) {
         passwords.setIsChanged(false);
-        emit cashiersChanged();
+        Q_EMIT cashiersChanged();
     }
 }

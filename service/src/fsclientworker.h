@@ -40,11 +40,11 @@ public:
     bool doStart() override;
     bool doStop() override;
 
-public slots:
+public Q_SLOTS:
     // A host worker has queued a task: it runs now rather than at the next poll.
     void taskQueued();
 
-signals:
+Q_SIGNALS:
     void taskProcessed(quint8 taskId);
     // The print service's settings are to be brought in line with the device tables.
     void checkPrinterSettings();
@@ -57,7 +57,7 @@ signals:
     // A closed check, already kept on disk as the entry says.
     void registreCheck(const fiscal::PBaseCheck &check, const CheckSpool::Entry &entry);
 
-private slots:
+private Q_SLOTS:
     void execCmd();
 
 private:

@@ -18,7 +18,7 @@ public:
 
     explicit KovarBusController(QObject *parent = nullptr);
 
-signals:
+Q_SIGNALS:
     void settingsReady();
     void settingsLoaded();
     void checkPrinterSettings();

@@ -86,7 +86,7 @@ void KovarBusMsgWorker::doProcessObject(bus::RelaydObject object)
 {
     // The storage holds the object already; readers take it from there.
     if (object.name() == QLatin1String(zb::SETTINGS_OBJECT_NAME))
-        emit settingsLoaded();
+        Q_EMIT settingsLoaded();
     else
         unprocessedObject(object);
 }
@@ -118,7 +118,7 @@ void KovarBusMsgWorker::answer(const bus::RelaydCommand &request, const char *na
     reply.setReciever(request.sender());
     reply.setSender(reciever->clientName());
     reply.genUid();
-    emit sendCommand(reply);
+    Q_EMIT sendCommand(reply);
 }
 
 void KovarBusMsgWorker::sendErrorAnswer(const bus::RelaydCommand &request, quint8 code,
@@ -210,7 +210,7 @@ void KovarBusMsgWorker::setPrinterSettings(const bus::RelaydCommand &command)
     const bool saved = devicesSaved && typeAndModes.save();
     // After the saves: the query worker reads both tables from their files.
     if (devicesSaved)
-        emit printerSettingsChanged();
+        Q_EMIT printerSettingsChanged();
     if (!saved) {
         sendErrorAnswer(command, FrResult::StorageError, zb::answer::PRINTER_SETTINGS);
         return;
@@ -243,7 +243,7 @@ void KovarBusMsgWorker::setCashiers(const bus::RelaydCommand &command)
         return;
     }
     passwords.load();
-    emit cashiersChanged();
+    Q_EMIT cashiersChanged();
     if (!openReciever())
         return;
     answer(command, zb::answer::CASHIERS, {{latin(zb::key::CASHIERS), passwords.cashiersList()}},
@@ -262,7 +262,7 @@ void KovarBusMsgWorker::setCashier(const bus::RelaydCommand &command)
         return;
     }
     passwords.load();
-    emit cashiersChanged();
+    Q_EMIT cashiersChanged();
     if (!openReciever())
         return;
     answer(command, zb::answer::CASHIER, passwords.cashierByNumber(cashier.number()).toMap(),
@@ -372,7 +372,7 @@ void KovarBusMsgWorker::setVornModelData(const bus::RelaydCommand &command)
     // The object carries the remote server's password.
     object.setIsLogged(false);
     object.genUid();
-    emit publishObject(object);
+    Q_EMIT publishObject(object);
 
     core::VornValueFormatter::setKktModel(uchar(settings.vornKktModel() & 0xFF));
     core::VornValueFormatter::setKktName(settings.vornKktName());

@@ -12,14 +12,14 @@ class KovarBusMsgWorker : public bus::RelaydMsgWorker
 public:
     KovarBusMsgWorker();
 
-signals:
+Q_SIGNALS:
     void settingsLoaded();
     void sendCommand(const bus::RelaydCommand &cms);
     void cashiersChanged();
     void printerSettingsChanged();
     void publishObject(const bus::RelaydObject &obj);
 
-public slots:
+public Q_SLOTS:
     void doProcessCommand(const bus::RelaydCommand &command) override;
     void doProcessObject(bus::RelaydObject object) override;
 

@@ -111,8 +111,8 @@ void KovarBusQueryWorker::loadSharedObjects()
     fetch(frprint::TxtPrinterError::OBJECT_NAME);
     fetch(latin(core::VornTaxMap::OBJECT_NAME));
     cashiersChanged();
-    emit settingsLoaded();
-    emit settingsReady();
+    Q_EMIT settingsLoaded();
+    Q_EMIT settingsReady();
 }
 
 void KovarBusQueryWorker::downloadSettings()
@@ -120,7 +120,7 @@ void KovarBusQueryWorker::downloadSettings()
     const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
     if (handler && handler->isOpen()
         && fetch(latin(zb::SETTINGS_OBJECT_NAME)) == bus::RelaydQueryHandler::LoadStatus::Found)
-        emit settingsLoaded();
+        Q_EMIT settingsLoaded();
 }
 
 bool KovarBusQueryWorker::openHandler()
@@ -213,7 +213,7 @@ void KovarBusQueryWorker::print(const frprint::TextPrinterDocument &doc)
 void KovarBusQueryWorker::printReceipt(const frprint::TextPrinterDocument &doc,
                                        const QString &receiptId)
 {
-    emit receiptDelivered(
+    Q_EMIT receiptDelivered(
             receiptId, sendToPrintService(QStringLiteral("print"), doc.toMap(), Dispatch::Receipt));
 }
 

@@ -27,13 +27,13 @@ public:
 
     KovarBusQueryWorker();
 
-signals:
+Q_SIGNALS:
     void settingsReady();
     void settingsLoaded();
     // Whether the broker took the receipt that printReceipt was given under this id.
     void receiptDelivered(const QString &receiptId, bool delivered);
 
-public slots:
+public Q_SLOTS:
     bool doStart() override;
     bool doStop() override;
     void downloadSettings();

@@ -18,7 +18,7 @@ class KovarCoreWorkersController : public qtkit::AbstractWorkerController
 public:
     explicit KovarCoreWorkersController(QObject *parent = nullptr);
 
-signals:
+Q_SIGNALS:
     void checkPrinterSettings();
     void cashiersChanged();
     void sendDoc(const frprint::TextPrinterDocument &doc);
@@ -28,7 +28,7 @@ signals:
     void testPrinter();
     void publisObject(const bus::RelaydObject &obj);
 
-public slots:
+public Q_SLOTS:
     void receiptDelivered(const QString &receiptId, bool delivered);
 
 protected:

@@ -23,7 +23,7 @@ public:
 protected:
     bool createApplication() override;
 
-private slots:
+private Q_SLOTS:
     void settingsReady();
 
 private:

@@ -37,7 +37,7 @@ QByteArray versionChars(const QString &version)
 {
     const int major = version.mid(0, 2).toInt();
     const int minor = version.mid(2, 2).toInt();
-    return (QString::number(major) + QString::number(minor)).left(2).toLatin1();
+    return QString(QString::number(major) + QString::number(minor)).left(2).toLatin1();
 }
 
 // The number of the last closed shift while a shift is open.

@@ -21,7 +21,7 @@ VornPrinterProxy::VornPrinterProxy(QObject *parent)
 
 void VornPrinterProxy::print(const frprint::TextPrinterDocument &doc)
 {
-    emit sendDoc(doc);
+    Q_EMIT sendDoc(doc);
 }
 
 frprint::TxtPrinterError VornPrinterProxy::check()
@@ -41,7 +41,7 @@ frprint::TxtPrinterError VornPrinterProxy::check()
     command.setSender(QString::fromLatin1(core::zunderbus::BUS_NAME));
     const QString uid = command.genUid();
     qDebug() << "Asking the print service for the printer state:" << uid;
-    emit sendCommand(command);
+    Q_EMIT sendCommand(command);
 
     // The answer is stored by the bus message worker in its own thread.
     bus::SharedObjectsStorage storage;

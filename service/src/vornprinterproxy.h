@@ -35,7 +35,7 @@ public:
     // ends the moment the answer is stored.
     frprint::TxtPrinterError check();
 
-signals:
+Q_SIGNALS:
     void sendDoc(const frprint::TextPrinterDocument &doc);
     void sendCommand(const bus::RelaydCommand &command);
     void test();

@@ -40,6 +40,6 @@ bool VornRelaydProxy::registerCheck(const fiscal::PBaseCheck &check)
         qCritical() << "The closed check cannot be kept on disk: the close is refused";
         return false;
     }
-    emit registreCheck(check, entry);
+    Q_EMIT registreCheck(check, entry);
     return true;
 }

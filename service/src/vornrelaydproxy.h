@@ -23,7 +23,7 @@ public:
     // the caller's. From a true result on, the receiver is the check's only user.
     bool registerCheck(const fiscal::PBaseCheck &check);
 
-signals:
+Q_SIGNALS:
     void publisObject(const bus::RelaydObject &obj);
     void registreCheck(const fiscal::PBaseCheck &check, const CheckSpool::Entry &entry);
 

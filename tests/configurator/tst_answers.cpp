@@ -25,7 +25,7 @@ class TestAnswers : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void commandAnswer_data();
     void commandAnswer();
     void state_data();

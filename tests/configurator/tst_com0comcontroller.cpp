@@ -53,7 +53,7 @@ class TestCom0ComController : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
 
     void pairs_data();

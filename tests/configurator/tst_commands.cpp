@@ -41,7 +41,7 @@ class TestCommands : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void layouts_data();
     void layouts();
     void refused_data();
@@ -274,10 +274,8 @@ void TestCommands::layouts()
     operation(controller);
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.at(0).at(0).value<quint8>(), quint8(2));
-    QCOMPARE(sent.at(0).at(1).toByteArray().toHex(), (hex("c10202"
-                                                          "0000")
-                                                      + command)
-                                                             .toHex());
+    QCOMPARE(sent.at(0).at(1).toByteArray().toHex(),
+             QByteArray(hex("c102020000") + command).toHex());
 }
 
 void TestCommands::refused_data()
@@ -386,7 +384,7 @@ void TestCommands::refused()
     QVERIFY(errors.wait(1000));
     QCOMPARE(errors.at(0).at(0).value<quint8>(), quint8(2));
     QCOMPARE(errors.at(0).at(1).toByteArray().toHex(),
-             (hex("55") + char(code) + hex("00")).toHex());
+             QByteArray(hex("55") + char(code) + hex("00")).toHex());
 
     // The queue is not blocked by the refused command.
     QCOMPARE(int(controller.sendModeExitCommand()), 3);

@@ -50,10 +50,10 @@ public:
     void reportLink(bool up)
     {
         QMetaObject::invokeMethod(
-                this, [this, up] { emit connectState(up); }, Qt::QueuedConnection);
+                this, [this, up] { Q_EMIT connectState(up); }, Qt::QueuedConnection);
     }
 
-public slots:
+public Q_SLOTS:
     void sendCommand(quint8 id, QByteArray data) override
     {
         {
@@ -175,7 +175,7 @@ class TestController : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void idsRunFromTwoTo222ThenOne();
     void oneCommandAtATime();
     void unansweredAddIsResentUnchanged();

@@ -9,7 +9,7 @@ class TestTexts : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void errorText_data();
     void errorText();
     void everyListedCodeHasItsOwnText();

@@ -91,7 +91,7 @@ class TestTransports : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void tcpLink();
     void tcpWithoutListener();

@@ -54,7 +54,7 @@ class TestE2eChaos : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void killedRightAfterTheClose();
     void killedDuringThePost();
     void killedBetweenRegistrationAndReceipt();

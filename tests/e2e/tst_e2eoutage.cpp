@@ -14,7 +14,7 @@ class TestE2eOutage : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void checkWaitsOutTheServer();
 };
 

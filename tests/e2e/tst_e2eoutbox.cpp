@@ -48,7 +48,7 @@ class TestE2eOutbox : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void refusedCheckStepsAside();
 };
 

@@ -51,7 +51,7 @@ class TestVentrixFiscal : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();

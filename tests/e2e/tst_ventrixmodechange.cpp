@@ -33,7 +33,7 @@ class TestVentrixModeChange : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
 

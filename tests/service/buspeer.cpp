@@ -57,7 +57,7 @@ bus::RelaydCommand BusPeer::request(const QString &name, const QVariantMap &para
     command.setNeedAnswer(true);
     command.genUid();
     m_lastRequest = command;
-    emit sendCommand(command);
+    Q_EMIT sendCommand(command);
 
     bus::SharedObjectsStorage storage;
     if (!QTest::qWaitFor([&] { return storage.containsAnswer(command.uid()); }, msecs))

@@ -27,7 +27,7 @@ public:
 
     void serve(core::ZunderExternalApi *api);
 
-signals:
+Q_SIGNALS:
     void objectLoaded(const bus::RelaydObject &object);
 
 protected:

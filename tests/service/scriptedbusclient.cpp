@@ -21,7 +21,7 @@ public:
 
     void doProcessCommand(const bus::RelaydCommand &command) override
     {
-        emit commandSeen(command);
+        Q_EMIT commandSeen(command);
         const auto reply = m_script.constFind(command.name());
         if (reply == m_script.constEnd())
             return;
@@ -33,16 +33,16 @@ public:
         answer.setParentUid(command.uid());
         answer.setDateTime(QDateTime::currentDateTime());
         answer.genUid();
-        QTimer::singleShot(reply->delayMs, this, [this, answer] { emit sendCommand(answer); });
+        QTimer::singleShot(reply->delayMs, this, [this, answer] { Q_EMIT sendCommand(answer); });
     }
 
     void doProcessObject(bus::RelaydObject object) override
     {
-        emit objectSeen(object);
+        Q_EMIT objectSeen(object);
         unprocessedObject(object);
     }
 
-signals:
+Q_SIGNALS:
     void commandSeen(const bus::RelaydCommand &command);
     void objectSeen(const bus::RelaydObject &object);
     void sendCommand(const bus::RelaydCommand &command);

@@ -48,7 +48,7 @@ class TestBusCommands : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void unsupportedCommands_data();

@@ -68,7 +68,7 @@ class TestFscBusSettings : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanup();
     void getters_data();

@@ -65,7 +65,7 @@ class TestFscDeviceState : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void startsInTheSelectMode();

@@ -55,7 +55,7 @@ class TestFscFullState : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void keySets_data();
     void defaultRecordMap_data() { keySets_data(); }
     void defaultRecordMap();

@@ -10,7 +10,7 @@ class TestKovarConfig : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void filesUnderTheProfileFolder();
     void buildTime_data();

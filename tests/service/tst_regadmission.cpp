@@ -166,7 +166,7 @@ class TestRegAdmission : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

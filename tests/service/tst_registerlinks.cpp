@@ -151,7 +151,7 @@ class TestRegisterLinks : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void init();
@@ -215,7 +215,7 @@ void TestRegisterLinks::initTestCase()
     settings.setPermanent(true);
     settings.setDateTime(QDateTime::currentDateTime());
     settings.genUid();
-    emit m_observer->publish(settings);
+    Q_EMIT m_observer->publish(settings);
 
     core::VornValueFormatter::setImpl(QSharedPointer<KovarVornValueFormatterImpl>::create());
     FscDeviceState::setCurrent(FscDeviceState());

@@ -139,7 +139,7 @@ class TestRoadStandIns : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void registrationNumberPassesTheConfiguratorsCheck();
     void drawerFollowsTheChecks_data();
     void drawerFollowsTheChecks();

@@ -70,7 +70,7 @@ void FakeZunderMsgWorker::doProcessCommand(const bus::RelaydCommand &command)
     answer.setIsLogged(true);
     answer.setNeedAnswer(false);
     answer.genUid();
-    QTimer::singleShot(reply.delayMs, this, [this, answer] { emit sendCommand(answer); });
+    QTimer::singleShot(reply.delayMs, this, [this, answer] { Q_EMIT sendCommand(answer); });
 }
 
 FakeZunder::FakeZunder()

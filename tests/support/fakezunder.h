@@ -49,7 +49,7 @@ public:
 
     void doProcessCommand(const bus::RelaydCommand &command) override;
 
-signals:
+Q_SIGNALS:
     void sendCommand(const bus::RelaydCommand &command);
 
 private:

@@ -163,7 +163,7 @@ bool MosquittoBroker::writeAccounts()
         if (!QFile::exists(passwords))
             arguments << QStringLiteral("-c");
         hasher.start(program, arguments << passwords << account.first);
-        hasher.write((account.second + QLatin1Char('\n')).repeated(2).toUtf8());
+        hasher.write(QString(account.second + QLatin1Char('\n')).repeated(2).toUtf8());
         hasher.closeWriteChannel();
         if (!hasher.waitForFinished(StartWaitMs) || hasher.exitStatus() != QProcess::NormalExit
             || hasher.exitCode() != 0) {

@@ -16,9 +16,9 @@ PrintServiceMsgWorker::PrintServiceMsgWorker(const QString &clientName)
 void PrintServiceMsgWorker::doProcessCommand(const bus::RelaydCommand &command)
 {
     if (command.name() == QLatin1String("print")) {
-        emit documentReceived(command.params());
+        Q_EMIT documentReceived(command.params());
     } else if (command.name() == QLatin1String("test")) {
-        emit printTestReceived();
+        Q_EMIT printTestReceived();
     } else if (command.name() == QLatin1String("testCmd")) {
         bus::RelaydCommand answer;
         answer.setName(CHECK_ANSWER_NAME);
@@ -28,8 +28,8 @@ void PrintServiceMsgWorker::doProcessCommand(const bus::RelaydCommand &command)
         answer.setParentUid(command.uid());
         answer.setDateTime(QDateTime::currentDateTime());
         answer.genUid();
-        emit sendCommand(answer);
-        emit printerChecked();
+        Q_EMIT sendCommand(answer);
+        Q_EMIT printerChecked();
     } else {
         bus::RelaydMsgWorker::doProcessCommand(command);
     }
@@ -38,7 +38,7 @@ void PrintServiceMsgWorker::doProcessCommand(const bus::RelaydCommand &command)
 void PrintServiceMsgWorker::doProcessObject(bus::RelaydObject object)
 {
     if (object.name() == frprint::PrintServiceSettings::SETTINGS_OBJECT_NAME)
-        emit settingsReceived(object.content());
+        Q_EMIT settingsReceived(object.content());
     else
         unprocessedObject(object);
 }

@@ -18,13 +18,13 @@ public:
 
     static const QString CHECK_ANSWER_NAME;
 
-public slots:
+public Q_SLOTS:
     void doProcessCommand(const bus::RelaydCommand &command) override;
     void doProcessObject(bus::RelaydObject object) override;
     // The map form of the frprint::TxtPrinterError that "testCmd" answers.
     void setPrinterError(const QVariantMap &error) { m_printerError = error; }
 
-signals:
+Q_SIGNALS:
     void sendCommand(const bus::RelaydCommand &command);
     void documentReceived(const QVariantMap &document);
     void printTestReceived();

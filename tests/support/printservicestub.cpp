@@ -100,7 +100,7 @@ void PrintServiceStub::print(const QVariantMap &map)
         return;
     }
     m_files << file;
-    emit documentPrinted(file);
+    Q_EMIT documentPrinted(file);
     if (drawsImages())
         drawImage(document);
     m_folder.takeNumber();
@@ -128,7 +128,7 @@ void PrintServiceStub::drawImage(const frprint::TextPrinterDocument &document)
         return;
     }
     m_images << file;
-    emit imageDrawn(file);
+    Q_EMIT imageDrawn(file);
     announceReceiptFile(m_receiptFileServer, file);
 }
 
@@ -136,7 +136,7 @@ void PrintServiceStub::takeSettings(const QVariantMap &map)
 {
     m_settings.setMap(map);
     m_settingsReceived = true;
-    emit settingsChanged();
+    Q_EMIT settingsChanged();
 }
 
 void PrintServiceStub::publishPrinterError()
@@ -148,5 +148,5 @@ void PrintServiceStub::publishPrinterError()
     object.setDateTime(QDateTime::currentDateTime());
     object.setStored(true);
     object.genUid();
-    emit publish(object);
+    Q_EMIT publish(object);
 }

@@ -57,7 +57,7 @@ public:
     int printerChecks() const { return m_printerChecks; }
     int printTests() const { return m_printTests; }
 
-signals:
+Q_SIGNALS:
     void documentPrinted(const QString &file);
     void imageDrawn(const QString &file);
     void settingsChanged();

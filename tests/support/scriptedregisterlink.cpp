@@ -23,14 +23,14 @@ bool ScriptedRegisterLink::doStart()
 {
     m_up = m_script->linkUp();
     if (m_up)
-        emit connectState(true);
+        Q_EMIT connectState(true);
     return true;
 }
 
 bool ScriptedRegisterLink::doStop()
 {
     if (m_up)
-        emit connectState(false);
+        Q_EMIT connectState(false);
     m_up = false;
     return true;
 }
@@ -47,7 +47,7 @@ void ScriptedRegisterLink::dropLink()
             this,
             [this] {
                 m_up = false;
-                emit connectState(false);
+                Q_EMIT connectState(false);
             },
             Qt::QueuedConnection);
 }

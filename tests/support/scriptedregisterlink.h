@@ -26,7 +26,7 @@ public:
     // until the link gives up on it.
     void flood();
 
-public slots:
+public Q_SLOTS:
     bool doStart() override;
     // As a TCP link does when it is closed: a link that was up reports itself down.
     bool doStop() override;

@@ -152,6 +152,6 @@ StubHttpReply StubHttpServer::handle(const StubHttpRequest &request)
         reply.status = usual.status;
         reply.body = usual.body;
     }
-    emit requestHandled(request.path);
+    Q_EMIT requestHandled(request.path);
     return reply;
 }

@@ -44,7 +44,7 @@ public:
     int requestCount(const QString &path) const;
     void clearRequests() { m_requests.clear(); }
 
-signals:
+Q_SIGNALS:
     void requestHandled(const QString &path);
 
 protected:

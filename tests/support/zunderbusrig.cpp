@@ -59,7 +59,7 @@ bool ZunderBusRig::roundTrip(int msecs)
         probe.setDateTime(QDateTime::currentDateTime());
         probe.setNeedAnswer(true);
         const QString uid = probe.genUid();
-        emit controller->sendCommand(probe);
+        Q_EMIT controller->sendCommand(probe);
         if (QTest::qWaitFor([&] { return storage.containsAnswer(uid); }, ProbeWaitMs)) {
             storage.takeCmd(uid);
             return true;

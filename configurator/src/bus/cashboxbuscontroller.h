@@ -22,7 +22,7 @@ public:
     // controller; the page makes its synchronous calls on it.
     core::ZunderExternalApi *createZunderApi(QObject *parent);
 
-signals:
+Q_SIGNALS:
     void settingsReady();
     void settingsLoaded();
     void objectLoaded(const bus::RelaydObject &obj);

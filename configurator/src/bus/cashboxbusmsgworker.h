@@ -10,10 +10,10 @@ class CashboxBusMsgWorker : public bus::RelaydMsgWorker
 public:
     CashboxBusMsgWorker();
 
-signals:
+Q_SIGNALS:
     void settingsLoaded();
     void sendCommand(const bus::RelaydCommand &cms);
 
-public slots:
+public Q_SLOTS:
     void doProcessObject(bus::RelaydObject object) override;
 };

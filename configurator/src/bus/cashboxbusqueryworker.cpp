@@ -26,7 +26,7 @@ bool CashboxBusQueryWorker::doStart()
         fetch(fiscal::RegData::BUS_OBJECT_NAME);
         fetch(QString::fromLatin1(core::Cashier::CASHIERS_OBJECT_NAME));
         fetch(fiscal::FsStatus::OBJECT_NAME);
-        emit settingsReady();
+        Q_EMIT settingsReady();
     }
     return started;
 }
@@ -35,7 +35,7 @@ void CashboxBusQueryWorker::downloadSettings()
 {
     const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
     if (handler && handler->isOpen() && fetch(fiscal::FsStatus::OBJECT_NAME))
-        emit settingsLoaded();
+        Q_EMIT settingsLoaded();
 }
 
 bool CashboxBusQueryWorker::fetch(const QString &name)

@@ -12,11 +12,11 @@ class CashboxBusQueryWorker : public bus::RelaydQueryWorker
 public:
     CashboxBusQueryWorker();
 
-signals:
+Q_SIGNALS:
     void settingsReady();
     void settingsLoaded();
 
-public slots:
+public Q_SLOTS:
     void downloadSettings();
     bool doStart() override;
 

@@ -137,8 +137,8 @@ void FrCommandsController::refuse(quint8 tid, quint8 errorCode)
     QMetaObject::invokeMethod(
             this,
             [this, tid, errorCode] {
-                emit assyncError(tid,
-                                 QByteArray(1, FrResult::ResultMarker) + char(errorCode) + '\0');
+                Q_EMIT assyncError(tid,
+                                   QByteArray(1, FrResult::ResultMarker) + char(errorCode) + '\0');
             },
             Qt::QueuedConnection);
 }
@@ -159,7 +159,7 @@ void FrCommandsController::processSendBuffer()
     qDebug() << "SEND_COMMAND ID=" << hex(head.frameId()) << " TID=" << hex(head.tid());
     head.setSent(true);
     m_waitAnswerTimer.start(m_addAnswerTimeoutMs);
-    emit needSendCommand(head.frameId(), head.data());
+    Q_EMIT needSendCommand(head.frameId(), head.data());
 }
 
 void FrCommandsController::waitSendAnserTimoutHandler()
@@ -173,7 +173,7 @@ void FrCommandsController::waitSendAnserTimoutHandler()
     head.setResent(true);
     qDebug() << "NO_BUFFER_ANSWER"
              << "TID=" << hex(head.tid()) << "TRY_RESEND_COMMAND";
-    emit needSendCommand(head.frameId(), head.data());
+    Q_EMIT needSendCommand(head.frameId(), head.data());
 }
 
 void FrCommandsController::answerReceiveHandler(quint8 id, QByteArray ba)
@@ -185,7 +185,7 @@ void FrCommandsController::answerReceiveHandler(quint8 id, QByteArray ba)
         qDebug() << "<< ANSWER_RECEIVED________________ID=" << hex(id) << logbinary(ba);
     if (m_clearBufferFrameId != 0 && id == m_clearBufferFrameId) {
         m_clearBufferFrameId = 0;
-        emit clearBufferComplete();
+        Q_EMIT clearBufferComplete();
         return;
     }
     if (id == FrWire::AsyncFrameId) {
@@ -278,10 +278,10 @@ void FrCommandsController::deliver(quint8 tid, const QByteArray &answer, bool er
     m_deliveringTid = tid;
 
     if (error) {
-        emit assyncError(tid, answer);
+        Q_EMIT assyncError(tid, answer);
         if (async && answer.size() >= 2 && answer.at(0) == FrResult::ResultMarker
             && quint8(answer.at(1)) == FrResult::WrongPassword) {
-            emit connectionPasswordError();
+            Q_EMIT connectionPasswordError();
             qWarning() << "INCORRECT PWD";
             qWarning() << "RESET_BUFFER";
             m_sendBuffer.clear();
@@ -289,13 +289,13 @@ void FrCommandsController::deliver(quint8 tid, const QByteArray &answer, bool er
         }
     } else if (async) {
         if (m_globalStateTids.removeAll(tid) > 0)
-            emit frStateReceivedGlobal(FrStateCommandAnswer(FrWire::AsyncFrameId, ba));
+            Q_EMIT frStateReceivedGlobal(FrStateCommandAnswer(FrWire::AsyncFrameId, ba));
         if (m_autoAnswerTids.removeAll(tid) > 0)
-            emit frStateReceived(FrStateCommandAnswer(FrWire::AsyncFrameId, ba));
+            Q_EMIT frStateReceived(FrStateCommandAnswer(FrWire::AsyncFrameId, ba));
         else
-            emit assyncAnswer(tid, answer);
+            Q_EMIT assyncAnswer(tid, answer);
     } else {
-        emit assyncAnswer(tid, answer);
+        Q_EMIT assyncAnswer(tid, answer);
     }
 
     m_deliveringTid = outerTid;
@@ -345,14 +345,14 @@ void FrCommandsController::doSendReq()
 quint8 FrCommandsController::sendReq(quint8 tid)
 {
     const quint8 frameId = nextFrameId();
-    emit needSendCommand(frameId, QByteArray(1, char(FrTaskRequest::Result)) + char(tid));
+    Q_EMIT needSendCommand(frameId, QByteArray(1, char(FrTaskRequest::Result)) + char(tid));
     return frameId;
 }
 
 void FrCommandsController::sendAck(quint8 tid)
 {
-    emit needSendCommand(nextFrameId(),
-                         QByteArray(1, char(FrTaskRequest::Acknowledge)) + char(tid));
+    Q_EMIT needSendCommand(nextFrameId(),
+                           QByteArray(1, char(FrTaskRequest::Acknowledge)) + char(tid));
 }
 
 void FrCommandsController::sendClearBufferCommand()
@@ -362,12 +362,12 @@ void FrCommandsController::sendClearBufferCommand()
     m_reqFrameIds.clear();
     stopTimers();
     m_clearBufferFrameId = nextFrameId();
-    emit needSendCommand(m_clearBufferFrameId, QByteArray(1, char(FrTaskRequest::Clear)));
+    Q_EMIT needSendCommand(m_clearBufferFrameId, QByteArray(1, char(FrTaskRequest::Clear)));
 }
 
 void FrCommandsController::forceStopAll()
 {
-    emit needForceStopAll();
+    Q_EMIT needForceStopAll();
     sendClearBufferCommand();
     m_sendBuffer.clear();
     stopTimers();
@@ -377,13 +377,13 @@ void FrCommandsController::forceStopAll()
 void FrCommandsController::linkOverloadHandler()
 {
     if (sender() == m_worker)
-        emit linkOverloaded();
+        Q_EMIT linkOverloaded();
 }
 
 void FrCommandsController::connectStateHandler(bool isConnected)
 {
     m_connected = isConnected;
-    emit connectState(isConnected);
+    Q_EMIT connectState(isConnected);
 }
 
 quint8 FrCommandsController::sendGetFrStateCommand(bool autoAnswer)

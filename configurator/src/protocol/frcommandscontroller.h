@@ -40,7 +40,7 @@ public:
 
     bool isConnected() const { return m_connected; }
 
-signals:
+Q_SIGNALS:
     void needForceStopAll();
     void needSendCommand(quint8 id, QByteArray dat);
     void frStateReceivedGlobal(FrStateCommandAnswer frState);
@@ -53,7 +53,7 @@ signals:
     // The register sent more than the window could take in time; the link is down.
     void linkOverloaded();
 
-public slots:
+public Q_SLOTS:
     void sendClearBufferCommand();
     void forceStopAll();
     quint8 sendGetFrStateCommand(bool autoAnswer);
@@ -111,7 +111,7 @@ protected:
     // The transport for this start: TCP, as the port settings always ask.
     virtual FrHostWorker *createHostWorker();
 
-private slots:
+private Q_SLOTS:
     void answerReceiveHandler(quint8 id, QByteArray ba);
     void sendAck(quint8 tid);
     void processSendBuffer();

@@ -16,15 +16,15 @@ bool FrHostWorker::deliverAnswer(quint8 id, const QByteArray &data)
                    << FrAnswerBacklog::MaxFrames << "frames or" << FrAnswerBacklog::MaxBytes
                    << "bytes wait already";
         cutLink();
-        emit overloaded();
+        Q_EMIT overloaded();
         return false;
     }
-    emit answerReceived(id, data);
+    Q_EMIT answerReceived(id, data);
     return true;
 }
 
 void FrHostWorker::cutLink()
 {
     doStop();
-    emit connectState(false);
+    Q_EMIT connectState(false);
 }

@@ -20,13 +20,13 @@ public:
     // there. Set before the worker's thread starts; without one nothing is bounded.
     void setBacklog(std::shared_ptr<FrAnswerBacklog> backlog);
 
-signals:
+Q_SIGNALS:
     void answerReceived(quint8 id, QByteArray data);
     void connectState(bool connected);
     // The register sent more than its taker could keep up with; the link is dropped.
     void overloaded();
 
-public slots:
+public Q_SLOTS:
     virtual void sendCommand(quint8 id, QByteArray cmdData) = 0;
 
 protected:

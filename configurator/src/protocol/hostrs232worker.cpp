@@ -58,7 +58,7 @@ bool HostRs232Worker::createPort()
     m_port = new QSerialPort(portName, this);
     qDebug() << "PORT" << portName;
     if (!m_port->open(QIODevice::ReadWrite)) {
-        emit connectState(false);
+        Q_EMIT connectState(false);
         qCritical() << "PORT" << portName << "NOT OPENED:" << m_port->errorString();
         closePort();
         return false;
@@ -82,7 +82,7 @@ bool HostRs232Worker::createPort()
     connect(m_port, &QSerialPort::readyRead, this, &HostRs232Worker::readyRead);
     m_decoder = FrFrameDecoder();
     m_firstFrame = true;
-    emit portOpened();
+    Q_EMIT portOpened();
     return true;
 }
 
@@ -97,7 +97,7 @@ void HostRs232Worker::readyRead()
             continue;
         if (m_firstFrame) {
             m_firstFrame = false;
-            emit connectState(true);
+            Q_EMIT connectState(true);
         }
         if (!deliverAnswer(id, data))
             return;

@@ -22,16 +22,16 @@ public:
     bool doStart() override;
     bool doStop() override;
 
-signals:
+Q_SIGNALS:
     // The port has opened; the owner asks the register for its device type, whose answer
     // brings the link up.
     void portOpened();
 
-public slots:
+public Q_SLOTS:
     void restart();
     void sendCommand(quint8 id, QByteArray cmdData) override;
 
-private slots:
+private Q_SLOTS:
     void readyRead();
 
 private:

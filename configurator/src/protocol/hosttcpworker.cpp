@@ -47,12 +47,12 @@ void HostTcpWorker::sockeConnected()
 {
     // Requests are small frames, each waited for: no Nagle delay.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-    emit connectState(true);
+    Q_EMIT connectState(true);
 }
 
 void HostTcpWorker::socketDisconnected()
 {
-    emit connectState(false);
+    Q_EMIT connectState(false);
     auto *socket = qobject_cast<QTcpSocket *>(sender());
     if (socket && socket == m_socket)
         m_socket = nullptr;

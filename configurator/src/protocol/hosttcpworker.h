@@ -25,10 +25,10 @@ public:
     bool doStart() override;
     bool doStop() override;
 
-public slots:
+public Q_SLOTS:
     void sendCommand(quint8 id, QByteArray cmdData) override;
 
-private slots:
+private Q_SLOTS:
     void readyRead();
     void socketDisconnected();
     void sockeConnected();

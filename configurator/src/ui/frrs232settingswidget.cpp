@@ -44,7 +44,7 @@ void FrRs232SettingsWidget::load()
 
 void FrRs232SettingsWidget::on_pbRs232ConnectionTest_clicked()
 {
-    emit needTestConnection();
+    Q_EMIT needTestConnection();
 }
 
 void FrRs232SettingsWidget::on_pbClearFrBuffer_clicked()

@@ -28,7 +28,7 @@ public:
     void on_pbGetState_clicked();
     void on_pbSetSelectMode_clicked();
 
-signals:
+Q_SIGNALS:
     void needTestConnection();
     void needClearFrBuffer();
 

@@ -25,14 +25,14 @@ public:
     // True once anything was chosen, the lists' first filling included.
     bool isChanged() const { return m_changed; }
 
-public slots:
+public Q_SLOTS:
     void reloadPorts();
     void setIsChanged();
 
 protected:
     void changeEvent(QEvent *event) override;
 
-private slots:
+private Q_SLOTS:
     void on_tbReloadPorts_clicked();
     void on_cbPortName_currentIndexChanged(int index);
     void on_cbBaudrate_currentIndexChanged(int index);

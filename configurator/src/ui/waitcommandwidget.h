@@ -60,7 +60,7 @@ protected:
     // The controller has dropped everything.
     virtual void frForceStopAllHandler();
 
-private slots:
+private Q_SLOTS:
     void frCommandTidAnswerHandler(quint8 tid, QByteArray ba);
     void frCommandTidErrorHandler(quint8 tid, QByteArray ba);
     void p_FrCommandTidAnswerHandler(quint8 tid, QByteArray ba);

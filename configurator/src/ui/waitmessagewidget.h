@@ -18,7 +18,7 @@ public:
     void setText(const QString &text);
     QString text() const;
 
-public slots:
+public Q_SLOTS:
     void progressRange(int min, int max);
     void progressValue(int value);
 

@@ -218,7 +218,7 @@ void ServerReply::readAnswer()
     const QByteArray body = m_parser.takeBody();
     if (!body.isEmpty()) {
         m_data += body;
-        emit readyRead();
+        Q_EMIT readyRead();
     }
     if (state == HttpResponseParser::Complete)
         complete();
@@ -276,7 +276,7 @@ void ServerReply::takeHeaders()
     setAttribute(QNetworkRequest::HttpStatusCodeAttribute, m_parser.status());
     setAttribute(QNetworkRequest::HttpReasonPhraseAttribute, m_parser.reason());
     setAttribute(QNetworkRequest::ConnectionEncryptedAttribute, isHttps(url()));
-    emit metaDataChanged();
+    Q_EMIT metaDataChanged();
 }
 
 void ServerReply::complete()
@@ -287,19 +287,19 @@ void ServerReply::complete()
         const NetworkError code = errorOfStatus(status);
         setError(code, tr("Error transferring %1 - server replied: %2")
                                .arg(url().toString(), QString::fromLatin1(m_parser.reason())));
-        emit errorOccurred(code);
+        Q_EMIT errorOccurred(code);
     }
     setFinished(true);
-    emit finished();
+    Q_EMIT finished();
 }
 
 void ServerReply::fail(NetworkError code, const QString &text)
 {
     releaseSocket(false);
     setError(code, text);
-    emit errorOccurred(code);
+    Q_EMIT errorOccurred(code);
     setFinished(true);
-    emit finished();
+    Q_EMIT finished();
 }
 
 void ServerReply::releaseSocket(bool keep)

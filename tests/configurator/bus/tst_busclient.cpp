@@ -67,7 +67,7 @@ class TestBusClient : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
 
     void loadsTheFiscalObjectsAtStart();
@@ -149,11 +149,11 @@ void TestBusClient::everyApiObjectHearsEveryLoadedObject()
     QSignalSpy secondHeard(second, &core::ZunderExternalApi::objectLoaded);
     QSignalSpy loads(&controller, &bus::RelaydController::loadObject);
 
-    emit controller.objectLoaded(object(QStringLiteral("settings.zunder"), {}));
+    Q_EMIT controller.objectLoaded(object(QStringLiteral("settings.zunder"), {}));
     QCOMPARE(firstHeard.count(), 1);
     QCOMPARE(secondHeard.count(), 1);
     // What an API object asks for goes out through the controller.
-    emit first->loadObject(QStringLiteral("settings.zunder"));
+    Q_EMIT first->loadObject(QStringLiteral("settings.zunder"));
     QCOMPARE(loads.count(), 1);
 }
 

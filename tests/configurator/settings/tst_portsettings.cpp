@@ -14,7 +14,7 @@ class TestPortSettings : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void freshInstallation();
     void storedTexts_data();

@@ -13,7 +13,7 @@ class TestRecords : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void innOfTwelveCharacters_data();
     void innOfTwelveCharacters();
     void agentDataMap();
@@ -71,7 +71,7 @@ void TestRecords::agentDataMap()
 
     QVariantMap map;
     for (const QString &key : keys)
-        map.insert(key, QStringLiteral("value of ") + key);
+        map.insert(key, QString(QStringLiteral("value of ") + key));
     map.insert(QStringLiteral("unknown"), 1);
     const AgentData agent(map);
     QCOMPARE(agent.payOperatorName(), QStringLiteral("value of payOperatorName"));

@@ -128,7 +128,7 @@ class TestSettingsWriters : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
 };

@@ -73,7 +73,7 @@ class TestPageBase : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 
@@ -404,7 +404,7 @@ void TestPageBase::resultsOfAnEndedChangeAreIgnored()
     page.changeFrMode(0);
     QTRY_COMPARE(reg().codes(), (Codes {FrCommand::DeviceState, FrCommand::ExitMode}));
     QSignalSpy answers(&reg(), &FrCommandsController::assyncAnswer);
-    emit reg().needForceStopAll();
+    Q_EMIT reg().needForceStopAll();
     QCOMPARE(page.modeChanges.size(), 1);
     reg().release();
     QTRY_COMPARE(answers.count(), 1);
@@ -448,10 +448,10 @@ void TestPageBase::commandSendInfoGivesTaskAndCode()
 {
     RecordingPage page;
     page.addWaitTid(CommandSendInfo(5, FrCommand::CloseCheck));
-    emit reg().assyncAnswer(5, QByteArray::fromHex("550000"));
+    Q_EMIT reg().assyncAnswer(5, QByteArray::fromHex("550000"));
     QCOMPARE(page.events, (QStringList {QStringLiteral("answer 4a 5 550000")}));
     // Waited for once, handed over once.
-    emit reg().assyncAnswer(5, QByteArray::fromHex("550000"));
+    Q_EMIT reg().assyncAnswer(5, QByteArray::fromHex("550000"));
     QCOMPARE(page.events.size(), 1);
 }
 
@@ -460,7 +460,7 @@ void TestPageBase::taskWaitedForTwiceTakesTheNewerCode()
     RecordingPage page;
     page.addWaitTid(7, FrCommand::CashInDrawer);
     page.addWaitTid(7, FrCommand::CloseCheck);
-    emit reg().assyncAnswer(7, QByteArray("M"));
+    Q_EMIT reg().assyncAnswer(7, QByteArray("M"));
     QCOMPARE(page.events, (QStringList {QStringLiteral("answer 4a 7 4d")}));
 }
 

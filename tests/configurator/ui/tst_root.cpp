@@ -38,7 +38,7 @@ class TestRoot : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void firstInstanceWinsWhileItLives();
     void rootOwnsItsControllersUnstarted();
     void missingTranslationsLeaveTheTextsAlone();

@@ -105,7 +105,7 @@ class TestRussianTexts : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
 

@@ -46,7 +46,7 @@ class TestSerialPages : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
 
     void formShowsAndGivesBackTheLine_data();

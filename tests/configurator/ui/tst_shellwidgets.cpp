@@ -28,7 +28,7 @@ class TestShellWidgets : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void cleanup();
 
     void statusShowsLinkAndPlace();

@@ -25,7 +25,7 @@ class TestConfig : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void profileFolderRule_data();
     void profileFolderRule();

@@ -38,7 +38,7 @@ public:
     QStringList fileNames;
     bool inOwnThread = true;
 
-public slots:
+public Q_SLOTS:
     void fileDownloadHandler(const QString &fileName)
     {
         fileNames << fileName;
@@ -78,7 +78,7 @@ class TestHttpFileLoader : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
     void download_data();

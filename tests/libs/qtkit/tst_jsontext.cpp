@@ -27,7 +27,7 @@ class TestJsonText : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void sameTextAsQt_data();
     void sameTextAsQt();
     void maskedValuesAreLeftOut();
@@ -66,8 +66,9 @@ void TestJsonText::sameTextAsQt_data()
             {QStringLiteral("controls"), QString::fromUtf8("\x01\x1f\x7f")},
             {QStringLiteral("cyrillic"), QStringLiteral("Молоко 3,2%")},
             {QStringLiteral("beyond the basic plane"), QString::fromUtf8("\xF0\x9F\x98\x80")},
-            {QStringLiteral("half pairs"), QString(QChar(0xDC00)) + QChar(0xD800) + QChar(0xD800)
-                                                   + QChar(0xDC00) + QChar(0xD800)},
+            {QStringLiteral("half pairs"),
+             QString(QString(QChar(0xDC00)) + QChar(0xD800) + QChar(0xD800) + QChar(0xDC00)
+                     + QChar(0xD800))},
             {QStringLiteral("noncharacter"), QString(QChar(0xFFFE))},
             {QString::fromUtf8("ключ\n"), QString()}};
     QTest::newRow("containers") << QVariantMap {

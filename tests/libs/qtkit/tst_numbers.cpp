@@ -10,7 +10,7 @@ class TestNumbers : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void fromDouble_data();
     void fromDouble();
     void fromText_data();

@@ -30,7 +30,7 @@ class TestSoftAssert : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void logsAndRunsTheAction_data();
     void logsAndRunsTheAction();
 };

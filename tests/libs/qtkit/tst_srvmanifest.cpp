@@ -41,7 +41,7 @@ class TestSrvManifest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void missingQueueIsWrittenFromTheTemplate_data();
     void missingQueueIsWrittenFromTheTemplate();

@@ -8,7 +8,7 @@ class TestSysUtils : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void fakeBackendIsChosenByEnvironment();
     void fakeBackendRecordsAndLeavesTheClock();
     void zoneOutOfRangeIsRefused();

@@ -10,7 +10,7 @@ class TestVirtualSerialPorts : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void folderUnderTheProfile();
     void systemLocation_data();

@@ -210,7 +210,7 @@ class TestWorkers : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void startRunsEachWorkerInItsOwnThread();
     void stopEndsEveryThreadBeforeReturning();
     void stopTwiceDoesNothing();

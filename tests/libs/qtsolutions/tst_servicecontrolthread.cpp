@@ -27,7 +27,7 @@ class TestServiceControlThread : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void resultsComeBackInTheOwnersThreadInOrder();
     void goingAwayCutsAHangingCallShort();

@@ -5,7 +5,7 @@ class TestSingleInstance : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void secondProcessIsRefused();
     void lockOfKilledProcessIsTakenOver();

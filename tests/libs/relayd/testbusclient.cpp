@@ -16,12 +16,12 @@
 void PingMsgWorker::doProcessMessage(const bus::RelaydMessage &message)
 {
     bus::RelaydMsgWorker::doProcessMessage(message);
-    emit messageHandled();
+    Q_EMIT messageHandled();
 }
 
 void PingMsgWorker::doProcessCommand(const bus::RelaydCommand &command)
 {
-    emit commandSeen(command);
+    Q_EMIT commandSeen(command);
     if (command.name() != QLatin1String("ping")) {
         bus::RelaydMsgWorker::doProcessCommand(command);
         return;
@@ -37,7 +37,7 @@ void PingMsgWorker::doProcessCommand(const bus::RelaydCommand &command)
     answer.setDateTime(QDateTime::currentDateTime());
     answer.setIsLogged(command.isLogged());
     answer.genUid();
-    emit sendCommand(answer);
+    Q_EMIT sendCommand(answer);
 }
 
 void PingMsgWorker::doProcessObject(bus::RelaydObject object)
@@ -45,7 +45,7 @@ void PingMsgWorker::doProcessObject(bus::RelaydObject object)
     bus::RelaydObject stored;
     const bool storedFirst = bus::SharedObjectsStorage().get(object.name(), stored)
                              && stored.uid() == object.uid();
-    emit objectSeen(object, storedFirst);
+    Q_EMIT objectSeen(object, storedFirst);
     unprocessedObject(object);
 }
 

@@ -24,7 +24,7 @@ public:
     void doProcessCommand(const bus::RelaydCommand &command) override;
     void doProcessObject(bus::RelaydObject object) override;
 
-signals:
+Q_SIGNALS:
     void messageHandled();
     void commandSeen(const bus::RelaydCommand &command);
     // storedFirst: the shared storage held this very copy when the hook ran.
@@ -53,7 +53,7 @@ public:
     QList<bool> objectsStoredFirst;
     QList<bus::RelaydObject> loaded;
 
-signals:
+Q_SIGNALS:
     // The message worker has finished with a message: answers are in the storage.
     void messageHandled();
 

@@ -126,7 +126,7 @@ class TestRelaydAccount : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
 

@@ -23,7 +23,7 @@ class TestRelaydBus : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
 
@@ -68,7 +68,7 @@ void TestRelaydBus::commandIsAnsweredThroughTheStorage()
     m_alpha->commands.clear();
     m_beta->commands.clear();
     const RelaydCommand ping = m_alpha->ping(m_beta->clientName(), {{QStringLiteral("n"), 7}});
-    emit m_alpha->sendCommand(ping);
+    Q_EMIT m_alpha->sendCommand(ping);
 
     SharedObjectsStorage storage;
     QTRY_VERIFY_WITH_TIMEOUT(storage.containsAnswer(ping.uid()), BusWaitMs);
@@ -93,7 +93,7 @@ void TestRelaydBus::commandsAreHandledInOrder()
     QList<RelaydCommand> sent;
     for (int i = 0; i < 50; ++i) {
         sent.append(m_alpha->ping(m_beta->clientName(), {{QStringLiteral("n"), i}}));
-        emit m_alpha->sendCommand(sent.last());
+        Q_EMIT m_alpha->sendCommand(sent.last());
     }
     SharedObjectsStorage storage;
     QTRY_VERIFY_WITH_TIMEOUT(storage.containsAnswer(sent.last().uid()), BusWaitMs);
@@ -121,7 +121,7 @@ void TestRelaydBus::answersNobodyAskedForAreDropped()
 
     // The broker hands alpha the flood before the answer to a request sent after it.
     const RelaydCommand ping = m_alpha->ping(m_beta->clientName());
-    emit m_alpha->sendCommand(ping);
+    Q_EMIT m_alpha->sendCommand(ping);
     SharedObjectsStorage storage;
     QTRY_VERIFY_WITH_TIMEOUT(storage.containsAnswer(ping.uid()), BusWaitMs);
     QCOMPARE(storage.takeCmd(ping.uid()).name(), QStringLiteral("pong"));
@@ -135,7 +135,7 @@ void TestRelaydBus::unknownCommandGoesToTheBase()
     LogCapture log;
     RelaydCommand odd = m_alpha->ping(m_beta->clientName());
     odd.setName(QStringLiteral("noSuchCommand"));
-    emit m_alpha->sendCommand(odd);
+    Q_EMIT m_alpha->sendCommand(odd);
 
     QTRY_COMPARE(m_beta->commands.size(), 1);
     QTRY_COMPARE(log.count(QStringLiteral("has no handler for RelaydCommand(noSuchCommand")), 1);
@@ -156,9 +156,9 @@ void TestRelaydBus::secretsNeverReachTheLog()
             m_beta->clientName(), {{QStringLiteral("visible"), QStringLiteral("private-value")}});
     unlogged.setIsLogged(false);
     RelaydObject object = makeObject(QStringLiteral("relaydtest.followed"), secrets);
-    emit m_alpha->sendCommand(logged);
-    emit m_alpha->sendCommand(unlogged);
-    emit m_alpha->publish(object);
+    Q_EMIT m_alpha->sendCommand(logged);
+    Q_EMIT m_alpha->sendCommand(unlogged);
+    Q_EMIT m_alpha->publish(object);
 
     SharedObjectsStorage storage;
     QTRY_VERIFY_WITH_TIMEOUT(storage.containsAnswer(logged.uid()), BusWaitMs);
@@ -256,8 +256,8 @@ void TestRelaydBus::loadObjectThroughTheController()
     RelaydObject held;
     QVERIFY(m_alpha->loadNow(present.name(), held));
     m_beta->loaded.clear();
-    emit m_beta->loadObject(present.name());
-    emit m_beta->loadObject(QStringLiteral("relaydtest.missing"));
+    Q_EMIT m_beta->loadObject(present.name());
+    Q_EMIT m_beta->loadObject(QStringLiteral("relaydtest.missing"));
 
     QTRY_COMPARE_WITH_TIMEOUT(m_beta->loaded.size(), 2, BusWaitMs);
     QCOMPARE(m_beta->loaded.at(0), present);

@@ -59,7 +59,7 @@ class TestRelaydReconnect : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void brokerRestartIsSurvived();
     void clientStartedBeforeTheBrokerJoinsLater();
     void deliveredOnlyWhenTheBrokerHasIt();
@@ -97,7 +97,7 @@ void TestRelaydReconnect::brokerRestartIsSurvived()
 
     // Commands flow again both ways.
     const RelaydCommand ping = publisher.ping(follower.clientName());
-    emit publisher.sendCommand(ping);
+    Q_EMIT publisher.sendCommand(ping);
     QTRY_VERIFY_WITH_TIMEOUT(SharedObjectsStorage().containsAnswer(ping.uid()), BusWaitMs);
 
     // Each connection reports the outage once, however many attempts failed, and its end once.
@@ -137,7 +137,7 @@ void TestRelaydReconnect::clientStartedBeforeTheBrokerJoinsLater()
     // Closed: a load fails without claiming the object is absent.
     {
         LogCapture log;
-        emit early.loadObject(settings.name());
+        Q_EMIT early.loadObject(settings.name());
         QTRY_VERIFY(log.contains(QStringLiteral("Could not load relaydtest.settings")));
         QVERIFY(early.loaded.isEmpty());
     }
@@ -259,20 +259,20 @@ void TestRelaydReconnect::failedRequestComesBackAtOnce()
     switch (Request(request)) {
     case SendCommand: {
         const RelaydCommand command = commandFor(name);
-        emit client.sendCommand(command);
+        Q_EMIT client.sendCommand(command);
         QTRY_COMPARE_WITH_TIMEOUT(commandFailed.size(), 1, BusWaitMs);
         QCOMPARE(commandFailed.at(0).at(0).value<RelaydCommand>().uid(), command.uid());
         break;
     }
     case Publish: {
         const RelaydObject object = makeObject(name, {{QStringLiteral("a"), 1}});
-        emit client.publish(object);
+        Q_EMIT client.publish(object);
         QTRY_COMPARE_WITH_TIMEOUT(publishFailed.size(), 1, BusWaitMs);
         QCOMPARE(publishFailed.at(0).at(0).value<RelaydObject>().uid(), object.uid());
         break;
     }
     case Load:
-        emit client.loadObject(name);
+        Q_EMIT client.loadObject(name);
         QTRY_COMPARE_WITH_TIMEOUT(loadFailed.size(), 1, BusWaitMs);
         QCOMPARE(loadFailed.at(0).at(0).toString(), name);
         // Never mistaken for an object the bus does not hold.

@@ -70,7 +70,7 @@ class TestRelaydValues : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void commandRoundTrip_data();
     void commandRoundTrip();
     void objectRoundTrip_data();

@@ -40,7 +40,7 @@ class TestSharedObjectsStorage : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void everyHandleSeesOneStore();
     void absentObjectIsEmpty();
     void newerCopyReplacesOlder_data();

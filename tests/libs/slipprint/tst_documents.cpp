@@ -27,14 +27,14 @@ class Receiver : public QObject
     Q_OBJECT
 public:
     TextPrinterDocument received;
-public slots:
+public Q_SLOTS:
     void take(const TextPrinterDocument &doc) { received = doc; }
 };
 
 class Sender : public QObject
 {
     Q_OBJECT
-signals:
+Q_SIGNALS:
     void sendDoc(TextPrinterDocument doc);
 };
 
@@ -42,7 +42,7 @@ class TestDocuments : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void documentRoundTrip();
     void emptyBlock();
     void symbolsCount();
@@ -128,7 +128,7 @@ void TestDocuments::crossesThreads()
                     SLOT(take(TextPrinterDocument)), Qt::BlockingQueuedConnection));
     TextPrinterDocument document;
     document.addBlock(textBlock());
-    emit sender.sendDoc(document);
+    Q_EMIT sender.sendDoc(document);
     thread.quit();
     thread.wait();
     QCOMPARE(receiver.received, document);

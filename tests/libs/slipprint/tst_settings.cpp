@@ -33,7 +33,7 @@ class TestSettings : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void printerErrorRoundTrip_data();
     void printerErrorRoundTrip();
     void unreadablePrinterErrorIsAnError();

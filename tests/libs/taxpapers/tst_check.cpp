@@ -39,7 +39,7 @@ class TestCheck : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void positionTotal_data();
     void positionTotal();
     void absurdAmountsStayBounded();

@@ -39,7 +39,7 @@ class TestFsDocument : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void saleDocumentTags();
     void sumsByMoneyTypeAndVat_data();
     void sumsByMoneyTypeAndVat();

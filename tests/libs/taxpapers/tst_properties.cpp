@@ -14,7 +14,7 @@ class TestProperties : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void templatesForTheTagsInUse();
     void unknownTagHasNoTemplate();
     void typedValues_data();

@@ -89,7 +89,7 @@ class TestRecords : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void regDataRoundTrips();
     void regDataKeysLeaveTheFullStateAlone();
     void regDataValidity_data();

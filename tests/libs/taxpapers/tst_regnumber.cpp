@@ -8,7 +8,7 @@ class TestRegNumber : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void checkInn_data();
     void checkInn();
     void create_data();

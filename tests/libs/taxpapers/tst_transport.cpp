@@ -43,7 +43,7 @@ class TestTransport : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void fragmentFromMap_data();
     void fragmentFromMap();
     void singleFragmentTag();

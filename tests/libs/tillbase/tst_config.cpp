@@ -48,7 +48,7 @@ class TestTillbaseConfig : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
 

@@ -53,7 +53,7 @@ class BufferTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void cleanup();
 
     void addExecuteResultAcknowledge();

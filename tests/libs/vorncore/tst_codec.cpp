@@ -108,7 +108,7 @@ class CodecTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void decodesTheConfiguratorsLayouts_data();
     void decodesTheConfiguratorsLayouts();
     void decodesWhatTheConfiguratorSends_data();

@@ -143,7 +143,7 @@ class HostSerialTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void cleanup();
 
     void portIsRetriedWithFreshSettingsAndReportedOnce();

@@ -93,10 +93,10 @@ public:
     // Without the announcement the client has to ask for the result itself.
     void setAnnouncing(bool announcing) { m_announcing = announcing; }
 
-signals:
+Q_SIGNALS:
     void taskProcessed(quint8 taskId);
 
-private slots:
+private Q_SLOTS:
     void run()
     {
         FrTask task;
@@ -111,7 +111,7 @@ private slots:
             task.setState(cmd.result() == 0 ? FrTaskState::Done : FrTaskState::Failed);
             m_buffer.setResult(task);
             if (m_announcing)
-                emit taskProcessed(task.id());
+                Q_EMIT taskProcessed(task.id());
         }
     }
 
@@ -188,7 +188,7 @@ class HostTcpTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

@@ -78,7 +78,7 @@ class TestPrintDocumentFormatter : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
 
     void saleReceipt();

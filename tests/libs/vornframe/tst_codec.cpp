@@ -103,7 +103,7 @@ class TestCodec : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void crc_data();
     void crc();
     void crcTable();

@@ -107,7 +107,7 @@ class TestStream : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void damagedFramesAreSkipped_data();
     void damagedFramesAreSkipped();

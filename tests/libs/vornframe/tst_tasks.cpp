@@ -11,7 +11,7 @@ class TestTasks : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void defaults();
     void validity_data();
     void validity();

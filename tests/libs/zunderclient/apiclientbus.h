@@ -26,7 +26,7 @@ public:
     core::ZunderExternalApi *createZunderApi(QObject *parent);
     bool waitUntilOpen(int msecs = 10000) const;
 
-signals:
+Q_SIGNALS:
     void objectLoaded(const bus::RelaydObject &object);
 
 protected:

@@ -89,7 +89,7 @@ class ValuesTest : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void cashierRoundTrip();
     void cashierPassesUnknownFieldsThrough();
     void cashierFromBadMap_data();

@@ -40,7 +40,7 @@ class TestHttpResponseParser : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void wholeResponses_data();
     void wholeResponses();
     void bodyUntilTheConnectionEnds();

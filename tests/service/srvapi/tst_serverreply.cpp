@@ -136,7 +136,7 @@ class TestServerReply : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void requestLeavesInOnePiece();
     void connectionIsKeptForTheNextCheck();
     void connectionTheServerClosedIsReplaced();

@@ -20,7 +20,7 @@ public:
     // Every field as it stands in its line, also those of hidden rows.
     AgentData agentData() const;
 
-private slots:
+private Q_SLOTS:
     void on_pushButton_2_clicked();
 
 private:

@@ -22,7 +22,7 @@ public:
     // The bits of the checked boxes.
     quint8 agentKind() const;
 
-private slots:
+private Q_SLOTS:
     void on_obOk_clicked();
 
 private:

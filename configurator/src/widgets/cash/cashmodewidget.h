@@ -47,7 +47,7 @@ protected:
     void frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override;
     void frModeChanged(quint8 mode, bool error, quint8 errorCode) override;
 
-private slots:
+private Q_SLOTS:
     void sendRekvsTimeout();
     void on_pbCheckOpen_clicked();
     void on_pbCloseCycle_clicked();

@@ -19,7 +19,7 @@ public:
     // The product as entered.
     ProductItem product() const;
 
-private slots:
+private Q_SLOTS:
     // Accepts any name but an empty one.
     void on_pushButton_clicked();
 

@@ -26,7 +26,7 @@ public:
     // when the row is no longer stored.
     ProductItem selectedProduct() const;
 
-private slots:
+private Q_SLOTS:
     void on_pbAdd_clicked();
     void on_pbSelect_clicked();
     void on_pbRemove_clicked();

@@ -33,11 +33,11 @@ public:
     explicit RegistrationWidget(QWidget *parent = nullptr);
     ~RegistrationWidget() override;
 
-public slots:
+public Q_SLOTS:
     // Loads the registration data that the fiscal storage holds into the form.
     void reload();
 
-private slots:
+private Q_SLOTS:
     void on_pbDoRegistration_clicked();
     void checkData();
     void on_pbRefresh_clicked();

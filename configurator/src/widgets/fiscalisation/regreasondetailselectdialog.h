@@ -21,7 +21,7 @@ public:
     // The reasons checked now.
     quint32 selectedMask() const;
 
-private slots:
+private Q_SLOTS:
     void on_pbOk_clicked();
 
 private:

@@ -27,7 +27,7 @@ public:
     explicit Com0ComSettingsWidget(QWidget *parent = nullptr);
     ~Com0ComSettingsWidget() override;
 
-private slots:
+private Q_SLOTS:
     void checkPorts();
     void createPorts();
     void removePorts();

@@ -22,14 +22,14 @@ public:
     explicit DrvNetworkWidget(QWidget *parent = nullptr);
     ~DrvNetworkWidget() override;
 
-public slots:
+public Q_SLOTS:
     // Reads the network settings and the printer settings again.
     void reload();
 
     // Writes the printer settings; the other settings have buttons of their own.
     void save();
 
-private slots:
+private Q_SLOTS:
     void saveNetworkSettings();
     void reloadNetworkSettings();
     void reloadVornSettings();

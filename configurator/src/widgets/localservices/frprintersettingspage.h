@@ -22,7 +22,7 @@ public:
     explicit FrPrinterSettingsPage(QWidget *parent = nullptr);
     ~FrPrinterSettingsPage() override;
 
-public slots:
+public Q_SLOTS:
     // Reads the printer settings from the fiscal core.
     void reload();
 
@@ -32,7 +32,7 @@ public slots:
 protected:
     void changeEvent(QEvent *event) override;
 
-private slots:
+private Q_SLOTS:
     void printerModelChanged(int idx);
     void saveDefaults();
 

@@ -82,7 +82,7 @@ void ServicesControlWidget::unregistreService()
 
 void ServicesControlWidget::startService()
 {
-    emit beforeStarting();
+    Q_EMIT beforeStarting();
     runAction(
             [](QtServiceController &controller) {
                 if (!controller.isInstalled() || controller.isRunning())
@@ -168,7 +168,7 @@ void ServicesControlWidget::stateRead(bool installed, bool running, const QStrin
     m_installed = installed;
     m_running = running;
     showState();
-    emit started(m_running);
+    Q_EMIT started(m_running);
     // After an action its end asks for the next check.
     if (!m_acting)
         m_pollTimer->start();

@@ -28,13 +28,13 @@ public:
     // As the last state check found it.
     bool isServiceRunning() const;
 
-signals:
+Q_SIGNALS:
     // Before a start; nothing waits for the answer.
     bool beforeStarting();
     // After every state check: whether the manager runs.
     void started(bool running);
 
-private slots:
+private Q_SLOTS:
     void registreService();
     void unregistreService();
     void startService();

@@ -248,7 +248,7 @@ void VemoModeWidget::showSettings(const QVariantMap &settings)
 
     const QVariantMap endpoints = settings.value(FsSettingsKey).toMap();
     // The values come from the bus and the server: markup in them is shown as text.
-    const auto endpoint = [&endpoints](const char *host, const char *port) {
+    const auto endpoint = [&endpoints](const char *host, const char *port) -> QString {
         return endpoints.value(QLatin1String(host)).toString().toHtmlEscaped() + QLatin1Char(':')
                + QString::number(endpoints.value(QLatin1String(port)).toUInt());
     };

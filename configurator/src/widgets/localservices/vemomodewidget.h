@@ -37,14 +37,14 @@ public:
     explicit VemoModeWidget(QWidget *parent = nullptr);
     ~VemoModeWidget() override;
 
-public slots:
+public Q_SLOTS:
     // Shows the fiscal-server settings the fiscal core holds.
     void reloadConfig();
 
 protected:
     void changeEvent(QEvent *event) override;
 
-private slots:
+private Q_SLOTS:
     void changeMode(int newMode);
     // The typed account differs from the stored one until it is saved.
     void settingsChanged();

@@ -20,7 +20,7 @@ bool ProgrammingDataModel::reload()
         m_loaded = true;
     }
     endResetModel();
-    emit dataChanged();
+    Q_EMIT dataChanged();
     return fetched;
 }
 
@@ -36,7 +36,7 @@ bool ProgrammingDataModel::save()
     if (stored)
         m_modified = false;
     endResetModel();
-    emit dataChanged();
+    Q_EMIT dataChanged();
     return stored;
 }
 
@@ -76,7 +76,7 @@ bool ProgrammingDataModel::setData(const QModelIndex &index, const QVariant &val
         return false;
     }
     m_modified = true;
-    emit dataChanged();
+    Q_EMIT dataChanged();
     return true;
 }
 

@@ -37,7 +37,7 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-signals:
+Q_SIGNALS:
     void dataChanged();
 
 protected:

@@ -20,7 +20,7 @@ public:
     virtual bool save();
     QString errorString() const { return m_errorString; }
 
-public slots:
+public Q_SLOTS:
     // The marker follows the table's modified flag.
     void onDataChanged();
 

@@ -17,7 +17,7 @@ public:
         beginResetModel();
         m_list = list;
         endResetModel();
-        emit dataChanged();
+        Q_EMIT dataChanged();
     }
 
 protected:

@@ -16,7 +16,7 @@ public:
     explicit ProgrammingModeTabsWidget(QWidget *parent = nullptr);
     ~ProgrammingModeTabsWidget() override;
 
-private slots:
+private Q_SLOTS:
     void on_pbSend_clicked();
     void on_pbRefresh_clicked();
 

@@ -24,7 +24,7 @@ public:
     void load() override;
     bool save() override;
 
-public slots:
+public Q_SLOTS:
     // The layouts of this protocol family's registers for fiscal document formats 1.0 and
     // 1.05; they change the combos only.
     void taxVorn10();

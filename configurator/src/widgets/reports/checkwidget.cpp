@@ -146,7 +146,7 @@ void CheckWidget::showPicture(const QString &path)
     ui->label->setAlignment(Qt::AlignCenter);
     ui->label->setPixmap(QPixmap::fromImage(picture));
     ui->label->setGeometry(0, 0, picture.width(), picture.height());
-    emit checkRecieved();
+    Q_EMIT checkRecieved();
 }
 
 void CheckWidget::changeEvent(QEvent *event)

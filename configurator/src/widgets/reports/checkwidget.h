@@ -29,10 +29,10 @@ public:
     // processes running side by side never take each other's announcements.
     static void setServerNameForTest(const QString &name);
 
-signals:
+Q_SIGNALS:
     void checkRecieved();
 
-private slots:
+private Q_SLOTS:
     void newConnection();
     void readyRead();
 

@@ -20,7 +20,7 @@ public:
 protected:
     void frModeChanged(quint8 mode, bool error, quint8 code) override;
 
-private slots:
+private Q_SLOTS:
     void frCommandAnswerHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override;
     void frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override;
 

@@ -55,7 +55,7 @@ protected:
 
     void frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override;
 
-private slots:
+private Q_SLOTS:
     void readTimeout();
 
 private:

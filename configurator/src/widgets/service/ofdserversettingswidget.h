@@ -22,7 +22,7 @@ public:
     explicit OfdServerSettingsWidget(QWidget *parent = nullptr);
     ~OfdServerSettingsWidget() override;
 
-public slots:
+public Q_SLOTS:
     // Reads the settings from the fiscal core into the form.
     void load();
     // Writes the form's settings to the fiscal core and shows what it then holds.

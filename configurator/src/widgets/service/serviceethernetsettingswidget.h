@@ -26,7 +26,7 @@ protected:
     void frModeChanged(quint8 mode, bool error, quint8 code) override;
     void frForceStopAllHandler() override;
 
-private slots:
+private Q_SLOTS:
     void on_cbEthernetIPType_currentIndexChanged(int);
     void saveTimeout();
     void on_cbInterface_currentIndexChanged(int);

@@ -29,7 +29,7 @@ public:
     explicit ServiceFrStateWidget(QWidget *parent = nullptr);
     ~ServiceFrStateWidget() override;
 
-private slots:
+private Q_SLOTS:
     void on_pbGetState_clicked();
 
 private:

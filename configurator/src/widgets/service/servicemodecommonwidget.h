@@ -16,7 +16,7 @@ public:
     explicit ServiceModeCommonWidget(QWidget *parent = nullptr);
     ~ServiceModeCommonWidget() override;
 
-public slots:
+public Q_SLOTS:
     // Enables the tab and loads the OFD server settings.
     void load();
 

@@ -23,7 +23,7 @@ protected:
     void frCommandAnswerHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override;
     void frModeChanged(quint8 mode, bool error, quint8 code) override;
 
-private slots:
+private Q_SLOTS:
     void saveTimeout();
 
 private:

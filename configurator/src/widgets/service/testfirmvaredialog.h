@@ -14,7 +14,7 @@ public:
     explicit TestFirmvareDialog(QWidget *parent = nullptr);
     ~TestFirmvareDialog() override;
 
-private slots:
+private Q_SLOTS:
     void on_pbDoTest_clicked();
 
 private:

@@ -25,7 +25,7 @@ protected:
     void frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override;
     void frModeChanged(quint8 mode, bool error, quint8 code) override;
 
-private slots:
+private Q_SLOTS:
     void on_pbSelectFile_clicked();
     void on_pbSavePath_clicked();
     void fileDownloadHandler(QString fileName);

@@ -77,7 +77,7 @@ class TestCashActions : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

@@ -51,7 +51,7 @@ class TestCashForm : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
 
     void tabsAndButtonColumn();

@@ -121,7 +121,7 @@ class TestCashRekvs : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
     void cleanup();
 

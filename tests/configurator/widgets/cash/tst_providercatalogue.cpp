@@ -64,7 +64,7 @@ class TestProviderCatalogue : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
 
     void deliveredCatalogue();

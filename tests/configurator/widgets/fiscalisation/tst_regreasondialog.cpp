@@ -69,7 +69,7 @@ class TestRegReasonDialog : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void init();
 
     void listsEveryReason();

@@ -58,7 +58,7 @@ class TestE2eCom0Com : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
 

@@ -45,7 +45,7 @@ class TestE2eDriverTab : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanupTestCase();

@@ -107,7 +107,7 @@ class TestServicesStrip : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
 

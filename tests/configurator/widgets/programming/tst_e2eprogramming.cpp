@@ -56,7 +56,7 @@ class TestE2eProgramming : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void init();
     void cleanup();

@@ -76,7 +76,7 @@ class TestProgrammingModels : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
 
     void passesTheModelTester_data();

@@ -57,7 +57,7 @@ class TestE2eDeviceService : public QObject
 {
     Q_OBJECT
 
-private slots:
+private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void init();
