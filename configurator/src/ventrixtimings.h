@@ -1,8 +1,10 @@
 #pragma once
 
+#include "qtkit/timings.h"
+
 // How long the configurator's pages wait, in milliseconds, all in one place. The program
 // keeps the defaults; the test build shortens them for the pages built afterwards.
-struct VentrixTimings
+struct VentrixTimings : qtkit::Timings<VentrixTimings>
 {
     // After an exit from a mode or an entry into one, the register's state is read again
     // this much later.
@@ -21,8 +23,4 @@ struct VentrixTimings
     // A receipt announcement that stops without a line end and without closing the
     // connection is complete once the writer has paused this long.
     int announcementPauseMs = 500;
-
-    static const VentrixTimings &current();
-    // Tests only.
-    static void setCurrent(const VentrixTimings &timings);
 };

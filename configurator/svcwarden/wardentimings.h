@@ -1,17 +1,15 @@
 #pragma once
 
+#include "qtkit/timings.h"
+
 namespace svcwarden {
 
 // How long the warden waits, in milliseconds. The program keeps the defaults; tests
-// shorten them. Read in the main thread only.
-struct WardenTimings
+// shorten them.
+struct WardenTimings : qtkit::Timings<WardenTimings>
 {
     // A program that ended is started again after this.
     int restartDelayMs = 1000;
-
-    static WardenTimings current();
-    // Tests only.
-    static void setCurrent(const WardenTimings &timings);
 };
 
 } // namespace svcwarden

@@ -8,6 +8,7 @@
 #include "support/promptrecorder.h"
 #include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
+#include "support/zunderwaits.h"
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
@@ -18,7 +19,6 @@
 #include "taxpapers/regdata.h"
 #include "taxpapers/regnumbervalidator.h"
 #include "vornframe/frcmd.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,7 +78,7 @@ private:
 
 void TestVentrixFiscal::initTestCase()
 {
-    core::ZunderTimings::setCurrent({BusWaitMs, BusWaitMs});
+    setZunderWaits(BusWaitMs, BusWaitMs);
     ventrixtest::setTiming(&VentrixTimings::serialUpdateMs, 100);
     QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
     QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));

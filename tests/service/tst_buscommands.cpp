@@ -5,6 +5,7 @@
 #include "relayd/relaydqueryhandler.h"
 #include "slipprint/printservicesettings.h"
 #include "support/mosquittobroker.h"
+#include "support/zunderwaits.h"
 #include "taxpapers/checkdiscount.h"
 #include "taxpapers/regdata.h"
 #include "vornframe/frprotocol.h"
@@ -14,7 +15,6 @@
 #include "zunderclient/section.h"
 #include "zunderclient/zunderexternalapi.h"
 #include "zunderclient/zunderfullstate.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -92,7 +92,7 @@ void TestBusCommands::initTestCase()
     QVERIFY(m_kovar->start());
     QVERIFY2(m_kovar->waitForLog(KovarProcess::WORKERS_STARTED), qPrintable(m_kovar->log()));
 
-    core::ZunderTimings::setCurrent({5000, 5000});
+    setZunderWaits(5000, 5000);
     m_peer.reset(new BusPeer(QStringLiteral("ventrix")));
     QVERIFY(m_peer->start());
     m_api.reset(new core::ZunderExternalApi(QStringLiteral("ventrix")));

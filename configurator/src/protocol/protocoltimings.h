@@ -1,9 +1,10 @@
 #pragma once
 
+#include "qtkit/timings.h"
+
 // How long the link to the register waits, in milliseconds. The program keeps the defaults;
-// tests shorten them for the controllers started and the workers made afterwards. A worker
-// may be made in any thread, so the values are kept in atomics.
-struct ProtocolTimings
+// tests shorten them for the controllers started and the workers made afterwards.
+struct ProtocolTimings : qtkit::Timings<ProtocolTimings>
 {
     // A command the register has not acknowledged is sent again this long after it went.
     int addAnswerTimeoutMs = 2000;
@@ -11,8 +12,4 @@ struct ProtocolTimings
     int resultRequestIntervalMs = 3000;
     // A serial port that does not open is tried again this long after.
     int reopenIntervalMs = 15000;
-
-    static ProtocolTimings current();
-    // Tests only.
-    static void setCurrent(const ProtocolTimings &timings);
 };

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "qtkit/timings.h"
+
 // How long the client of the remote fiscal server waits, in milliseconds. The program
-// keeps the defaults; tests change them. Read in the main thread only.
-struct ServerTimings
+// keeps the defaults; tests change them.
+struct ServerTimings : qtkit::Timings<ServerTimings>
 {
     int statusWaitMs = 10000;
     int checkWaitMs = 15000;
@@ -22,8 +24,4 @@ struct ServerTimings
     // waiting this long for the connection.
     int returnKnockMs = 500;
     int returnKnockWaitMs = 3000;
-
-    static ServerTimings current();
-    // Tests only.
-    static void setCurrent(const ServerTimings &timings);
 };

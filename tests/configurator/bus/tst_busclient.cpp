@@ -4,6 +4,7 @@
 #include "support/busobjects.h"
 #include "support/fakezunder.h"
 #include "support/mosquittobroker.h"
+#include "support/zunderwaits.h"
 
 #include "bus/cashboxbuscontroller.h"
 
@@ -13,7 +14,6 @@
 #include "taxpapers/regdata.h"
 #include "zunderclient/cashier.h"
 #include "zunderclient/zunderexternalapi.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QTcpServer>
 #include <QtTest>
@@ -83,7 +83,7 @@ private:
 void TestBusClient::initTestCase()
 {
     // An unanswered call fails sooner than in the program.
-    core::ZunderTimings::setCurrent({3000, 3000});
+    setZunderWaits(3000, 3000);
     QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
 }
 
@@ -177,10 +177,10 @@ void TestBusClient::unreachableBusFailsPageCallsAtOnce()
     CashboxBusController controller;
     QVERIFY(controller.start());
     // Longer than the test may run: a call that waited for it would show as a hang.
-    core::ZunderTimings::setCurrent({600000, 600000});
+    setZunderWaits(600000, 600000);
     QObject page;
     core::ZunderExternalApi *api = controller.createZunderApi(&page);
-    core::ZunderTimings::setCurrent({3000, 3000});
+    setZunderWaits(3000, 3000);
 
     // A command, an object load and an object write, as the pages make them at start.
     QVERIFY(!api->getVornPort());

@@ -3,13 +3,13 @@
 
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
+#include "support/zunderwaits.h"
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
 
 #include "zunderclient/ofdsettings.h"
 #include "zunderclient/zunderexternalapi.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QtTest>
 
@@ -29,7 +29,7 @@ private:
 
 void TestRootBus::initTestCase()
 {
-    core::ZunderTimings::setCurrent({3000, 3000});
+    setZunderWaits(3000, 3000);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
     // The rig's probe is gone from what the fiscal core saw.
     QVERIFY(m_bus.zunder.received().isEmpty());

@@ -5,6 +5,7 @@
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
+#include "support/zunderwaits.h"
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
@@ -14,7 +15,6 @@
 #include "widgets/service/testfirmvaredialog.h"
 
 #include "vornframe/frprotocol.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -100,7 +100,7 @@ private:
 void TestMainWindow::initTestCase()
 {
     // The pages' fiscal-core calls, should any page make one, fail soon.
-    core::ZunderTimings::setCurrent({1000, 1000});
+    setZunderWaits(1000, 1000);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

@@ -7,13 +7,12 @@
 #include "support/ventrixtestroot.h"
 #include "support/windowtour.h"
 #include "support/zunderbusrig.h"
+#include "support/zunderwaits.h"
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
 #include "settings/frcfgsettings.h"
 #include "ui/uiprompts.h"
-
-#include "zunderclient/zundertimings.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -132,7 +131,7 @@ void TestRussianTexts::initTestCase()
              "qttranslations5-l10n is not installed (tools/setup)");
     // Pages that load when a tab is opened fail soon against a fiscal core that does not
     // answer; what they show then is part of what is looked at.
-    core::ZunderTimings::setCurrent({300, 300});
+    setZunderWaits(300, 300);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

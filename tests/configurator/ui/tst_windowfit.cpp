@@ -6,12 +6,11 @@
 #include "support/ventrixtestroot.h"
 #include "support/windowtour.h"
 #include "support/zunderbusrig.h"
+#include "support/zunderwaits.h"
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
 #include "settings/zunderconfig.h"
-
-#include "zunderclient/zundertimings.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -93,7 +92,7 @@ void TestWindowFit::initTestCase()
     QVERIFY2(ventrixtest::installBuiltTranslations(&error), qPrintable(error));
     ventrixtest::root().setUpLocale(QLocale(QLocale::Russian, QLocale::Russia));
     // Pages that load on a tab change get their answers, or fail soon.
-    core::ZunderTimings::setCurrent({500, 500});
+    setZunderWaits(500, 500);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

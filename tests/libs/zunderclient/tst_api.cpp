@@ -5,6 +5,7 @@
 #include "relayd/sharedobjectsstorage.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
+#include "support/zunderwaits.h"
 #include "taxpapers/checkdiscount.h"
 #include "taxpapers/fiscaldocpropertybase.h"
 #include "taxpapers/fiscaldocpropertytemplateloader.h"
@@ -16,7 +17,6 @@
 #include "zunderclient/zunderbus.h"
 #include "zunderclient/zunderexternalapi.h"
 #include "zunderclient/zunderfullstate.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QtTest>
 
@@ -216,7 +216,7 @@ private:
 
 void ApiTest::initTestCase()
 {
-    core::ZunderTimings::setCurrent({AnswerWaitMs, RegistrationWaitMs});
+    setZunderWaits(AnswerWaitMs, RegistrationWaitMs);
     QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
     m_zunder = std::make_unique<FakeZunder>();
     m_client = std::make_unique<ApiClientBus>(QLatin1String(ClientName));
@@ -811,9 +811,9 @@ void ApiTest::unreachableBusFailsAtOnce()
     m_broker.stop();
     ApiClientBus client(QStringLiteral("ventrix-nobus"));
     QVERIFY(client.start());
-    core::ZunderTimings::setCurrent({EndlessWaitMs, EndlessWaitMs});
+    setZunderWaits(EndlessWaitMs, EndlessWaitMs);
     std::unique_ptr<ZunderExternalApi> api(client.createZunderApi(nullptr));
-    core::ZunderTimings::setCurrent({AnswerWaitMs, RegistrationWaitMs});
+    setZunderWaits(AnswerWaitMs, RegistrationWaitMs);
 
     LogCapture log;
     const CallOutcome outcome = invoke(*api, Call(call));
@@ -842,9 +842,9 @@ void ApiTest::absentFiscalCoreFailsAtOnce()
     // The fiscal core left the bus, as kovar does while it restarts.
     m_zunder.reset();
     QTRY_VERIFY_WITH_TIMEOUT(bus::RelaydPresence::isAbsent(zunder), BusWaitMs);
-    core::ZunderTimings::setCurrent({EndlessWaitMs, EndlessWaitMs});
+    setZunderWaits(EndlessWaitMs, EndlessWaitMs);
     std::unique_ptr<ZunderExternalApi> api(m_client->createZunderApi(nullptr));
-    core::ZunderTimings::setCurrent({AnswerWaitMs, RegistrationWaitMs});
+    setZunderWaits(AnswerWaitMs, RegistrationWaitMs);
 
     LogCapture log;
     const CallOutcome outcome = invoke(*api, Call(call));

@@ -8,6 +8,7 @@
 #include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
+#include "support/zunderwaits.h"
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
@@ -22,7 +23,6 @@
 #include "taxpapers/regnumbervalidator.h"
 #include "zunderclient/cashier.h"
 #include "zunderclient/zunderfullstate.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -204,7 +204,7 @@ private:
 
 void TestRegistrationPage::initTestCase()
 {
-    core::ZunderTimings::setCurrent({5000, 5000});
+    setZunderWaits(5000, 5000);
     ventrixtest::setTiming(&VentrixTimings::serialUpdateMs, 50);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }

@@ -10,11 +10,10 @@
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
+#include "support/zunderwaits.h"
 
 #include "widgets/localservices/com0comsettingswidget.h"
 #include "widgets/localservices/drvnetworkwidget.h"
-
-#include "zunderclient/zundertimings.h"
 
 #include <QDir>
 #include <QLabel>
@@ -116,7 +115,7 @@ private:
 
 void TestCom0ComPage::initTestCase()
 {
-    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
+    setZunderWaits(WaitMs, WaitMs);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

@@ -11,6 +11,7 @@
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
+#include "support/zunderwaits.h"
 
 #include "settings/webgateconfig.h"
 #include "widgets/localservices/drvnetworkwidget.h"
@@ -18,7 +19,6 @@
 #include "qtsolutions/servicetimings.h"
 #include "slipprint/printerinfo.h"
 #include "zunderclient/frprintersettings.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -68,9 +68,9 @@ QVariantMap printerMap(int kind, const QString &port, int baudrate, int symbols,
 // what they show, when every other call of theirs is answered at once.
 DrvNetworkWidget *shortWaitPage()
 {
-    core::ZunderTimings::setCurrent({ShortWaitMs, ShortWaitMs});
+    setZunderWaits(ShortWaitMs, ShortWaitMs);
     auto *page = new DrvNetworkWidget;
-    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
+    setZunderWaits(WaitMs, WaitMs);
     return page;
 }
 
@@ -130,7 +130,7 @@ private:
 
 void TestDriverTab::initTestCase()
 {
-    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
+    setZunderWaits(WaitMs, WaitMs);
     ServiceTimings serviceTimings;
     serviceTimings.stopPollIntervalMs = 5;
     ServiceTimings::setCurrent(serviceTimings);

@@ -12,6 +12,7 @@
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
+#include "support/zunderwaits.h"
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
@@ -20,7 +21,6 @@
 
 #include "qtkit/virtualserialports.h"
 #include "zunderclient/zunderexternalapi.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -86,7 +86,7 @@ void TestE2eCom0Com::initTestCase()
     QVERIFY(QDir().mkpath(m_road.profile() + QStringLiteral("/TELVO")));
     QVERIFY(QFile::link(portsFolder(), m_road.profile() + QStringLiteral("/TELVO/ports")));
 
-    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
+    setZunderWaits(WaitMs, WaitMs);
     QVERIFY2(m_road.startForVentrix(), qPrintable(m_road.errorString()));
     ventrixtest::root().busController()->start();
     core::ZunderExternalApi *api

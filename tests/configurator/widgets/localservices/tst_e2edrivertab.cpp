@@ -10,6 +10,7 @@
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
+#include "support/zunderwaits.h"
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
@@ -17,7 +18,6 @@
 #include "widgets/localservices/drvnetworkwidget.h"
 
 #include "zunderclient/zunderexternalapi.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -66,7 +66,7 @@ private:
 
 void TestE2eDriverTab::initTestCase()
 {
-    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
+    setZunderWaits(WaitMs, WaitMs);
     m_manager = std::make_unique<FakeServicesManager>(QStringLiteral("svcwarden"));
     QVERIFY2(m_road.startForVentrix(), qPrintable(m_road.errorString()));
     ventrixtest::root().busController()->start();

@@ -15,6 +15,7 @@
 #include "support/testcertificates.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
+#include "support/zunderwaits.h"
 
 #include "settings/zunderconfig.h"
 #include "widgets/localservices/vemomodewidget.h"
@@ -23,7 +24,6 @@
 #include "tillbase/processingsrvaccessmgr.h"
 #include "tillbase/tillbaseconfig.h"
 #include "tillbase/tilltimings.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -174,7 +174,7 @@ private:
 
 void TestFsServerSettings::initTestCase()
 {
-    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
+    setZunderWaits(WaitMs, WaitMs);
     ServiceTimings serviceTimings;
     serviceTimings.stopPollIntervalMs = 5;
     ServiceTimings::setCurrent(serviceTimings);

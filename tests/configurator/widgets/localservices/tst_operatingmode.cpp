@@ -9,13 +9,13 @@
 #include "support/markingtranslator.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
+#include "support/zunderwaits.h"
 
 #include "settings/zunderconfig.h"
 #include "widgets/localservices/vemomodewidget.h"
 
 #include "qtsolutions/qtservicecontroller.h"
 #include "qtsolutions/servicetimings.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QDir>
 #include <QGroupBox>
@@ -124,7 +124,7 @@ void TestOperatingMode::initTestCase()
 {
     // A switch into the fiscal-server mode reads the fiscal core's settings, which no bus
     // answers here.
-    core::ZunderTimings::setCurrent({NoBusWaitMs, NoBusWaitMs});
+    setZunderWaits(NoBusWaitMs, NoBusWaitMs);
     ServiceTimings serviceTimings;
     serviceTimings.stopPollIntervalMs = 5;
     ServiceTimings::setCurrent(serviceTimings);

@@ -9,6 +9,7 @@
 #include "support/promptrecorder.h"
 #include "support/recordingpage.h"
 #include "support/ventrixtestroot.h"
+#include "support/zunderwaits.h"
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
@@ -25,7 +26,6 @@
 #include "zunderclient/cashier.h"
 #include "zunderclient/vorntaxmap.h"
 #include "zunderclient/zunderexternalapi.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -113,7 +113,7 @@ void TestE2eProgramming::initTestCase()
 
     // A call whose answer went to a client not yet subscribed fails sooner than in the
     // program; the page's calls are answered in a fraction of it.
-    core::ZunderTimings::setCurrent({10000, 10000});
+    setZunderWaits(10000, 10000);
     ventrixtest::root().busController()->start();
     QObject owner;
     core::ZunderExternalApi *api = ventrixtest::root().busController()->createZunderApi(&owner);

@@ -2,13 +2,13 @@
 // when the table counts as modified, and the models' conduct as Qt models.
 
 #include "support/ventrixtestroot.h"
+#include "support/zunderwaits.h"
 
 #include "widgets/programming/cashiersmodel.h"
 #include "widgets/programming/discountsmodel.h"
 #include "widgets/programming/sectionsmodel.h"
 
 #include "zunderclient/zunderexternalapi.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -99,7 +99,7 @@ private Q_SLOTS:
 void TestProgrammingModels::initTestCase()
 {
     // No bus here: a call that is sent fails after this wait.
-    core::ZunderTimings::setCurrent({300, 300});
+    setZunderWaits(300, 300);
 }
 
 void TestProgrammingModels::passesTheModelTester_data()

@@ -9,6 +9,7 @@
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
+#include "support/zunderwaits.h"
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
@@ -18,7 +19,6 @@
 #include "relayd/relaydobject.h"
 #include "taxpapers/checkdiscount.h"
 #include "zunderclient/vorntaxmap.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -307,7 +307,7 @@ bus::RelaydCommand TestProgrammingPage::lastReceived(const QString &name) const
 
 void TestProgrammingPage::initTestCase()
 {
-    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
+    setZunderWaits(WaitMs, WaitMs);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 
@@ -330,9 +330,9 @@ void TestProgrammingPage::showWindow(int answerWaitMs)
     ventrixtest::root().setMainWindow(nullptr);
     m_window.reset();
     // The window's fiscal-core clients take the wait when they are made.
-    core::ZunderTimings::setCurrent({answerWaitMs, answerWaitMs});
+    setZunderWaits(answerWaitMs, answerWaitMs);
     m_window = std::make_unique<MainWindow>(nullptr);
-    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
+    setZunderWaits(WaitMs, WaitMs);
     ventrixtest::root().setMainWindow(m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

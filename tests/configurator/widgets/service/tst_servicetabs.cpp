@@ -6,6 +6,7 @@
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
+#include "support/zunderwaits.h"
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
@@ -17,7 +18,6 @@
 #include "taxpapers/regdata.h"
 #include "zunderclient/ofdsettings.h"
 #include "zunderclient/zunderfullstate.h"
-#include "zunderclient/zundertimings.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -156,7 +156,7 @@ private:
 
 void TestServiceTabs::initTestCase()
 {
-    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
+    setZunderWaits(WaitMs, WaitMs);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 
@@ -174,7 +174,7 @@ void TestServiceTabs::cleanup()
     ventrixtest::root().setMainWindow(nullptr);
     m_window.reset();
     bus::SharedObjectsStorage().remove(fiscal::RegData::BUS_OBJECT_NAME);
-    core::ZunderTimings::setCurrent({WaitMs, WaitMs});
+    setZunderWaits(WaitMs, WaitMs);
 }
 
 void TestServiceTabs::buildWindow()
@@ -189,7 +189,7 @@ void TestServiceTabs::buildWindow()
 void TestServiceTabs::shortenWaits()
 {
     // The pages' fiscal-core clients take the wait when they are built.
-    core::ZunderTimings::setCurrent({ShortWaitMs, ShortWaitMs});
+    setZunderWaits(ShortWaitMs, ShortWaitMs);
     buildWindow();
 }
 
