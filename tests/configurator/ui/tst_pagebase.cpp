@@ -22,7 +22,7 @@ namespace {
 // Long enough never to restart a mode change that is under way on a loaded machine.
 constexpr int NoRestartMs = 600000;
 // Short enough for the tests of the restart, long enough for a change to end before it.
-constexpr int QuickRestartMs = 2000;
+constexpr int QuickRestartMs = 700;
 constexpr int QuickRereadMs = 20;
 
 using Codes = QList<quint8>;

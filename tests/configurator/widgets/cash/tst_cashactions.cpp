@@ -486,7 +486,7 @@ void TestCashActions::declinedAgainAtTheRestartOpensNoCheckLater()
     reg().setLinkUp(false);
     const auto linkBack = qScopeGuard([] { reg().setLinkUp(true); });
     reg().hold(FrCommand::DeviceState);
-    constexpr int RestartMs = 1000;
+    constexpr int RestartMs = 300;
     ventrixtest::setTiming(&VentrixTimings::stateRereadMs, 20);
     ventrixtest::setTiming(&VentrixTimings::modeRestartMs, RestartMs);
     CashPageRig rig;

@@ -32,7 +32,7 @@ using namespace cashtest;
 namespace {
 
 // Answers that never come are waited for this long before a block goes again.
-constexpr int QuickRepeatMs = 300;
+constexpr int QuickRepeatMs = 100;
 
 using Blocks = QList<QByteArray>;
 using Codes = QList<quint8>;

@@ -841,6 +841,8 @@ void TestProgrammingPage::waitBoxIsClosedInEveryOutcome()
 
 void TestProgrammingPage::failedTaxTableWriteIsReported()
 {
+    // The read-back is left unanswered: the short wait ends it.
+    showWindow(ShortWaitMs);
     QVERIFY(load(1));
     QVERIFY(tableuser::chooseItem(taxCombos().first(), QStringLiteral("НДС 10%")));
     QVERIFY(tableuser::typeIntoCell(view(1), 0, 1, QStringLiteral("Сыры")));
