@@ -47,7 +47,7 @@ namespace {
 // Long enough for an answer on a loaded machine, short enough for the calls left unanswered.
 constexpr int WaitMs = 5000;
 // For pages whose every call that is answered at all is answered at once.
-constexpr int ShortWaitMs = 1000;
+constexpr int ShortWaitMs = 500;
 const QString NotStopped = QStringLiteral(
         "Служба svcwarden не остановилась. Изменения вступят в силу после её перезапуска.");
 const QString NotStarted = QStringLiteral(
