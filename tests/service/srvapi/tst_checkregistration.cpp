@@ -458,6 +458,7 @@ void TestCheckRegistration::refusalsAreCountedAcrossARestart()
     const QVariantMap first = readJson(QDir(spool.pendingFolder()).filePath(pending.first()));
     QCOMPARE(first.value(QStringLiteral("refusals")).toInt(), 1);
 
+    // The restarted service resends at once, as it usually would.
     ServerTimings::setCurrent(ServerRig::fastTiming());
     Client restarted;
 
