@@ -1,3 +1,4 @@
+#include "deployedbroker.h"
 #include "testbusclient.h"
 
 #include "relayd/relaydaccount.h"
@@ -18,6 +19,8 @@ using bus::RelaydObject;
 namespace {
 
 constexpr int BusWaitMs = 10000;
+// The bus client's own bound on the broker's answer is 30 s.
+constexpr int ProbeWaitMs = 60000;
 
 const QString SettingsName = QStringLiteral("settings.zunder");
 const QString OutsiderUser = QStringLiteral("nobody");
@@ -203,6 +206,8 @@ private Q_SLOTS:
     void othersNeitherReadNorReplaceTheSettings();
     void clientWithoutUsableAccountStaysOut_data();
     void clientWithoutUsableAccountStaysOut();
+    void installedAccountsAdmitTheirUsers_data();
+    void installedAccountsAdmitTheirUsers();
 
 private:
     void expectGenuineSettings();
@@ -210,6 +215,8 @@ private:
     QTemporaryDir m_files;
     MosquittoBroker m_broker;
     std::unique_ptr<TestBusClient> m_program;
+    // The installation of a shop, made by the first test that needs it.
+    std::unique_ptr<DeployedBroker> m_installed;
 };
 
 void TestRelaydAccount::initTestCase()
@@ -226,6 +233,7 @@ void TestRelaydAccount::initTestCase()
 void TestRelaydAccount::cleanupTestCase()
 {
     m_program.reset();
+    m_installed.reset();
 }
 
 void TestRelaydAccount::accountFileIsRead_data()
@@ -492,6 +500,81 @@ void TestRelaydAccount::clientWithoutUsableAccountStaysOut()
     // Both workers connect, and reconnect: the problem is told once.
     QCOMPARE(log.count(problem), 1);
     expectGenuineSettings();
+}
+
+void TestRelaydAccount::installedAccountsAdmitTheirUsers_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<bool>("admitted");
+
+    // The installation is made through sudo by "nobody", the desktop user.
+    QTest::newRow("desktop user") << "nobody" << true;
+    QTest::newRow("another user") << "daemon" << false;
+    QTest::newRow("root") << "root" << true;
+}
+
+// After the one command of a shop's installation, the programs its desktop user starts,
+// and those the services manager runs as that user, are on the bus with nothing set but
+// the broker's address and the profile folder; other accounts are not.
+void TestRelaydAccount::installedAccountsAdmitTheirUsers()
+{
+    QFETCH(QString, login);
+    QFETCH(bool, admitted);
+
+    if (::geteuid() != 0)
+        QSKIP("The accounts script gives files to other accounts, and the clients run as them: "
+              "this needs root");
+    const Account desktopUser = account(QStringLiteral("nobody"));
+    const Account runAs = account(login);
+    if (!desktopUser.found || !runAs.found)
+        QSKIP("This computer lacks the accounts nobody and daemon");
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        QSKIP("setpriv (util-linux) is not installed");
+
+    if (!m_installed) {
+        auto installed = std::make_unique<DeployedBroker>(QStringLiteral(KOVAR_DEPLOY_DIR));
+        QVERIFY2(installed->start(QStringLiteral("nobody")), qPrintable(installed->errorString()));
+        m_installed = std::move(installed);
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("RELAYD_ADDRESS"), m_installed->address());
+    environment.insert(QStringLiteral("ALLUSERSPROFILE"), m_installed->profile());
+    // The sanitizers' own settings, which change nothing of the bus.
+    const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("LSAN_OPTIONS"),
+                                QStringLiteral("UBSAN_OPTIONS")}) {
+        if (ours.contains(name))
+            environment.insert(name, ours.value(name));
+    }
+    QProcess client;
+    client.setProcessEnvironment(environment);
+    client.start(setpriv,
+                 {QStringLiteral("--reuid=%1").arg(runAs.uid),
+                  QStringLiteral("--regid=%1").arg(runAs.gid), QStringLiteral("--clear-groups"),
+                  QStringLiteral("--"), QStringLiteral(BUS_PROBE_PROGRAM)});
+    QVERIFY2(client.waitForFinished(ProbeWaitMs), qPrintable(client.errorString()));
+    const QByteArray output = client.readAllStandardOutput() + client.readAllStandardError();
+    QVERIFY2(client.exitStatus() == QProcess::NormalExit, output.constData());
+    QVERIFY2(client.exitCode() == (admitted ? 0 : 1), output.constData());
+    if (!admitted)
+        QVERIFY2(output.contains("not authorised"), output.constData());
+
+    const QString config = m_installed->profile() + QStringLiteral("/TELVO/.config");
+    const RelaydAccount installed
+            = RelaydAccount::fromFile(config + QStringLiteral("/relayd.account"));
+    QVERIFY(installed.isValid());
+    QVERIFY(!output.contains(installed.password().toUtf8()));
+    if (runAs.uid == desktopUser.uid) {
+        // Its file is that user's alone.
+        struct stat status
+        {
+        };
+        const QByteArray own = QFile::encodeName(config + QStringLiteral("/relayd.nobody.account"));
+        QVERIFY(::stat(own.constData(), &status) == 0);
+        QCOMPARE(status.st_uid, desktopUser.uid);
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+    }
 }
 
 void TestRelaydAccount::expectGenuineSettings()
