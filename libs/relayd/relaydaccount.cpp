@@ -7,7 +7,11 @@
 #include <QMutex>
 #include <QSet>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace bus {
 
@@ -18,24 +22,115 @@ constexpr qint64 MaxFileSize = 4096;
 
 // Every connection reads the file on each connect, so the same problem would be
 // logged again and again.
-void warnOnce(const QString &path, const QString &problem)
+void warnOnce(const QString &message)
 {
     static QMutex mutex;
     static QSet<QString> reported;
     QMutexLocker locker(&mutex);
-    const QString key = path + QLatin1Char('\n') + problem;
-    if (reported.contains(key))
+    if (reported.contains(message))
         return;
-    reported.insert(key);
-    qWarning().noquote() << problem.arg(path);
+    reported.insert(message);
+    qWarning().noquote() << message;
+}
+
+// The login of a user id; empty when it has none.
+QString loginOf(uid_t uid)
+{
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    QByteArray buffer(suggested > 0 ? int(suggested) : 1024, Qt::Uninitialized);
+    passwd entry {};
+    passwd *found = nullptr;
+    int error = 0;
+    while ((error = ::getpwuid_r(uid, &entry, buffer.data(), size_t(buffer.size()), &found))
+                   == ERANGE
+           && buffer.size() < (1 << 20))
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || !found)
+        return QString();
+    return QFile::decodeName(entry.pw_name);
+}
+
+QString userText(uid_t uid)
+{
+    const QString login = loginOf(uid);
+    return login.isEmpty() ? QStringLiteral("uid %1").arg(uid) : login;
 }
 
 } // namespace
 
+struct RelaydAccount::Reading
+{
+    enum Outcome { Read, Missing, Refused };
+
+    Outcome outcome = Missing;
+    // Why the file is not used: for the log, never with the password.
+    QString problem;
+    QString user;
+    QString password;
+
+    static Reading refused(const QString &problem)
+    {
+        Reading reading;
+        reading.outcome = Refused;
+        reading.problem = problem;
+        return reading;
+    }
+
+    static Reading unreadable(const QString &path, const QString &reason)
+    {
+        return refused(QStringLiteral("The bus account file %1 cannot be read (%2); it is not used")
+                               .arg(path, reason));
+    }
+
+    // The two lines of the file.
+    static Reading parsed(const QString &path, const QByteArray &content)
+    {
+        Reading reading;
+        for (QByteArray line : content.split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            const int equals = line.indexOf('=');
+            if (equals < 0)
+                continue;
+            const QByteArray key = line.left(equals).trimmed();
+            if (key == "user")
+                reading.user = QString::fromUtf8(line.mid(equals + 1).trimmed());
+            else if (key == "password")
+                reading.password = QString::fromUtf8(line.mid(equals + 1));
+        }
+        if (reading.user.isEmpty() || reading.password.isEmpty()) {
+            return refused(QStringLiteral("The bus account file %1 has no \"user=\" and "
+                                          "\"password=\" line; it is not used")
+                                   .arg(path));
+        }
+        reading.outcome = Read;
+        return reading;
+    }
+};
+
 RelaydAccount RelaydAccount::fromEnvironment()
 {
-    const QString path = qEnvironmentVariable("RELAYD_ACCOUNT_FILE");
-    return fromFile(path.isEmpty() ? defaultFilePath() : path);
+    const QString named = qEnvironmentVariable("RELAYD_ACCOUNT_FILE");
+    if (!named.isEmpty())
+        return fromFile(named);
+    const QString own = userFilePath();
+    if (!own.isEmpty()) {
+        const Reading reading = read(own);
+        if (reading.outcome != Reading::Missing)
+            return accept(reading);
+    }
+    const QString shared = defaultFilePath();
+    Reading reading = read(shared);
+    if (!own.isEmpty() && reading.outcome == Reading::Missing) {
+        reading.problem = QStringLiteral("The bus is not authenticated: there is neither an "
+                                         "account file of this user, %1, nor %2, so this "
+                                         "program connects without an account")
+                                  .arg(own, shared);
+    } else if (!own.isEmpty() && reading.outcome == Reading::Refused) {
+        reading.problem
+                += QStringLiteral(", and this user has no account file of its own, %1").arg(own);
+    }
+    return accept(reading);
 }
 
 QString RelaydAccount::defaultFilePath()
@@ -44,54 +139,82 @@ QString RelaydAccount::defaultFilePath()
            + QStringLiteral("/TELVO/.config/relayd.account");
 }
 
+QString RelaydAccount::userFilePath()
+{
+    const QString login = loginOf(::geteuid());
+    if (login.isEmpty() || login.contains(QLatin1Char('/')))
+        return QString();
+    return qtkit::FileConfigHelper::allUsersProfile()
+           + QStringLiteral("/TELVO/.config/relayd.%1.account").arg(login);
+}
+
 RelaydAccount RelaydAccount::fromFile(const QString &path)
 {
+    return accept(read(path));
+}
+
+RelaydAccount RelaydAccount::accept(const Reading &reading)
+{
     RelaydAccount account;
+    if (reading.outcome != Reading::Read) {
+        warnOnce(reading.problem);
+        return account;
+    }
+    account.m_user = reading.user;
+    account.m_password = reading.password;
+    return account;
+}
+
+RelaydAccount::Reading RelaydAccount::read(const QString &path)
+{
+    // Checked by the descriptor it is read from, so that what was checked is what is
+    // read. Not blocking: a pipe put in the file's place does not hold the open.
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != ENOENT)
+            return Reading::unreadable(path, qt_error_string(error));
+        Reading reading;
+        reading.problem = QStringLiteral("The bus is not authenticated: there is no account file "
+                                         "%1, so this program connects without an account")
+                                  .arg(path);
+        return reading;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Reading::unreadable(path, file.errorString());
+    }
     struct stat status
     {
     };
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
-        warnOnce(path,
-                 QStringLiteral("The bus is not authenticated: there is no account file %1, so "
-                                "this program connects without an account"));
-        return account;
+    if (::fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode))
+        return Reading::unreadable(path, QStringLiteral("not a regular file"));
+    const uid_t self = ::geteuid();
+    if (status.st_uid != self && status.st_uid != 0) {
+        return Reading::refused(QStringLiteral("The bus account file %1 belongs to %2, neither to "
+                                               "this program's user (%3) nor to root; it is not "
+                                               "used")
+                                        .arg(path, userText(status.st_uid), userText(self)));
     }
     if (status.st_mode & (S_IRWXG | S_IRWXO)) {
-        warnOnce(path,
-                 QStringLiteral("The bus account file %1 is open to other accounts of this "
-                                "computer (it must be readable by its owner only, mode 0600); "
-                                "it is not used"));
-        return account;
+        return Reading::refused(
+                QStringLiteral("The bus account file %1 is open to other accounts of this "
+                               "computer (it must be readable by its owner only, mode 0600); "
+                               "it is not used")
+                        .arg(path));
     }
-    QFile file(path);
-    if (!S_ISREG(status.st_mode) || status.st_size > MaxFileSize
-        || !file.open(QIODevice::ReadOnly)) {
-        warnOnce(path, QStringLiteral("The bus account file %1 cannot be read; it is not used"));
-        return account;
-    }
-    QString user;
-    QString password;
-    const QList<QByteArray> lines = file.read(MaxFileSize).split('\n');
-    for (QByteArray line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        const int equals = line.indexOf('=');
-        if (equals < 0)
-            continue;
-        const QByteArray key = line.left(equals).trimmed();
-        if (key == "user")
-            user = QString::fromUtf8(line.mid(equals + 1).trimmed());
-        else if (key == "password")
-            password = QString::fromUtf8(line.mid(equals + 1));
-    }
-    if (user.isEmpty() || password.isEmpty()) {
-        warnOnce(path, QStringLiteral("The bus account file %1 has no \"user=\" and \"password=\" "
-                                      "line; it is not used"));
-        return account;
-    }
-    account.m_user = user;
-    account.m_password = password;
-    return account;
+    const QString tooLarge = QStringLiteral("larger than an account file");
+    if (status.st_size > MaxFileSize)
+        return Reading::unreadable(path, tooLarge);
+    const QByteArray content = file.read(MaxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Reading::unreadable(path, file.errorString());
+    // It may have grown since it was checked.
+    if (content.size() > MaxFileSize)
+        return Reading::unreadable(path, tooLarge);
+    return Reading::parsed(path, content);
 }
 
 } // namespace bus

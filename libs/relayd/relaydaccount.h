@@ -12,10 +12,11 @@ namespace bus {
 //     user=<account>
 //     password=<password>
 //
-// at RELAYD_ACCOUNT_FILE, or at TELVO/.config/relayd.account in the all-users
-// profile folder when that is unset. A file that other accounts of the computer may
-// read or write is not used. Problems are logged once per file and problem, never
-// the password.
+// The file is the one RELAYD_ACCOUNT_FILE names; when that is unset, the running
+// user's own (userFilePath) when it exists, else the shared one (defaultFilePath).
+// A file is used only when it is a regular file of this process's user or of root,
+// which no other account of the computer may read or write. Problems are logged once
+// per file and problem, never the password.
 class RelaydAccount
 {
 public:
@@ -23,7 +24,12 @@ public:
     // reconnects takes a file that was put right meanwhile.
     static RelaydAccount fromEnvironment();
     static RelaydAccount fromFile(const QString &path);
+    // TELVO/.config/relayd.account in the all-users profile folder.
     static QString defaultFilePath();
+    // TELVO/.config/relayd.<login>.account in the all-users profile folder, named by the
+    // login of the effective user id (not by $USER, which the caller sets); empty when
+    // that user id has no login.
+    static QString userFilePath();
 
     // A usable name and password were read.
     bool isValid() const { return !m_user.isEmpty(); }
@@ -31,6 +37,11 @@ public:
     QString password() const { return m_password; }
 
 private:
+    struct Reading;
+    static Reading read(const QString &path);
+    // The account read, or none; logs what kept the file from being used.
+    static RelaydAccount accept(const Reading &reading);
+
     QString m_user;
     QString m_password;
 };

@@ -1,12 +1,10 @@
 #include "support/mosquittobroker.h"
 
-#include <QDeadlineTimer>
+#include "support/mosquittoprocess.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <csignal>
@@ -18,28 +16,10 @@ constexpr int StartWaitMs = 10000;
 constexpr int StopWaitMs = 5000;
 constexpr int PortAttempts = 5;
 
-QString mosquittoProgram(const QString &name)
-{
-    const QString inPath = QStandardPaths::findExecutable(name);
-    if (!inPath.isEmpty())
-        return inPath;
-    return QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"),
-                                                 QStringLiteral("/usr/local/sbin"),
-                                                 QStringLiteral("/usr/bin")});
-}
-
 QString randomPassword()
 {
     return QString::number(QRandomGenerator::system()->generate64(), 36)
            + QString::number(QRandomGenerator::system()->generate64(), 36);
-}
-
-quint16 freeLoopbackPort()
-{
-    QTcpServer probe;
-    if (!probe.listen(QHostAddress::LocalHost))
-        return 0;
-    return probe.serverPort();
 }
 
 } // namespace
@@ -85,15 +65,8 @@ void MosquittoBroker::stop()
 {
     if (!m_process)
         return;
-    if (m_process->state() != QProcess::NotRunning) {
-        resume();
-        // SIGTERM: the broker saves its retained objects before it ends.
-        m_process->terminate();
-        if (!m_process->waitForFinished(StopWaitMs)) {
-            m_process->kill();
-            m_process->waitForFinished(StopWaitMs);
-        }
-    }
+    resume();
+    stopBroker(*m_process, StopWaitMs);
     m_process.reset();
 }
 
@@ -180,11 +153,6 @@ bool MosquittoBroker::writeAccounts()
 
 bool MosquittoBroker::launch()
 {
-    const QString program = mosquittoProgram(QStringLiteral("mosquitto"));
-    if (program.isEmpty()) {
-        m_error = QStringLiteral("mosquitto is not installed");
-        return false;
-    }
     if (!writeAccounts())
         return false;
     QString config = QStringLiteral("listener %1 127.0.0.1\n"
@@ -211,32 +179,11 @@ bool MosquittoBroker::launch()
     file.close();
 
     m_process = std::make_unique<QProcess>();
-    m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->start(program, {QStringLiteral("-c"), file.fileName()});
-    if (!m_process->waitForStarted(StartWaitMs) || !waitUntilListening()) {
-        m_error = QStringLiteral("mosquitto did not come up on port %1: %2 %3")
-                          .arg(m_port)
-                          .arg(m_process->errorString(),
-                               QString::fromLocal8Bit(m_process->readAllStandardError()));
-        stop();
+    if (!startBroker(*m_process, file.fileName(), m_port, StartWaitMs, m_error)) {
+        m_process.reset();
         return false;
     }
     qputenv("RELAYD_ADDRESS", address().toUtf8());
     qputenv("RELAYD_ACCOUNT_FILE", QFile::encodeName(accountFile()));
     return true;
-}
-
-bool MosquittoBroker::waitUntilListening()
-{
-    const QDeadlineTimer deadline(StartWaitMs);
-    while (!deadline.hasExpired()) {
-        if (m_process->state() != QProcess::Running)
-            return false;
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, m_port);
-        if (probe.waitForConnected(500))
-            return true;
-        QThread::msleep(20);
-    }
-    return false;
 }

@@ -55,7 +55,6 @@ private:
     bool writeAccounts();
     bool writeFile(const QString &name, const QByteArray &content);
     bool launch();
-    bool waitUntilListening();
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;

@@ -1,3 +1,4 @@
+#include "deployedbroker.h"
 #include "testbusclient.h"
 
 #include "relayd/relaydaccount.h"
@@ -8,7 +9,9 @@
 #include <QtTest>
 
 #include <mosquitto.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using bus::RelaydAccount;
 using bus::RelaydObject;
@@ -16,10 +19,70 @@ using bus::RelaydObject;
 namespace {
 
 constexpr int BusWaitMs = 10000;
+// The bus client's own bound on the broker's answer is 30 s.
+constexpr int ProbeWaitMs = 60000;
 
 const QString SettingsName = QStringLiteral("settings.zunder");
 const QString OutsiderUser = QStringLiteral("nobody");
 const QString OutsiderPassword = QStringLiteral("outsider-password");
+
+// The ids of an account of the computer; found false when it has none.
+struct Account
+{
+    bool found = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+Account account(const QString &login)
+{
+    const passwd *entry = ::getpwnam(QFile::encodeName(login).constData());
+    return entry ? Account {true, entry->pw_uid, entry->pw_gid} : Account {};
+}
+
+QString loginOfThisProcess()
+{
+    const passwd *entry = ::getpwuid(::geteuid());
+    return entry ? QFile::decodeName(entry->pw_name) : QString();
+}
+
+bool writeFile(const QString &path, const QByteArray &content, int mode)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(content) == content.size() && file.flush()
+           && ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
+}
+
+// Environment variables set for a while and put back as they were.
+class EnvironmentOverride
+{
+public:
+    ~EnvironmentOverride()
+    {
+        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
+            if (it.value().isNull())
+                qunsetenv(it.key().constData());
+            else
+                qputenv(it.key().constData(), it.value());
+        }
+    }
+    // A null value unsets the variable.
+    void set(const QByteArray &name, const QByteArray &value)
+    {
+        if (!m_saved.contains(name))
+            m_saved.insert(name, qEnvironmentVariableIsSet(name.constData())
+                                         ? qgetenv(name.constData())
+                                         : QByteArray());
+        if (value.isNull())
+            qunsetenv(name.constData());
+        else
+            qputenv(name.constData(), value);
+    }
+
+private:
+    QMap<QByteArray, QByteArray> m_saved;
+};
 
 QVariantMap genuineSettings()
 {
@@ -133,12 +196,18 @@ private Q_SLOTS:
     void accountFileIsRead_data();
     void accountFileIsRead();
     void missingFileIsReportedOnce();
+    void specialFileIsRefused_data();
+    void specialFileIsRefused();
+    void accountIsLookedUpInOrder_data();
+    void accountIsLookedUpInOrder();
 
     void programsReadAndReplaceTheSettings();
     void othersNeitherReadNorReplaceTheSettings_data();
     void othersNeitherReadNorReplaceTheSettings();
     void clientWithoutUsableAccountStaysOut_data();
     void clientWithoutUsableAccountStaysOut();
+    void installedAccountsAdmitTheirUsers_data();
+    void installedAccountsAdmitTheirUsers();
 
 private:
     void expectGenuineSettings();
@@ -146,6 +215,8 @@ private:
     QTemporaryDir m_files;
     MosquittoBroker m_broker;
     std::unique_ptr<TestBusClient> m_program;
+    // The installation of a shop, made by the first test that needs it.
+    std::unique_ptr<DeployedBroker> m_installed;
 };
 
 void TestRelaydAccount::initTestCase()
@@ -162,48 +233,71 @@ void TestRelaydAccount::initTestCase()
 void TestRelaydAccount::cleanupTestCase()
 {
     m_program.reset();
+    m_installed.reset();
 }
 
 void TestRelaydAccount::accountFileIsRead_data()
 {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("owner");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("problem");
 
+    // An empty owner: the file is this process's user's.
     const QByteArray good("user=kovar\npassword=pa=ss word\n");
-    QTest::newRow("owner only") << good << 0600 << "kovar" << QString();
-    QTest::newRow("owner read only") << good << 0400 << "kovar" << QString();
+    QTest::newRow("owner only") << good << 0600 << ""
+                                << "kovar" << QString();
+    QTest::newRow("owner read only") << good << 0400 << ""
+                                     << "kovar" << QString();
     QTest::newRow("windows line ends")
-            << QByteArray("# the bus\r\nuser = kovar\r\npassword=pa=ss word\r\n") << 0600 << "kovar"
-            << QString();
+            << QByteArray("# the bus\r\nuser = kovar\r\npassword=pa=ss word\r\n") << 0600 << ""
+            << "kovar" << QString();
     QTest::newRow("group readable") << good << 0640 << ""
+                                    << ""
                                     << "open to other accounts";
     QTest::newRow("world readable") << good << 0604 << ""
+                                    << ""
                                     << "open to other accounts";
     QTest::newRow("group writable") << good << 0620 << ""
+                                    << ""
                                     << "open to other accounts";
     QTest::newRow("no password") << QByteArray("user=kovar\n") << 0600 << ""
+                                 << ""
                                  << "no \"user=\"";
     QTest::newRow("no user") << QByteArray("password=x\n") << 0600 << ""
+                             << ""
                              << "no \"user=\"";
     QTest::newRow("too long") << QByteArray(5000, 'u') << 0600 << ""
+                              << ""
                               << "cannot be read";
+    // Root reads any file, but one that another account wrote may say anything.
+    QTest::newRow("another account's") << good << 0600 << "nobody"
+                                       << ""
+                                       << "belongs to nobody";
+    QTest::newRow("another account's, read only") << good << 0400 << "daemon"
+                                                  << ""
+                                                  << "belongs to daemon";
 }
 
 void TestRelaydAccount::accountFileIsRead()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, mode);
+    QFETCH(QString, owner);
     QFETCH(QString, user);
     QFETCH(QString, problem);
 
     const QString path = m_files.filePath(QString::fromLatin1(QTest::currentDataTag()));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(content), content.size());
-    file.close();
-    QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
+    QVERIFY(writeFile(path, content, mode));
+    if (!owner.isEmpty()) {
+        if (::geteuid() != 0)
+            QSKIP("Only root can give a file to another account");
+        const Account other = account(owner);
+        if (!other.found)
+            QSKIP("This computer has no such account");
+        QVERIFY(::chown(QFile::encodeName(path).constData(), other.uid, other.gid) == 0);
+    }
 
     LogCapture log;
     const RelaydAccount account = RelaydAccount::fromFile(path);
@@ -229,6 +323,101 @@ void TestRelaydAccount::missingFileIsReportedOnce()
     QVERIFY(!RelaydAccount::fromFile(path).isValid());
     QVERIFY(!RelaydAccount::fromFile(path).isValid());
     QCOMPARE(log.count(QStringLiteral("The bus is not authenticated")), 1);
+}
+
+void TestRelaydAccount::specialFileIsRefused_data()
+{
+    QTest::addColumn<bool>("pipe");
+
+    // A pipe would hold a reader that waits for a writer.
+    QTest::newRow("pipe") << true;
+    QTest::newRow("folder") << false;
+}
+
+void TestRelaydAccount::specialFileIsRefused()
+{
+    QFETCH(bool, pipe);
+
+    const QString path = m_files.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(pipe ? ::mkfifo(name.constData(), 0600) == 0 : ::mkdir(name.constData(), 0700) == 0);
+    LogCapture log;
+    QVERIFY(!RelaydAccount::fromFile(path).isValid());
+    QCOMPARE(log.count(QStringLiteral("not a regular file")), 1);
+}
+
+void TestRelaydAccount::accountIsLookedUpInOrder_data()
+{
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<int>("ownMode");
+    QTest::addColumn<int>("sharedMode");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("problem");
+
+    // named: the file RELAYD_ACCOUNT_FILE names, when set ("there" or "absent");
+    // ownMode and sharedMode: the modes of this user's file and of the shared one, 0 for
+    // none. Each file names its account after itself.
+    QTest::newRow("named file first") << "there" << 0600 << 0600 << "named" << QString();
+    QTest::newRow("named file absent") << "absent" << 0600 << 0600 << ""
+                                       << "there is no account file";
+    QTest::newRow("user's own file") << "" << 0600 << 0600 << "own" << QString();
+    QTest::newRow("shared file") << "" << 0 << 0600 << "shared" << QString();
+    QTest::newRow("user's own file unusable") << "" << 0640 << 0600 << ""
+                                              << "open to other accounts";
+    QTest::newRow("shared file unusable") << "" << 0 << 0644 << ""
+                                          << "and this user has no account file of its own";
+    QTest::newRow("no file") << "" << 0 << 0 << ""
+                             << "there is neither an account file of this user";
+}
+
+void TestRelaydAccount::accountIsLookedUpInOrder()
+{
+    QFETCH(QString, named);
+    QFETCH(int, ownMode);
+    QFETCH(int, sharedMode);
+    QFETCH(QString, user);
+    QFETCH(QString, problem);
+
+    const QString login = loginOfThisProcess();
+    if (login.isEmpty())
+        QSKIP("This process's user id has no login");
+    QTemporaryDir profile;
+    QVERIFY(profile.isValid());
+    const QString config = profile.filePath(QStringLiteral("TELVO/.config"));
+    QVERIFY(QDir().mkpath(config));
+    const auto content = [](const char *account) -> QByteArray {
+        return QByteArray("user=") + account + "\npassword=secret-" + account + "\n";
+    };
+    const QString namedPath = profile.filePath(QStringLiteral("named.account"));
+    if (named == QLatin1String("there"))
+        QVERIFY(writeFile(namedPath, content("named"), 0600));
+    if (ownMode != 0) {
+        QVERIFY(writeFile(config + QStringLiteral("/relayd.%1.account").arg(login), content("own"),
+                          ownMode));
+    }
+    if (sharedMode != 0)
+        QVERIFY(writeFile(config + QStringLiteral("/relayd.account"), content("shared"),
+                          sharedMode));
+
+    EnvironmentOverride environment;
+    environment.set("ALLUSERSPROFILE", QFile::encodeName(profile.path()));
+    environment.set("RELAYD_ACCOUNT_FILE",
+                    named.isEmpty() ? QByteArray() : QFile::encodeName(namedPath));
+    // The user is the one the process runs as, whatever its environment says.
+    environment.set("USER", "relaydtest-someone-else");
+    environment.set("LOGNAME", "relaydtest-someone-else");
+    LogCapture log;
+    const RelaydAccount account = RelaydAccount::fromEnvironment();
+    QCOMPARE(account.user(), user);
+    if (account.isValid())
+        QCOMPARE(account.password(), QStringLiteral("secret-") + user);
+    if (problem.isEmpty()) {
+        QCOMPARE(log.messages(), QStringList());
+    } else {
+        QCOMPARE(log.messages().size(), 1);
+        QVERIFY2(log.contains(problem), qPrintable(log.messages().first()));
+    }
+    QVERIFY(!log.contains(QStringLiteral("secret")));
 }
 
 void TestRelaydAccount::programsReadAndReplaceTheSettings()
@@ -311,6 +500,81 @@ void TestRelaydAccount::clientWithoutUsableAccountStaysOut()
     // Both workers connect, and reconnect: the problem is told once.
     QCOMPARE(log.count(problem), 1);
     expectGenuineSettings();
+}
+
+void TestRelaydAccount::installedAccountsAdmitTheirUsers_data()
+{
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<bool>("admitted");
+
+    // The installation is made through sudo by "nobody", the desktop user.
+    QTest::newRow("desktop user") << "nobody" << true;
+    QTest::newRow("another user") << "daemon" << false;
+    QTest::newRow("root") << "root" << true;
+}
+
+// After the one command of a shop's installation, the programs its desktop user starts,
+// and those the services manager runs as that user, are on the bus with nothing set but
+// the broker's address and the profile folder; other accounts are not.
+void TestRelaydAccount::installedAccountsAdmitTheirUsers()
+{
+    QFETCH(QString, login);
+    QFETCH(bool, admitted);
+
+    if (::geteuid() != 0)
+        QSKIP("The accounts script gives files to other accounts, and the clients run as them: "
+              "this needs root");
+    const Account desktopUser = account(QStringLiteral("nobody"));
+    const Account runAs = account(login);
+    if (!desktopUser.found || !runAs.found)
+        QSKIP("This computer lacks the accounts nobody and daemon");
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        QSKIP("setpriv (util-linux) is not installed");
+
+    if (!m_installed) {
+        auto installed = std::make_unique<DeployedBroker>(QStringLiteral(KOVAR_DEPLOY_DIR));
+        QVERIFY2(installed->start(QStringLiteral("nobody")), qPrintable(installed->errorString()));
+        m_installed = std::move(installed);
+    }
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("RELAYD_ADDRESS"), m_installed->address());
+    environment.insert(QStringLiteral("ALLUSERSPROFILE"), m_installed->profile());
+    // The sanitizers' own settings, which change nothing of the bus.
+    const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("LSAN_OPTIONS"),
+                                QStringLiteral("UBSAN_OPTIONS")}) {
+        if (ours.contains(name))
+            environment.insert(name, ours.value(name));
+    }
+    QProcess client;
+    client.setProcessEnvironment(environment);
+    client.start(setpriv,
+                 {QStringLiteral("--reuid=%1").arg(runAs.uid),
+                  QStringLiteral("--regid=%1").arg(runAs.gid), QStringLiteral("--clear-groups"),
+                  QStringLiteral("--"), QStringLiteral(BUS_PROBE_PROGRAM)});
+    QVERIFY2(client.waitForFinished(ProbeWaitMs), qPrintable(client.errorString()));
+    const QByteArray output = client.readAllStandardOutput() + client.readAllStandardError();
+    QVERIFY2(client.exitStatus() == QProcess::NormalExit, output.constData());
+    QVERIFY2(client.exitCode() == (admitted ? 0 : 1), output.constData());
+    if (!admitted)
+        QVERIFY2(output.contains("not authorised"), output.constData());
+
+    const QString config = m_installed->profile() + QStringLiteral("/TELVO/.config");
+    const RelaydAccount installed
+            = RelaydAccount::fromFile(config + QStringLiteral("/relayd.account"));
+    QVERIFY(installed.isValid());
+    QVERIFY(!output.contains(installed.password().toUtf8()));
+    if (runAs.uid == desktopUser.uid) {
+        // Its file is that user's alone.
+        struct stat status
+        {
+        };
+        const QByteArray own = QFile::encodeName(config + QStringLiteral("/relayd.nobody.account"));
+        QVERIFY(::stat(own.constData(), &status) == 0);
+        QCOMPARE(status.st_uid, desktopUser.uid);
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+    }
 }
 
 void TestRelaydAccount::expectGenuineSettings()

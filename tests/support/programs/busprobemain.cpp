@@ -1,0 +1,53 @@
+// A bus client that does nothing but log in as every bus client does (RELAYD_ADDRESS and
+// the account RelaydAccount finds for the user it runs as) and put an object on the bus
+// and read it back, for tests that run it as other accounts of the computer.
+// Exit code: 0 when it did, 1 when the broker refused the login, 2 when neither came
+// about in time.
+
+#include "support/busobjects.h"
+#include "support/logcapture.h"
+
+#include "relayd/relaydobject.h"
+#include "relayd/relaydqueryhandler.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTextStream>
+#include <QThread>
+
+namespace {
+
+// Only a bound against a broker that never answers: a login is answered at once.
+constexpr int AnswerWaitMs = 30000;
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    LogCapture log;
+    const QString name = QStringLiteral("busprobe");
+    bus::RelaydQueryHandler bus(name);
+    const QDeadlineTimer deadline(AnswerWaitMs);
+    while (!bus.open()) {
+        // The connection says why the broker turned it away.
+        if (log.contains(QStringLiteral("Connection Refused"))) {
+            QTextStream(stdout) << "refused" << Qt::endl;
+            return 1;
+        }
+        if (deadline.hasExpired()) {
+            QTextStream(stdout) << "no answer" << Qt::endl;
+            return 2;
+        }
+        QThread::msleep(100);
+    }
+    const bus::RelaydObject object = storedBusObject(
+            name, {{QStringLiteral("pid"), QCoreApplication::applicationPid()}}, name);
+    bus::RelaydObject loaded;
+    if (!bus.publish(object) || !bus.loadObject(name, loaded) || loaded.uid() != object.uid()) {
+        QTextStream(stdout) << "logged in, but the object did not go round" << Qt::endl;
+        return 2;
+    }
+    QTextStream(stdout) << "logged in" << Qt::endl;
+    return 0;
+}
