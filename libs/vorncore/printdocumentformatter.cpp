@@ -22,6 +22,8 @@ using fiscal::PropertyTag;
 constexpr int DefaultLineWidth = 48;
 // The format byte of plain text.
 constexpr uchar PlainFormat = 1;
+// What a duplicate of a receipt printed before says of itself.
+const QString CopyMark = QStringLiteral("КОПИЯ");
 
 const QList<PropertyTag> HeaderTags
         = {PropertyTag::UserName, PropertyTag::PaymentAddress, PropertyTag::PaymentPlace};
@@ -116,6 +118,15 @@ frprint::TextPrinterDocument PrintDocumentFormatter::prepareFsCorrectionCheck(
                    document.check().paid(), fiscal::MoneyRule::zero(), QString(), false);
 }
 
+frprint::TextPrinterDocument PrintDocumentFormatter::markedAsCopy(
+        const frprint::TextPrinterDocument &receipt) const
+{
+    frprint::TextPrinterDocument copy = receipt;
+    copy.setBlocks(QList<frprint::DocumentBlock> {textBlock({CopyMark}, frprint::TextAlignCenter)}
+                   + receipt.blocks());
+    return copy;
+}
+
 frprint::DocumentBlock PrintDocumentFormatter::prpareSimpleBlock(const QStringList &lines,
                                                                  frprint::ETextAlignment alignment,
                                                                  uchar font, uchar format,
@@ -178,7 +189,7 @@ frprint::TextPrinterDocument PrintDocumentFormatter::prepare(
     if (properties.contains(PropertyTag::CalcSign))
         titles << valueOf(properties.value(PropertyTag::CalcSign));
     if (copy)
-        titles << QStringLiteral("КОПИЯ");
+        titles << CopyMark;
 
     QStringList details;
     for (PropertyTag tag : DetailTags)

@@ -38,6 +38,10 @@ public:
     // The same for a correction check, with its correction type and basis.
     frprint::TextPrinterDocument prepareFsCorrectionCheck(
             const fiscal::FsCorrectionCheck &document) const;
+    // A receipt printed before, printed once more: the same document under a centred line
+    // "КОПИЯ" at its top, so that nobody takes it for a second original of the fiscal
+    // document.
+    frprint::TextPrinterDocument markedAsCopy(const frprint::TextPrinterDocument &receipt) const;
 
     // One block of the lines, each character in that font and format.
     frprint::DocumentBlock prpareSimpleBlock(const QStringList &lines,

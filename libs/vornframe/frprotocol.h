@@ -168,6 +168,8 @@ constexpr quint8 WrongRegister = 0x6C;
 constexpr quint8 StornoSumTooBig = 0x70;
 constexpr quint8 PaymentsBelowTotal = 0x72;
 constexpr quint8 PaymentsOverflow = 0x75;
+// What the command depends on is still under way.
+constexpr quint8 PreviousOperationUnfinished = 0x76;
 constexpr quint8 UnknownCommand = 0x7A;
 constexpr quint8 WrongDiscount = 0x7B;
 constexpr quint8 WrongSection = 0x7D;

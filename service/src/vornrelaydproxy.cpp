@@ -2,6 +2,7 @@
 
 #include "frtasks/fscdevicestate.h"
 #include "fscbussettings.h"
+#include "srvapi/owedreceipts.h"
 
 #include "qtkit/softassert.h"
 #include "relayd/relaydobject.h"
@@ -40,6 +41,8 @@ bool VornRelaydProxy::registerCheck(const fiscal::PBaseCheck &check)
         qCritical() << "The closed check cannot be kept on disk: the close is refused";
         return false;
     }
+    // Owed before the close is answered: a "print last check" that follows waits for it.
+    OwedReceipts::add(entry.sessionId);
     Q_EMIT registreCheck(check, entry);
     return true;
 }

@@ -1,7 +1,9 @@
 // A check on the whole road: a point-of-sale client sells over TCP, and once over a
 // serial line, through the real kovar; the remote fiscal server registers the check
 // once and the print service prints its receipt once, with the fiscal sign. The last
-// receipt is printed again when the client asks, also after kovar has restarted.
+// receipt is printed again, marked as a copy, when the client asks: right after the
+// close, once the receipt is out, and also after kovar has restarted; never the receipt
+// of a check before it.
 
 #include "kovarroad.h"
 #include "registerclient.h"
@@ -10,6 +12,8 @@
 #include "support/receipttext.h"
 
 #include "settings/frportsettings.h"
+
+#include "vornframe/frprotocol.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -25,11 +29,14 @@ private Q_SLOTS:
     void checkOverTcp();
     void checkOverASerialLine();
     void printerOutOfPaperRefusesTheCheck();
+    void lastCheckRightAfterItsClose_data();
+    void lastCheckRightAfterItsClose();
+    void lastCheckWhileTheServerIsAway();
     void lastReceiptIsPrintedAgainAfterARestart();
 
 private:
     // Asks the register for the last receipt; true when it answered success and the print
-    // service got that receipt once more.
+    // service got a copy of that receipt.
     bool printLastCheck(const frprint::TextPrinterDocument &expected);
 
     void sellAndFollow(RegisterClient &client, const QString &buyer);
@@ -96,6 +103,83 @@ void TestE2eCheck::printerOutOfPaperRefusesTheCheck()
     QCOMPARE(m_road.server.requestCount(FiscalServerStub::CHECK_PATH), postsBefore);
 }
 
+void TestE2eCheck::lastCheckRightAfterItsClose_data()
+{
+    QTest::addColumn<int>("registrationMs");
+    QTest::newRow("registered at once") << 0;
+    // The client asks while the check is still at the server.
+    QTest::newRow("registered a while later") << 500;
+}
+
+void TestE2eCheck::lastCheckRightAfterItsClose()
+{
+    QFETCH(int, registrationMs);
+    const QString buyer = QStringLiteral("right-after-%1@example.com").arg(registrationMs);
+    const int receiptsBefore = m_road.printService->documents().size();
+    m_road.server.script(FiscalServerStub::CHECK_PATH,
+                         StubHttpReply::usual().after(registrationMs));
+    RegisterClient client;
+    QVERIFY(client.connect());
+
+    sellOverTheRegister(client, buyer);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(client.code(client.controller().sendPrintLastCheckCommand().tid()), 0);
+
+    QVERIFY2(QTest::qWaitFor(
+                     [&] { return m_road.printService->documents().size() >= receiptsBefore + 2; },
+                     30000),
+             qPrintable(m_road.kovarLog()));
+    QTest::qWait(200);
+    const QList<frprint::TextPrinterDocument> printed = m_road.printService->documents();
+    QCOMPARE(printed.size(), receiptsBefore + 2);
+    const frprint::TextPrinterDocument &original = printed.at(receiptsBefore);
+    const QString originalText = receiptText(original);
+    QVERIFY2(originalText.contains(buyer), qPrintable(originalText));
+    QVERIFY2(!originalText.contains(QStringLiteral("КОПИЯ")), qPrintable(originalText));
+    QVERIFY2(isCopyOf(printed.at(receiptsBefore + 1), original),
+             qPrintable(receiptText(printed.at(receiptsBefore + 1))));
+    // What kovar keeps for the next time is the original.
+    QVERIFY(QTest::qWaitFor([&] { return m_road.keepsAsLastReceipt(original); }, 10000));
+}
+
+void TestE2eCheck::lastCheckWhileTheServerIsAway()
+{
+    const QString buyer = QStringLiteral("outage@example.com");
+    int receiptsBefore = 0;
+    {
+        RegisterClient client;
+        QVERIFY(client.connect());
+        sellAndFollow(client, QStringLiteral("before-outage@example.com"));
+        receiptsBefore = m_road.printService->documents().size();
+        m_road.stopServer();
+        sellOverTheRegister(client, buyer);
+        if (QTest::currentTestFailed())
+            return;
+        // The receipt of the check before is not the last check's: kovar says the sale is
+        // not finished and prints nothing.
+        QCOMPARE(client.code(client.controller().sendPrintLastCheckCommand().tid()),
+                 int(FrResult::PreviousOperationUnfinished));
+    }
+    // Nor after a restart, with the check still waiting for the server.
+    QVERIFY2(m_road.stopKovar(), qPrintable(m_road.kovarLog()));
+    QVERIFY2(m_road.startKovar(), qPrintable(m_road.errorString()));
+    RegisterClient client;
+    QVERIFY(client.connect());
+    QCOMPARE(client.code(client.controller().sendPrintLastCheckCommand().tid()),
+             int(FrResult::PreviousOperationUnfinished));
+    QCOMPARE(m_road.printService->documents().size(), receiptsBefore);
+
+    QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));
+    QVERIFY2(QTest::qWaitFor(
+                     [&] { return m_road.printService->documents().size() > receiptsBefore; },
+                     30000),
+             qPrintable(m_road.kovarLog()));
+    const frprint::TextPrinterDocument receipt = m_road.printService->documents().constLast();
+    QVERIFY2(receiptText(receipt).contains(buyer), qPrintable(receiptText(receipt)));
+    QVERIFY(printLastCheck(receipt));
+}
+
 void TestE2eCheck::lastReceiptIsPrintedAgainAfterARestart()
 {
     RegisterClient client;
@@ -126,7 +210,7 @@ bool TestE2eCheck::printLastCheck(const frprint::TextPrinterDocument &expected)
         return false;
     QTest::qWait(200);
     return m_road.printService->documents().size() == printed + 1
-           && m_road.printService->documents().constLast() == expected;
+           && isCopyOf(m_road.printService->documents().constLast(), expected);
 }
 
 void TestE2eCheck::sellAndFollow(RegisterClient &client, const QString &buyer)

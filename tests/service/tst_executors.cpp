@@ -7,6 +7,7 @@
 #include "frtasks/fscdevicestate.h"
 #include "kovarversion.h"
 #include "srvapi/lastreceipt.h"
+#include "srvapi/owedreceipts.h"
 #include "vornprinterproxy.h"
 
 #include "qtkit/appversionmanager.h"
@@ -20,8 +21,11 @@
 #include "vornframe/frprotocol.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <memory>
 
@@ -48,6 +52,73 @@ frprint::TextPrinterDocument sentDocument(const QSignalSpy &spy, int index)
 {
     return spy.at(index).at(0).value<frprint::TextPrinterDocument>();
 }
+
+// A receipt of one line, as the printer gets it.
+frprint::TextPrinterDocument receiptOf(const QString &text)
+{
+    frprint::TextPrinterDocument receipt;
+    receipt.addBlock(core::PrintDocumentFormatter().prpareSimpleBlock(
+            {text}, frprint::TextAlignLeft, 1, 1, 7));
+    receipt.setCurrentTicketAction(frprint::TextPrinterDocument::CutTicket);
+    return receipt;
+}
+
+// The one line of a receipt printed again, below the copy mark; empty when the document is
+// not such a copy.
+QString copiedLine(const frprint::TextPrinterDocument &doc)
+{
+    const QList<frprint::DocumentBlock> blocks = doc.blocks();
+    if (blocks.size() != 2 || blocks.first().text() != QStringList {QStringLiteral("КОПИЯ")}
+        || blocks.first().alignment() != frprint::TextAlignCenter
+        || blocks.last().text().size() != 1)
+        return QString();
+    return blocks.last().text().first();
+}
+
+QString keptFileLine()
+{
+    QFile file(LastReceipt::defaultPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    frprint::TextPrinterDocument kept;
+    kept.setMap(QJsonDocument::fromJson(file.readAll()).object().toVariantMap());
+    return kept.blocks().size() == 1 && kept.blocks().first().text().size() == 1
+                   ? kept.blocks().first().text().first()
+                   : QString();
+}
+
+// A check closed a moment ago. Unless it stays unprinted, another thread settles it a
+// little later, as the server client does once the bus has its receipt (kept first, when
+// there is one). It is settled when this goes, whatever became of the test.
+class ClosedCheck
+{
+public:
+    ClosedCheck(LastReceipt &last, bool printed, const QString &text)
+    {
+        OwedReceipts::add(SessionId);
+        if (!printed)
+            return;
+        m_printer.reset(QThread::create([&last, text] {
+            QThread::msleep(50);
+            if (!text.isEmpty())
+                last.keep(receiptOf(text));
+            OwedReceipts::settle(SessionId);
+        }));
+        m_printer->start();
+    }
+    ~ClosedCheck()
+    {
+        if (m_printer)
+            m_printer->wait();
+        OwedReceipts::settle(SessionId);
+    }
+
+private:
+    static const QString SessionId;
+    std::unique_ptr<QThread> m_printer;
+};
+
+const QString ClosedCheck::SessionId = QStringLiteral("closed a moment ago");
 
 } // namespace
 
@@ -88,6 +159,8 @@ private Q_SLOTS:
     void documentWithoutContent();
     void printLastCheck_data();
     void printLastCheck();
+    void printLastCheckAfterAClose_data();
+    void printLastCheckAfterAClose();
 
     void reportsChangeNothing_data();
     void reportsChangeNothing();
@@ -478,39 +551,41 @@ void TestExecutors::documentWithoutContent()
 void TestExecutors::printLastCheck_data()
 {
     QTest::addColumn<QStringList>("kept");
+    QTest::addColumn<bool>("keeperLives");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("printed");
 
     QTest::newRow("none printed yet")
-            << QStringList() << QByteArray() << int(FrResult::NoSuchCheck) << QString();
-    QTest::newRow("the last one") << QStringList {QStringLiteral("ЧЕК 1")} << QByteArray() << 0
-                                  << QStringLiteral("ЧЕК 1");
-    QTest::newRow("a later one replaces it")
-            << QStringList {QStringLiteral("ЧЕК 1"), QStringLiteral("ЧЕК 2")} << QByteArray() << 0
-            << QStringLiteral("ЧЕК 2");
-    QTest::newRow("unreadable file") << QStringList() << QByteArray("{\"blocks\": [")
+            << QStringList() << false << QByteArray() << int(FrResult::NoSuchCheck) << QString();
+    QTest::newRow("the last one") << QStringList {QStringLiteral("ЧЕК 1")} << false << QByteArray()
+                                  << 0 << QStringLiteral("ЧЕК 1");
+    // Kept back to back, while the first may still be on its way to the disk, or after a
+    // restart, when only the file is left.
+    const QStringList three
+            = {QStringLiteral("ЧЕК 1"), QStringLiteral("ЧЕК 2"), QStringLiteral("ЧЕК 3")};
+    QTest::newRow("the newest while written")
+            << three << true << QByteArray() << 0 << QStringLiteral("ЧЕК 3");
+    QTest::newRow("the newest after a restart")
+            << three << false << QByteArray() << 0 << QStringLiteral("ЧЕК 3");
+    QTest::newRow("unreadable file") << QStringList() << false << QByteArray("{\"blocks\": [")
                                      << int(FrResult::NoSuchCheck) << QString();
-    QTest::newRow("no blocks") << QStringList() << QByteArray("{\"ticketAction\": 5}")
+    QTest::newRow("no blocks") << QStringList() << false << QByteArray("{\"ticketAction\": 5}")
                                << int(FrResult::NoSuchCheck) << QString();
 }
 
 void TestExecutors::printLastCheck()
 {
     QFETCH(QStringList, kept);
+    QFETCH(bool, keeperLives);
     QFETCH(QByteArray, file);
     QFETCH(int, result);
     QFETCH(QString, printed);
-    {
-        LastReceipt last;
-        for (const QString &text : kept) {
-            frprint::TextPrinterDocument receipt;
-            receipt.addBlock(core::PrintDocumentFormatter().prpareSimpleBlock(
-                    {text}, frprint::TextAlignLeft, 1, 1, 7));
-            receipt.setCurrentTicketAction(frprint::TextPrinterDocument::CutTicket);
-            last.keep(receipt);
-        }
-    }
+    auto last = std::make_unique<LastReceipt>();
+    for (const QString &text : kept)
+        last->keep(receiptOf(text));
+    if (!keeperLives)
+        last.reset();
     if (!file.isEmpty()) {
         QFile out(LastReceipt::defaultPath());
         QVERIFY(out.open(QIODevice::WriteOnly));
@@ -523,12 +598,51 @@ void TestExecutors::printLastCheck()
     QCOMPARE(int(task.cmd().result()), result);
     QCOMPARE(task.state(), result == 0 ? FrTaskState::Done : FrTaskState::Failed);
     QCOMPARE(sent.size(), printed.isEmpty() ? 0 : 1);
-    if (!printed.isEmpty()) {
-        const frprint::TextPrinterDocument doc = sentDocument(sent, 0);
-        QCOMPARE(doc.blocks().size(), 1);
-        QCOMPARE(doc.blocks().first().text(), QStringList {printed});
-        QCOMPARE(doc.currentTicketAction(), quint8(frprint::TextPrinterDocument::CutTicket));
+    if (printed.isEmpty())
+        return;
+    const frprint::TextPrinterDocument doc = sentDocument(sent, 0);
+    QCOMPARE(copiedLine(doc), printed);
+    QCOMPARE(doc.currentTicketAction(), quint8(frprint::TextPrinterDocument::CutTicket));
+    // The file keeps the original, never the copy.
+    last.reset();
+    QCOMPARE(keptFileLine(), printed);
+}
+
+void TestExecutors::printLastCheckAfterAClose_data()
+{
+    QTest::addColumn<bool>("printed");
+    QTest::addColumn<QString>("receipt");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("printedAgain");
+
+    QTest::newRow("its receipt comes meanwhile")
+            << true << QStringLiteral("ЧЕК 2") << 0 << QStringLiteral("ЧЕК 2");
+    // The server refused it: there is no receipt of it to wait for.
+    QTest::newRow("it will have none") << true << QString() << 0 << QStringLiteral("ЧЕК 1");
+    // Not within the printer check's bound; the one before is not the last check.
+    QTest::newRow("its receipt does not come")
+            << false << QString() << int(FrResult::PreviousOperationUnfinished) << QString();
+}
+
+void TestExecutors::printLastCheckAfterAClose()
+{
+    QFETCH(bool, printed);
+    QFETCH(QString, receipt);
+    QFETCH(int, result);
+    QFETCH(QString, printedAgain);
+    LastReceipt last;
+    last.keep(receiptOf(QStringLiteral("ЧЕК 1")));
+    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
+    core::FrTask task;
+    {
+        const ClosedCheck check(last, printed, receipt);
+        task = EmulationFixture::run(FrCommand::PrintLastCheck, {}, &m_printer);
     }
+
+    QCOMPARE(int(task.cmd().result()), result);
+    QCOMPARE(sent.size(), printedAgain.isEmpty() ? 0 : 1);
+    if (!printedAgain.isEmpty())
+        QCOMPARE(copiedLine(sentDocument(sent, 0)), printedAgain);
 }
 
 void TestExecutors::reportsChangeNothing_data()

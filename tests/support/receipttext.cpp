@@ -44,3 +44,13 @@ QString receiptText(const frprint::TextPrinterDocument &document)
         text += QString(width, QLatin1Char('-')) + QStringLiteral(" cut\n");
     return text;
 }
+
+bool isCopyOf(const frprint::TextPrinterDocument &copy,
+              const frprint::TextPrinterDocument &original)
+{
+    const QList<frprint::DocumentBlock> blocks = copy.blocks();
+    return !blocks.isEmpty() && blocks.first().text() == QStringList {QStringLiteral("КОПИЯ")}
+           && blocks.first().alignment() == frprint::TextAlignCenter
+           && blocks.mid(1) == original.blocks()
+           && copy.currentTicketAction() == original.currentTicketAction();
+}

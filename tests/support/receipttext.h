@@ -10,3 +10,8 @@ class TextPrinterDocument;
 // the block's alignment on a common width, a QR code as its text in brackets, and a
 // mark where the printer cuts the ticket.
 QString receiptText(const frprint::TextPrinterDocument &document);
+
+// Whether the document is the original printed again: the same blocks and ticket end
+// under a centred line of its own that says "КОПИЯ".
+bool isCopyOf(const frprint::TextPrinterDocument &copy,
+              const frprint::TextPrinterDocument &original);

@@ -3,6 +3,7 @@
 #include "frtasks/fscdevicestate.h"
 #include "frtasks/fscregisters.h"
 #include "srvapi/lastreceipt.h"
+#include "srvapi/owedreceipts.h"
 #include "vornprinterproxy.h"
 
 #include "qtkit/appversionmanager.h"
@@ -18,6 +19,7 @@
 #include "vornframe/frtask.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
 
 #include <atomic>
@@ -286,15 +288,24 @@ bool FscBaseModeExecutor::readRegister(core::FrCmd &cmd)
 
 bool FscBaseModeExecutor::execPrintLastCheck(core::FrCmd &cmd)
 {
+    // The command holds up the task worker no longer than a printer check alone may.
+    const QDeadlineTimer deadline(VornPrinterProxy::CHECK_TIMEOUT_MS);
     core::FrCmd::Result result = 0;
     if (!checkPrinter(result, true))
         return answer(cmd, result);
+    // The last check is the one closed last: while its receipt, or one before it, is still
+    // on its way, the receipt kept is an older one.
+    if (!OwedReceipts::waitUntilNoneOwed(deadline)) {
+        qWarning() << "Nothing printed again:" << OwedReceipts::count()
+                   << "closed checks are not registered or not printed yet";
+        return answer(cmd, FrResult::PreviousOperationUnfinished);
+    }
     frprint::TextPrinterDocument receipt;
     if (!LastReceipt::load(receipt)) {
         qWarning() << "No receipt to print again: none has reached the print service yet";
         return answer(cmd, FrResult::NoSuchCheck);
     }
-    sendToPrinter(receipt);
+    sendToPrinter(core::PrintDocumentFormatter().markedAsCopy(receipt));
     return answer(cmd, 0);
 }
 

@@ -10,12 +10,34 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMutex>
+#include <QMutexLocker>
 
 namespace {
 
 const QString BlocksKey = QStringLiteral("blocks");
+
+// The receipts the living LastReceipts were handed last, by the path of their file.
+struct Newest
+{
+    struct Kept
+    {
+        frprint::TextPrinterDocument receipt;
+        quint64 number = 0;
+    };
+
+    QMutex mutex;
+    QHash<QString, Kept> kept;
+};
+
+Newest &newest()
+{
+    static Newest instance;
+    return instance;
+}
 
 } // namespace
 
@@ -28,28 +50,63 @@ QString LastReceipt::defaultPath()
 LastReceipt::LastReceipt(const QString &path)
     : m_path(path)
 {
-    // One writer: the receipts land in the order they were kept.
+    // One writer, so that a receipt written late never replaces a later one.
     m_writer.setMaxThreadCount(1);
 }
 
 LastReceipt::~LastReceipt()
 {
     m_writer.waitForDone();
+    // From here on the file is the last receipt.
+    Newest &all = newest();
+    const QMutexLocker locker(&all.mutex);
+    all.kept.remove(m_path);
 }
 
 void LastReceipt::keep(const frprint::TextPrinterDocument &receipt)
 {
-    const QString path = m_path;
-    m_writer.start([path, receipt] {
-        QString error;
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())
-            || !qtkit::DurableFile::write(path, qtkit::JsonText::compact(receipt.toMap()), &error))
-            qCritical().noquote() << "Cannot keep the last receipt in" << path << error;
-    });
+    {
+        Newest &all = newest();
+        const QMutexLocker locker(&all.mutex);
+        Newest::Kept &kept = all.kept[m_path];
+        kept.receipt = receipt;
+        ++kept.number;
+    }
+    m_writer.start([this] { writeNewest(); });
+}
+
+void LastReceipt::writeNewest()
+{
+    Newest::Kept kept;
+    {
+        Newest &all = newest();
+        const QMutexLocker locker(&all.mutex);
+        kept = all.kept.value(m_path);
+    }
+    // Receipts that came in a row are written once, as the last of them.
+    if (kept.number == m_written)
+        return;
+    QString error;
+    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())
+        || !qtkit::DurableFile::write(m_path, qtkit::JsonText::compact(kept.receipt.toMap()),
+                                      &error)) {
+        qCritical().noquote() << "Cannot keep the last receipt in" << m_path << error;
+        return;
+    }
+    m_written = kept.number;
 }
 
 bool LastReceipt::load(frprint::TextPrinterDocument &receipt, const QString &path)
 {
+    {
+        Newest &all = newest();
+        const QMutexLocker locker(&all.mutex);
+        const auto kept = all.kept.constFind(path);
+        if (kept != all.kept.constEnd()) {
+            receipt = kept->receipt;
+            return true;
+        }
+    }
     QFile file(path);
     if (!file.exists())
         return false;

@@ -3,6 +3,7 @@
 #include "frtasks/fscdevicestate.h"
 #include "fscbussettings.h"
 #include "srvapi/checkreceipt.h"
+#include "srvapi/owedreceipts.h"
 #include "srvapi/replybody.h"
 #include "srvapi/serveraccessmanager.h"
 #include "srvapi/serverreturnwatch.h"
@@ -242,6 +243,8 @@ TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
             qCritical().noquote() << "The closed check" << entry.file
                                   << "cannot be restored; it is sent without a receipt";
         }
+        // Its receipt comes before any the register prints again.
+        OwedReceipts::add(entry.sessionId);
         if (entry.registered)
             m_receipts.append({{entry, check}, false, {}});
         else
@@ -303,7 +306,9 @@ void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bool delive
             m_receiptTimer->start(ServerTimings::current().receiptRetryMs);
         return;
     }
+    // Kept before it is settled: "print last check" prints it as soon as none is owed.
     m_lastReceipt.keep(m_receipts.first().document);
+    OwedReceipts::settle(receiptId);
     m_spool.remove(m_receipts.first().pending.entry);
     m_receipts.removeFirst();
     sendReceipts();
@@ -609,7 +614,8 @@ TelvoServerExecutor::Verdict TelvoServerExecutor::registerPending(PendingCheck &
 void TelvoServerExecutor::setAside(const PendingCheck &pending, const CheckSpool::Answer &answer)
 {
     // The server's refusal is final: kept aside for whoever sorts it out, and the sales
-    // behind it go on.
+    // behind it go on. It has no receipt to wait for.
+    OwedReceipts::settle(pending.entry.sessionId);
     if (m_spool.setAside(pending.entry, answer)) {
         qCritical().noquote() << "The check" << pending.entry.sessionId << "is set aside in"
                               << m_spool.refusedFolder() << "with the server's answer;"
@@ -655,6 +661,7 @@ void TelvoServerExecutor::sendReceipts()
             qCritical().noquote() << "The check" << pending.entry.sessionId
                                   << "is registered, but its receipt cannot be made";
             m_spool.remove(pending.entry);
+            OwedReceipts::settle(pending.entry.sessionId);
             m_receipts.removeFirst();
             continue;
         }

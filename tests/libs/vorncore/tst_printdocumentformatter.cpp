@@ -84,6 +84,7 @@ private Q_SLOTS:
     void saleReceipt();
     void receiptKind_data();
     void receiptKind();
+    void copyIsMarkedAtItsTop();
     void agentPositionShowsItsTags();
     void linesKeepToThePrinterWidth_data();
     void linesKeepToThePrinterWidth();
@@ -189,6 +190,31 @@ void TestPrintDocumentFormatter::receiptKind()
     for (const QString &word : absent)
         QVERIFY2(!text(receipt).contains(word),
                  qPrintable(word + QLatin1Char('\n') + text(receipt)));
+}
+
+void TestPrintDocumentFormatter::copyIsMarkedAtItsTop()
+{
+    core::FrTypeAndModes settings;
+    QVERIFY(settings.setSymbolsPerLine(42));
+    QVERIFY(settings.setValue(1, core::FrTypeAndModes::SpacesOnLeft, 4));
+    QVERIFY(settings.setValue(1, core::FrTypeAndModes::FontSize, 2));
+    QVERIFY(settings.save());
+    const core::PrintDocumentFormatter formatter;
+    const frprint::TextPrinterDocument original = formatter.prepareFsCheck(saleDocument(), false);
+
+    const frprint::TextPrinterDocument copy = formatter.markedAsCopy(original);
+
+    // A line of its own above everything the original prints, in the receipt's own font
+    // and margin; the original stays as it was.
+    const frprint::DocumentBlock mark = copy.blocks().constFirst();
+    QCOMPARE(mark.text(), QStringList {QStringLiteral("КОПИЯ")});
+    QCOMPARE(mark.alignment(), frprint::TextAlignCenter);
+    QCOMPARE(mark.font(), QList<QByteArray> {QByteArray(5, 2)});
+    QCOMPARE(mark.spacesBefore(), 4);
+    QVERIFY(mark.qrCode().isEmpty());
+    QCOMPARE(copy.blocks().mid(1), original.blocks());
+    QCOMPARE(copy.currentTicketAction(), original.currentTicketAction());
+    QVERIFY(!text(original).contains(QStringLiteral("КОПИЯ")));
 }
 
 void TestPrintDocumentFormatter::agentPositionShowsItsTags()

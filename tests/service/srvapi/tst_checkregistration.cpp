@@ -10,6 +10,8 @@
 #include "frtasks/fscdevicestate.h"
 #include "relayd/relaydmetatypes.h"
 #include "slipprint/textprinterdocument.h"
+#include "srvapi/lastreceipt.h"
+#include "srvapi/owedreceipts.h"
 #include "taxpapers/check.h"
 #include "vornrelaydproxy.h"
 
@@ -132,6 +134,7 @@ private Q_SLOTS:
     void nullCheckIsIgnored();
     void receiptIsKeptUntilTheBusHasIt();
     void registeredCheckIsNotSentAgainAfterARestart();
+    void receiptIsOwedUntilPrintedOrRefused();
     void stoppedClientSendsNothing();
     void failedReplyIsLoggedInPartWithoutCredentials();
 };
@@ -863,6 +866,34 @@ void TestCheckRegistration::registeredCheckIsNotSentAgainAfterARestart()
     QCOMPARE(printedText(restarted.printed, 0), receipt);
     QTRY_VERIFY(files(spool.pendingFolder()).isEmpty());
     QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 1);
+}
+
+void TestCheckRegistration::receiptIsOwedUntilPrintedOrRefused()
+{
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    rig.server.refuseChecksContaining(
+            QStringLiteral("refused"),
+            StubHttpReply::json(
+                    {{QStringLiteral("document"), QVariantMap {{QStringLiteral("result"), 3}}}}));
+    // Owed by checks of the tests before, whose clients are gone.
+    const int before = OwedReceipts::count();
+    Client client;
+    client.busDelivers = false;
+
+    client.close(ServerRig::sale());
+    QCOMPARE(client.printed.count(), 1);
+    QCOMPARE(OwedReceipts::count(), before + 1);
+    // The server's refusal leaves nothing to wait for.
+    client.close(ServerRig::sale(QStringLiteral("refused")));
+    QCOMPARE(files(CheckSpool().refusedFolder()).size(), 1);
+    QCOMPARE(OwedReceipts::count(), before + 1);
+    // Once the bus has the receipt, it is the last one kept.
+    client.executor.receiptDelivered(client.receiptIds.first(), true);
+    QCOMPARE(OwedReceipts::count(), before);
+    frprint::TextPrinterDocument kept;
+    QVERIFY(LastReceipt::load(kept));
+    QCOMPARE(kept, client.printed.constFirst().constFirst().value<frprint::TextPrinterDocument>());
 }
 
 void TestCheckRegistration::stoppedClientSendsNothing()

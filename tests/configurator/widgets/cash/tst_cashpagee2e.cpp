@@ -217,13 +217,13 @@ void TestCashPageE2e::shiftAndCheckThroughThePage()
     QVERIFY2(receipt.contains(QStringLiteral("ФП ")), qPrintable(receipt));
     QVERIFY(m_road.pendingChecks().isEmpty());
 
-    // The last check again: the same receipt once more.
+    // The last check again: the same receipt once more, as a copy.
     const frprint::TextPrinterDocument printed = m_road.printService->documents().constLast();
     QVERIFY(QTest::qWaitFor([&] { return m_road.keepsAsLastReceipt(printed); }, StepMs));
     QVERIFY2(step(rig, "pbPrintLastCheck", LastCheckPrinted), qPrintable(lastPrompt()));
     QVERIFY(QTest::qWaitFor(
             [&] { return m_road.printService->documents().size() == receiptsBefore + 2; }, StepMs));
-    QVERIFY(m_road.printService->documents().constLast() == printed);
+    QVERIFY(isCopyOf(m_road.printService->documents().constLast(), printed));
 }
 
 void TestCashPageE2e::agentPositionThroughThePage()
