@@ -14,6 +14,7 @@
 
 #include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QScreen>
 #include <QTextCodec>
 #include <QTranslator>
 
@@ -97,6 +98,10 @@ int FrCfgRoot::exec()
     {
         MainWindow window(m_sessionManager);
         m_mainWindow = &window;
+        // A window manager maximises the window; on a display without one nothing would,
+        // and the window would keep the form's narrow size.
+        if (const QScreen *screen = QGuiApplication::primaryScreen())
+            window.setGeometry(screen->availableGeometry());
         window.showMaximized();
         code = QApplication::exec();
         stopCommandsController();

@@ -12,7 +12,6 @@
 
 #include <QButtonGroup>
 #include <QDebug>
-#include <QScrollBar>
 #include <QTimer>
 
 namespace {
@@ -96,15 +95,12 @@ void MainWindow::connectControllerSignals()
 void MainWindow::setUpScrolling()
 {
     // A page larger than the window scrolls inside it rather than widening the window
-    // beyond the screen, and so does the mode column on a low screen.
+    // beyond the screen.
     for (int i = 0; i < ui->mainTabs->count(); ++i)
         m_pagePolicies << ui->mainTabs->widget(i)->sizePolicy();
     connect(ui->mainTabs, &QStackedWidget::currentChanged, this,
             &MainWindow::fitPagesToCurrentPage);
     fitPagesToCurrentPage();
-    ui->fModes->installEventFilter(this);
-    ui->saModes->installEventFilter(this);
-    fitModeColumn();
 }
 
 void MainWindow::fitPagesToCurrentPage()
@@ -117,28 +113,6 @@ void MainWindow::fitPagesToCurrentPage()
             policy = QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
         ui->mainTabs->widget(i)->setSizePolicy(policy);
     }
-}
-
-void MainWindow::fitModeColumn()
-{
-    // The column scrolls up and down only: its area is as wide as the column, and as its
-    // scroll bar beside it when the column at its narrowest, and so at its highest, is too
-    // high for the area. Judged at the narrowest and not at the present width, so that the
-    // room for the bar can never make the column low enough to need no bar.
-    const QSize column = ui->fModes->minimumSizeHint();
-    const int frames = 2 * ui->saModes->frameWidth();
-    int width = column.width() + frames;
-    if (column.height() > ui->saModes->height() - frames)
-        width += ui->saModes->verticalScrollBar()->sizeHint().width();
-    ui->saModes->setMinimumWidth(width);
-}
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if ((watched == ui->fModes && event->type() == QEvent::LayoutRequest)
-        || (watched == ui->saModes && event->type() == QEvent::Resize))
-        fitModeColumn();
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void MainWindow::updateWindowTitle()

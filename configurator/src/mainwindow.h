@@ -37,7 +37,6 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private Q_SLOTS:
     void on_serviceModTabs_currentChanged(int index);
@@ -61,7 +60,6 @@ private:
     void showConnectionPassword();
     void showModeUnknown();
     void setUpScrolling();
-    void fitModeColumn();
     void fitPagesToCurrentPage();
 
     Ui::MainWindow *ui;

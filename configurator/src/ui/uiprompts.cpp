@@ -1,5 +1,7 @@
 #include "ui/uiprompts.h"
 
+#include "ui/titledmessagebox.h"
+
 #include <QDebug>
 #include <QDialog>
 #include <QFileDialog>
@@ -77,7 +79,7 @@ QMessageBox::StandardButton UiPrompts::execMessage(QWidget *parent, QMessageBox:
                                                    QMessageBox::StandardButton defaultButton)
 {
     qInfo().noquote() << "MESSAGE_BOX" << title << ":" << text;
-    QMessageBox box(icon, title, text, buttons, parent);
+    TitledMessageBox box(icon, title, text, buttons, parent);
     box.setDefaultButton(defaultButton);
     const auto answer = QMessageBox::StandardButton(box.exec());
     qInfo() << "MESSAGE_BOX_ANSWER" << answer;

@@ -1,10 +1,12 @@
-// The small widgets of the shell: the link status, the wait box and the text dialog.
+// The small widgets of the shell: the link status, the wait box, the text dialog and the
+// message box.
 
 #include "support/ventrixtestroot.h"
 
 #include "settings/frportsettings.h"
 #include "ui/connectstatuswidget.h"
 #include "ui/texteditdialog.h"
+#include "ui/titledmessagebox.h"
 #include "ui/waitmessagewidget.h"
 
 #include <QLabel>
@@ -36,6 +38,8 @@ private Q_SLOTS:
     void doubleClickTogglesOnlyTheDisplay();
     void waitBoxShowsProgressOnlyOnceItHasARange();
     void textDialogKeepsItsTitleForAnEmptyOne();
+    void messageBoxLeavesItsTitleRoom_data();
+    void messageBoxLeavesItsTitleRoom();
 };
 
 void TestShellWidgets::cleanup()
@@ -125,6 +129,45 @@ void TestShellWidgets::textDialogKeepsItsTitleForAnEmptyOne()
     QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pbClose")), Qt::LeftButton);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QVERIFY(!dialog.isVisible());
+}
+
+void TestShellWidgets::messageBoxLeavesItsTitleRoom_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("widened");
+    QTest::newRow("long title, short text") << QStringLiteral("Ошибка получения настроек к ФС")
+                                            << QStringLiteral("Нет связи с сервером.") << true;
+    QTest::newRow("short title, long text")
+            << QStringLiteral("Ошибка")
+            << QStringLiteral("Нет связи с сервером. Проверьте, что службы запущены и адрес "
+                              "сервера указан верно; затем попробуйте ещё раз.")
+            << false;
+}
+
+void TestShellWidgets::messageBoxLeavesItsTitleRoom()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    QFETCH(bool, widened);
+    TitledMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    QMessageBox plain(QMessageBox::Critical, title, text, QMessageBox::Ok);
+    box.show();
+    plain.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(QTest::qWaitForWindowExposed(&plain));
+
+    // A title bar shows the title in bold beside an icon and three buttons, each about a
+    // line high.
+    QFont bold = box.font();
+    bold.setBold(true);
+    const int titleBar
+            = QFontMetrics(bold).horizontalAdvance(title) + 4 * QFontMetrics(box.font()).height();
+    QVERIFY2(box.width() >= titleBar, qPrintable(QString::number(box.width())));
+    // A box that its text makes wide enough keeps the size it would have anyway.
+    QCOMPARE(box.width() > plain.width(), widened);
+    if (!widened)
+        QCOMPARE(box.size(), plain.size());
 }
 
 VENTRIX_TEST_MAIN(TestShellWidgets)

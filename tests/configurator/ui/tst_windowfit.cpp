@@ -1,6 +1,7 @@
-// The main window on a laptop's screen: with every page its minimum size fits 1280 x 720,
-// a page larger than the window scrolls instead of widening it, every control of a page
-// can be brought into view, and tab titles are shown whole.
+// The main window on a laptop's screen, maximised as a window manager gives it: the mode
+// buttons, the connect controls and every button of the page shown are in view without
+// scrolling, no text is cut, only the parts that cannot fit scroll on their own, every
+// control can be brought into view, and tab titles are shown whole.
 
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
@@ -14,17 +15,35 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
 
+// A small laptop's screen, and the ventrix window maximised on it as a window manager gives
+// it: the screen less the title bar and the thin borders that some managers keep.
 constexpr QSize Laptop(1280, 720);
+const QMargins Frame(2, 30, 2, 2);
+
+QSize maximisedOn(const QSize &screen)
+{
+    return screen.shrunkBy(Frame);
+}
 
 // What a user works with: buttons, fields, lists and spin boxes, but not the parts that
 // belong to another control (a spin box's or combo box's line edit, a tab bar's arrows).
@@ -54,6 +73,119 @@ QString describe(const QWidget *widget)
                      .arg(widget->height());
 }
 
+// Whether all of widget is on its window as it is now, nothing scrolled: no widget around
+// it, a scroll area's viewport included, cuts any of it off.
+bool wholeInView(const QWidget *widget)
+{
+    QRect shown = widget->rect();
+    for (const QWidget *outer = widget->parentWidget(); outer; outer = outer->parentWidget()) {
+        shown &= QRect(widget->mapFrom(outer, QPoint()), outer->size());
+        if (outer->isWindow())
+            break;
+    }
+    return shown == widget->rect();
+}
+
+// The room that the style leaves a button for its text; a null rectangle for a button that
+// shows no text.
+QRect textRoom(const QAbstractButton *button)
+{
+    if (button->text().isEmpty())
+        return QRect();
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    const QStyle *style = button->style();
+    if (const auto *push = qobject_cast<const QPushButton *>(button)) {
+        if (push->isFlat())
+            option.features |= QStyleOptionButton::Flat;
+        QRect room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        if (!button->icon().isNull())
+            room.setWidth(room.width() - button->iconSize().width() - 4);
+        return room;
+    }
+    if (qobject_cast<const QCheckBox *>(button))
+        return style->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
+    if (qobject_cast<const QRadioButton *>(button))
+        return style->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
+    if (const auto *tool = qobject_cast<const QToolButton *>(button)) {
+        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
+            return QRect();
+        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        return button->rect().adjusted(frame, frame, -frame, -frame);
+    }
+    return QRect();
+}
+
+// What widget cuts off of its texts (its text, each of a combo box's items, a group box's
+// title), measured in its own font; empty when it shows every one whole.
+QStringList cutTexts(const QWidget *widget)
+{
+    QStringList cut;
+    const QFontMetrics metrics = widget->fontMetrics();
+    if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+        if (label->text().isEmpty())
+            return cut;
+        const int margin = label->margin();
+        const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+        QSize need;
+        if (label->wordWrap())
+            need = QSize(0,
+                         label->heightForWidth(label->width()) - label->height() + room.height());
+        else if (label->textFormat() == Qt::PlainText
+                 || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())))
+            need = metrics.size(0, label->text());
+        else
+            need = label->minimumSizeHint() - (label->size() - room.size());
+        if (need.width() > room.width() || need.height() > room.height())
+            cut << label->text();
+    } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
+        const QRect room = textRoom(button);
+        const QSize need = metrics.size(Qt::TextShowMnemonic, button->text());
+        if (!room.isNull() && (need.width() > room.width() || need.height() > room.height()))
+            cut << button->text();
+    } else if (const auto *combo = qobject_cast<const QComboBox *>(widget)) {
+        if (combo->isEditable())
+            return cut;
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.frame = combo->hasFrame();
+        option.subControls = QStyle::SC_All;
+        // The style draws the text a pixel in from each side of the field.
+        const int room = combo->style()
+                                 ->subControlRect(QStyle::CC_ComboBox, &option,
+                                                  QStyle::SC_ComboBoxEditField, combo)
+                                 .width()
+                         - 2;
+        for (int i = 0; i < combo->count(); ++i) {
+            int need = metrics.horizontalAdvance(combo->itemText(i));
+            if (!combo->itemIcon(i).isNull())
+                need += combo->iconSize().width() + 4;
+            if (need > room)
+                cut << combo->itemText(i);
+        }
+    } else if (const auto *box = qobject_cast<const QGroupBox *>(widget)) {
+        if (box->title().isEmpty())
+            return cut;
+        QStyleOptionGroupBox option;
+        option.initFrom(box);
+        option.text = box->title();
+        option.textAlignment = box->alignment();
+        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
+        if (box->isCheckable())
+            option.subControls |= QStyle::SC_GroupBoxCheckBox;
+        if (box->isFlat())
+            option.features |= QStyleOptionFrame::Flat;
+        const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                         QStyle::SC_GroupBoxLabel, box);
+        if (!box->rect().contains(title) || title.width() < metrics.horizontalAdvance(box->title()))
+            cut << box->title();
+    }
+    return cut;
+}
+
 } // namespace
 
 class TestWindowFit : public QObject
@@ -65,6 +197,10 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
+    void pageIsInViewWithoutScrolling_data();
+    void pageIsInViewWithoutScrolling();
+    void noTextIsCut_data();
+    void noTextIsCut();
     void minimumSizeFitsALaptopWithEveryPage_data();
     void minimumSizeFitsALaptopWithEveryPage();
     void everyControlCanBeReached_data();
@@ -75,7 +211,16 @@ private Q_SLOTS:
     void modeColumnFitsInTheFiscalServerMode();
 
 private:
-    static void addPageRows(const QList<QSize> &sizes);
+    // Rows of each page on each screen.
+    static void addPageRows(const QList<QSize> &screens);
+    // Rows of each page in each operating mode that the mode box shows differently.
+    static void addModeRows();
+    // A new window of that size; in the fiscal-server mode the operating-mode box shows
+    // the fiscal server's account too.
+    void openWindow(const QSize &size, bool fiscalServerMode);
+    // A maximised window on the laptop, in the row's mode and on the row's page, which it
+    // returns; null when the window could not be opened.
+    QWidget *showRowsPage();
     // Brings each control of area into view as a user would (its tabs opened, the scroll
     // areas around it scrolled) and fails the test when one is not then on the window;
     // true when it reached any.
@@ -87,6 +232,9 @@ private:
 
 void TestWindowFit::initTestCase()
 {
+    // The font that Qt gives a program on a desktop without font settings of its own (as on
+    // the screenshots' display); the offscreen platform's own is larger than any desktop's.
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
     // The sizes that count are those of the Russian texts the program shows.
     QString error;
     QVERIFY2(ventrixtest::installBuiltTranslations(&error), qPrintable(error));
@@ -99,10 +247,7 @@ void TestWindowFit::initTestCase()
 void TestWindowFit::init()
 {
     ventrixtest::prompts().clear();
-    m_window = std::make_unique<MainWindow>(nullptr);
-    m_window->resize(Laptop);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    openWindow(maximisedOn(Laptop), false);
 }
 
 void TestWindowFit::cleanup()
@@ -111,16 +256,136 @@ void TestWindowFit::cleanup()
     QFile::remove(ZunderConfig().servicesQueuePath());
 }
 
-void TestWindowFit::addPageRows(const QList<QSize> &sizes)
+void TestWindowFit::addPageRows(const QList<QSize> &screens)
 {
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QSize>("size");
-    for (const QSize size : sizes) {
+    QTest::addColumn<QSize>("screen");
+    for (const QSize size : screens) {
         for (const QString &button : ventrixtest::modeButtonNames()) {
             QTest::addRow("%s %dx%d", qPrintable(button), size.width(), size.height())
                     << button << size;
         }
     }
+}
+
+void TestWindowFit::addModeRows()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("fiscalServerMode");
+    for (const bool fiscalServerMode : {false, true}) {
+        for (const QString &button : ventrixtest::modeButtonNames()) {
+            QTest::addRow("%s%s", qPrintable(button), fiscalServerMode ? " fiscal server" : "")
+                    << button << fiscalServerMode;
+        }
+    }
+}
+
+void TestWindowFit::openWindow(const QSize &size, bool fiscalServerMode)
+{
+    m_window.reset();
+    const QString queue = ZunderConfig().servicesQueuePath();
+    QFile::remove(queue);
+    if (fiscalServerMode) {
+        QVERIFY(QDir().mkpath(QFileInfo(queue).absolutePath()));
+        QVERIFY(QFile::copy(QStringLiteral(":/srv/linux_fsrv.queue"), queue));
+    }
+    m_window = std::make_unique<MainWindow>(nullptr);
+    m_window->resize(size);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(m_window->findChild<QWidget *>(QStringLiteral("gbFsSettings"))->isVisible(),
+             fiscalServerMode);
+}
+
+QWidget *TestWindowFit::showRowsPage()
+{
+    QFETCH(QString, button);
+    QFETCH(bool, fiscalServerMode);
+    openWindow(maximisedOn(Laptop), fiscalServerMode);
+    if (QTest::currentTestFailed())
+        return nullptr;
+    return ventrixtest::showPage(m_window.get(), button);
+}
+
+void TestWindowFit::pageIsInViewWithoutScrolling_data()
+{
+    addModeRows();
+}
+
+void TestWindowFit::pageIsInViewWithoutScrolling()
+{
+    QWidget *page = showRowsPage();
+    if (!page)
+        return;
+    QCOMPARE(m_window->size(), maximisedOn(Laptop));
+
+    // The page as a whole does not scroll.
+    for (QWidget *outer = page->parentWidget(); outer != m_window.get();
+         outer = outer->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(outer)) {
+            QVERIFY2(!area->horizontalScrollBar()->isVisible()
+                             && !area->verticalScrollBar()->isVisible(),
+                     qPrintable(QStringLiteral("the page scrolls in ") + area->objectName()));
+        }
+    }
+
+    // How to get to the pages and to the register, and how the register is run: the mode
+    // box may scroll what it holds below its choice of mode, nothing else of the column.
+    QList<QWidget *> column;
+    for (const QString &name : ventrixtest::modeButtonNames())
+        column << m_window->findChild<QWidget *>(name);
+    for (const char *name : {"rbInvalid", "rbBase", "rbFiscSrv", "lService", "lePassword",
+                             "tbConnect", "tbDisconnect"})
+        column << m_window->findChild<QWidget *>(QLatin1String(name));
+    const auto strip = m_window->findChild<QWidget *>(QStringLiteral("wSrvCtrl"))
+                               ->findChildren<QAbstractButton *>();
+    for (QAbstractButton *stripButton : strip)
+        column << stripButton;
+    for (QWidget *widget : qAsConst(column)) {
+        QVERIFY(widget);
+        QVERIFY2(widget->isVisible() && wholeInView(widget), qPrintable(describe(widget)));
+    }
+
+    // Every button of the page, on whichever of its tabs.
+    const QList<QAbstractButton *> buttons = page->findChildren<QAbstractButton *>();
+    for (QAbstractButton *pageButton : buttons) {
+        if (!isControl(pageButton))
+            continue;
+        QVERIFY2(ventrixtest::openTabsAround(pageButton), qPrintable(describe(pageButton)));
+        if (!pageButton->isVisibleTo(m_window.get()))
+            continue;
+        QVERIFY2(wholeInView(pageButton), qPrintable(describe(pageButton)));
+    }
+}
+
+void TestWindowFit::noTextIsCut_data()
+{
+    addModeRows();
+}
+
+void TestWindowFit::noTextIsCut()
+{
+    QWidget *page = showRowsPage();
+    if (!page)
+        return;
+
+    QList<QWidget *> widgets
+            = m_window->findChild<QWidget *>(QStringLiteral("fModes"))->findChildren<QWidget *>();
+    widgets += page->findChildren<QWidget *>();
+    QStringList cut;
+    for (QWidget *widget : qAsConst(widgets)) {
+        const QWidget *parent = widget->parentWidget();
+        // A spin box's or combo box's own parts.
+        if (qobject_cast<const QAbstractSpinBox *>(parent)
+            || qobject_cast<const QComboBox *>(parent))
+            continue;
+        QVERIFY2(ventrixtest::openTabsAround(widget), qPrintable(describe(widget)));
+        if (!widget->isVisibleTo(m_window.get()))
+            continue;
+        for (const QString &text : cutTexts(widget))
+            cut << QStringLiteral("%1: \"%2\"").arg(describe(widget), text);
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));
 }
 
 void TestWindowFit::minimumSizeFitsALaptopWithEveryPage_data()
@@ -133,10 +398,11 @@ void TestWindowFit::minimumSizeFitsALaptopWithEveryPage()
     QFETCH(QString, button);
     ventrixtest::showPage(m_window.get(), button);
     const QSize minimum = m_window->minimumSizeHint().expandedTo(m_window->minimumSize());
-    QVERIFY2(minimum.width() <= Laptop.width() && minimum.height() <= Laptop.height(),
+    const QSize room = maximisedOn(Laptop);
+    QVERIFY2(minimum.width() <= room.width() && minimum.height() <= room.height(),
              qPrintable(QStringLiteral("%1x%2").arg(minimum.width()).arg(minimum.height())));
     // The page did not widen the window.
-    QCOMPARE(m_window->size(), Laptop);
+    QCOMPARE(m_window->size(), room);
 }
 
 void TestWindowFit::everyControlCanBeReached_data()
@@ -147,10 +413,10 @@ void TestWindowFit::everyControlCanBeReached_data()
 void TestWindowFit::everyControlCanBeReached()
 {
     QFETCH(QString, button);
-    QFETCH(QSize, size);
-    m_window->resize(size);
+    QFETCH(QSize, screen);
+    m_window->resize(maximisedOn(screen));
     QWidget *page = ventrixtest::showPage(m_window.get(), button);
-    QCOMPARE(m_window->size(), size);
+    QCOMPARE(m_window->size(), maximisedOn(screen));
 
     const bool reached
             = reachEveryControl(m_window->findChild<QWidget *>(QStringLiteral("fModes")));
@@ -163,29 +429,23 @@ void TestWindowFit::everyControlCanBeReached()
 
 void TestWindowFit::modeColumnFitsInTheFiscalServerMode_data()
 {
-    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QSize>("screen");
     QTest::newRow("1280x720") << Laptop;
     QTest::newRow("1024x768") << QSize(1024, 768);
 }
 
 void TestWindowFit::modeColumnFitsInTheFiscalServerMode()
 {
-    QFETCH(QSize, size);
-    // The operating-mode box shows the fiscal server's account too in this mode.
-    const QString queue = ZunderConfig().servicesQueuePath();
-    QVERIFY(QDir().mkpath(QFileInfo(queue).absolutePath()));
-    QFile::remove(queue);
-    QVERIFY(QFile::copy(QStringLiteral(":/srv/linux_fsrv.queue"), queue));
-    m_window = std::make_unique<MainWindow>(nullptr);
-    m_window->resize(size);
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QVERIFY(m_window->findChild<QWidget *>(QStringLiteral("gbFsSettings"))->isVisible());
+    QFETCH(QSize, screen);
+    openWindow(maximisedOn(screen), true);
+    if (QTest::currentTestFailed())
+        return;
 
     const QSize minimum = m_window->minimumSizeHint();
-    QVERIFY2(minimum.width() <= Laptop.width() && minimum.height() <= Laptop.height(),
+    const QSize room = maximisedOn(Laptop);
+    QVERIFY2(minimum.width() <= room.width() && minimum.height() <= room.height(),
              qPrintable(QStringLiteral("%1x%2").arg(minimum.width()).arg(minimum.height())));
-    QCOMPARE(m_window->size(), size);
+    QCOMPARE(m_window->size(), maximisedOn(screen));
     reachEveryControl(m_window->findChild<QWidget *>(QStringLiteral("fModes")));
 }
 
@@ -223,8 +483,8 @@ void TestWindowFit::tabTitlesAreShownWhole_data()
 void TestWindowFit::tabTitlesAreShownWhole()
 {
     QFETCH(QString, button);
-    QFETCH(QSize, size);
-    m_window->resize(size);
+    QFETCH(QSize, screen);
+    m_window->resize(maximisedOn(screen));
     QWidget *page = ventrixtest::showPage(m_window.get(), button);
 
     const QList<QTabWidget *> tabWidgets = page->findChildren<QTabWidget *>();

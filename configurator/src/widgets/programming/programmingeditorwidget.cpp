@@ -69,4 +69,11 @@ void ProgrammingEditorWidget::onDataChanged()
     const bool modified = m_model && m_model->isModified();
     m_markerIcon->setVisible(modified);
     m_markerText->setVisible(modified);
+    // An edit may make a cell longer than its column ("НДС 18%" to "НДС не облагается"):
+    // the column widens, as the load would have made it, and no text is elided.
+    QAbstractItemView *view = m_view;
+    for (int column = 0; view && column < m_model->columnCount(); ++column) {
+        if (m_view->columnWidth(column) < view->sizeHintForColumn(column))
+            m_view->resizeColumnToContents(column);
+    }
 }

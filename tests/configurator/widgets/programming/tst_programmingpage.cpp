@@ -458,6 +458,9 @@ void TestProgrammingPage::editShowsTheMarker_data()
                                   << "НДС 10%";
     QTest::newRow("section rate unchanged") << 1 << 0 << 0 << true << "НДС 18%"
                                             << "НДС 18%";
+    QTest::newRow("section rate longer than the column")
+            << 1 << 0 << 0 << true << "Сумма НДС чека по расч. ставке 18/118"
+            << "Сумма НДС чека по расч. ставке 18/118";
     QTest::newRow("section name") << 1 << 2 << 1 << false << "Хлеб и выпечка"
                                   << "Хлеб и выпечка";
     QTest::newRow("to surcharge") << 2 << 0 << 0 << true << "false"
@@ -490,6 +493,13 @@ void TestProgrammingPage::editShowsTheMarker()
         QVERIFY(tableuser::typeIntoCell(table, row, column, value));
     }
     QCOMPARE(tableuser::cellText(table, row, column), shown);
+    // Shown whole, not elided: a column sized to its cells is as wide as they ask (the last
+    // one takes what room the table has).
+    const int needed = static_cast<QAbstractItemView *>(table)->sizeHintForColumn(column);
+    if (column < table->model()->columnCount() - 1) {
+        QVERIFY2(table->columnWidth(column) >= needed,
+                 qPrintable(QStringLiteral("%1 < %2").arg(table->columnWidth(column)).arg(needed)));
+    }
     QVERIFY(markerShown(tab));
     // The edit redraws the whole table: no cell stays current or selected.
     QVERIFY(!table->currentIndex().isValid());
