@@ -46,6 +46,7 @@ bool FrCommandsController::doStart()
     const ProtocolTimings timings = ProtocolTimings::current();
     m_addAnswerTimeoutMs = timings.addAnswerTimeoutMs;
     m_resultRequestIntervalMs = timings.resultRequestIntervalMs;
+    m_linkStopWaitMs = timings.linkStopWaitMs;
     FrHostWorker *worker = createHostWorker();
     m_worker = worker;
     m_backlog = std::make_shared<FrAnswerBacklog>();
@@ -62,7 +63,7 @@ bool FrCommandsController::doStart()
 
 int FrCommandsController::workerStopWaitMs() const
 {
-    return LinkStopWaitMs;
+    return m_linkStopWaitMs;
 }
 
 FrHostWorker *FrCommandsController::createHostWorker()

@@ -32,8 +32,6 @@ class FrCommandsController : public qtkit::AbstractWorkerController
 public:
     // Task and frame ids run 1 to 222.
     static constexpr quint8 LastId = 222;
-    // How long a stop waits for the link's thread before leaving it to end on its own.
-    static constexpr int LinkStopWaitMs = 3000;
 
     explicit FrCommandsController(QObject *parent = nullptr);
     ~FrCommandsController() override;
@@ -155,6 +153,7 @@ private:
     // The waits of ProtocolTimings, taken at each start.
     int m_addAnswerTimeoutMs = 0;
     int m_resultRequestIntervalMs = 0;
+    int m_linkStopWaitMs = 0;
     QTimer m_waitAnswerTimer;
     QTimer m_reqTimer;
 };
