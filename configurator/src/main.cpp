@@ -1,4 +1,6 @@
 #include "frcfgroot.h"
+#include "protocol/frcommandscontroller.h"
+#include "protocol/protocoltimings.h"
 #include "ventrixnames.h"
 
 #include "qtkit/appversion.h"
@@ -6,7 +8,11 @@
 #include "qtkit/initconfig.h"
 
 #include <QDateTime>
+#include <QDebug>
 #include <QLocale>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -33,6 +39,16 @@ int main(int argc, char **argv)
 
     auto *root = new FrCfgRoot(argc, argv);
     const int result = root->init() ? root->exec() : -1;
+    // A register link whose thread did not stop in time would run on into the teardown of
+    // the program's statics (the log's among them). It gets as long again as a stop waits;
+    // one still running then cannot be stopped safely, so the program ends without that
+    // teardown: what it keeps is on disk by now, and the link has nothing left to finish.
+    if (!root->commandsController()->waitForLeftThreads(
+                ProtocolTimings::current().linkStopWaitMs)) {
+        qWarning() << "A register link did not end in time; the program ends without it";
+        std::fflush(nullptr);
+        std::quick_exit(result);
+    }
     delete root;
     return result;
 }

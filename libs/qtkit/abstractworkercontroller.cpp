@@ -118,6 +118,15 @@ void AbstractWorkerController::abandon(QThread *thread, const char *workerName)
     m_abandoned.append(thread);
 }
 
+bool AbstractWorkerController::waitForLeftThreads(int msecs)
+{
+    const QDeadlineTimer deadline(msecs);
+    for (QThread *thread : qAsConst(m_abandoned))
+        thread->wait(deadline);
+    deleteEndedThreads();
+    return m_abandoned.isEmpty();
+}
+
 void AbstractWorkerController::deleteEndedThreads()
 {
     for (auto it = m_abandoned.begin(); it != m_abandoned.end();) {

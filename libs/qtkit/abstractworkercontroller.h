@@ -13,7 +13,8 @@ class AbstractWorker;
 // Owns workers and the threads they run in. start() runs doStart(); when stop()
 // returns every worker has run doStop() in its own thread and every thread has ended,
 // unless a worker does not stop within workerStopWaitMs(): its thread is then left to
-// end on its own (logged) and deleted by a later stop or the controller's end.
+// end on its own (logged) and deleted by a later stop, waitForLeftThreads or the
+// controller's end.
 class AbstractWorkerController : public QObject
 {
     Q_OBJECT
@@ -24,6 +25,11 @@ public:
     bool start();
     void stop();
     bool isStarted() const { return m_started; }
+
+    // Waits up to msecs in all for the threads left to end on their own, and deletes those
+    // that have ended. True when none is running any more. A program calls it before it
+    // ends: such a thread must not run on into the teardown of the program's statics.
+    bool waitForLeftThreads(int msecs);
 
 protected:
     virtual bool doStart() = 0;

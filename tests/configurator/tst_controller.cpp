@@ -8,6 +8,7 @@
 
 #include <QMutex>
 #include <QPointer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -52,6 +53,20 @@ public:
         QMetaObject::invokeMethod(
                 this, [this, up] { Q_EMIT connectState(up); }, Qt::QueuedConnection);
     }
+    // Keeps the link's thread busy until letGo is released, as a link held up on its line
+    // is; then, still in that handler, it does late to itself and releases done.
+    void stall(QSemaphore &letGo, QSemaphore &done, std::function<void(FakeHost &)> late)
+    {
+        QMetaObject::invokeMethod(
+                this,
+                [this, &letGo, &done, late] {
+                    letGo.acquire();
+                    late(*this);
+                    done.release();
+                },
+                Qt::QueuedConnection);
+    }
+    using FrHostWorker::deliverAnswer;
 
 public Q_SLOTS:
     void sendCommand(quint8 id, QByteArray data) override
@@ -191,6 +206,8 @@ private Q_SLOTS:
     void unansweredClearIsForgottenWhenItsFrameIdComesRound();
     void linkStateIsRelayed();
     void stopAndRestartKeepQueueAndIds();
+    void givenUpLinkDoesNotTouchTheNextOne_data();
+    void givenUpLinkDoesNotTouchTheNextOne();
     void receiverRunningTheEventLoop();
 };
 
@@ -460,6 +477,70 @@ void TestController::stopAndRestartKeepQueueAndIds()
     QTRY_VERIFY(!controller.host()->frames().isEmpty());
     QCOMPARE(controller.host()->frames().first().data.toHex(), QByteArray("c1020200004d"));
     QCOMPARE(int(controller.sendModeExitCommand()), 3);
+}
+
+void TestController::givenUpLinkDoesNotTouchTheNextOne_data()
+{
+    QTest::addColumn<QString>("late");
+    QTest::newRow("reports itself down") << QStringLiteral("down");
+    QTest::newRow("hands over the answer the next link awaits") << QStringLiteral("frame");
+    QTest::newRow("reports an overload") << QStringLiteral("overload");
+}
+
+// A link whose thread does not stop in time is given up; whatever it does once its thread
+// gets free reaches neither the controller nor the link that came after it.
+void TestController::givenUpLinkDoesNotTouchTheNextOne()
+{
+    QFETCH(QString, late);
+    ProtocolTimings timings;
+    timings.addAnswerTimeoutMs = 60000;
+    timings.resultRequestIntervalMs = 60000;
+    // The stop of the stalled link cannot end: it is given up after a short wait.
+    timings.linkStopWaitMs = 100;
+    ProtocolTimings::setCurrent(timings);
+    TestableController controller;
+    SentFrames sent(&controller);
+    SignalLog log(&controller);
+    QSignalSpy links(&controller, &FrCommandsController::connectState);
+    QSignalSpy overloads(&controller, &FrCommandsController::linkOverloaded);
+
+    QVERIFY(controller.start());
+    FakeHost *given = controller.host();
+    given->reportLink(true);
+    QTRY_VERIFY(controller.isConnected());
+    QSemaphore letGo;
+    QSemaphore done;
+    quint8 awaited = 0;
+    given->stall(letGo, done, [&late, &awaited](FakeHost &link) {
+        if (late == QLatin1String("down"))
+            Q_EMIT link.connectState(false);
+        else if (late == QLatin1String("frame"))
+            link.deliverAnswer(awaited, hex("00"));
+        else
+            Q_EMIT link.overloaded();
+    });
+    controller.stop();
+    QVERIFY(!controller.isConnected());
+
+    QVERIFY(controller.start());
+    FakeHost *next = controller.host();
+    QVERIFY(next != given);
+    next->reportLink(true);
+    QTRY_VERIFY(controller.isConnected());
+    // The next link waits for the answer to its clear.
+    controller.sendClearBufferCommand();
+    awaited = sent.at(sent.count() - 1).id;
+    const int linkReports = links.count();
+
+    letGo.release();
+    QVERIFY(done.tryAcquire(1, 10000));
+    // Whatever the given-up link posted is delivered by now.
+    QCoreApplication::sendPostedEvents();
+    QVERIFY(controller.isConnected());
+    QCOMPARE(links.count(), linkReports);
+    QVERIFY(log.entries.isEmpty());
+    QCOMPARE(overloads.count(), 0);
+    QVERIFY(controller.waitForLeftThreads(10000));
 }
 
 void TestController::receiverRunningTheEventLoop()

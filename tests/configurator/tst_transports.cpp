@@ -210,7 +210,7 @@ void TestTransports::hostileRegister()
     clock.start();
     controller.stop();
     // A hang guard, not a measurement.
-    QVERIFY(clock.elapsed() < 2 * FrCommandsController::LinkStopWaitMs);
+    QVERIFY(clock.elapsed() < 2 * ProtocolTimings::current().linkStopWaitMs);
     QTRY_VERIFY(!peer.isConnected());
 }
 

@@ -85,6 +85,11 @@ void ScriptedRegisterController::floodLink()
         m_link->flood();
 }
 
+void ScriptedRegisterController::setLinkOverTcp(bool overTcp)
+{
+    m_overTcp = overTcp;
+}
+
 bool ScriptedRegisterController::connectLink(int msecs)
 {
     start();
@@ -140,6 +145,8 @@ QByteArray ScriptedRegisterController::resultAnswer(quint8 result)
 
 FrHostWorker *ScriptedRegisterController::createHostWorker()
 {
+    if (m_overTcp)
+        return FrCommandsController::createHostWorker();
     auto *link = new ScriptedRegisterLink(m_script);
     m_link = link;
     return link;

@@ -64,6 +64,11 @@ public:
     void floodLink();
     // Starts the controller and waits until the link is up.
     bool connectLink(int msecs = 10000);
+    // From the next start the link is the program's own TCP link to the port of the port
+    // settings, where a ScriptedTcpRegister on script() listens; dropLink, floodLink,
+    // release and setLinkUp then have no effect.
+    void setLinkOverTcp(bool overTcp);
+    std::shared_ptr<RegisterScript> script() const { return m_script; }
 
     // What the register received: its device commands in order, and its clear requests.
     QList<Command> commands() const;
@@ -84,4 +89,5 @@ protected:
 private:
     std::shared_ptr<RegisterScript> m_script;
     QPointer<ScriptedRegisterLink> m_link;
+    bool m_overTcp = false;
 };

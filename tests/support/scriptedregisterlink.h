@@ -1,11 +1,10 @@
 #pragma once
 
-#include "support/registerscript.h"
+#include "support/scriptedtaskbuffer.h"
 
 #include "protocol/frhostworker.h"
 
 #include <memory>
-#include <optional>
 
 // The register end of the command controller's link, in the link's own thread: it plays
 // the register's task buffer (add, acknowledge, result request, clear) and answers each
@@ -33,16 +32,7 @@ public Q_SLOTS:
     void sendCommand(quint8 id, QByteArray data) override;
 
 private:
-    void addTask(quint8 id, const QByteArray &data);
-    void deliver(quint8 tid, const RegisterScript::Reply &reply);
-    void releaseHeld();
-
     std::shared_ptr<RegisterScript> m_script;
-    struct Held
-    {
-        quint8 tid;
-        RegisterScript::Reply reply;
-    };
-    std::optional<Held> m_held;
+    ScriptedTaskBuffer m_buffer;
     bool m_up = false;
 };

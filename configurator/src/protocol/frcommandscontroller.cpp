@@ -41,28 +41,54 @@ FrCommandsController::~FrCommandsController()
     stop();
 }
 
+template<typename... Args>
+auto FrCommandsController::fromLink(quint32 link, void (FrCommandsController::*handler)(Args...))
+{
+    return [this, link, handler](Args... args) {
+        if (link == m_linkNumber)
+            (this->*handler)(args...);
+    };
+}
+
 bool FrCommandsController::doStart()
 {
     const ProtocolTimings timings = ProtocolTimings::current();
     m_addAnswerTimeoutMs = timings.addAnswerTimeoutMs;
     m_resultRequestIntervalMs = timings.resultRequestIntervalMs;
+    m_linkStopWaitMs = timings.linkStopWaitMs;
     FrHostWorker *worker = createHostWorker();
     m_worker = worker;
+    const quint32 link = ++m_linkNumber;
     m_backlog = std::make_shared<FrAnswerBacklog>();
     worker->setBacklog(m_backlog);
     connect(this, &FrCommandsController::needSendCommand, worker, &FrHostWorker::sendCommand,
             Qt::QueuedConnection);
-    connect(worker, &FrHostWorker::connectState, this, &FrCommandsController::connectStateHandler);
-    connect(worker, &FrHostWorker::overloaded, this, &FrCommandsController::linkOverloadHandler);
+    connect(worker, &FrHostWorker::connectState, this,
+            fromLink(link, &FrCommandsController::connectStateHandler));
+    connect(worker, &FrHostWorker::overloaded, this,
+            fromLink(link, &FrCommandsController::linkOverloadHandler));
     connect(worker, &FrHostWorker::answerReceived, this,
-            &FrCommandsController::answerReceiveHandler);
+            fromLink(link, &FrCommandsController::answerReceiveHandler));
     addWorkerToThread(worker)->start(QThread::InheritPriority);
+    return true;
+}
+
+bool FrCommandsController::doStop()
+{
+    ++m_linkNumber;
+    if (m_worker)
+        disconnect(this, &FrCommandsController::needSendCommand, m_worker,
+                   &FrHostWorker::sendCommand);
+    m_worker = nullptr;
+    // The link's own report of its end is not taken any more.
+    if (m_connected)
+        connectStateHandler(false);
     return true;
 }
 
 int FrCommandsController::workerStopWaitMs() const
 {
-    return LinkStopWaitMs;
+    return m_linkStopWaitMs;
 }
 
 FrHostWorker *FrCommandsController::createHostWorker()
@@ -178,8 +204,6 @@ void FrCommandsController::waitSendAnserTimoutHandler()
 
 void FrCommandsController::answerReceiveHandler(quint8 id, QByteArray ba)
 {
-    if (sender() != m_worker)
-        return;
     m_backlog->release(ba.size());
     if (LoggerManager::isDebugEnabled())
         qDebug() << "<< ANSWER_RECEIVED________________ID=" << hex(id) << logbinary(ba);
@@ -376,8 +400,7 @@ void FrCommandsController::forceStopAll()
 
 void FrCommandsController::linkOverloadHandler()
 {
-    if (sender() == m_worker)
-        Q_EMIT linkOverloaded();
+    Q_EMIT linkOverloaded();
 }
 
 void FrCommandsController::connectStateHandler(bool isConnected)

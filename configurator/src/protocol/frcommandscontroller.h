@@ -32,8 +32,6 @@ class FrCommandsController : public qtkit::AbstractWorkerController
 public:
     // Task and frame ids run 1 to 222.
     static constexpr quint8 LastId = 222;
-    // How long a stop waits for the link's thread before leaving it to end on its own.
-    static constexpr int LinkStopWaitMs = 3000;
 
     explicit FrCommandsController(QObject *parent = nullptr);
     ~FrCommandsController() override;
@@ -107,6 +105,9 @@ public Q_SLOTS:
 
 protected:
     bool doStart() override;
+    // Gives the link up: it is reported down, nothing more is sent to it, and nothing it
+    // still sends is taken.
+    bool doStop() override;
     int workerStopWaitMs() const override;
     // The transport for this start: TCP, as the port settings always ask.
     virtual FrHostWorker *createHostWorker();
@@ -122,6 +123,11 @@ private Q_SLOTS:
     void waitSendAnserTimoutHandler();
 
 private:
+    // A receiver of the link's signal that hands it to handler only while the link of this
+    // start is still the current one.
+    template<typename... Args>
+    auto fromLink(quint32 link, void (FrCommandsController::*handler)(Args...));
+
     quint8 nextFrameId();
     quint8 nextTaskId();
     quint8 queueCommand(quint8 code, const FrCommandParams &params);
@@ -142,9 +148,13 @@ private:
     quint8 m_tidCounter = 1;
     quint8 m_clearBufferFrameId = 0;
     bool m_connected = false;
-    // The link of the current start and what it has handed over and is not taken yet;
-    // frames of an earlier link that come in late are not its.
+    // The link of the current start, its number and what it has handed over and is not
+    // taken yet. A link given up by a stop may still have signals on their way, or send
+    // more once its thread gets free (one that did not stop in time): the number, counted
+    // on at every start and stop, tells them from the current link's, even when the new
+    // link's worker has the given-up one's address.
     QPointer<FrHostWorker> m_worker;
+    quint32 m_linkNumber = 0;
     std::shared_ptr<FrAnswerBacklog> m_backlog;
     QList<SendBufferCommand> m_sendBuffer;
     QMap<quint8, quint8> m_reqFrameIds;
@@ -155,6 +165,7 @@ private:
     // The waits of ProtocolTimings, taken at each start.
     int m_addAnswerTimeoutMs = 0;
     int m_resultRequestIntervalMs = 0;
+    int m_linkStopWaitMs = 0;
     QTimer m_waitAnswerTimer;
     QTimer m_reqTimer;
 };

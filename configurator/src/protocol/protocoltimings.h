@@ -12,4 +12,7 @@ struct ProtocolTimings : qtkit::Timings<ProtocolTimings>
     int resultRequestIntervalMs = 3000;
     // A serial port that does not open is tried again this long after.
     int reopenIntervalMs = 15000;
+    // How long a stop waits for the link's thread before it gives the link up; the program's
+    // end waits as long again for the links given up before.
+    int linkStopWaitMs = 3000;
 };

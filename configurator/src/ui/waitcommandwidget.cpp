@@ -142,6 +142,10 @@ void WaitCommandWidget::changeFrMode(quint8 mode)
             cfgRoot->closeWaitWidget();
             return;
         }
+        // The controller stays started when its link goes down under it (the register
+        // ended, or did not take the connection): a start alone would keep that dead link.
+        // As the connect button does, the link is built anew.
+        cfgRoot->stopCommandsController();
         cfgRoot->startCommandsController();
     }
     m_modeChangeState = Running;

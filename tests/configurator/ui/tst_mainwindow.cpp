@@ -3,6 +3,8 @@
 
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
+#include "support/scriptedtcpregister.h"
+#include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
 #include "support/zunderwaits.h"
@@ -10,6 +12,7 @@
 #include "frcfgroot.h"
 #include "mainwindow.h"
 #include "protocol/frmodenames.h"
+#include "settings/frportsettings.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/reports/checkwidget.h"
 #include "widgets/service/testfirmvaredialog.h"
@@ -70,6 +73,8 @@ private Q_SLOTS:
     void modeIsUnknownWithoutALink();
     void wrongPasswordShowsInTheStatusBar();
     void floodedLinkIsDroppedAndSaysSo();
+    void yesReconnectsAfterTheRegisterEnded_data();
+    void yesReconnectsAfterTheRegisterEnded();
     void secondWaitBoxHidesTheFirst();
     void rootShowsWaitBoxesOnlyWithAMainWindow();
     void waitBoxStepsAsideWhilePrompting_data();
@@ -317,6 +322,78 @@ void TestMainWindow::floodedLinkIsDroppedAndSaysSo()
     QTRY_VERIFY(reg().isConnected());
     QCOMPARE(statusBar->currentMessage(), QString());
     QTest::mouseClick(child<QToolButton>("tbDisconnect"), Qt::LeftButton);
+}
+
+void TestMainWindow::yesReconnectsAfterTheRegisterEnded_data()
+{
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<bool>("backAtOnce");
+    QTest::newRow("connection closed, register back at once")
+            << int(ScriptedTcpRegister::Close) << true;
+    QTest::newRow("connection reset, register back at once")
+            << int(ScriptedTcpRegister::Reset) << true;
+    QTest::newRow("connection reset, register back when the question comes again")
+            << int(ScriptedTcpRegister::Reset) << false;
+}
+
+// The register ends under the link as a killed one does, and its services manager starts
+// it again: the cash page's offer to connect brings the link and the mode back.
+void TestMainWindow::yesReconnectsAfterTheRegisterEnded()
+{
+    QFETCH(int, ending);
+    QFETCH(bool, backAtOnce);
+    const int restartMs = VentrixTimings::current().modeRestartMs;
+    const int port = FrPortSettings().tcpPort();
+    const auto restore = qScopeGuard([&] {
+        ventrixtest::setTiming(&VentrixTimings::modeRestartMs, restartMs);
+        FrPortSettings().setTcpPort(port);
+        reg().setLinkOverTcp(false);
+        reg().stop();
+    });
+    // A change whose first Да meets no register cannot end; it starts over and asks again.
+    if (!backAtOnce)
+        ventrixtest::setTiming(&VentrixTimings::modeRestartMs, 1000);
+    ScriptedTcpRegister tcp(reg().script());
+    const quint16 tcpPort = tcp.listen();
+    QVERIFY(tcpPort != 0);
+    FrPortSettings().setTcpPort(tcpPort);
+    reg().setLinkOverTcp(true);
+    reg().answer(FrCommand::DeviceState,
+                 ScriptedRegisterController::stateAnswer(FrMode::Registration));
+    ventrixtest::root().setMainWindow(m_window.get());
+    const QString connected = QStringLiteral("connected to localhost:%1").arg(tcpPort);
+
+    QTest::mouseClick(child<QToolButton>("tbConnect"), Qt::LeftButton);
+    QTRY_COMPARE(statusText(), connected);
+    QTRY_COMPARE(reg().clearRequests(), 1);
+    tcp.kill(ScriptedTcpRegister::Ending(ending));
+    QTRY_COMPARE(statusText(), QStringLiteral("disconnected"));
+    reg().forget();
+
+    PromptRecorder &prompts = ventrixtest::prompts();
+    int questions = 0;
+    prompts.whileShown = [&](const PromptRecorder::Prompt &prompt) {
+        if (prompt.icon == QMessageBox::Question && ++questions == (backAtOnce ? 1 : 2))
+            QCOMPARE(tcp.listen(), tcpPort);
+    };
+    prompts.answerNext(QMessageBox::Yes);
+    if (!backAtOnce)
+        prompts.answerNext(QMessageBox::Yes);
+    QTest::mouseClick(child<QToolButton>("pbRegs"), Qt::LeftButton);
+    QTest::mouseClick(child<QWidget>("pageCashbox")
+                              ->findChild<QPushButton *>(QStringLiteral("pbCancelCheck")),
+                      Qt::LeftButton);
+
+    QTRY_VERIFY(reg().codes().endsWith(FrCommand::CancelCheck));
+    QCOMPARE(reg().codes().first(), FrCommand::DeviceState);
+    QTRY_COMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(FrMode::Registration)));
+    QCOMPARE(statusText(), connected);
+    QCOMPARE(questions, backAtOnce ? 1 : 2);
+    QCOMPARE(prompts.prompts().first().text,
+             QStringLiteral("В настоящее время соединение с ККТ не установлено. "
+                            "Установить связь с localhost:%1?")
+                     .arg(tcpPort));
+    QTRY_COMPARE(prompts.last().text, QStringLiteral("Чек успешно отменен(аннулирован)"));
 }
 
 void TestMainWindow::secondWaitBoxHidesTheFirst()

@@ -340,11 +340,16 @@ void TestWorkers::workerThatDoesNotStopInTimeIsLeftBehind()
         QVERIFY(catcher.contains(QStringLiteral("left to end on its own")));
     }
     QVERIFY(!log.destroyed);
+    // A wait for it ends at its bound while the worker is still busy.
+    QVERIFY(!controller->waitForLeftThreads(50));
+    QVERIFY(!log.destroyed);
 
-    // Once its handler returns, the worker stops and goes with its thread; the controller
-    // can start again meanwhile and deletes the ended thread.
+    // Once its handler returns, the worker stops and goes with its thread, which the wait
+    // sees end; the controller can start again meanwhile.
     log.letGo.release();
-    QTRY_VERIFY(log.destroyed);
+    QVERIFY(controller->waitForLeftThreads(10000));
+    QVERIFY(log.destroyed);
+    QVERIFY(controller->waitForLeftThreads(0));
     log.returned = false;
     log.stopped = false;
     QVERIFY(controller->start());
