@@ -76,22 +76,21 @@ bool DurableFile::write(const QString &path, const QByteArray &content, QString 
                                     .arg(QCoreApplication::applicationPid())
                                     .arg(++scratchCounter);
     const QByteArray scratchName = QFile::encodeName(scratch);
-    // The scratch file is never more open than the file it becomes: it starts owner-only
-    // whenever the target is, or was, and takes the old file's rights before its name.
+    // Owner-only from the start, whatever the umask; it takes the old file's rights, when
+    // they are to be kept, before it takes the name.
     struct stat old = {};
     const bool keepOldRights
             = access == Access::AsBefore && ::stat(QFile::encodeName(path).constData(), &old) == 0;
-    const mode_t createMode = access == Access::AsBefore && !keepOldRights ? 0644 : 0600;
-    const int fd
-            = ::open(scratchName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+    const int fd = ::open(scratchName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
     if (fd < 0)
         return fail(QStringLiteral("cannot create a file beside"), errno);
 
     int problem = 0;
     QString what;
-    if (keepOldRights && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    if (::fchmod(fd, keepOldRights ? old.st_mode & 07777 : S_IRUSR | S_IWUSR) != 0) {
         problem = errno;
-        what = QStringLiteral("cannot give the old rights to the new content of");
+        what = QStringLiteral("cannot give its rights to the new content of");
     }
     if (problem == 0) {
         problem = writeAll(fd, content);

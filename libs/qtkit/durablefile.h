@@ -17,10 +17,11 @@ namespace qtkit {
 class DurableFile
 {
 public:
+    // A new file is readable and writable by its owner only, whatever the umask.
     enum class Access {
-        // A file that is there keeps its rights; a new one is readable by everybody.
+        // A file that is there keeps its rights.
         AsBefore,
-        // Readable and writable by its owner only, whatever the old file allowed.
+        // Owner-only, whatever the old file allowed.
         OwnerOnly,
     };
 

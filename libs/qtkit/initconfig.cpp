@@ -3,13 +3,13 @@
 #include "qtkit/dircreator.h"
 #include "qtkit/durablefile.h"
 #include "qtkit/initext.h"
+#include "qtkit/ownerlockfile.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QLockFile>
 #include <QSettings>
 
 #include <fcntl.h>
@@ -94,7 +94,7 @@ bool InitConfig::setValues(const QString &group, const QVariantMap &values)
     }
     // The lock QSettings itself takes to write the file, so that a key written meanwhile
     // by another object, thread or process is read here and kept.
-    QLockFile lock(filePath() + QStringLiteral(".lock"));
+    OwnerLockFile lock(filePath() + QStringLiteral(".lock"));
     if (!lock.tryLock(LockWaitMs)) {
         qWarning().noquote() << "NOT WRITTEN:" << filePath() << "CANNOT BE LOCKED, ERROR"
                              << lock.error();

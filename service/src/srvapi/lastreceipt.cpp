@@ -1,5 +1,6 @@
 #include "srvapi/lastreceipt.h"
 
+#include "qtkit/dircreator.h"
 #include "qtkit/durablefile.h"
 #include "qtkit/fileconfighelper.h"
 #include "qtkit/initconfig.h"
@@ -7,7 +8,6 @@
 #include "slipprint/textprinterdocument.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -42,7 +42,7 @@ void LastReceipt::keep(const frprint::TextPrinterDocument &receipt)
     const QString path = m_path;
     m_writer.start([path, receipt] {
         QString error;
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())
+        if (!qtkit::DirCreator::checkAndCreate(QFileInfo(path).absolutePath())
             || !qtkit::DurableFile::write(path, qtkit::JsonText::compact(receipt.toMap()), &error))
             qCritical().noquote() << "Cannot keep the last receipt in" << path << error;
     });

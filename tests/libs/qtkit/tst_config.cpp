@@ -5,7 +5,9 @@
 #include "qtkit/initconfig.h"
 #include "qtkit/initext.h"
 #include "qtkit/loggermanager.h"
+#include "qtkit/ownerlockfile.h"
 #include "support/fulldisk.h"
+#include "support/umaskscope.h"
 
 #include <QDateTime>
 #include <QRect>
@@ -17,9 +19,25 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include <sys/stat.h>
-
 using qtkit::InitConfig;
+
+namespace {
+
+// A path's rights in octal, as ls and chmod show them; "missing" when it is not there.
+QString rightsOf(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("missing");
+    return QString::number(status.st_mode & 07777, 8);
+}
+
+QString octal(int rights)
+{
+    return QString::number(rights, 8);
+}
+
+} // namespace
 
 class TestConfig : public QObject
 {
@@ -44,6 +62,9 @@ private Q_SLOTS:
     void failedDurableWriteKeepsTheOldContent();
     void durableWriteKeepsOrNarrowsTheRights_data();
     void durableWriteKeepsOrNarrowsTheRights();
+    void foldersGetTheirRightsWhateverTheUmask_data();
+    void foldersGetTheirRightsWhateverTheUmask();
+    void lockFileIsOwnerOnly();
     void workFolders();
     void versionsAndLocalisations();
     void logFileHoldsContext();
@@ -341,20 +362,28 @@ void TestConfig::failedDurableWriteKeepsTheOldContent()
 
 void TestConfig::durableWriteKeepsOrNarrowsTheRights_data()
 {
+    QTest::addColumn<int>("umask");
     QTest::addColumn<int>("before");
     QTest::addColumn<bool>("ownerOnly");
     QTest::addColumn<int>("after");
-    QTest::newRow("kept") << 0640 << false << 0640;
-    QTest::newRow("kept owner-only") << 0600 << false << 0600;
-    QTest::newRow("narrowed") << 0644 << true << 0600;
-    QTest::newRow("new owner-only") << -1 << true << 0600;
+    QTest::newRow("kept") << 022 << 0640 << false << 0640;
+    QTest::newRow("kept readable") << 022 << 0644 << false << 0644;
+    QTest::newRow("kept owner-only") << 022 << 0600 << false << 0600;
+    QTest::newRow("narrowed") << 022 << 0644 << true << 0600;
+    QTest::newRow("new") << 022 << -1 << false << 0600;
+    QTest::newRow("new owner-only") << 022 << -1 << true << 0600;
+    QTest::newRow("new, umask open") << 0 << -1 << false << 0600;
+    // Without its write bit the file would be read-only to the next write.
+    QTest::newRow("new, umask takes the owner's write") << 0277 << -1 << false << 0600;
 }
 
 void TestConfig::durableWriteKeepsOrNarrowsTheRights()
 {
+    QFETCH(int, umask);
     QFETCH(int, before);
     QFETCH(bool, ownerOnly);
     QFETCH(int, after);
+    const UmaskScope mask((mode_t(umask)));
     const QString path = m_dir.filePath(
             QStringLiteral("rights-%1.conf").arg(QLatin1String(QTest::currentDataTag())));
     if (before >= 0) {
@@ -364,9 +393,61 @@ void TestConfig::durableWriteKeepsOrNarrowsTheRights()
     QVERIFY(qtkit::DurableFile::write(path, "new", nullptr,
                                       ownerOnly ? qtkit::DurableFile::Access::OwnerOnly
                                                 : qtkit::DurableFile::Access::AsBefore));
-    struct stat status = {};
-    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
-    QCOMPARE(int(status.st_mode & 07777), after);
+    QCOMPARE(rightsOf(path), octal(after));
+}
+
+void TestConfig::foldersGetTheirRightsWhateverTheUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("existingTop");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("rights");
+    QTest::newRow("usual umask") << 022 << -1 << false << 0700;
+    QTest::newRow("open umask") << 0 << -1 << false << 0700;
+    QTest::newRow("umask takes the owner's") << 0277 << -1 << false << 0700;
+    QTest::newRow("asked wider than the umask") << 077 << -1 << true << 0750;
+    QTest::newRow("existing folder kept") << 022 << 0755 << false << 0700;
+}
+
+void TestConfig::foldersGetTheirRightsWhateverTheUmask()
+{
+    QFETCH(int, umask);
+    QFETCH(int, existingTop);
+    QFETCH(bool, asked);
+    QFETCH(int, rights);
+    const UmaskScope mask((mode_t(umask)));
+    const QString top = m_dir.filePath(QLatin1String(QTest::currentDataTag()));
+    if (existingTop >= 0) {
+        QVERIFY(QDir().mkdir(top));
+        QCOMPARE(::chmod(QFile::encodeName(top).constData(), mode_t(existingTop)), 0);
+    }
+    const QString made = top + QStringLiteral("/TELVO/checks/pending");
+    const QFileDevice::Permissions askedRights = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                 | QFileDevice::ExeGroup;
+    QVERIFY(asked ? qtkit::DirCreator::checkAndCreate(made, askedRights)
+                  : qtkit::DirCreator::checkAndCreate(made));
+
+    // Every folder made on the way, not only the last.
+    const QStringList folders {top, top + QStringLiteral("/TELVO"),
+                               top + QStringLiteral("/TELVO/checks"), made};
+    for (const QString &folder : folders) {
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(rightsOf(folder), octal(folder == top && existingTop >= 0 ? existingTop : rights));
+    }
+}
+
+void TestConfig::lockFileIsOwnerOnly()
+{
+    const UmaskScope mask(022);
+    const QString path = m_dir.filePath(QStringLiteral("locked.conf.lock"));
+    {
+        qtkit::OwnerLockFile lock(path);
+        QVERIFY(lock.tryLock(0));
+        QCOMPARE(rightsOf(path), QStringLiteral("600"));
+        QVERIFY(!qtkit::OwnerLockFile(path).tryLock(0));
+    }
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestConfig::workFolders()
@@ -461,11 +542,7 @@ void TestConfig::logFilesAreOwnerOnlyAndBounded()
     QCOMPARE(names, (QStringList {name, name + QStringLiteral(".1"), name + QStringLiteral(".2")}));
     for (const QString &file : qAsConst(names)) {
         const QString filePath = QDir(folder).filePath(file);
-        struct stat info
-        {
-        };
-        QCOMPARE(::stat(QFile::encodeName(filePath).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QCOMPARE(rightsOf(filePath), QStringLiteral("600"));
         // One line may go beyond the bound before the file is moved aside.
         QVERIFY2(QFileInfo(filePath).size() < LoggerManager::MaxFileSize + 2 * line.size(),
                  qPrintable(file));
