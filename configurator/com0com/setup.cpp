@@ -6,11 +6,12 @@
 #include "nullmodemrelay.h"
 #include "pairlist.h"
 
+#include "qtkit/dircreator.h"
+#include "qtkit/ownerlockfile.h"
 #include "qtkit/virtualserialports.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -55,11 +56,11 @@ template<typename Work>
 bool withPairs(Work work)
 {
     const QString folder = qtkit::VirtualSerialPorts::folder();
-    if (!QDir().mkpath(folder)) {
+    if (!qtkit::DirCreator::checkAndCreate(folder)) {
         qWarning().noquote() << "The ports folder" << folder << "cannot be made";
         return false;
     }
-    QLockFile lock(folder + QLatin1Char('/') + LockName);
+    qtkit::OwnerLockFile lock(folder + QLatin1Char('/') + LockName);
     if (!lock.tryLock(LockWaitMs)) {
         qWarning().noquote() << "The pair list in" << folder << "stays locked";
         return false;

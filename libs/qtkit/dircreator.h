@@ -8,12 +8,14 @@ namespace qtkit {
 class DirCreator
 {
 public:
+    // Every account of the computer reaches the profile folder, and what the programs keep
+    // there (checks, receipts, settings, logs) is their owner's business alone.
     static constexpr QFileDevice::Permissions DEFAULT_ALL
-            = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-              | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-              | QFileDevice::ExeOther;
+            = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-    // Creates the folder and its parents when missing; true when it exists afterwards.
+    // Creates the folder and its missing parents, each with exactly these permissions
+    // whatever the umask; a folder that is there keeps its own. True when it exists
+    // afterwards.
     static bool checkAndCreate(const QString &path,
                                QFileDevice::Permissions permissions = DEFAULT_ALL);
 };

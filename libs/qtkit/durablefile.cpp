@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
-#include <QFileInfo>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +22,9 @@ namespace {
 
 std::atomic<int> injectedFailure {0};
 std::atomic<quint64> scratchCounter {0};
+
+// As many links as the kernel itself follows in one path.
+constexpr int MaxLinks = 40;
 
 QString errnoText(int errorNumber)
 {
@@ -58,6 +65,102 @@ int syncFolder(const QString &folder)
     return result;
 }
 
+// Paths are joined as text, never cleaned: ".." after a link to a folder leads where
+// the kernel takes it, not where the text seems to.
+QString folderOf(const QString &path)
+{
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return QStringLiteral(".");
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The file a chain of symbolic links ends at, which need not be there yet; the path
+// itself when it is no link.
+int followLinks(const QString &path, QString *target)
+{
+    QString current = path;
+    for (int links = 0;; ++links) {
+        const QByteArray name = QFile::encodeName(current);
+        struct stat status = {};
+        if (::lstat(name.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            *target = current;
+            return 0;
+        }
+        if (links == MaxLinks)
+            return ELOOP;
+        QByteArray linked(PATH_MAX, Qt::Uninitialized);
+        const ssize_t size = ::readlink(name.constData(), linked.data(), size_t(linked.size()));
+        if (size < 0)
+            return errno;
+        if (size == ssize_t(linked.size()))
+            return ENAMETOOLONG;
+        linked.truncate(int(size));
+        const QString next = QFile::decodeName(linked);
+        current = next.startsWith(QLatin1Char('/')) ? next
+                                                    : folderOf(current) + QLatin1Char('/') + next;
+    }
+}
+
+// Root may write any file, yet a file whose every write bit its user took away is meant
+// to stay as it is, for root too, as editors take it.
+int writeRefusal(const QString &target, const struct stat &status)
+{
+    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return EACCES;
+    if (::faccessat(AT_FDCWD, QFile::encodeName(target).constData(), W_OK, AT_EACCESS) != 0)
+        return errno;
+    return 0;
+}
+
+bool isDigits(const QByteArray &text)
+{
+    return !text.isEmpty()
+           && std::all_of(text.cbegin(), text.cend(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// A process that may not be signalled still runs; this process's own scratch files
+// belong to writers in its other threads.
+bool writerRuns(const QByteArray &pidText)
+{
+    bool ok = false;
+    const qlonglong pid = pidText.toLongLong(&ok);
+    if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max())
+        return true;
+    if (pid == QCoreApplication::applicationPid())
+        return true;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+// The scratch files of the target ("<name>.tmp.<pid>.<n>") that writers killed in the
+// middle left behind.
+void removeLeftScratchFiles(const QString &folder, const QString &name)
+{
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = QFile::encodeName(name) + ".tmp.";
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray entryName(entry->d_name);
+        if (!entryName.startsWith(prefix))
+            continue;
+        const QList<QByteArray> parts = entryName.mid(prefix.size()).split('.');
+        if (parts.size() != 2 || !isDigits(parts.at(0)) || !isDigits(parts.at(1))
+            || writerRuns(parts.at(0)))
+            continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) != 0 && errno != ENOENT) {
+            qWarning().noquote() << "Cannot remove the scratch file" << entryName << "in" << folder
+                                 << ":" << errnoText(errno);
+        }
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 bool DurableFile::write(const QString &path, const QByteArray &content, QString *error,
@@ -68,30 +171,40 @@ bool DurableFile::write(const QString &path, const QByteArray &content, QString 
             *error = QStringLiteral("%1 %2: %3").arg(what, path, errnoText(errorNumber));
         return false;
     };
-    const QFileInfo target(path);
+    // Through a link its target is written, and the link stays.
+    QString target;
+    if (const int problem = followLinks(path, &target))
+        return fail(QStringLiteral("cannot follow the links of"), problem);
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old = {};
+    const bool exists = ::stat(targetName.constData(), &old) == 0;
+    if (exists) {
+        if (const int refusal = writeRefusal(target, old))
+            return fail(QStringLiteral("may not write"), refusal);
+    }
+    const QString folder = folderOf(target);
+    removeLeftScratchFiles(folder, nameOf(target));
+
     // Beside the target, so that the rename stays on one file system; named so that
     // nobody who lists the folder's own files takes it for one of them.
     const QString scratch = QStringLiteral("%1.tmp.%2.%3")
-                                    .arg(target.absoluteFilePath())
+                                    .arg(target)
                                     .arg(QCoreApplication::applicationPid())
                                     .arg(++scratchCounter);
     const QByteArray scratchName = QFile::encodeName(scratch);
-    // The scratch file is never more open than the file it becomes: it starts owner-only
-    // whenever the target is, or was, and takes the old file's rights before its name.
-    struct stat old = {};
-    const bool keepOldRights
-            = access == Access::AsBefore && ::stat(QFile::encodeName(path).constData(), &old) == 0;
-    const mode_t createMode = access == Access::AsBefore && !keepOldRights ? 0644 : 0600;
-    const int fd
-            = ::open(scratchName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, createMode);
+    // Owner-only from the start, whatever the umask; it takes the old file's rights, when
+    // they are to be kept, before it takes the name.
+    const int fd = ::open(scratchName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          S_IRUSR | S_IWUSR);
     if (fd < 0)
         return fail(QStringLiteral("cannot create a file beside"), errno);
 
     int problem = 0;
     QString what;
-    if (keepOldRights && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    const bool keepOldRights = exists && access == Access::AsBefore;
+    if (::fchmod(fd, keepOldRights ? old.st_mode & 07777 : S_IRUSR | S_IWUSR) != 0) {
         problem = errno;
-        what = QStringLiteral("cannot give the old rights to the new content of");
+        what = QStringLiteral("cannot give its rights to the new content of");
     }
     if (problem == 0) {
         problem = writeAll(fd, content);
@@ -114,8 +227,7 @@ bool DurableFile::write(const QString &path, const QByteArray &content, QString 
         problem = errno;
         what = QStringLiteral("cannot close");
     }
-    if (problem == 0
-        && ::rename(scratchName.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (problem == 0 && ::rename(scratchName.constData(), targetName.constData()) != 0) {
         problem = errno;
         what = QStringLiteral("cannot replace");
     }
@@ -125,9 +237,9 @@ bool DurableFile::write(const QString &path, const QByteArray &content, QString 
     }
     // The content is in place under its name and callers act on that; a folder that
     // cannot be synced only puts the new name at risk of a power cut.
-    const int folderProblem = syncFolder(target.absolutePath());
+    const int folderProblem = syncFolder(folder);
     if (folderProblem != 0) {
-        qWarning().noquote() << "Cannot sync the folder of" << path << ":"
+        qWarning().noquote() << "Cannot sync the folder of" << target << ":"
                              << errnoText(folderProblem);
     }
     return true;

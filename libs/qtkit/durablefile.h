@@ -11,16 +11,23 @@ namespace qtkit {
 // target's name, and the folder is synced so that the new name survives a power cut.
 // On any failure the target keeps its old content and the scratch file is removed.
 //
+// As QSaveFile did, a symbolic link is written through: its target (at the end of the
+// whole chain) gets the new content, with the scratch file in that target's folder, and
+// the link stays. A file the running user may not write, or whose user took away every
+// write bit, is refused, for root too. Scratch files that writers killed in the middle
+// left behind are removed at the next write of the file.
+//
 // A full or read-only disk makes buffered writes and QSaveFile look successful while
 // the file is left empty or cut short; this class is the one place every file that
 // must not be lost (closed checks, device tables, settings, queues, lists) is written through.
 class DurableFile
 {
 public:
+    // A new file is readable and writable by its owner only, whatever the umask.
     enum class Access {
-        // A file that is there keeps its rights; a new one is readable by everybody.
+        // A file that is there keeps its rights.
         AsBefore,
-        // Readable and writable by its owner only, whatever the old file allowed.
+        // Owner-only, whatever the old file allowed.
         OwnerOnly,
     };
 

@@ -3,13 +3,13 @@
 #include "qtkit/dircreator.h"
 #include "qtkit/durablefile.h"
 #include "qtkit/initext.h"
+#include "qtkit/ownerlockfile.h"
 
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QLockFile>
 #include <QSettings>
 
 #include <fcntl.h>
@@ -60,10 +60,6 @@ void markRewritten(const QString &path, const QDateTime &before)
         qWarning().noquote() << "Cannot move on the modification time of" << path;
 }
 
-constexpr QFileDevice::Permissions GroupAndOthers
-        = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
-          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
-
 } // namespace
 
 InitConfig::InitConfig(const QString &path, bool ownFile)
@@ -94,7 +90,7 @@ bool InitConfig::setValues(const QString &group, const QVariantMap &values)
     }
     // The lock QSettings itself takes to write the file, so that a key written meanwhile
     // by another object, thread or process is read here and kept.
-    QLockFile lock(filePath() + QStringLiteral(".lock"));
+    OwnerLockFile lock(filePath() + QStringLiteral(".lock"));
     if (!lock.tryLock(LockWaitMs)) {
         qWarning().noquote() << "NOT WRITTEN:" << filePath() << "CANNOT BE LOCKED, ERROR"
                              << lock.error();
@@ -166,11 +162,16 @@ void InitConfig::keepOwnerOnly()
 
 bool InitConfig::tightenToOwner() const
 {
-    QFile file(filePath());
-    const QFileDevice::Permissions permissions = file.permissions();
-    if (!(permissions & GroupAndOthers))
+    // From the file's own mode bits: QFile's permissions count what the running user may
+    // do, and for root would give a file its user made read-only its write bit back.
+    const QByteArray name = QFile::encodeName(filePath());
+    struct stat status = {};
+    if (::stat(name.constData(), &status) != 0)
+        return false;
+    const mode_t groupAndOthers = S_IRWXG | S_IRWXO;
+    if ((status.st_mode & groupAndOthers) == 0)
         return true;
-    return file.setPermissions(permissions & ~GroupAndOthers);
+    return ::chmod(name.constData(), status.st_mode & 07777 & ~groupAndOthers) == 0;
 }
 
 void InitConfig::setAppWorkDir(const QString &name)

@@ -2,11 +2,6 @@
 
 #include "tillbase/appsession.h"
 
-#include "qtkit/dircreator.h"
-
-#include <QDebug>
-#include <QFile>
-
 namespace till {
 
 namespace {
@@ -22,8 +17,6 @@ const QString OwnSerialKey = QStringLiteral("ownSerial");
 
 constexpr quint16 HttpsPort = 443;
 constexpr quint16 HttpPort = 80;
-
-constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 } // namespace
 
@@ -81,29 +74,9 @@ AppSession TillbaseConfig::session() const
 
 bool TillbaseConfig::setSession(const AppSession &session)
 {
-    // Owner-only before the account goes in: a rewrite keeps the permissions of the file
-    // it replaces.
-    return makeOwnerOnly()
-           && setValues(SessionGroup,
-                        {{LoginKey, session.login()}, {OwnSerialKey, session.ownSerial()}})
-           && makeOwnerOnly();
-}
-
-bool TillbaseConfig::makeOwnerOnly()
-{
-    if (!qtkit::DirCreator::checkAndCreate(settingsPath()))
-        return false;
-    QFile file(filePath());
-    if (!file.exists() && !file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << "Cannot create" << filePath() << ":" << file.errorString();
-        return false;
-    }
-    file.close();
-    if (!file.setPermissions(OwnerOnly)) {
-        qWarning().noquote() << "Cannot make" << filePath() << "owner-only:" << file.errorString();
-        return false;
-    }
-    return true;
+    keepOwnerOnly();
+    return setValues(SessionGroup,
+                     {{LoginKey, session.login()}, {OwnSerialKey, session.ownSerial()}});
 }
 
 } // namespace till

@@ -40,9 +40,6 @@ public:
     // Keeps the login and the own serial, not the password. False when the file cannot
     // be written or be made owner-only.
     bool setSession(const AppSession &session);
-
-private:
-    bool makeOwnerOnly();
 };
 
 } // namespace till

@@ -1,5 +1,6 @@
 #include "vorncore/zundersettingstable.h"
 
+#include "qtkit/dircreator.h"
 #include "qtkit/durablefile.h"
 
 #include "vorncore/tableschema.h"
@@ -335,7 +336,7 @@ bool ZunderSettingsTable::writeStored(const Cells &cells) const
     root.insert(QStringLiteral("rows"), rows);
 
     const QString path = filePath();
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+    if (!qtkit::DirCreator::checkAndCreate(QFileInfo(path).absolutePath())) {
         qWarning() << "Device table folder for" << path << "cannot be created";
         return false;
     }

@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,6 +23,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 namespace {
 
@@ -118,7 +120,6 @@ bool KovarRoad::startKovar(int msecs)
         // The register's TCP port is a device-table setting of kovar's own folder.
         m_kovarPort = freePort();
         core::ZunderSettingsTable::setTablesPath(profile() + QStringLiteral("/TELVO/tables"));
-        QDir().mkpath(core::ZunderSettingsTable::tablesPath());
         core::FrTypeAndModes typeAndModes;
         // A receipt printer of the print service's catalogue rather than receipt images:
         // the register then asks the print service whether it can print.
@@ -226,6 +227,27 @@ QString KovarRoad::receiptFolder() const
 QString KovarRoad::profile() const
 {
     return m_dir.filePath(QStringLiteral("profile"));
+}
+
+QStringList KovarRoad::openToOthers() const
+{
+    QStringList open;
+    QDirIterator entries(profile(),
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext()) {
+        const QString path = entries.next();
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+            open << QStringLiteral("(gone) %1").arg(path);
+            continue;
+        }
+        if (!S_ISLNK(status.st_mode) && (status.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+            open << QStringLiteral("%1 %2")
+                            .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'))
+                            .arg(path);
+    }
+    return open;
 }
 
 bool KovarRoad::kovarListens() const

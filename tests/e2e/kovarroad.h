@@ -61,6 +61,9 @@ public:
     QString receiptFolder() const;
     // kovar's all-users profile folder, which its settings, tables and checks live in.
     QString profile() const;
+    // What under the profile folder another account may read, write or enter, as
+    // "<rights> <path>" lines; links are left out, their rights are not their own.
+    QStringList openToOthers() const;
 
     MosquittoBroker broker;
     FiscalServerStub server;

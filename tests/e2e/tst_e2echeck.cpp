@@ -3,13 +3,15 @@
 // once and the print service prints its receipt once, with the fiscal sign. The last
 // receipt is printed again, marked as a copy, when the client asks: right after the
 // close, once the receipt is out, and also after kovar has restarted; never the receipt
-// of a check before it.
+// of a check before it. kovar runs under the umask a service manager gives, and what it
+// keeps stays its own.
 
 #include "kovarroad.h"
 #include "registerclient.h"
 #include "roadsale.h"
 
 #include "support/receipttext.h"
+#include "support/umaskscope.h"
 
 #include "settings/frportsettings.h"
 
@@ -33,6 +35,7 @@ private Q_SLOTS:
     void lastCheckRightAfterItsClose();
     void lastCheckWhileTheServerIsAway();
     void lastReceiptIsPrintedAgainAfterARestart();
+    void whatKovarKeepsIsItsOwnersOnly();
 
 private:
     // Asks the register for the last receipt; true when it answered success and the print
@@ -41,6 +44,9 @@ private:
 
     void sellAndFollow(RegisterClient &client, const QString &buyer);
 
+    // systemd's usual umask, under which every file made with default rights is readable
+    // by every account; set before anything of the road is made.
+    const UmaskScope m_umask {022};
     KovarRoad m_road;
     QTemporaryDir m_ports;
     QProcess m_socat;
@@ -193,6 +199,17 @@ void TestE2eCheck::lastReceiptIsPrintedAgainAfterARestart()
     QVERIFY2(m_road.stopKovar(), qPrintable(m_road.kovarLog()));
     QVERIFY2(m_road.startKovar(), qPrintable(m_road.errorString()));
     QVERIFY(printLastCheck(receipt));
+}
+
+void TestE2eCheck::whatKovarKeepsIsItsOwnersOnly()
+{
+    // After the sales: the tables, the checks' folders and the last receipt are there.
+    const QString telvo = m_road.profile() + QStringLiteral("/TELVO");
+    for (const QString &kept : {QStringLiteral("/tables"), QStringLiteral("/checks/pending"),
+                                QStringLiteral("/lastreceipt.json")})
+        QVERIFY2(QFileInfo::exists(telvo + kept), qPrintable(kept));
+    const QStringList open = m_road.openToOthers();
+    QVERIFY2(open.isEmpty(), qPrintable(open.join(QLatin1Char('\n'))));
 }
 
 bool TestE2eCheck::printLastCheck(const frprint::TextPrinterDocument &expected)

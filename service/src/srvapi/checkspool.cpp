@@ -1,5 +1,6 @@
 #include "srvapi/checkspool.h"
 
+#include "qtkit/dircreator.h"
 #include "qtkit/durablefile.h"
 #include "qtkit/fileconfighelper.h"
 #include "qtkit/initconfig.h"
@@ -107,7 +108,7 @@ QString CheckSpool::refusedFolder() const
 
 bool CheckSpool::add(Entry &entry)
 {
-    if (!m_pending.mkpath(QStringLiteral("."))) {
+    if (!qtkit::DirCreator::checkAndCreate(m_pending.path())) {
         qCritical().noquote() << "Cannot create the folder of closed checks" << m_pending.path();
         return false;
     }
@@ -146,7 +147,7 @@ QList<CheckSpool::Entry> CheckSpool::load()
         if (entry.sessionId.isEmpty() || entry.body.isEmpty()) {
             qCritical().noquote() << "The closed check" << file << "cannot be read; it is moved to"
                                   << m_refused.path();
-            if (!m_refused.mkpath(QStringLiteral("."))
+            if (!qtkit::DirCreator::checkAndCreate(m_refused.path())
                 || !QFile::rename(file, m_refused.filePath(name)))
                 qCritical().noquote() << "Cannot move" << file;
             continue;
@@ -182,7 +183,7 @@ bool CheckSpool::remove(const Entry &entry)
 
 bool CheckSpool::setAside(const Entry &entry, const Answer &answer)
 {
-    if (!m_refused.mkpath(QStringLiteral("."))) {
+    if (!qtkit::DirCreator::checkAndCreate(m_refused.path())) {
         qCritical().noquote() << "Cannot create the folder of refused checks" << m_refused.path();
         return false;
     }

@@ -1,5 +1,6 @@
 #include "srvapi/lastreceipt.h"
 
+#include "qtkit/dircreator.h"
 #include "qtkit/durablefile.h"
 #include "qtkit/fileconfighelper.h"
 #include "qtkit/initconfig.h"
@@ -7,7 +8,6 @@
 #include "slipprint/textprinterdocument.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -87,7 +87,7 @@ void LastReceipt::writeNewest()
     if (kept.number == m_written)
         return;
     QString error;
-    if (!QDir().mkpath(QFileInfo(m_path).absolutePath())
+    if (!qtkit::DirCreator::checkAndCreate(QFileInfo(m_path).absolutePath())
         || !qtkit::DurableFile::write(m_path, qtkit::JsonText::compact(kept.receipt.toMap()),
                                       &error)) {
         qCritical().noquote() << "Cannot keep the last receipt in" << m_path << error;

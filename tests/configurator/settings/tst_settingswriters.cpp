@@ -12,10 +12,14 @@
 #include "tillbase/tillbaseconfig.h"
 
 #include "support/fulldiskprofile.h"
+#include "support/logcapture.h"
 
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -23,6 +27,25 @@ QByteArray contentOf(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a write leaves beside the file when it does not clean up after itself.
+QStringList leftBeside(const QString &path)
+{
+    return QDir(QFileInfo(path).absolutePath())
+            .entryList(QDir::Files | QDir::Hidden)
+            .filter(QRegularExpression(QStringLiteral("tmp|lock")));
+}
+
+const char *const WriterNames[]
+        = {"port settings",  "product list",   "remembered tags",    "network port",  "server link",
+           "server session", "services queue", "virtual port pairs", "kovar settings"};
+
+void addWriterRows()
+{
+    QTest::addColumn<QString>("writerName");
+    for (const char *name : WriterNames)
+        QTest::newRow(name) << QString::fromLatin1(name);
 }
 
 // One program file and the call that writes it; generation tells one write's content from
@@ -123,7 +146,8 @@ Writer writer(const QString &name, const QString &profile)
 } // namespace
 
 // Every file the programs keep their settings, queues and lists in, on a disk that is full
-// or read-only: the old file stays whole, and the writer says that it failed.
+// or read-only, or made read-only by its user: the old file stays whole, and the writer
+// says that it failed. Through a symbolic link the writer changes the link's target.
 class TestSettingsWriters : public QObject
 {
     Q_OBJECT
@@ -131,18 +155,19 @@ class TestSettingsWriters : public QObject
 private Q_SLOTS:
     void failedWriteKeepsTheOldFile_data();
     void failedWriteKeepsTheOldFile();
+    void readOnlyFileIsKept_data();
+    void readOnlyFileIsKept();
+    void linkIsWrittenThrough_data();
+    void linkIsWrittenThrough();
 };
 
 void TestSettingsWriters::failedWriteKeepsTheOldFile_data()
 {
     QTest::addColumn<QString>("writerName");
     QTest::addColumn<QString>("disk");
-    const char *const writers[] = {"port settings",  "product list",       "remembered tags",
-                                   "network port",   "server link",        "server session",
-                                   "services queue", "virtual port pairs", "kovar settings"};
     // "nearly full": room for a lock file, not for the new content.
     for (const char *disk : {"full", "nearly full", "read-only"}) {
-        for (const char *name : writers) {
+        for (const char *name : WriterNames) {
             QTest::addRow("%s, %s", name, disk)
                     << QString::fromLatin1(name) << QString::fromLatin1(disk);
         }
@@ -172,10 +197,63 @@ void TestSettingsWriters::failedWriteKeepsTheOldFile()
     QVERIFY2(settingsDisk.makeRoom(), qPrintable(settingsDisk.errorString()));
     QVERIFY(file.write(2));
     QVERIFY(contentOf(file.path) != before);
-    const QStringList scratch = QDir(QFileInfo(file.path).absolutePath())
-                                        .entryList(QDir::Files | QDir::Hidden)
-                                        .filter(QRegularExpression(QStringLiteral("tmp|lock")));
-    QCOMPARE(scratch, QStringList());
+    QCOMPARE(leftBeside(file.path), QStringList());
+}
+
+void TestSettingsWriters::readOnlyFileIsKept_data()
+{
+    addWriterRows();
+}
+
+void TestSettingsWriters::readOnlyFileIsKept()
+{
+    // The tests run as root, whom the kernel lets write any file: the file's own rights
+    // must stop the write.
+    QFETCH(QString, writerName);
+    FullDiskProfile profile;
+    const Writer file = writer(writerName, profile.path());
+    QVERIFY(file.write(1));
+    const QByteArray before = contentOf(file.path);
+    QCOMPARE(::chmod(QFile::encodeName(file.path).constData(), 0444), 0);
+
+    LogCapture log;
+    QVERIFY(!file.write(2));
+    QCOMPARE(contentOf(file.path), before);
+    struct stat status = {};
+    QCOMPARE(::stat(QFile::encodeName(file.path).constData(), &status), 0);
+    QCOMPARE(status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH), mode_t(0));
+    const QString reason = QStringLiteral("may not write %1: %2")
+                                   .arg(file.path, QString::fromLocal8Bit(strerror(EACCES)));
+    QVERIFY2(log.contains(reason), qPrintable(log.messages().join(QLatin1Char('\n'))));
+    QCOMPARE(leftBeside(file.path), QStringList());
+}
+
+void TestSettingsWriters::linkIsWrittenThrough_data()
+{
+    addWriterRows();
+}
+
+void TestSettingsWriters::linkIsWrittenThrough()
+{
+    QFETCH(QString, writerName);
+    FullDiskProfile profile;
+    const Writer file = writer(writerName, profile.path());
+    QVERIFY(file.write(1));
+    const QByteArray before = contentOf(file.path);
+    // Another folder, on another disk when the settings folder has a disk of its own.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("kept elsewhere"));
+    QVERIFY(QFile::copy(file.path, target));
+    QVERIFY(QFile::remove(file.path));
+    QVERIFY(QFile::link(target, file.path));
+
+    QVERIFY(file.write(2));
+    QVERIFY(QFileInfo(file.path).isSymLink());
+    QCOMPARE(QFileInfo(file.path).symLinkTarget(), target);
+    const QByteArray after = contentOf(target);
+    QVERIFY(!after.isEmpty() && after != before);
+    QCOMPARE(leftBeside(file.path), QStringList());
+    QCOMPARE(leftBeside(target), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSettingsWriters)

@@ -5,7 +5,9 @@
 #include "qtkit/initconfig.h"
 #include "qtkit/initext.h"
 #include "qtkit/loggermanager.h"
+#include "qtkit/ownerlockfile.h"
 #include "support/fulldisk.h"
+#include "support/umaskscope.h"
 
 #include <QDateTime>
 #include <QRect>
@@ -14,12 +16,60 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <grp.h>
 #include <memory>
+#include <pwd.h>
 #include <sys/stat.h>
-
-#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using qtkit::InitConfig;
+
+namespace {
+
+// A path's rights in octal, as ls and chmod show them; "missing" when it is not there.
+QString rightsOf(const QString &path)
+{
+    struct stat status = {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("missing");
+    return QString::number(status.st_mode & 07777, 8);
+}
+
+QString octal(int rights)
+{
+    return QString::number(rights, 8);
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+QStringList scratchFilesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp."));
+}
+
+// A durable write by a child process with the rights of another account: 0 when written,
+// 1 when refused, 2 when the child could not take the account's rights.
+int writeAs(uid_t uid, gid_t gid, const QString &path)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0
+            || ::setresuid(uid, uid, uid) != 0)
+            ::_exit(2);
+        ::_exit(qtkit::DurableFile::write(path, "new") ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
 
 class TestConfig : public QObject
 {
@@ -44,6 +94,16 @@ private Q_SLOTS:
     void failedDurableWriteKeepsTheOldContent();
     void durableWriteKeepsOrNarrowsTheRights_data();
     void durableWriteKeepsOrNarrowsTheRights();
+    void durableWriteGoesThroughLinks_data();
+    void durableWriteGoesThroughLinks();
+    void durableWriteRefusesAReadOnlyFile_data();
+    void durableWriteRefusesAReadOnlyFile();
+    void durableWriteRefusesAnotherAccountsFile_data();
+    void durableWriteRefusesAnotherAccountsFile();
+    void durableWriteRemovesScratchFilesOfDeadWriters();
+    void foldersGetTheirRightsWhateverTheUmask_data();
+    void foldersGetTheirRightsWhateverTheUmask();
+    void lockFileIsOwnerOnly();
     void workFolders();
     void versionsAndLocalisations();
     void logFileHoldsContext();
@@ -341,20 +401,28 @@ void TestConfig::failedDurableWriteKeepsTheOldContent()
 
 void TestConfig::durableWriteKeepsOrNarrowsTheRights_data()
 {
+    QTest::addColumn<int>("umask");
     QTest::addColumn<int>("before");
     QTest::addColumn<bool>("ownerOnly");
     QTest::addColumn<int>("after");
-    QTest::newRow("kept") << 0640 << false << 0640;
-    QTest::newRow("kept owner-only") << 0600 << false << 0600;
-    QTest::newRow("narrowed") << 0644 << true << 0600;
-    QTest::newRow("new owner-only") << -1 << true << 0600;
+    QTest::newRow("kept") << 022 << 0640 << false << 0640;
+    QTest::newRow("kept readable") << 022 << 0644 << false << 0644;
+    QTest::newRow("kept owner-only") << 022 << 0600 << false << 0600;
+    QTest::newRow("narrowed") << 022 << 0644 << true << 0600;
+    QTest::newRow("new") << 022 << -1 << false << 0600;
+    QTest::newRow("new owner-only") << 022 << -1 << true << 0600;
+    QTest::newRow("new, umask open") << 0 << -1 << false << 0600;
+    // Without its write bit the file would be read-only to the next write.
+    QTest::newRow("new, umask takes the owner's write") << 0277 << -1 << false << 0600;
 }
 
 void TestConfig::durableWriteKeepsOrNarrowsTheRights()
 {
+    QFETCH(int, umask);
     QFETCH(int, before);
     QFETCH(bool, ownerOnly);
     QFETCH(int, after);
+    const UmaskScope mask((mode_t(umask)));
     const QString path = m_dir.filePath(
             QStringLiteral("rights-%1.conf").arg(QLatin1String(QTest::currentDataTag())));
     if (before >= 0) {
@@ -364,9 +432,250 @@ void TestConfig::durableWriteKeepsOrNarrowsTheRights()
     QVERIFY(qtkit::DurableFile::write(path, "new", nullptr,
                                       ownerOnly ? qtkit::DurableFile::Access::OwnerOnly
                                                 : qtkit::DurableFile::Access::AsBefore));
-    struct stat status = {};
-    QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
-    QCOMPARE(int(status.st_mode & 07777), after);
+    QCOMPARE(rightsOf(path), octal(after));
+}
+
+void TestConfig::durableWriteGoesThroughLinks_data()
+{
+    // The path written first, each link leading to the next, the file last; "shm:" puts
+    // the file on another file system, where a scratch file beside the link could not be
+    // renamed to.
+    QTest::addColumn<QStringList>("chain");
+    QTest::addColumn<bool>("relative");
+    QTest::addColumn<bool>("fileThere");
+    QTest::newRow("beside") << QStringList {QStringLiteral("here/kovar.conf"),
+                                            QStringLiteral("here/kovar.real.conf")}
+                            << false << true;
+    QTest::newRow("into another folder")
+            << QStringList {QStringLiteral("here/kovar.conf"), QStringLiteral("there/kovar.conf")}
+            << false << true;
+    QTest::newRow("relative, into another folder")
+            << QStringList {QStringLiteral("here/kovar.conf"), QStringLiteral("there/kovar.conf")}
+            << true << true;
+    QTest::newRow("chain of links")
+            << QStringList {QStringLiteral("here/kovar.conf"), QStringLiteral("there/link.conf"),
+                            QStringLiteral("third/kovar.conf")}
+            << true << true;
+    QTest::newRow("file not there yet")
+            << QStringList {QStringLiteral("here/kovar.conf"), QStringLiteral("there/kovar.conf")}
+            << false << false;
+    QTest::newRow("onto another file system")
+            << QStringList {QStringLiteral("here/kovar.conf"), QStringLiteral("shm:kovar.conf")}
+            << false << true;
+}
+
+void TestConfig::durableWriteGoesThroughLinks()
+{
+    QFETCH(QStringList, chain);
+    QFETCH(bool, relative);
+    QFETCH(bool, fileThere);
+    QTemporaryDir base;
+    std::unique_ptr<QTemporaryDir> shm;
+    QStringList paths;
+    for (const QString &entry : qAsConst(chain)) {
+        if (entry.startsWith(QLatin1String("shm:"))) {
+            struct stat shmStatus = {};
+            struct stat baseStatus = {};
+            if (::stat("/dev/shm", &shmStatus) != 0
+                || ::stat(QFile::encodeName(base.path()).constData(), &baseStatus) != 0
+                || shmStatus.st_dev == baseStatus.st_dev)
+                QSKIP("/dev/shm is no other file system here");
+            shm = std::make_unique<QTemporaryDir>(QStringLiteral("/dev/shm/kovar-XXXXXX"));
+            QVERIFY(shm->isValid());
+            paths << shm->filePath(entry.mid(4));
+        } else {
+            paths << base.filePath(entry);
+        }
+        QVERIFY(QDir().mkpath(QFileInfo(paths.last()).path()));
+    }
+    QStringList linkTexts;
+    for (int i = 0; i + 1 < paths.size(); ++i) {
+        linkTexts
+                << (relative ? QDir(QFileInfo(paths.at(i)).path()).relativeFilePath(paths.at(i + 1))
+                             : paths.at(i + 1));
+        QCOMPARE(::symlink(QFile::encodeName(linkTexts.last()).constData(),
+                           QFile::encodeName(paths.at(i)).constData()),
+                 0);
+    }
+    const QString file = paths.last();
+    if (fileThere) {
+        QVERIFY(qtkit::DurableFile::write(file, "old"));
+        QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    }
+
+    QString error;
+    QVERIFY2(qtkit::DurableFile::write(paths.first(), "new", &error), qPrintable(error));
+
+    for (int i = 0; i + 1 < paths.size(); ++i) {
+        QVERIFY2(QFileInfo(paths.at(i)).isSymLink(), qPrintable(paths.at(i)));
+        QCOMPARE(QFile::decodeName(QFile::encodeName(QFileInfo(paths.at(i)).symLinkTarget())),
+                 QFileInfo(paths.at(i + 1)).absoluteFilePath());
+    }
+    QCOMPARE(contentOf(file), QByteArray("new"));
+    QCOMPARE(rightsOf(file), octal(fileThere ? 0640 : 0600));
+    for (const QString &path : qAsConst(paths))
+        QCOMPARE(scratchFilesIn(QFileInfo(path).path()), QStringList());
+}
+
+void TestConfig::durableWriteRefusesAReadOnlyFile_data()
+{
+    QTest::addColumn<int>("rights");
+    QTest::addColumn<bool>("throughLink");
+    QTest::newRow("no write bit") << 0444 << false;
+    QTest::newRow("owner's read only") << 0400 << false;
+    QTest::newRow("through a link") << 0444 << true;
+}
+
+void TestConfig::durableWriteRefusesAReadOnlyFile()
+{
+    // The user's "read-only" holds for root as well, whom the kernel lets write anything.
+    QFETCH(int, rights);
+    QFETCH(bool, throughLink);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("frportsettings.conf"));
+    QVERIFY(qtkit::DurableFile::write(file, "kept"));
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), mode_t(rights)), 0);
+    const QString path = throughLink ? dir.filePath(QStringLiteral("link.conf")) : file;
+    if (throughLink)
+        QVERIFY(QFile::link(file, path));
+
+    QString error;
+    QVERIFY(!qtkit::DurableFile::write(path, "new", &error));
+    QVERIFY2(error.contains(path) && error.contains(QString::fromLocal8Bit(strerror(EACCES))),
+             qPrintable(error));
+    QCOMPARE(contentOf(file), QByteArray("kept"));
+    QCOMPARE(rightsOf(file), octal(rights));
+    QCOMPARE(scratchFilesIn(dir.path()), QStringList());
+}
+
+void TestConfig::durableWriteRefusesAnotherAccountsFile_data()
+{
+    QTest::addColumn<bool>("ownFile");
+    QTest::addColumn<int>("result");
+    QTest::newRow("its own file") << true << 0;
+    QTest::newRow("root's file") << false << 1;
+}
+
+void TestConfig::durableWriteRefusesAnotherAccountsFile()
+{
+    // In a folder every account may write, only the file's rights keep another account
+    // from replacing it.
+    QFETCH(bool, ownFile);
+    QFETCH(int, result);
+    if (::geteuid() != 0)
+        QSKIP("Writing as another account needs root");
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("There is no account nobody");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+    const QString open = dir.filePath(QStringLiteral("open"));
+    QVERIFY(QDir().mkdir(open));
+    QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0777), 0);
+    const QString file = open + QStringLiteral("/services.q");
+    QVERIFY(qtkit::DurableFile::write(file, "kept"));
+    QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    if (ownFile)
+        QCOMPARE(::chown(QFile::encodeName(file).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+
+    QCOMPARE(writeAs(nobody->pw_uid, nobody->pw_gid, file), result);
+    QCOMPARE(contentOf(file), QByteArray(ownFile ? "new" : "kept"));
+    QCOMPARE(scratchFilesIn(open), QStringList());
+}
+
+void TestConfig::durableWriteRemovesScratchFilesOfDeadWriters()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("pairs.json"));
+    QVERIFY(qtkit::DurableFile::write(file, "old"));
+    QProcess ended;
+    ended.start(QStringLiteral("true"), QStringList());
+    QVERIFY(ended.waitForStarted());
+    const qint64 dead = ended.processId();
+    QVERIFY(ended.waitForFinished());
+    const qint64 own = QCoreApplication::applicationPid();
+    const qint64 alive = ::getppid();
+
+    struct Left
+    {
+        QString name;
+        bool stays;
+    };
+    const QVector<Left> left {
+            {QStringLiteral("pairs.json.tmp.%1.3").arg(dead), false},
+            {QStringLiteral("pairs.json.tmp.%1.4").arg(alive), true},
+            // A writer in another thread of this process.
+            {QStringLiteral("pairs.json.tmp.%1.999999").arg(own), true},
+            // Another file's, which its own next write takes care of.
+            {QStringLiteral("checks.json.tmp.%1.3").arg(dead), true},
+            {QStringLiteral("pairs.json.tmp.%1.3.kept").arg(dead), true},
+            {QStringLiteral("pairs.json.tmp.x%1.3").arg(dead), true},
+    };
+    for (const Left &scratch : left) {
+        QFile out(dir.filePath(scratch.name));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+    }
+
+    QVERIFY(qtkit::DurableFile::write(file, "new"));
+
+    QCOMPARE(contentOf(file), QByteArray("new"));
+    for (const Left &scratch : left)
+        QVERIFY2(QFileInfo::exists(dir.filePath(scratch.name)) == scratch.stays,
+                 qPrintable(scratch.name));
+}
+
+void TestConfig::foldersGetTheirRightsWhateverTheUmask_data()
+{
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<int>("existingTop");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<int>("rights");
+    QTest::newRow("usual umask") << 022 << -1 << false << 0700;
+    QTest::newRow("open umask") << 0 << -1 << false << 0700;
+    QTest::newRow("umask takes the owner's") << 0277 << -1 << false << 0700;
+    QTest::newRow("asked wider than the umask") << 077 << -1 << true << 0750;
+    QTest::newRow("existing folder kept") << 022 << 0755 << false << 0700;
+}
+
+void TestConfig::foldersGetTheirRightsWhateverTheUmask()
+{
+    QFETCH(int, umask);
+    QFETCH(int, existingTop);
+    QFETCH(bool, asked);
+    QFETCH(int, rights);
+    const UmaskScope mask((mode_t(umask)));
+    const QString top = m_dir.filePath(QLatin1String(QTest::currentDataTag()));
+    if (existingTop >= 0) {
+        QVERIFY(QDir().mkdir(top));
+        QCOMPARE(::chmod(QFile::encodeName(top).constData(), mode_t(existingTop)), 0);
+    }
+    const QString made = top + QStringLiteral("/TELVO/checks/pending");
+    const QFileDevice::Permissions askedRights = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                 | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                 | QFileDevice::ExeGroup;
+    QVERIFY(asked ? qtkit::DirCreator::checkAndCreate(made, askedRights)
+                  : qtkit::DirCreator::checkAndCreate(made));
+
+    // Every folder made on the way, not only the last.
+    const QStringList folders {top, top + QStringLiteral("/TELVO"),
+                               top + QStringLiteral("/TELVO/checks"), made};
+    for (const QString &folder : folders) {
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(rightsOf(folder), octal(folder == top && existingTop >= 0 ? existingTop : rights));
+    }
+}
+
+void TestConfig::lockFileIsOwnerOnly()
+{
+    const UmaskScope mask(022);
+    const QString path = m_dir.filePath(QStringLiteral("locked.conf.lock"));
+    {
+        qtkit::OwnerLockFile lock(path);
+        QVERIFY(lock.tryLock(0));
+        QCOMPARE(rightsOf(path), QStringLiteral("600"));
+        QVERIFY(!qtkit::OwnerLockFile(path).tryLock(0));
+    }
+    QVERIFY(!QFileInfo::exists(path));
 }
 
 void TestConfig::workFolders()
@@ -461,11 +770,7 @@ void TestConfig::logFilesAreOwnerOnlyAndBounded()
     QCOMPARE(names, (QStringList {name, name + QStringLiteral(".1"), name + QStringLiteral(".2")}));
     for (const QString &file : qAsConst(names)) {
         const QString filePath = QDir(folder).filePath(file);
-        struct stat info
-        {
-        };
-        QCOMPARE(::stat(QFile::encodeName(filePath).constData(), &info), 0);
-        QCOMPARE(info.st_mode & 0777, mode_t(0600));
+        QCOMPARE(rightsOf(filePath), QStringLiteral("600"));
         // One line may go beyond the bound before the file is moved aside.
         QVERIFY2(QFileInfo(filePath).size() < LoggerManager::MaxFileSize + 2 * line.size(),
                  qPrintable(file));
