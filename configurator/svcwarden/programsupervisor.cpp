@@ -1,5 +1,7 @@
 #include "svcwarden/programsupervisor.h"
 
+#include "svcwarden/accountprocess.h"
+#include "svcwarden/programaccount.h"
 #include "svcwarden/wardentimings.h"
 
 #include <QDeadlineTimer>
@@ -41,13 +43,15 @@ void ProgramSupervisor::run(const ServiceQueue &queue)
     for (const ServiceQueue::Program &program : queue.programs()) {
         wanted << program.name;
         Entry *entry = m_entries.value(program.name);
-        if (entry && entry->program == program && entry->defaultExePath == queue.defaultExePath())
+        if (entry && entry->program == program && entry->defaultExePath == queue.defaultExePath()
+            && entry->owner == queue.owner())
             continue;
         if (entry)
             remove(program.name);
         entry = new Entry;
         entry->program = program;
         entry->defaultExePath = queue.defaultExePath();
+        entry->owner = queue.owner();
         entry->restart = new QTimer(this);
         entry->restart->setSingleShot(true);
         connect(entry->restart, &QTimer::timeout, this, [this, entry] { start(entry); });
@@ -103,16 +107,22 @@ void ProgramSupervisor::start(Entry *entry)
                              << "changes";
         return;
     }
+    // Looked up at each start, so that a program takes its account as it is now.
+    QString noAccount;
+    const std::optional<ProgramAccount> account = ProgramAccount::lookUp(entry->owner, &noAccount);
+    if (!account) {
+        qWarning().noquote() << program.name
+                             << "does not run until the queue changes:" << noAccount;
+        return;
+    }
     delete entry->process;
-    entry->process = new QProcess(this);
+    entry->process = new AccountProcess(*account, program.workDir, this);
     QProcess *process = entry->process;
     // The programs' own output goes where the manager's goes.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setInputChannelMode(QProcess::ForwardedInputChannel);
     process->setProgram(executable);
     process->setArguments(program.params);
-    if (!program.workDir.isEmpty())
-        process->setWorkingDirectory(program.workDir);
     const QString name = program.name;
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this, entry, name](int code, QProcess::ExitStatus status) {
@@ -137,7 +147,7 @@ void ProgramSupervisor::start(Entry *entry)
     process->start();
     if (process->waitForStarted()) {
         qInfo().noquote() << name << "runs as process" << process->processId() << "from"
-                          << executable;
+                          << executable << "as" << ProgramAccount::describe(entry->owner);
         Q_EMIT started(name, process->processId());
     }
 }

@@ -11,11 +11,12 @@ class QTimer;
 
 namespace svcwarden {
 
-// Runs the programs of a queue and keeps them running: a program that ends is started
-// again after WardenTimings::restartDelayMs, one that is not found is logged and left out
-// until the queue changes. A new queue stops what it no longer names and starts what it adds; a
-// program whose row did not change runs on undisturbed. Programs are stopped with SIGTERM
-// and killed when they have not ended STOP_WAIT_MS later.
+// Runs the programs of a queue with the rights of the queue's owner and keeps them running:
+// a program that ends is started again after WardenTimings::restartDelayMs, one that is not
+// found, or whose owner has no account, is logged and left out until the queue changes. A new queue
+// stops what it no longer names and starts what it adds; a program whose row did not change runs on
+// undisturbed. Programs are stopped with SIGTERM and killed when they have not ended STOP_WAIT_MS
+// later.
 class ProgramSupervisor : public QObject
 {
     Q_OBJECT
@@ -42,6 +43,7 @@ private:
     {
         ServiceQueue::Program program;
         QString defaultExePath;
+        uid_t owner = 0;
         QProcess *process = nullptr;
         QTimer *restart = nullptr;
     };

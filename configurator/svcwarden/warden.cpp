@@ -51,7 +51,7 @@ void Warden::reload()
     } else {
         QString error;
         if (!queue.read(m_queuePath, &error)) {
-            qWarning().noquote() << QStringLiteral("The services queue %1 cannot be read: %2; "
+            qWarning().noquote() << QStringLiteral("The services queue %1 is not used: %2; "
                                                    "what runs stays as it was")
                                             .arg(m_queuePath, error);
             return;

@@ -11,8 +11,9 @@ class ProgramSupervisor;
 
 // The services manager at work: runs what its queue file names and follows the file, so
 // that a queue written anew (the configurator's mode switch deletes it and writes it from
-// a template) changes what runs. A missing queue runs nothing; a queue that cannot be read
-// is logged and what runs stays as it was.
+// a template) changes what runs. A missing queue runs nothing; a queue that cannot be read,
+// or that accounts other than its owner and root could have written (see QueueFile), is
+// logged and what runs stays as it was.
 class Warden : public QObject
 {
     Q_OBJECT
