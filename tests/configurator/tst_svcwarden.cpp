@@ -582,6 +582,7 @@ void TestSvcwarden::unitRunsTheProgramWithItsQueue()
                      QStringLiteral("Environment=\"ALLUSERSPROFILE=/var/lib/100%%\\\"x\\\"\"\n")),
              qPrintable(unit));
     QVERIFY(unit.contains(QStringLiteral("KillMode=mixed\n")));
+    QVERIFY(unit.contains(QStringLiteral("\nUMask=0077\n")));
     QVERIFY(unit.contains(QStringLiteral("WantedBy=multi-user.target\n")));
 }
 
