@@ -1,7 +1,8 @@
 // svcwarden, the services manager on Linux: how it reads its queue and finds the programs,
-// that it starts a program again when it ends, follows a queue written anew and stops its
-// programs when it stops, that the programs run with the rights of the queue's owner and a
-// queue that others could have written is refused, and what it installs as a systemd unit.
+// that it starts a program again when it ends (after longer waits while it keeps ending),
+// follows a queue written anew and stops its programs when it stops, that the programs run
+// with the rights of the queue's owner and a queue that others could have written is
+// refused, and what it installs as a systemd unit.
 
 #include "support/commandstandin.h"
 #include "support/logcapture.h"
@@ -28,6 +29,8 @@ namespace {
 
 constexpr int WaitMs = 20000;
 constexpr int RestartDelayMs = 50;
+// Far longer than a program that exits at once takes, however busy the machine.
+constexpr int SteadyRunMs = 3000;
 // Long enough for a program that keeps ending to be started again a few times.
 constexpr int QuietMs = 600;
 
@@ -153,6 +156,44 @@ struct CoreStandIns
     CommandStandIn zunder {QStringLiteral("zunder")};
 };
 
+// A kovar stand-in under a supervisor that waits 20 ms before it starts a program again,
+// twice as long each time the program keeps ending, at most 160 ms, and records the waits.
+struct RestartRig
+{
+    explicit RestartRig(int steadyRunMs)
+    {
+        WardenTimings timings;
+        timings.restartDelayMs = 20;
+        timings.maxRestartDelayMs = 160;
+        timings.steadyRunMs = steadyRunMs;
+        WardenTimings::setCurrent(timings);
+    }
+
+    // Runs the queue of kovar, which answers "--serve" so.
+    bool run(const QList<CommandStandIn::Answer> &answers)
+    {
+        kovar.script({QStringLiteral("--serve")}, answers);
+        ServiceQueue queue;
+        if (!parse(queue, queueOf({QStringLiteral("kovar.exe")})))
+            return false;
+        supervisor.run(queue);
+        return true;
+    }
+
+    // The waits chosen before each start again, in order.
+    QList<int> waits() const
+    {
+        QList<int> chosen;
+        for (const QList<QVariant> &arguments : restarts)
+            chosen << arguments.at(1).toInt();
+        return chosen;
+    }
+
+    CommandStandIn kovar {QStringLiteral("kovar")};
+    ProgramSupervisor supervisor {{QFileInfo(kovar.programPath()).absolutePath()}};
+    QSignalSpy restarts {&supervisor, &ProgramSupervisor::restartScheduled};
+};
+
 } // namespace
 
 class TestSvcwarden : public QObject
@@ -160,7 +201,7 @@ class TestSvcwarden : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
+    void init();
 
     void queueIsRead_data();
     void queueIsRead();
@@ -170,6 +211,8 @@ private Q_SLOTS:
     void programIsFound();
 
     void programThatEndsIsStartedAgain();
+    void programThatKeepsEndingWaitsLongerEachTime();
+    void programThatRanAWhileGetsTheShortWaitAgain();
     void stoppedProgramsEnd();
     void missingProgramIsLeftOut();
     void queueWrittenAnewChangesWhatRuns();
@@ -182,7 +225,7 @@ private Q_SLOTS:
     void installRefusesAnAccount();
 };
 
-void TestSvcwarden::initTestCase()
+void TestSvcwarden::init()
 {
     WardenTimings timings;
     timings.restartDelayMs = RestartDelayMs;
@@ -343,6 +386,51 @@ void TestSvcwarden::programThatEndsIsStartedAgain()
     QTest::qWait(QuietMs);
     QCOMPARE(kovar.calls().size(), 3);
     QCOMPARE(kovar.calls().first(), QStringList {QStringLiteral("--serve")});
+}
+
+void TestSvcwarden::programThatKeepsEndingWaitsLongerEachTime()
+{
+    // It never runs long enough to count as steady.
+    RestartRig rig(WaitMs * 10);
+    QVERIFY2(rig.kovar.isReady(), qPrintable(rig.kovar.errorString()));
+    LogCapture log;
+
+    // "The service is already running!"
+    QVERIFY(rig.run({{QString(), 1}}));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.restarts.count() >= 6, WaitMs);
+    rig.supervisor.stopAll();
+    QCOMPARE(rig.waits().mid(0, 6), (QList<int> {20, 40, 80, 160, 160, 160}));
+    // The first end is told, then once that it keeps ending, and nothing after that.
+    QCOMPARE(log.count(QStringLiteral("kovar.exe ended with exit code 1; it is started again in "
+                                      "0.02 s")),
+             1);
+    QCOMPARE(log.count(QStringLiteral("kovar.exe keeps ending soon after its start (the last "
+                                      "time: ended with exit code 1)")),
+             1);
+    QCOMPARE(log.count(QStringLiteral("kovar.exe runs as process")), 2);
+}
+
+void TestSvcwarden::programThatRanAWhileGetsTheShortWaitAgain()
+{
+    RestartRig rig(SteadyRunMs);
+    QVERIFY2(rig.kovar.isReady(), qPrintable(rig.kovar.errorString()));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString release = dir.filePath(QStringLiteral("release"));
+    LogCapture log;
+
+    // Ends at once three times, then runs until the test lets it end, then ends at once.
+    const CommandStandIn::Answer endsAtOnce {QString(), 1};
+    QVERIFY(rig.run({endsAtOnce, endsAtOnce, endsAtOnce, {QString(), 1, 0, release}, endsAtOnce}));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("kovar.exe runs steadily again")), WaitMs);
+    QCOMPARE(rig.waits(), (QList<int> {20, 40, 80}));
+    QVERIFY(QFile(release).open(QIODevice::WriteOnly));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.restarts.count() >= 5, WaitMs);
+    rig.supervisor.stopAll();
+    QCOMPARE(rig.waits().mid(0, 5), (QList<int> {20, 40, 80, 20, 40}));
+    QCOMPARE(log.count(QStringLiteral("kovar.exe runs steadily again")), 1);
+    // Told again once it keeps ending anew.
+    QCOMPARE(log.count(QStringLiteral("kovar.exe keeps ending soon after its start")), 2);
 }
 
 void TestSvcwarden::stoppedProgramsEnd()
