@@ -47,7 +47,7 @@ void ProgramSupervisor::run(const ServiceQueue &queue)
             && entry->owner == queue.owner())
             continue;
         if (entry)
-            remove(program.name);
+            remove(program.name, QStringLiteral("its row or the queue's owner changed"));
         entry = new Entry;
         entry->program = program;
         entry->defaultExePath = queue.defaultExePath();
@@ -63,7 +63,7 @@ void ProgramSupervisor::run(const ServiceQueue &queue)
     }
     for (const QString &name : m_entries.keys()) {
         if (!wanted.contains(name))
-            remove(name);
+            remove(name, QStringLiteral("the queue no longer names it"));
     }
 }
 
@@ -189,7 +189,7 @@ void ProgramSupervisor::runsSteadily(Entry *entry)
     qInfo().noquote() << entry->program.name << "runs steadily again";
 }
 
-void ProgramSupervisor::remove(const QString &name)
+void ProgramSupervisor::remove(const QString &name, const QString &why)
 {
     Entry *entry = m_entries.take(name);
     if (!entry)
@@ -200,7 +200,7 @@ void ProgramSupervisor::remove(const QString &name)
         entry->process->disconnect(this);
         entry->process->terminate();
         finish(entry->process, name, QDeadlineTimer(STOP_WAIT_MS));
-        qInfo().noquote() << name << "stopped: the queue no longer names it";
+        qInfo().noquote() << QStringLiteral("%1 stopped: %2").arg(name, why);
     }
     destroy(entry);
 }

@@ -65,7 +65,8 @@ private:
     // how: "ended with exit code 1" and the like.
     void programEnded(Entry *entry, const QString &how);
     void runsSteadily(Entry *entry);
-    void remove(const QString &name);
+    // why: for the log.
+    void remove(const QString &name, const QString &why);
     static void destroy(Entry *entry);
 
     QStringList m_folders;
