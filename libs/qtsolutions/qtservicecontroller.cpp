@@ -100,7 +100,7 @@ QtServiceController::Status QtServiceController::status() const
 }
 
 bool QtServiceController::install(const QString &serviceFilePath, const QString &account,
-                                  const QString &password)
+                                  const QString &password, QString *reason)
 {
     // The password is an argument of the program, so it is never logged.
     const BoundedProcess::Result result
@@ -108,9 +108,18 @@ bool QtServiceController::install(const QString &serviceFilePath, const QString 
                                   ServiceTimings::current().installTimeoutMs);
     if (result.succeeded())
         return true;
-    qWarning().noquote() << "Installing the service with" << serviceFilePath << "failed:"
-                         << (result.exited ? QStringLiteral("exit code %1").arg(result.exitCode)
-                                           : result.failure);
+    const QString how
+            = result.exited ? QStringLiteral("exit code %1").arg(result.exitCode) : result.failure;
+    QString said = QString::fromLocal8Bit(result.errorOutput).trimmed();
+    if (said.isEmpty())
+        said = QString::fromLocal8Bit(result.output).trimmed();
+    // A program may repeat what it was given.
+    if (!password.isEmpty())
+        said.replace(password, QStringLiteral("***"));
+    qWarning().noquote() << "Installing the service with" << serviceFilePath
+                         << "failed:" << (said.isEmpty() ? how : how + QStringLiteral(": ") + said);
+    if (reason)
+        *reason = said.isEmpty() ? how : said;
     return false;
 }
 

@@ -38,9 +38,11 @@ public:
     Status status() const;
 
     // Runs the service's own program with "-i", account and password, which installs it;
-    // true when the program exits with code 0 within ServiceTimings::installTimeoutMs.
+    // true when the program exits with code 0 within ServiceTimings::installTimeoutMs. When
+    // it does not, reason, when given, gets why in the program's own words (its error output,
+    // else its output), or how it failed when it said nothing; a password in it is masked.
     static bool install(const QString &serviceFilePath, const QString &account,
-                        const QString &password);
+                        const QString &password, QString *reason = nullptr);
     bool uninstall();
     bool start();
     // Asks the service to stop and waits until the manager reports it stopped, polling

@@ -439,16 +439,31 @@ void TestServiceController::install_data()
     QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("logLine");
     QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("reason");
 
     const int usual = ServiceTimings().installTimeoutMs;
-    QTest::newRow("exit 0") << "svcwarden.exe" << Answer() << true << QString() << usual;
+    QTest::newRow("exit 0") << "svcwarden.exe" << Answer() << true << QString() << usual
+                            << QString();
     QTest::newRow("exit 1") << "svcwarden.exe" << Answer {QString(), 1} << false << "exit code 1"
-                            << usual;
-    QTest::newRow("missing program")
-            << "missing.exe" << Answer() << false << "missing.exe" << usual;
+                            << usual << "exit code 1";
+    QTest::newRow("says why") << "svcwarden.exe"
+                              << Answer {QString(), 1, 0, QString(),
+                                         QStringLiteral("systemd does not run\n")}
+                              << false << "exit code 1: systemd does not run" << usual
+                              << "systemd does not run";
+    QTest::newRow("says why on its output")
+            << "svcwarden.exe" << Answer {QStringLiteral("not root\n"), 2} << false
+            << "exit code 2: not root" << usual << "not root";
+    // The password never reaches the log or the user's eyes.
+    QTest::newRow("repeats the password")
+            << "svcwarden.exe"
+            << Answer {QString(), 1, 0, QString(), QStringLiteral("svc:pa55word refused")} << false
+            << "svc:*** refused" << usual << "svc:*** refused";
+    QTest::newRow("missing program") << "missing.exe" << Answer() << false << "missing.exe" << usual
+                                     << CommandStandIn::missingProgramError();
     // A program that never ends must not hang the configurator.
     QTest::newRow("hangs") << "svcwarden.exe" << Answer {QString(), 0, 60000} << false << "killed"
-                           << 500;
+                           << 500 << "no end within 500 ms, killed";
 }
 
 void TestServiceController::install()
@@ -458,6 +473,7 @@ void TestServiceController::install()
     QFETCH(bool, installed);
     QFETCH(QString, logLine);
     QFETCH(int, timeoutMs);
+    QFETCH(QString, reason);
     const QString account = QStringLiteral("svc");
     const QString password = QStringLiteral("pa55word");
     const QStringList arguments {QStringLiteral("-i"), account, password};
@@ -467,7 +483,9 @@ void TestServiceController::install()
     const QString path
             = QFileInfo(m_installer->programPath()).absolutePath() + QLatin1Char('/') + program;
     LogCapture log;
-    QCOMPARE(QtServiceController::install(path, account, password), installed);
+    QString why;
+    QCOMPARE(QtServiceController::install(path, account, password, &why), installed);
+    QCOMPARE(why, reason);
     // A program killed for hanging may not have started far enough to note its call on a
     // loaded machine; the programs that end show the arguments.
     if (program == QLatin1String("svcwarden.exe") && answer.delayMs == 0)

@@ -61,10 +61,12 @@ void ServicesControlWidget::registreService()
     const QString path
             = QStringLiteral("%1/%2").arg(QCoreApplication::applicationDirPath(), ProgramFile);
     runAction(
-            [path](QtServiceController &controller) {
+            [path](QtServiceController &controller) -> Result {
                 if (controller.isInstalled())
-                    return Outcome::NotApplicable;
-                return outcome(QtServiceController::install(path, QString(), QString()));
+                    return {Outcome::NotApplicable};
+                QString reason;
+                const bool done = QtServiceController::install(path, QString(), QString(), &reason);
+                return result(done, reason);
             },
             tr("Service was registered successfully!"), tr("Service can't be registered!"));
 }
@@ -72,10 +74,10 @@ void ServicesControlWidget::registreService()
 void ServicesControlWidget::unregistreService()
 {
     runAction(
-            [](QtServiceController &controller) {
+            [](QtServiceController &controller) -> Result {
                 if (!controller.isInstalled())
-                    return Outcome::NotApplicable;
-                return outcome(controller.uninstall());
+                    return {Outcome::NotApplicable};
+                return result(controller.uninstall());
             },
             tr("Service was unregistered successfully!"), tr("Service can't be unregistered!"));
 }
@@ -84,10 +86,10 @@ void ServicesControlWidget::startService()
 {
     Q_EMIT beforeStarting();
     runAction(
-            [](QtServiceController &controller) {
+            [](QtServiceController &controller) -> Result {
                 if (!controller.isInstalled() || controller.isRunning())
-                    return Outcome::NotApplicable;
-                return outcome(controller.start());
+                    return {Outcome::NotApplicable};
+                return result(controller.start());
             },
             tr("Service was started successfully!"), tr("Service can't be started!"));
 }
@@ -95,10 +97,10 @@ void ServicesControlWidget::startService()
 void ServicesControlWidget::stopService()
 {
     runAction(
-            [](QtServiceController &controller) {
+            [](QtServiceController &controller) -> Result {
                 if (!controller.isInstalled() || !controller.isRunning())
-                    return Outcome::NotApplicable;
-                return outcome(controller.stop());
+                    return {Outcome::NotApplicable};
+                return result(controller.stop());
             },
             tr("Service was stopped successfully!"), tr("Service can't be stoped!"));
 }
@@ -117,9 +119,9 @@ void ServicesControlWidget::checkServiceState()
                    });
 }
 
-ServicesControlWidget::Outcome ServicesControlWidget::outcome(bool done)
+ServicesControlWidget::Result ServicesControlWidget::result(bool done, const QString &reason)
 {
-    return done ? Outcome::Done : Outcome::Failed;
+    return {done ? Outcome::Done : Outcome::Failed, reason};
 }
 
 void ServicesControlWidget::runAction(const Action &action, const QString &doneText,
@@ -131,28 +133,30 @@ void ServicesControlWidget::runAction(const Action &action, const QString &doneT
     m_acting = true;
     m_pollTimer->stop();
     showState();
-    m_service->run(action, [this, doneText, failedText](Outcome result) {
-        actionEnded(result, doneText, failedText);
+    m_service->run(action, [this, doneText, failedText](const Result &ended) {
+        actionEnded(ended, doneText, failedText);
     });
 }
 
-void ServicesControlWidget::actionEnded(Outcome outcome, const QString &doneText,
+void ServicesControlWidget::actionEnded(const Result &ended, const QString &doneText,
                                         const QString &failedText)
 {
     m_acting = false;
     // Pressed in a state in which it did not apply: nothing, not even a state check. The
     // buttons are as before; the next poll brings them in line.
-    if (outcome == Outcome::NotApplicable) {
+    if (ended.outcome == Outcome::NotApplicable) {
         showState();
         if (!m_reading)
             m_pollTimer->start();
         return;
     }
     UiPrompts &prompts = RootSingleton<FrCfgRoot>::instance()->prompts();
-    if (outcome == Outcome::Done)
+    if (ended.outcome == Outcome::Done)
         prompts.information(this, tr("Service message"), doneText);
-    else
+    else if (ended.reason.isEmpty())
         prompts.critical(this, tr("Service Error"), failedText);
+    else
+        prompts.critical(this, tr("Service Error"), failedText + QLatin1Char('\n') + ended.reason);
     checkServiceState();
 }
 

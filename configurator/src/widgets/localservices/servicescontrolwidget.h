@@ -43,13 +43,19 @@ private Q_SLOTS:
 
 private:
     enum class Outcome { NotApplicable, Done, Failed };
-    using Action = std::function<Outcome(QtServiceController &)>;
+    struct Result
+    {
+        Outcome outcome;
+        // Why it failed, when the manager said; shown below the failure's text.
+        QString reason {};
+    };
+    using Action = std::function<Result(QtServiceController &)>;
 
-    static Outcome outcome(bool done);
+    static Result result(bool done, const QString &reason = QString());
     // The action in the controller's thread; then the box and a state check, unless it no
     // longer applied.
     void runAction(const Action &action, const QString &doneText, const QString &failedText);
-    void actionEnded(Outcome outcome, const QString &doneText, const QString &failedText);
+    void actionEnded(const Result &result, const QString &doneText, const QString &failedText);
     void stateRead(bool installed, bool running, const QString &failure);
     // Polled every two seconds, a failing read would fill the log.
     void logReadOutcome(const QString &failure);

@@ -321,23 +321,32 @@ void TestServicesStrip::pollShowsAChangeMadeElsewhere()
 void TestServicesStrip::installRunsTheProgramBesideTheConfigurator_data()
 {
     QTest::addColumn<bool>("programThere");
-    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<Answer>("answer");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("installed") << true << 0 << "Service was registered successfully!";
-    QTest::newRow("program fails") << true << 1 << "Service can't be registered!";
-    QTest::newRow("no program") << false << 0 << "Service can't be registered!";
+    const QString failed = QStringLiteral("Service can't be registered!\n");
+    const QString noSystemd = QStringLiteral(
+            "svcwarden cannot be installed: systemd does not run on this computer");
+    QTest::newRow("installed") << true << Answer() << "Service was registered successfully!";
+    // As svcwarden says why it cannot install itself: the user reads it below the failure.
+    QTest::newRow("program says why")
+            << true << Answer {QString(), 1, 0, QString(), noSystemd + QLatin1Char('\n')}
+            << failed + noSystemd;
+    QTest::newRow("program fails without a word")
+            << true << Answer {QString(), 1} << failed + QStringLiteral("exit code 1");
+    QTest::newRow("no program") << false << Answer()
+                                << failed + CommandStandIn::missingProgramError();
 }
 
 void TestServicesStrip::installRunsTheProgramBesideTheConfigurator()
 {
     QFETCH(bool, programThere);
-    QFETCH(int, exitCode);
+    QFETCH(Answer, answer);
     QFETCH(QString, text);
     CommandStandIn installer(QStringLiteral("svcwarden"));
     QVERIFY2(installer.isReady(), qPrintable(installer.errorString()));
     const QStringList arguments {QStringLiteral("-i"), QString(), QString()};
-    installer.script(arguments, {{QString(), exitCode}});
+    installer.script(arguments, {answer});
     // The strip runs the program of the configurator's own folder.
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/svcwarden");
     QFile::remove(beside);
