@@ -1,8 +1,8 @@
 // svcwarden, the services manager on Linux: how it reads its queue and finds the programs,
 // that it starts a program again when it ends (after longer waits while it keeps ending),
-// follows a queue written anew and stops its programs when it stops, that the programs run
-// with the rights of the queue's owner and a queue that others could have written is
-// refused, and what it installs as a systemd unit.
+// follows a queue written anew and stops its programs when it stops, that it announces
+// itself while it runs, that the programs run with the rights of the queue's owner and a
+// queue that others could have written is refused, and what it installs as a systemd unit.
 
 #include "support/commandstandin.h"
 #include "support/logcapture.h"
@@ -12,6 +12,8 @@
 #include "svcwarden/unitinstaller.h"
 #include "svcwarden/warden.h"
 #include "svcwarden/wardentimings.h"
+
+#include "qtsolutions/servicepresence.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -216,6 +218,7 @@ private Q_SLOTS:
     void stoppedProgramsEnd();
     void missingProgramIsLeftOut();
     void queueWrittenAnewChangesWhatRuns();
+    void wardenAnnouncesItselfWhileItRuns();
     void programRunsWithTheRightsOfTheQueuesOwner_data();
     void programRunsWithTheRightsOfTheQueuesOwner();
     void queueOthersCouldHaveWrittenIsRefused_data();
@@ -509,6 +512,21 @@ void TestSvcwarden::queueWrittenAnewChangesWhatRuns()
     QTRY_VERIFY_WITH_TIMEOUT(warden.supervisor()->running().isEmpty(), WaitMs);
     warden.stop();
     QCOMPARE(programs.zunder.calls().size(), 1);
+}
+
+// In the queue's folder, where the configurator looks whether svcwarden runs.
+void TestSvcwarden::wardenAnnouncesItselfWhileItRuns()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("svcwarden"));
+    {
+        svcwarden::Warden warden(folder + QStringLiteral("/services.q"), {});
+        QVERIFY(!ServicePresence::isHeld(folder));
+        warden.start();
+        QVERIFY(ServicePresence::isHeld(folder));
+    }
+    QVERIFY(!ServicePresence::isHeld(folder));
 }
 
 void TestSvcwarden::programRunsWithTheRightsOfTheQueuesOwner_data()

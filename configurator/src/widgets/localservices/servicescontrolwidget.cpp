@@ -34,7 +34,8 @@ ServicesControlWidget::ServicesControlWidget(QWidget *parent)
             &ServicesControlWidget::unregistreService);
     connect(ui->tbRun, &QToolButton::released, this, &ServicesControlWidget::startService);
     connect(ui->tbStop, &QToolButton::released, this, &ServicesControlWidget::stopService);
-    m_service = std::make_unique<ServiceControlThread>(ServicesManagerRestart::SERVICE_NAME);
+    m_service = std::make_unique<ServiceControlThread>(ServicesManagerRestart::SERVICE_NAME,
+                                                       ServicesManagerRestart::presenceFolder());
     connect(m_pollTimer, &QTimer::timeout, this, &ServicesControlWidget::checkServiceState);
     m_pollTimer->setInterval(VentrixTimings::current().servicesPollMs);
     m_pollTimer->setSingleShot(true);
@@ -53,7 +54,7 @@ ServicesControlWidget::~ServicesControlWidget()
 
 bool ServicesControlWidget::isServiceRunning() const
 {
-    return m_running;
+    return m_running || m_runningOutside;
 }
 
 void ServicesControlWidget::registreService()
@@ -87,7 +88,8 @@ void ServicesControlWidget::startService()
     Q_EMIT beforeStarting();
     runAction(
             [](QtServiceController &controller) -> Result {
-                if (!controller.isInstalled() || controller.isRunning())
+                // A second svcwarden on the same queue is the last thing wanted.
+                if (!controller.isInstalled() || controller.isRunning() || controller.isPresent())
                     return {Outcome::NotApplicable};
                 return result(controller.start());
             },
@@ -115,7 +117,8 @@ void ServicesControlWidget::checkServiceState()
     m_reading = true;
     m_service->run([](QtServiceController &controller) { return controller.status(); },
                    [this](const QtServiceController::Status &status) {
-                       stateRead(status.installed, status.running, status.failure);
+                       stateRead(status.installed, status.running, status.runningOutside,
+                                 status.failure);
                    });
 }
 
@@ -160,7 +163,8 @@ void ServicesControlWidget::actionEnded(const Result &ended, const QString &done
     checkServiceState();
 }
 
-void ServicesControlWidget::stateRead(bool installed, bool running, const QString &failure)
+void ServicesControlWidget::stateRead(bool installed, bool running, bool runningOutside,
+                                      const QString &failure)
 {
     m_reading = false;
     if (m_readAgain) {
@@ -171,8 +175,9 @@ void ServicesControlWidget::stateRead(bool installed, bool running, const QStrin
     logReadOutcome(failure);
     m_installed = installed;
     m_running = running;
+    m_runningOutside = runningOutside;
     showState();
-    Q_EMIT started(m_running);
+    Q_EMIT started(isServiceRunning());
     // After an action its end asks for the next check.
     if (!m_acting)
         m_pollTimer->start();
@@ -195,8 +200,8 @@ void ServicesControlWidget::showState()
 {
     ui->tbInstall->setEnabled(!m_acting && !m_installed);
     ui->tbUninstall->setEnabled(!m_acting && m_installed && !m_running);
-    ui->tbRun->setEnabled(!m_acting && m_installed && !m_running);
+    ui->tbRun->setEnabled(!m_acting && m_installed && !m_running && !m_runningOutside);
     ui->tbStop->setEnabled(!m_acting && m_running);
-    ui->tbLed->setIcon(QIcon(m_running ? QStringLiteral(":/icons/greenled.png")
-                                       : QStringLiteral(":/icons/redled.png")));
+    ui->tbLed->setIcon(QIcon(isServiceRunning() ? QStringLiteral(":/icons/greenled.png")
+                                                : QStringLiteral(":/icons/redled.png")));
 }
