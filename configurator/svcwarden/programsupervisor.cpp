@@ -1,5 +1,7 @@
 #include "svcwarden/programsupervisor.h"
 
+#include "svcwarden/accountprocess.h"
+#include "svcwarden/programaccount.h"
 #include "svcwarden/wardentimings.h"
 
 #include <QDeadlineTimer>
@@ -41,22 +43,27 @@ void ProgramSupervisor::run(const ServiceQueue &queue)
     for (const ServiceQueue::Program &program : queue.programs()) {
         wanted << program.name;
         Entry *entry = m_entries.value(program.name);
-        if (entry && entry->program == program && entry->defaultExePath == queue.defaultExePath())
+        if (entry && entry->program == program && entry->defaultExePath == queue.defaultExePath()
+            && entry->owner == queue.owner())
             continue;
         if (entry)
-            remove(program.name);
+            remove(program.name, QStringLiteral("its row or the queue's owner changed"));
         entry = new Entry;
         entry->program = program;
         entry->defaultExePath = queue.defaultExePath();
+        entry->owner = queue.owner();
         entry->restart = new QTimer(this);
         entry->restart->setSingleShot(true);
         connect(entry->restart, &QTimer::timeout, this, [this, entry] { start(entry); });
+        entry->steady = new QTimer(this);
+        entry->steady->setSingleShot(true);
+        connect(entry->steady, &QTimer::timeout, this, [this, entry] { runsSteadily(entry); });
         m_entries.insert(program.name, entry);
         start(entry);
     }
     for (const QString &name : m_entries.keys()) {
         if (!wanted.contains(name))
-            remove(name);
+            remove(name, QStringLiteral("the queue no longer names it"));
     }
 }
 
@@ -65,6 +72,7 @@ void ProgramSupervisor::stopAll()
     // Every program hears SIGTERM at once, so that they end side by side.
     for (Entry *entry : qAsConst(m_entries)) {
         entry->restart->stop();
+        entry->steady->stop();
         if (entry->process) {
             entry->process->disconnect(this);
             entry->process->terminate();
@@ -76,9 +84,7 @@ void ProgramSupervisor::stopAll()
             finish(entry->process, entry->program.name, deadline);
             qInfo().noquote() << entry->program.name << "stopped";
         }
-        delete entry->process;
-        delete entry->restart;
-        delete entry;
+        destroy(entry);
     }
     m_entries.clear();
 }
@@ -103,64 +109,107 @@ void ProgramSupervisor::start(Entry *entry)
                              << "changes";
         return;
     }
+    // Looked up at each start, so that a program takes its account as it is now.
+    QString noAccount;
+    const std::optional<ProgramAccount> account = ProgramAccount::lookUp(entry->owner, &noAccount);
+    if (!account) {
+        qWarning().noquote() << program.name
+                             << "does not run until the queue changes:" << noAccount;
+        return;
+    }
     delete entry->process;
-    entry->process = new QProcess(this);
+    entry->process = new AccountProcess(*account, program.workDir, this);
     QProcess *process = entry->process;
     // The programs' own output goes where the manager's goes.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setInputChannelMode(QProcess::ForwardedInputChannel);
     process->setProgram(executable);
     process->setArguments(program.params);
-    if (!program.workDir.isEmpty())
-        process->setWorkingDirectory(program.workDir);
     const QString name = program.name;
     connect(process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), this,
             [this, entry, name](int code, QProcess::ExitStatus status) {
-                qWarning().noquote()
-                        << QStringLiteral("%1 %2; it is started again")
-                                   .arg(name, status == QProcess::CrashExit
-                                                      ? QStringLiteral("ended by a signal")
-                                                      : QStringLiteral("ended with exit code %1")
-                                                                .arg(code));
                 Q_EMIT ended(name);
-                scheduleRestart(entry);
+                programEnded(entry, status == QProcess::CrashExit
+                                            ? QStringLiteral("ended by a signal")
+                                            : QStringLiteral("ended with exit code %1").arg(code));
             });
-    connect(process, &QProcess::errorOccurred, this,
-            [this, entry, name](QProcess::ProcessError error) {
-                if (error != QProcess::FailedToStart)
-                    return;
-                qWarning().noquote()
-                        << QStringLiteral("%1 cannot be started: %2; it is tried again")
-                                   .arg(name, entry->process->errorString());
-                scheduleRestart(entry);
-            });
+    connect(process, &QProcess::errorOccurred, this, [this, entry](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            programEnded(
+                    entry,
+                    QStringLiteral("cannot be started: %1").arg(entry->process->errorString()));
+    });
+    entry->sinceStart.invalidate();
     process->start();
     if (process->waitForStarted()) {
-        qInfo().noquote() << name << "runs as process" << process->processId() << "from"
-                          << executable;
+        entry->sinceStart.start();
+        entry->steady->start(WardenTimings::current().steadyRunMs);
+        if (!entry->keepsEnding)
+            qInfo().noquote() << name << "runs as process" << process->processId() << "from"
+                              << executable << "as" << ProgramAccount::describe(entry->owner);
         Q_EMIT started(name, process->processId());
     }
 }
 
-void ProgramSupervisor::scheduleRestart(Entry *entry)
+void ProgramSupervisor::programEnded(Entry *entry, const QString &how)
 {
-    entry->restart->start(WardenTimings::current().restartDelayMs);
+    const WardenTimings timings = WardenTimings::current();
+    entry->steady->stop();
+    // Also when the timer has not had its turn yet.
+    if (entry->sinceStart.isValid() && entry->sinceStart.elapsed() >= timings.steadyRunMs)
+        runsSteadily(entry);
+    ++entry->endsInARow;
+    qint64 waitMs = timings.restartDelayMs;
+    for (int end = 1; end < entry->endsInARow && waitMs < timings.maxRestartDelayMs; ++end)
+        waitMs *= 2;
+    waitMs = qMin<qint64>(waitMs, timings.maxRestartDelayMs);
+    const QString name = entry->program.name;
+    const QString seconds = QString::number(waitMs / 1000.0);
+    if (entry->endsInARow == 1) {
+        qWarning().noquote()
+                << QStringLiteral("%1 %2; it is started again in %3 s").arg(name, how, seconds);
+    } else if (!entry->keepsEnding) {
+        entry->keepsEnding = true;
+        qWarning().noquote()
+                << QStringLiteral("%1 keeps ending soon after its start (the last time: %2); it is "
+                                  "started again after longer and longer waits, at most %3 s, "
+                                  "and its ends are not logged until it runs steadily again")
+                           .arg(name, how, QString::number(timings.maxRestartDelayMs / 1000.0));
+    }
+    entry->restart->start(int(waitMs));
+    Q_EMIT restartScheduled(name, int(waitMs));
 }
 
-void ProgramSupervisor::remove(const QString &name)
+void ProgramSupervisor::runsSteadily(Entry *entry)
+{
+    entry->endsInARow = 0;
+    if (!entry->keepsEnding)
+        return;
+    entry->keepsEnding = false;
+    qInfo().noquote() << entry->program.name << "runs steadily again";
+}
+
+void ProgramSupervisor::remove(const QString &name, const QString &why)
 {
     Entry *entry = m_entries.take(name);
     if (!entry)
         return;
     entry->restart->stop();
+    entry->steady->stop();
     if (entry->process) {
         entry->process->disconnect(this);
         entry->process->terminate();
         finish(entry->process, name, QDeadlineTimer(STOP_WAIT_MS));
-        qInfo().noquote() << name << "stopped: the queue no longer names it";
+        qInfo().noquote() << QStringLiteral("%1 stopped: %2").arg(name, why);
     }
+    destroy(entry);
+}
+
+void ProgramSupervisor::destroy(Entry *entry)
+{
     delete entry->process;
     delete entry->restart;
+    delete entry->steady;
     delete entry;
 }
 

@@ -2,6 +2,7 @@
 
 #include "svcwarden/servicequeue.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QStringList>
@@ -11,11 +12,15 @@ class QTimer;
 
 namespace svcwarden {
 
-// Runs the programs of a queue and keeps them running: a program that ends is started
-// again after WardenTimings::restartDelayMs, one that is not found is logged and left out
-// until the queue changes. A new queue stops what it no longer names and starts what it adds; a
-// program whose row did not change runs on undisturbed. Programs are stopped with SIGTERM
-// and killed when they have not ended STOP_WAIT_MS later.
+// Runs the programs of a queue with the rights of the queue's owner and keeps them running:
+// a program that ends is started again after a wait (see WardenTimings) that grows while it
+// keeps ending soon after its start, so that a program that cannot run (a second instance, a
+// broken setting) neither eats the computer nor fills the log: that it keeps ending is logged
+// once, and once more when it runs steadily again. A program that is not found, or whose
+// owner has no account, is logged and left out until the queue changes. A new queue stops
+// what it no longer names and starts what it adds; a program whose row did not change runs
+// on undisturbed. Programs are stopped with SIGTERM and killed when they have not ended
+// STOP_WAIT_MS later.
 class ProgramSupervisor : public QObject
 {
     Q_OBJECT
@@ -36,19 +41,33 @@ public:
 Q_SIGNALS:
     void started(const QString &name, qint64 pid);
     void ended(const QString &name);
+    // The program is started again waitMs from now.
+    void restartScheduled(const QString &name, int waitMs);
 
 private:
     struct Entry
     {
         ServiceQueue::Program program;
         QString defaultExePath;
+        uid_t owner = 0;
         QProcess *process = nullptr;
         QTimer *restart = nullptr;
+        // Tells when the program has run long enough to count as running steadily.
+        QTimer *steady = nullptr;
+        QElapsedTimer sinceStart;
+        // Its ends since it last ran steadily, the last one included.
+        int endsInARow = 0;
+        // That it keeps ending has been logged.
+        bool keepsEnding = false;
     };
 
     void start(Entry *entry);
-    void scheduleRestart(Entry *entry);
-    void remove(const QString &name);
+    // how: "ended with exit code 1" and the like.
+    void programEnded(Entry *entry, const QString &how);
+    void runsSteadily(Entry *entry);
+    // why: for the log.
+    void remove(const QString &name, const QString &why);
+    static void destroy(Entry *entry);
 
     QStringList m_folders;
     QHash<QString, Entry *> m_entries;

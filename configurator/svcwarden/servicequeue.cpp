@@ -1,11 +1,14 @@
 #include "svcwarden/servicequeue.h"
 
+#include "svcwarden/queuefile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <unistd.h>
 
 namespace svcwarden {
 
@@ -74,19 +77,17 @@ bool ServiceQueue::Program::operator==(const Program &other) const
            && params == other.params;
 }
 
+ServiceQueue::ServiceQueue()
+    : m_owner(::geteuid())
+{ }
+
 bool ServiceQueue::read(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    QueueFile file;
+    if (!file.read(path, error) || !parse(file.bytes(), error))
         return false;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
-    return parse(bytes, error);
+    m_owner = file.owner();
+    return true;
 }
 
 bool ServiceQueue::parse(const QByteArray &bytes, QString *error)

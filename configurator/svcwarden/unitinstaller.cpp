@@ -84,6 +84,8 @@ QString UnitInstaller::unitText(const QString &program, const QString &queuePath
                           "Environment=%1\n"
                           "ExecStart=%2 --queue %3\n"
                           "KillMode=mixed\n"
+                          // What the manager and its programs create is theirs alone.
+                          "UMask=0077\n"
                           "TimeoutStopSec=%4\n"
                           "Restart=on-failure\n"
                           "\n"

@@ -21,8 +21,8 @@ public:
     bool install(const QString &program, const QString &queuePath, const QString &account,
                  const QString &password, QString *message) const;
 
-    // The unit: the program with its queue, stopped with SIGTERM to the manager alone, which
-    // stops its programs itself.
+    // The unit: the program with its queue and the umask 0077, stopped with SIGTERM to the
+    // manager alone, which stops its programs itself.
     static QString unitText(const QString &program, const QString &queuePath,
                             const QString &allUsersProfile);
 

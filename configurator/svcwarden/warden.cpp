@@ -3,6 +3,8 @@
 #include "svcwarden/programsupervisor.h"
 #include "svcwarden/servicequeue.h"
 
+#include "qtsolutions/servicepresence.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +14,7 @@ namespace svcwarden {
 Warden::Warden(const QString &queuePath, const QStringList &folders, QObject *parent)
     : QObject(parent)
     , m_queuePath(QFileInfo(queuePath).absoluteFilePath())
+    , m_presence(std::make_unique<ServicePresence>(QFileInfo(m_queuePath).absolutePath()))
     , m_supervisor(new ProgramSupervisor(folders, this))
 {
     m_settle.setSingleShot(true);
@@ -31,6 +34,12 @@ void Warden::start()
 {
     qInfo().noquote() << "The services queue is" << m_queuePath;
     reload();
+    // After the first reload, which makes the folder.
+    QString error;
+    if (!m_presence->hold(&error))
+        qWarning().noquote() << QStringLiteral("svcwarden cannot announce itself in %1: %2; the "
+                                               "configurator will not know that it runs")
+                                        .arg(QFileInfo(m_queuePath).absolutePath(), error);
 }
 
 void Warden::stop()
@@ -51,7 +60,7 @@ void Warden::reload()
     } else {
         QString error;
         if (!queue.read(m_queuePath, &error)) {
-            qWarning().noquote() << QStringLiteral("The services queue %1 cannot be read: %2; "
+            qWarning().noquote() << QStringLiteral("The services queue %1 is not used: %2; "
                                                    "what runs stays as it was")
                                             .arg(m_queuePath, error);
             return;

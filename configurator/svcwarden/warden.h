@@ -5,14 +5,21 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <memory>
+
+class ServicePresence;
+
 namespace svcwarden {
 
 class ProgramSupervisor;
 
 // The services manager at work: runs what its queue file names and follows the file, so
 // that a queue written anew (the configurator's mode switch deletes it and writes it from
-// a template) changes what runs. A missing queue runs nothing; a queue that cannot be read
-// is logged and what runs stays as it was.
+// a template) changes what runs. A missing queue runs nothing; a queue that cannot be read,
+// or that accounts other than its owner and root could have written (see QueueFile), is
+// logged and what runs stays as it was. While it runs it announces itself in the queue's
+// folder (see ServicePresence), so that the configurator knows that a change of the queue
+// takes effect at once, also when no services manager of the system started it.
 class Warden : public QObject
 {
     Q_OBJECT
@@ -34,6 +41,7 @@ private:
     void watch();
 
     QString m_queuePath;
+    std::unique_ptr<ServicePresence> m_presence;
     ProgramSupervisor *m_supervisor;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;

@@ -2,6 +2,7 @@
 
 #include "qtsolutions/boundedprocess.h"
 #include "qtsolutions/fakeservicebackend.h"
+#include "qtsolutions/servicepresence.h"
 #include "qtsolutions/servicetimings.h"
 #include "qtsolutions/systemdservicebackend.h"
 
@@ -55,8 +56,9 @@ bool pause(int msecs, const std::atomic<bool> &cancelled)
 
 } // namespace
 
-QtServiceController::QtServiceController(const QString &name)
+QtServiceController::QtServiceController(const QString &name, const QString &presenceFolder)
     : m_name(name)
+    , m_presenceFolder(presenceFolder)
     , m_backend(backendFromEnvironment(&m_cancelled))
 { }
 
@@ -82,10 +84,16 @@ bool QtServiceController::isRunning() const
     return running;
 }
 
+bool QtServiceController::isPresent() const
+{
+    return !m_presenceFolder.isEmpty() && ServicePresence::isHeld(m_presenceFolder);
+}
+
 QtServiceController::Status QtServiceController::status() const
 {
     Status status;
     if (!m_backend) {
+        status.runningOutside = isPresent();
         status.failure = NoBackend;
         return status;
     }
@@ -93,6 +101,7 @@ QtServiceController::Status QtServiceController::status() const
     QString stateFailure;
     status.installed = m_backend->isInstalled(m_name, &installedFailure);
     status.running = m_backend->state(m_name, &stateFailure) == ServiceBackend::State::Running;
+    status.runningOutside = !status.running && isPresent();
     QStringList failures {installedFailure, stateFailure};
     failures.removeAll(QString());
     status.failure = failures.join(QStringLiteral("; "));
@@ -100,7 +109,7 @@ QtServiceController::Status QtServiceController::status() const
 }
 
 bool QtServiceController::install(const QString &serviceFilePath, const QString &account,
-                                  const QString &password)
+                                  const QString &password, QString *reason)
 {
     // The password is an argument of the program, so it is never logged.
     const BoundedProcess::Result result
@@ -108,9 +117,18 @@ bool QtServiceController::install(const QString &serviceFilePath, const QString 
                                   ServiceTimings::current().installTimeoutMs);
     if (result.succeeded())
         return true;
-    qWarning().noquote() << "Installing the service with" << serviceFilePath << "failed:"
-                         << (result.exited ? QStringLiteral("exit code %1").arg(result.exitCode)
-                                           : result.failure);
+    const QString how
+            = result.exited ? QStringLiteral("exit code %1").arg(result.exitCode) : result.failure;
+    QString said = QString::fromLocal8Bit(result.errorOutput).trimmed();
+    if (said.isEmpty())
+        said = QString::fromLocal8Bit(result.output).trimmed();
+    // A program may repeat what it was given.
+    if (!password.isEmpty())
+        said.replace(password, QStringLiteral("***"));
+    qWarning().noquote() << "Installing the service with" << serviceFilePath
+                         << "failed:" << (said.isEmpty() ? how : how + QStringLiteral(": ") + said);
+    if (reason)
+        *reason = said.isEmpty() ? how : said;
     return false;
 }
 

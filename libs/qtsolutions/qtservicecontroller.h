@@ -11,7 +11,9 @@ class ServiceBackend;
 // chooses the manager: "systemd" (the default) or "fake", a state file named by
 // QTSOLUTIONS_SERVICE_STATE that tests write (see FakeServiceBackend). Every call blocks
 // the calling thread and reports failure as false; a caller that must not wait runs the
-// calls in another thread (see ServiceControlThread).
+// calls in another thread (see ServiceControlThread). The service's program may also run
+// without the manager (started by hand, or where there is none); when it announces itself
+// (see ServicePresence), the controller tells.
 class QtServiceController
 {
 public:
@@ -21,26 +23,35 @@ public:
     struct Status
     {
         bool installed = false;
+        // As the manager reports it.
         bool running = false;
+        // The manager reports it stopped, or cannot be asked, but its program runs and
+        // announces itself: the manager can neither start nor stop it.
+        bool runningOutside = false;
         // Why the manager could not be asked; empty when it answered.
         QString failure;
     };
 
-    explicit QtServiceController(const QString &name);
+    // presenceFolder: where the service's program announces itself; none when empty.
+    explicit QtServiceController(const QString &name, const QString &presenceFolder = QString());
     ~QtServiceController();
 
     // Both log when the manager cannot be asked.
     bool isInstalled() const;
     // Asks the manager every time: anything but stopped counts as running.
     bool isRunning() const;
-    // Both reads at once, for a caller that polls: nothing is logged, the caller logs what
-    // changes.
+    // Whether the service's program announces itself, whoever started it.
+    bool isPresent() const;
+    // The three reads at once, for a caller that polls: nothing is logged, the caller logs
+    // what changes.
     Status status() const;
 
     // Runs the service's own program with "-i", account and password, which installs it;
-    // true when the program exits with code 0 within ServiceTimings::installTimeoutMs.
+    // true when the program exits with code 0 within ServiceTimings::installTimeoutMs. When
+    // it does not, reason, when given, gets why in the program's own words (its error output,
+    // else its output), or how it failed when it said nothing; a password in it is masked.
     static bool install(const QString &serviceFilePath, const QString &account,
-                        const QString &password);
+                        const QString &password, QString *reason = nullptr);
     bool uninstall();
     bool start();
     // Asks the service to stop and waits until the manager reports it stopped, polling
@@ -54,6 +65,7 @@ public:
 
 private:
     QString m_name;
+    QString m_presenceFolder;
     std::atomic<bool> m_cancelled {false};
     std::unique_ptr<ServiceBackend> m_backend;
 };

@@ -1,8 +1,9 @@
 #include "qtsolutions/servicecontrolthread.h"
 
-ServiceControlThread::ServiceControlThread(const QString &name, QObject *parent)
+ServiceControlThread::ServiceControlThread(const QString &name, const QString &presenceFolder,
+                                           QObject *parent)
     : QObject(parent)
-    , m_controller(name)
+    , m_controller(name, presenceFolder)
 {
     // One thread: the calls of one controller never overlap.
     m_pool.setMaxThreadCount(1);

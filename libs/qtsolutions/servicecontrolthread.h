@@ -17,7 +17,9 @@ class ServiceControlThread : public QObject
 {
     Q_OBJECT
 public:
-    explicit ServiceControlThread(const QString &name, QObject *parent = nullptr);
+    // presenceFolder: see QtServiceController.
+    explicit ServiceControlThread(const QString &name, const QString &presenceFolder = QString(),
+                                  QObject *parent = nullptr);
     ~ServiceControlThread() override;
 
     // Runs call(controller) in the thread, then done(what it returned) in this object's

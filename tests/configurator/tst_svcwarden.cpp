@@ -1,8 +1,11 @@
 // svcwarden, the services manager on Linux: how it reads its queue and finds the programs,
-// that it starts a program again when it ends, follows a queue written anew and stops its
-// programs when it stops, and what it installs as a systemd unit.
+// that it starts a program again when it ends (after longer waits while it keeps ending),
+// follows a queue written anew and stops its programs when it stops, that it announces
+// itself while it runs, that the programs run with the rights of the queue's owner and a
+// queue that others could have written is refused, and what it installs as a systemd unit.
 
 #include "support/commandstandin.h"
+#include "support/logcapture.h"
 
 #include "svcwarden/programsupervisor.h"
 #include "svcwarden/servicequeue.h"
@@ -10,9 +13,15 @@
 #include "svcwarden/warden.h"
 #include "svcwarden/wardentimings.h"
 
+#include "qtsolutions/servicepresence.h"
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using svcwarden::ProgramSupervisor;
 using svcwarden::ServiceQueue;
@@ -22,6 +31,8 @@ namespace {
 
 constexpr int WaitMs = 20000;
 constexpr int RestartDelayMs = 50;
+// Far longer than a program that exits at once takes, however busy the machine.
+constexpr int SteadyRunMs = 3000;
 // Long enough for a program that keeps ending to be started again a few times.
 constexpr int QuietMs = 600;
 
@@ -46,6 +57,66 @@ bool write(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
+// A queue only its owner may write, whatever the umask, unless the test says otherwise.
+bool writeQueue(const QString &path, const QByteArray &bytes, mode_t mode = 0600)
+{
+    return write(path, bytes) && ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+bool changeMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+bool changeOwner(const QString &path, uid_t uid)
+{
+    return ::lchown(QFile::encodeName(path).constData(), uid, gid_t(-1)) == 0;
+}
+
+// What `id` tells of an account, and what its programs should find in their environment,
+// in the form the recorder below writes.
+QString expectedRecord(const QString &account, const QString &workDir)
+{
+    const struct passwd *entry = ::getpwnam(account.toLocal8Bit().constData());
+    if (!entry)
+        return QString();
+    QProcess id;
+    id.start(QStringLiteral("id"), {QStringLiteral("-G"), account});
+    if (!id.waitForFinished(WaitMs) || id.exitCode() != 0)
+        return QString();
+    const QString groups = QString::fromLocal8Bit(id.readAllStandardOutput())
+                                   .trimmed()
+                                   .replace(QLatin1Char(' '), QLatin1Char(','));
+    return QStringLiteral("%1 %2 %3 %4 %5 %5 %6")
+            .arg(entry->pw_uid)
+            .arg(entry->pw_gid)
+            .arg(groups, QFile::decodeName(entry->pw_dir), account, workDir);
+}
+
+// A program that writes who it runs as (user, group, all its groups, HOME, USER, LOGNAME
+// and its working folder) into the file named by its argument, then runs on.
+const QByteArray RecorderScript = "#!/bin/sh\n"
+                                  "echo \"$(id -u) $(id -g) $(id -G | tr ' ' ,) $HOME $USER "
+                                  "$LOGNAME $(pwd)\" > \"$1.part\" && mv \"$1.part\" \"$1\"\n"
+                                  "exec sleep 120\n";
+
+QByteArray recorderQueue(const QString &program, const QString &workDir, const QString &record)
+{
+    return QStringLiteral("{\"defaultExePath\": null, \"services\": [{\"name\": \"recorder\", "
+                          "\"exePath\": \"%1\", \"workDir\": \"%2\", \"params\": [\"%3\"]}]}")
+            .arg(program, workDir, record)
+            .toUtf8();
+}
+
+// A user id that no account has.
+uid_t unknownUid()
+{
+    uid_t uid = 4242420;
+    while (::getpwuid(uid))
+        ++uid;
+    return uid;
+}
+
 QStringList texts(std::initializer_list<const char *> items)
 {
     QStringList list;
@@ -66,6 +137,65 @@ QList<CommandStandIn::Answer> runsOn()
     return {{QString(), 0, 120000}};
 }
 
+// Stand-ins of the two core services that run on once started with "--serve".
+struct CoreStandIns
+{
+    CoreStandIns()
+    {
+        kovar.script({QStringLiteral("--serve")}, runsOn());
+        zunder.script({QStringLiteral("--serve")}, runsOn());
+    }
+
+    bool isReady() const { return kovar.isReady() && zunder.isReady(); }
+    // Where the warden finds them.
+    QStringList folders() const
+    {
+        return {QFileInfo(kovar.programPath()).absolutePath(),
+                QFileInfo(zunder.programPath()).absolutePath()};
+    }
+
+    CommandStandIn kovar {QStringLiteral("kovar")};
+    CommandStandIn zunder {QStringLiteral("zunder")};
+};
+
+// A kovar stand-in under a supervisor that waits 20 ms before it starts a program again,
+// twice as long each time the program keeps ending, at most 160 ms, and records the waits.
+struct RestartRig
+{
+    explicit RestartRig(int steadyRunMs)
+    {
+        WardenTimings timings;
+        timings.restartDelayMs = 20;
+        timings.maxRestartDelayMs = 160;
+        timings.steadyRunMs = steadyRunMs;
+        WardenTimings::setCurrent(timings);
+    }
+
+    // Runs the queue of kovar, which answers "--serve" so.
+    bool run(const QList<CommandStandIn::Answer> &answers)
+    {
+        kovar.script({QStringLiteral("--serve")}, answers);
+        ServiceQueue queue;
+        if (!parse(queue, queueOf({QStringLiteral("kovar.exe")})))
+            return false;
+        supervisor.run(queue);
+        return true;
+    }
+
+    // The waits chosen before each start again, in order.
+    QList<int> waits() const
+    {
+        QList<int> chosen;
+        for (const QList<QVariant> &arguments : restarts)
+            chosen << arguments.at(1).toInt();
+        return chosen;
+    }
+
+    CommandStandIn kovar {QStringLiteral("kovar")};
+    ProgramSupervisor supervisor {{QFileInfo(kovar.programPath()).absolutePath()}};
+    QSignalSpy restarts {&supervisor, &ProgramSupervisor::restartScheduled};
+};
+
 } // namespace
 
 class TestSvcwarden : public QObject
@@ -73,7 +203,7 @@ class TestSvcwarden : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
+    void init();
 
     void queueIsRead_data();
     void queueIsRead();
@@ -83,15 +213,22 @@ private Q_SLOTS:
     void programIsFound();
 
     void programThatEndsIsStartedAgain();
+    void programThatKeepsEndingWaitsLongerEachTime();
+    void programThatRanAWhileGetsTheShortWaitAgain();
     void stoppedProgramsEnd();
     void missingProgramIsLeftOut();
     void queueWrittenAnewChangesWhatRuns();
+    void wardenAnnouncesItselfWhileItRuns();
+    void programRunsWithTheRightsOfTheQueuesOwner_data();
+    void programRunsWithTheRightsOfTheQueuesOwner();
+    void queueOthersCouldHaveWrittenIsRefused_data();
+    void queueOthersCouldHaveWrittenIsRefused();
 
     void unitRunsTheProgramWithItsQueue();
     void installRefusesAnAccount();
 };
 
-void TestSvcwarden::initTestCase()
+void TestSvcwarden::init()
 {
     WardenTimings timings;
     timings.restartDelayMs = RestartDelayMs;
@@ -254,6 +391,51 @@ void TestSvcwarden::programThatEndsIsStartedAgain()
     QCOMPARE(kovar.calls().first(), QStringList {QStringLiteral("--serve")});
 }
 
+void TestSvcwarden::programThatKeepsEndingWaitsLongerEachTime()
+{
+    // It never runs long enough to count as steady.
+    RestartRig rig(WaitMs * 10);
+    QVERIFY2(rig.kovar.isReady(), qPrintable(rig.kovar.errorString()));
+    LogCapture log;
+
+    // "The service is already running!"
+    QVERIFY(rig.run({{QString(), 1}}));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.restarts.count() >= 6, WaitMs);
+    rig.supervisor.stopAll();
+    QCOMPARE(rig.waits().mid(0, 6), (QList<int> {20, 40, 80, 160, 160, 160}));
+    // The first end is told, then once that it keeps ending, and nothing after that.
+    QCOMPARE(log.count(QStringLiteral("kovar.exe ended with exit code 1; it is started again in "
+                                      "0.02 s")),
+             1);
+    QCOMPARE(log.count(QStringLiteral("kovar.exe keeps ending soon after its start (the last "
+                                      "time: ended with exit code 1)")),
+             1);
+    QCOMPARE(log.count(QStringLiteral("kovar.exe runs as process")), 2);
+}
+
+void TestSvcwarden::programThatRanAWhileGetsTheShortWaitAgain()
+{
+    RestartRig rig(SteadyRunMs);
+    QVERIFY2(rig.kovar.isReady(), qPrintable(rig.kovar.errorString()));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString release = dir.filePath(QStringLiteral("release"));
+    LogCapture log;
+
+    // Ends at once three times, then runs until the test lets it end, then ends at once.
+    const CommandStandIn::Answer endsAtOnce {QString(), 1};
+    QVERIFY(rig.run({endsAtOnce, endsAtOnce, endsAtOnce, {QString(), 1, 0, release}, endsAtOnce}));
+    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("kovar.exe runs steadily again")), WaitMs);
+    QCOMPARE(rig.waits(), (QList<int> {20, 40, 80}));
+    QVERIFY(QFile(release).open(QIODevice::WriteOnly));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.restarts.count() >= 5, WaitMs);
+    rig.supervisor.stopAll();
+    QCOMPARE(rig.waits().mid(0, 5), (QList<int> {20, 40, 80, 20, 40}));
+    QCOMPARE(log.count(QStringLiteral("kovar.exe runs steadily again")), 1);
+    // Told again once it keeps ending anew.
+    QCOMPARE(log.count(QStringLiteral("kovar.exe keeps ending soon after its start")), 2);
+}
+
 void TestSvcwarden::stoppedProgramsEnd()
 {
     CommandStandIn kovar(QStringLiteral("kovar"));
@@ -300,32 +482,28 @@ void TestSvcwarden::missingProgramIsLeftOut()
 
 void TestSvcwarden::queueWrittenAnewChangesWhatRuns()
 {
-    CommandStandIn kovar(QStringLiteral("kovar"));
-    CommandStandIn zunder(QStringLiteral("zunder"));
-    QVERIFY2(kovar.isReady() && zunder.isReady(), "no stand-ins");
-    kovar.script({QStringLiteral("--serve")}, runsOn());
-    zunder.script({QStringLiteral("--serve")}, runsOn());
+    CoreStandIns programs;
+    QVERIFY2(programs.isReady(), "no stand-ins");
     QTemporaryDir dir;
     const QString queuePath = dir.filePath(QStringLiteral("svcwarden/services.q"));
     QVERIFY(QDir().mkpath(QFileInfo(queuePath).absolutePath()));
     const QStringList common {QStringLiteral("relayd.exe"), QStringLiteral("slipd.exe")};
-    QVERIFY(write(queuePath, queueOf(QStringList(common) << QStringLiteral("kovar.exe"))));
+    QVERIFY(writeQueue(queuePath, queueOf(QStringList(common) << QStringLiteral("kovar.exe"))));
 
-    svcwarden::Warden warden(queuePath, {QFileInfo(kovar.programPath()).absolutePath(),
-                                         QFileInfo(zunder.programPath()).absolutePath()});
+    svcwarden::Warden warden(queuePath, programs.folders());
     warden.start();
     QTRY_COMPARE_WITH_TIMEOUT(warden.supervisor()->running(),
                               QStringList {QStringLiteral("kovar.exe")}, WaitMs);
 
     // As the configurator's mode switch does it: the queue goes, a new one comes.
     QVERIFY(QFile::remove(queuePath));
-    QVERIFY(write(queuePath, queueOf(QStringList(common) << QStringLiteral("zunder.exe"))));
+    QVERIFY(writeQueue(queuePath, queueOf(QStringList(common) << QStringLiteral("zunder.exe"))));
     QTRY_COMPARE_WITH_TIMEOUT(warden.supervisor()->running(),
                               QStringList {QStringLiteral("zunder.exe")}, WaitMs);
-    QCOMPARE(kovar.calls().size(), 1);
+    QCOMPARE(programs.kovar.calls().size(), 1);
 
     // A queue that cannot be read changes nothing.
-    QVERIFY(write(queuePath, "{\"services\": ["));
+    QVERIFY(writeQueue(queuePath, "{\"services\": ["));
     QTest::qWait(svcwarden::Warden::SETTLE_MS * 3);
     QCOMPARE(warden.supervisor()->running(), QStringList {QStringLiteral("zunder.exe")});
 
@@ -333,7 +511,168 @@ void TestSvcwarden::queueWrittenAnewChangesWhatRuns()
     QVERIFY(QFile::remove(queuePath));
     QTRY_VERIFY_WITH_TIMEOUT(warden.supervisor()->running().isEmpty(), WaitMs);
     warden.stop();
-    QCOMPARE(zunder.calls().size(), 1);
+    QCOMPARE(programs.zunder.calls().size(), 1);
+}
+
+// In the queue's folder, where the configurator looks whether svcwarden runs.
+void TestSvcwarden::wardenAnnouncesItselfWhileItRuns()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("svcwarden"));
+    {
+        svcwarden::Warden warden(folder + QStringLiteral("/services.q"), {});
+        QVERIFY(!ServicePresence::isHeld(folder));
+        warden.start();
+        QVERIFY(ServicePresence::isHeld(folder));
+    }
+    QVERIFY(!ServicePresence::isHeld(folder));
+}
+
+void TestSvcwarden::programRunsWithTheRightsOfTheQueuesOwner_data()
+{
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<bool>("workDirOpen");
+
+    QTest::newRow("nobody") << "nobody" << true;
+    QTest::newRow("daemon") << "daemon" << true;
+    QTest::newRow("root") << "root" << true;
+    // Entered with the warden's rights the program would reach through the closed folder.
+    QTest::newRow("working folder closed to the owner") << "nobody" << false;
+}
+
+void TestSvcwarden::programRunsWithTheRightsOfTheQueuesOwner()
+{
+    QFETCH(QString, owner);
+    QFETCH(bool, workDirOpen);
+    if (::geteuid() != 0)
+        QSKIP("Giving the queue to another account takes root");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The owner reaches the recorder and writes its record; only root enters "closed".
+    QVERIFY(changeMode(dir.path(), 0755));
+    const QDir root(dir.path());
+    for (const char *folder : {"queue", "bin", "records", "open", "closed/work"})
+        QVERIFY(root.mkpath(QLatin1String(folder)));
+    QVERIFY(changeMode(root.filePath(QStringLiteral("records")), 0777));
+    QVERIFY(changeMode(root.filePath(QStringLiteral("closed")), 0700));
+    QVERIFY(changeMode(root.filePath(QStringLiteral("closed/work")), 0777));
+    const QString recorder = root.filePath(QStringLiteral("bin/recorder"));
+    QVERIFY(write(recorder, RecorderScript) && changeMode(recorder, 0755));
+    const QString workDir
+            = root.filePath(workDirOpen ? QStringLiteral("open") : QStringLiteral("closed/work"));
+    const QString record = root.filePath(QStringLiteral("records/who"));
+    const QString queuePath = root.filePath(QStringLiteral("queue/services.q"));
+    QVERIFY(writeQueue(queuePath, recorderQueue(recorder, workDir, record)));
+    const struct passwd *account = ::getpwnam(owner.toLocal8Bit().constData());
+    QVERIFY2(account, qPrintable(owner));
+    QVERIFY(changeOwner(queuePath, account->pw_uid));
+
+    LogCapture log;
+    svcwarden::Warden warden(queuePath, {});
+    warden.start();
+    if (workDirOpen) {
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), WaitMs);
+        QFile recorded(record);
+        QVERIFY(recorded.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(recorded.readAll()).trimmed(),
+                 expectedRecord(owner, workDir));
+    } else {
+        // It ends before it runs, and is never started with the warden's rights.
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("recorder ended with exit code 127")),
+                                 WaitMs);
+        QVERIFY(!QFileInfo::exists(record));
+    }
+    warden.stop();
+}
+
+void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QStringList>("runningAfter");
+    QTest::addColumn<QString>("logged");
+
+    const QStringList kept {QStringLiteral("kovar.exe")};
+    QTest::newRow("queue others may write")
+            << "queue 0666" << kept << "other accounts may write it (mode 0666)";
+    QTest::newRow("queue its group may write")
+            << "queue 0620" << kept << "other accounts may write it (mode 0620)";
+    QTest::newRow("folder above others may write")
+            << "folder 0777" << kept << "other accounts may write its folder";
+    QTest::newRow("folder above of another account")
+            << "folder of daemon" << kept << "belongs to daemon (uid 1)";
+    QTest::newRow("link into a folder others may write")
+            << "link" << kept << "other accounts may write its folder";
+    QTest::newRow("sticky folder above others may write")
+            << "folder 01777" << QStringList {QStringLiteral("zunder.exe")} << QString();
+    QTest::newRow("owner without an account")
+            << "no account" << QStringList() << "zunder.exe does not run until the queue changes";
+}
+
+// What runs stays when a queue that accounts other than its owner and root could have put
+// there comes; a folder of its own or root's, or a sticky one, is as safe as the file.
+void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused()
+{
+    QFETCH(QString, change);
+    QFETCH(QStringList, runningAfter);
+    QFETCH(QString, logged);
+    if (::geteuid() != 0)
+        QSKIP("Giving files and folders to other accounts takes root");
+    CoreStandIns programs;
+    QVERIFY2(programs.isReady(), "no stand-ins");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QDir root(dir.path());
+    // The queue's folder lies below the temporary folder, which the rows change.
+    const QString above = root.filePath(QStringLiteral("above"));
+    for (const char *folder : {"above/queue", "staging", "open"})
+        QVERIFY(root.mkpath(QLatin1String(folder)));
+    QVERIFY(changeMode(root.filePath(QStringLiteral("open")), 0777));
+    const QString queuePath = root.filePath(QStringLiteral("above/queue/services.q"));
+    QVERIFY(writeQueue(queuePath, queueOf({QStringLiteral("kovar.exe")})));
+    svcwarden::Warden warden(queuePath, programs.folders());
+    warden.start();
+    QTRY_COMPARE_WITH_TIMEOUT(warden.supervisor()->running(),
+                              QStringList {QStringLiteral("kovar.exe")}, WaitMs);
+
+    // Made beside and moved in at once: the warden sees the new queue in one piece.
+    LogCapture log;
+    const QByteArray next = queueOf({QStringLiteral("zunder.exe")});
+    const QString staged = root.filePath(QStringLiteral("staging/services.q"));
+    if (change == QLatin1String("link")) {
+        const QString target = root.filePath(QStringLiteral("open/services.q"));
+        QVERIFY(writeQueue(target, next));
+        QVERIFY(QFile::link(target, staged));
+    } else {
+        QVERIFY(writeQueue(staged, next));
+    }
+    if (change == QLatin1String("queue 0666"))
+        QVERIFY(changeMode(staged, 0666));
+    else if (change == QLatin1String("queue 0620"))
+        QVERIFY(changeMode(staged, 0620));
+    else if (change == QLatin1String("folder 0777"))
+        QVERIFY(changeMode(above, 0777));
+    else if (change == QLatin1String("folder 01777"))
+        QVERIFY(changeMode(above, 01777));
+    else if (change == QLatin1String("folder of daemon"))
+        QVERIFY(changeOwner(above, ::getpwnam("daemon")->pw_uid));
+    else if (change == QLatin1String("no account"))
+        QVERIFY(changeOwner(staged, unknownUid()));
+    QVERIFY(::rename(QFile::encodeName(staged).constData(),
+                     QFile::encodeName(queuePath).constData())
+            == 0);
+
+    if (logged.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(warden.supervisor()->running(), runningAfter, WaitMs);
+        // At work, not just started.
+        QTRY_COMPARE_WITH_TIMEOUT(programs.zunder.calls().size(), 1, WaitMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(log.contains(logged), WaitMs);
+        QCOMPARE(warden.supervisor()->running(), runningAfter);
+        QCOMPARE(programs.zunder.calls().size(), 0);
+    }
+    warden.stop();
+    QCOMPARE(programs.kovar.calls().size(), 1);
 }
 
 void TestSvcwarden::unitRunsTheProgramWithItsQueue()
@@ -349,6 +688,7 @@ void TestSvcwarden::unitRunsTheProgramWithItsQueue()
                      QStringLiteral("Environment=\"ALLUSERSPROFILE=/var/lib/100%%\\\"x\\\"\"\n")),
              qPrintable(unit));
     QVERIFY(unit.contains(QStringLiteral("KillMode=mixed\n")));
+    QVERIFY(unit.contains(QStringLiteral("\nUMask=0077\n")));
     QVERIFY(unit.contains(QStringLiteral("WantedBy=multi-user.target\n")));
 }
 

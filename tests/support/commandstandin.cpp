@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 
 CommandStandIn::CommandStandIn(const QString &name)
     : m_name(name)
@@ -20,6 +21,14 @@ CommandStandIn::~CommandStandIn()
 {
     if (m_onPath)
         qputenv("PATH", m_oldPath);
+}
+
+QString CommandStandIn::missingProgramError()
+{
+    QProcess process;
+    process.start(QStringLiteral("/nonexistent/program"), QStringList());
+    process.waitForStarted();
+    return process.errorString();
 }
 
 QString CommandStandIn::programPath() const
@@ -48,7 +57,8 @@ void CommandStandIn::script(const QStringList &arguments, const QList<Answer> &a
         list.append(QJsonObject {{QStringLiteral("output"), answer.output},
                                  {QStringLiteral("exitCode"), answer.exitCode},
                                  {QStringLiteral("delayMs"), answer.delayMs},
-                                 {QStringLiteral("waitFor"), answer.waitFor}});
+                                 {QStringLiteral("waitFor"), answer.waitFor},
+                                 {QStringLiteral("errorOutput"), answer.errorOutput}});
     }
     script.insert(arguments.join(QLatin1Char(' ')), list);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))

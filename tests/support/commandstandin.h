@@ -25,11 +25,16 @@ public:
         // When set, the run answers only once this file exists (at most two minutes on),
         // so that a test decides when a slow program ends.
         QString waitFor {};
+        // Printed to the error output.
+        QString errorOutput {};
     };
 
     explicit CommandStandIn(const QString &name);
     // Takes the folder off PATH again.
     ~CommandStandIn();
+
+    // What QProcess says when the program to start is not there, as a caller passes it on.
+    static QString missingProgramError();
 
     bool isReady() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }

@@ -1,4 +1,5 @@
 #include "qtsolutions/qtservicecontroller.h"
+#include "qtsolutions/servicepresence.h"
 #include "qtsolutions/servicetimings.h"
 
 #include "support/commandstandin.h"
@@ -74,6 +75,10 @@ private Q_SLOTS:
 
     void install_data();
     void install();
+
+    void programRunningOutsideTheManager_data();
+    void programRunningOutsideTheManager();
+    void presenceGoesWithItsHolder();
 
 private:
     void useFake(const QVariantMap &values);
@@ -439,16 +444,31 @@ void TestServiceController::install_data()
     QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("logLine");
     QTest::addColumn<int>("timeoutMs");
+    QTest::addColumn<QString>("reason");
 
     const int usual = ServiceTimings().installTimeoutMs;
-    QTest::newRow("exit 0") << "svcwarden.exe" << Answer() << true << QString() << usual;
+    QTest::newRow("exit 0") << "svcwarden.exe" << Answer() << true << QString() << usual
+                            << QString();
     QTest::newRow("exit 1") << "svcwarden.exe" << Answer {QString(), 1} << false << "exit code 1"
-                            << usual;
-    QTest::newRow("missing program")
-            << "missing.exe" << Answer() << false << "missing.exe" << usual;
+                            << usual << "exit code 1";
+    QTest::newRow("says why") << "svcwarden.exe"
+                              << Answer {QString(), 1, 0, QString(),
+                                         QStringLiteral("systemd does not run\n")}
+                              << false << "exit code 1: systemd does not run" << usual
+                              << "systemd does not run";
+    QTest::newRow("says why on its output")
+            << "svcwarden.exe" << Answer {QStringLiteral("not root\n"), 2} << false
+            << "exit code 2: not root" << usual << "not root";
+    // The password never reaches the log or the user's eyes.
+    QTest::newRow("repeats the password")
+            << "svcwarden.exe"
+            << Answer {QString(), 1, 0, QString(), QStringLiteral("svc:pa55word refused")} << false
+            << "svc:*** refused" << usual << "svc:*** refused";
+    QTest::newRow("missing program") << "missing.exe" << Answer() << false << "missing.exe" << usual
+                                     << CommandStandIn::missingProgramError();
     // A program that never ends must not hang the configurator.
     QTest::newRow("hangs") << "svcwarden.exe" << Answer {QString(), 0, 60000} << false << "killed"
-                           << 500;
+                           << 500 << "no end within 500 ms, killed";
 }
 
 void TestServiceController::install()
@@ -458,6 +478,7 @@ void TestServiceController::install()
     QFETCH(bool, installed);
     QFETCH(QString, logLine);
     QFETCH(int, timeoutMs);
+    QFETCH(QString, reason);
     const QString account = QStringLiteral("svc");
     const QString password = QStringLiteral("pa55word");
     const QStringList arguments {QStringLiteral("-i"), account, password};
@@ -467,7 +488,9 @@ void TestServiceController::install()
     const QString path
             = QFileInfo(m_installer->programPath()).absolutePath() + QLatin1Char('/') + program;
     LogCapture log;
-    QCOMPARE(QtServiceController::install(path, account, password), installed);
+    QString why;
+    QCOMPARE(QtServiceController::install(path, account, password, &why), installed);
+    QCOMPARE(why, reason);
     // A program killed for hanging may not have started far enough to note its call on a
     // loaded machine; the programs that end show the arguments.
     if (program == QLatin1String("svcwarden.exe") && answer.delayMs == 0)
@@ -475,6 +498,76 @@ void TestServiceController::install()
     if (!logLine.isEmpty())
         QVERIFY2(log.contains(logLine), qPrintable(log.messages().join(QLatin1Char('\n'))));
     QVERIFY(!log.contains(password));
+}
+
+void TestServiceController::programRunningOutsideTheManager_data()
+{
+    QTest::addColumn<QVariantMap>("fake");
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<bool>("runningOutside");
+
+    const QVariantMap stopped {{QStringLiteral("installed"), true}};
+    const QVariantMap running {{QStringLiteral("installed"), true},
+                               {QStringLiteral("running"), true}};
+    // An empty map: the systemd backend, whose systemctl cannot be run here.
+    QTest::newRow("stopped, announced") << stopped << true << false << true;
+    QTest::newRow("stopped, silent") << stopped << false << false << false;
+    QTest::newRow("running under the manager") << running << true << true << false;
+    QTest::newRow("no manager to ask, announced") << QVariantMap() << true << false << true;
+    QTest::newRow("no manager to ask, silent") << QVariantMap() << false << false << false;
+}
+
+void TestServiceController::programRunningOutsideTheManager()
+{
+    QFETCH(QVariantMap, fake);
+    QFETCH(bool, announced);
+    QFETCH(bool, running);
+    QFETCH(bool, runningOutside);
+    if (fake.isEmpty())
+        m_systemctl->script(SHOW_STATE, {{QString(), 1}});
+    else
+        useFake(fake);
+    const QString folder = m_dir.filePath(QStringLiteral("queue"));
+    QVERIFY(QDir().mkpath(folder));
+    ServicePresence presence(folder);
+    QString error;
+    if (announced)
+        QVERIFY2(presence.hold(&error), qPrintable(error));
+
+    const QtServiceController controller(SERVICE, folder);
+    const QtServiceController::Status status = controller.status();
+    QCOMPARE(status.running, running);
+    QCOMPARE(status.runningOutside, runningOutside);
+    QCOMPARE(status.failure.isEmpty(), !fake.isEmpty());
+    QCOMPARE(controller.isPresent(), announced);
+    // Without a folder to look in, nothing is known of a program outside the manager.
+    QCOMPARE(QtServiceController(SERVICE).status().runningOutside, false);
+}
+
+// Whoever holds the presence announces the program, until it goes; a program it starts
+// does not keep it.
+void TestServiceController::presenceGoesWithItsHolder()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("presence"));
+    QVERIFY(!ServicePresence::isHeld(folder));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(!ServicePresence::isHeld(folder));
+    QProcess child;
+    {
+        ServicePresence presence(folder);
+        QString error;
+        QVERIFY2(presence.hold(&error), qPrintable(error));
+        QVERIFY(ServicePresence::isHeld(folder));
+        // Looking does not stand in the way of a second holder.
+        ServicePresence second(folder);
+        QVERIFY2(second.hold(&error), qPrintable(error));
+        child.start(QStringLiteral("sleep"), {QStringLiteral("60")});
+        QVERIFY(child.waitForStarted());
+    }
+    QVERIFY(!ServicePresence::isHeld(folder));
+    child.kill();
+    child.waitForFinished();
 }
 
 QTEST_GUILESS_MAIN(TestServiceController)

@@ -2,8 +2,8 @@
 // program's name into a folder of its own, it appends its argument list to "<name>.calls"
 // beside itself and answers from "<name>.script" there: a JSON object whose keys are
 // argument lists joined by blanks, each with a list of answers
-// {"output": text, "exitCode": n, "delayMs": n, "waitFor": path} taken one per call, the
-// last repeating; with "waitFor" the run answers once that file exists.
+// {"output": text, "errorOutput": text, "exitCode": n, "delayMs": n, "waitFor": path} taken
+// one per call, the last repeating; with "waitFor" the run answers once that file exists.
 // An argument list without answers exits with 0 and prints nothing.
 
 #include <QCoreApplication>
@@ -57,5 +57,6 @@ int main(int argc, char *argv[])
     while (!waitFor.isEmpty() && !QFileInfo::exists(waitFor) && !waitLimit.hasExpired())
         QThread::msleep(10);
     fputs(answer.value(QStringLiteral("output")).toString().toLocal8Bit().constData(), stdout);
+    fputs(answer.value(QStringLiteral("errorOutput")).toString().toLocal8Bit().constData(), stderr);
     return answer.value(QStringLiteral("exitCode")).toInt();
 }

@@ -34,7 +34,8 @@ ServicesControlWidget::ServicesControlWidget(QWidget *parent)
             &ServicesControlWidget::unregistreService);
     connect(ui->tbRun, &QToolButton::released, this, &ServicesControlWidget::startService);
     connect(ui->tbStop, &QToolButton::released, this, &ServicesControlWidget::stopService);
-    m_service = std::make_unique<ServiceControlThread>(ServicesManagerRestart::SERVICE_NAME);
+    m_service = std::make_unique<ServiceControlThread>(ServicesManagerRestart::SERVICE_NAME,
+                                                       ServicesManagerRestart::presenceFolder());
     connect(m_pollTimer, &QTimer::timeout, this, &ServicesControlWidget::checkServiceState);
     m_pollTimer->setInterval(VentrixTimings::current().servicesPollMs);
     m_pollTimer->setSingleShot(true);
@@ -53,7 +54,7 @@ ServicesControlWidget::~ServicesControlWidget()
 
 bool ServicesControlWidget::isServiceRunning() const
 {
-    return m_running;
+    return m_running || m_runningOutside;
 }
 
 void ServicesControlWidget::registreService()
@@ -61,10 +62,12 @@ void ServicesControlWidget::registreService()
     const QString path
             = QStringLiteral("%1/%2").arg(QCoreApplication::applicationDirPath(), ProgramFile);
     runAction(
-            [path](QtServiceController &controller) {
+            [path](QtServiceController &controller) -> Result {
                 if (controller.isInstalled())
-                    return Outcome::NotApplicable;
-                return outcome(QtServiceController::install(path, QString(), QString()));
+                    return {Outcome::NotApplicable};
+                QString reason;
+                const bool done = QtServiceController::install(path, QString(), QString(), &reason);
+                return result(done, reason);
             },
             tr("Service was registered successfully!"), tr("Service can't be registered!"));
 }
@@ -72,10 +75,10 @@ void ServicesControlWidget::registreService()
 void ServicesControlWidget::unregistreService()
 {
     runAction(
-            [](QtServiceController &controller) {
+            [](QtServiceController &controller) -> Result {
                 if (!controller.isInstalled())
-                    return Outcome::NotApplicable;
-                return outcome(controller.uninstall());
+                    return {Outcome::NotApplicable};
+                return result(controller.uninstall());
             },
             tr("Service was unregistered successfully!"), tr("Service can't be unregistered!"));
 }
@@ -84,10 +87,11 @@ void ServicesControlWidget::startService()
 {
     Q_EMIT beforeStarting();
     runAction(
-            [](QtServiceController &controller) {
-                if (!controller.isInstalled() || controller.isRunning())
-                    return Outcome::NotApplicable;
-                return outcome(controller.start());
+            [](QtServiceController &controller) -> Result {
+                // A second svcwarden on the same queue is the last thing wanted.
+                if (!controller.isInstalled() || controller.isRunning() || controller.isPresent())
+                    return {Outcome::NotApplicable};
+                return result(controller.start());
             },
             tr("Service was started successfully!"), tr("Service can't be started!"));
 }
@@ -95,10 +99,10 @@ void ServicesControlWidget::startService()
 void ServicesControlWidget::stopService()
 {
     runAction(
-            [](QtServiceController &controller) {
+            [](QtServiceController &controller) -> Result {
                 if (!controller.isInstalled() || !controller.isRunning())
-                    return Outcome::NotApplicable;
-                return outcome(controller.stop());
+                    return {Outcome::NotApplicable};
+                return result(controller.stop());
             },
             tr("Service was stopped successfully!"), tr("Service can't be stoped!"));
 }
@@ -113,13 +117,14 @@ void ServicesControlWidget::checkServiceState()
     m_reading = true;
     m_service->run([](QtServiceController &controller) { return controller.status(); },
                    [this](const QtServiceController::Status &status) {
-                       stateRead(status.installed, status.running, status.failure);
+                       stateRead(status.installed, status.running, status.runningOutside,
+                                 status.failure);
                    });
 }
 
-ServicesControlWidget::Outcome ServicesControlWidget::outcome(bool done)
+ServicesControlWidget::Result ServicesControlWidget::result(bool done, const QString &reason)
 {
-    return done ? Outcome::Done : Outcome::Failed;
+    return {done ? Outcome::Done : Outcome::Failed, reason};
 }
 
 void ServicesControlWidget::runAction(const Action &action, const QString &doneText,
@@ -131,32 +136,35 @@ void ServicesControlWidget::runAction(const Action &action, const QString &doneT
     m_acting = true;
     m_pollTimer->stop();
     showState();
-    m_service->run(action, [this, doneText, failedText](Outcome result) {
-        actionEnded(result, doneText, failedText);
+    m_service->run(action, [this, doneText, failedText](const Result &ended) {
+        actionEnded(ended, doneText, failedText);
     });
 }
 
-void ServicesControlWidget::actionEnded(Outcome outcome, const QString &doneText,
+void ServicesControlWidget::actionEnded(const Result &ended, const QString &doneText,
                                         const QString &failedText)
 {
     m_acting = false;
     // Pressed in a state in which it did not apply: nothing, not even a state check. The
     // buttons are as before; the next poll brings them in line.
-    if (outcome == Outcome::NotApplicable) {
+    if (ended.outcome == Outcome::NotApplicable) {
         showState();
         if (!m_reading)
             m_pollTimer->start();
         return;
     }
     UiPrompts &prompts = RootSingleton<FrCfgRoot>::instance()->prompts();
-    if (outcome == Outcome::Done)
+    if (ended.outcome == Outcome::Done)
         prompts.information(this, tr("Service message"), doneText);
-    else
+    else if (ended.reason.isEmpty())
         prompts.critical(this, tr("Service Error"), failedText);
+    else
+        prompts.critical(this, tr("Service Error"), failedText + QLatin1Char('\n') + ended.reason);
     checkServiceState();
 }
 
-void ServicesControlWidget::stateRead(bool installed, bool running, const QString &failure)
+void ServicesControlWidget::stateRead(bool installed, bool running, bool runningOutside,
+                                      const QString &failure)
 {
     m_reading = false;
     if (m_readAgain) {
@@ -167,8 +175,9 @@ void ServicesControlWidget::stateRead(bool installed, bool running, const QStrin
     logReadOutcome(failure);
     m_installed = installed;
     m_running = running;
+    m_runningOutside = runningOutside;
     showState();
-    Q_EMIT started(m_running);
+    Q_EMIT started(isServiceRunning());
     // After an action its end asks for the next check.
     if (!m_acting)
         m_pollTimer->start();
@@ -191,8 +200,8 @@ void ServicesControlWidget::showState()
 {
     ui->tbInstall->setEnabled(!m_acting && !m_installed);
     ui->tbUninstall->setEnabled(!m_acting && m_installed && !m_running);
-    ui->tbRun->setEnabled(!m_acting && m_installed && !m_running);
+    ui->tbRun->setEnabled(!m_acting && m_installed && !m_running && !m_runningOutside);
     ui->tbStop->setEnabled(!m_acting && m_running);
-    ui->tbLed->setIcon(QIcon(m_running ? QStringLiteral(":/icons/greenled.png")
-                                       : QStringLiteral(":/icons/redled.png")));
+    ui->tbLed->setIcon(QIcon(isServiceRunning() ? QStringLiteral(":/icons/greenled.png")
+                                                : QStringLiteral(":/icons/redled.png")));
 }

@@ -17,7 +17,9 @@ class ServicesControlWidget;
 // that is green while it runs. It asks the manager for its state every 2000 ms, so that
 // changes made elsewhere show. The manager may take seconds to answer, so every call to it
 // runs in a thread of its own and the strip shows the answer when it comes; while an
-// action is under way its buttons are disabled.
+// action is under way its buttons are disabled. A svcwarden that runs outside the system's
+// services manager lights the lamp too, but is offered neither a start nor a stop, which
+// that manager could not carry out.
 class ServicesControlWidget : public QWidget
 {
     Q_OBJECT
@@ -25,13 +27,13 @@ public:
     explicit ServicesControlWidget(QWidget *parent = nullptr);
     ~ServicesControlWidget() override;
 
-    // As the last state check found it.
+    // As the last state check found it, under the system's services manager or outside it.
     bool isServiceRunning() const;
 
 Q_SIGNALS:
     // Before a start; nothing waits for the answer.
     bool beforeStarting();
-    // After every state check: whether the manager runs.
+    // After every state check: whether the manager runs (see isServiceRunning).
     void started(bool running);
 
 private Q_SLOTS:
@@ -43,14 +45,20 @@ private Q_SLOTS:
 
 private:
     enum class Outcome { NotApplicable, Done, Failed };
-    using Action = std::function<Outcome(QtServiceController &)>;
+    struct Result
+    {
+        Outcome outcome;
+        // Why it failed, when the manager said; shown below the failure's text.
+        QString reason {};
+    };
+    using Action = std::function<Result(QtServiceController &)>;
 
-    static Outcome outcome(bool done);
+    static Result result(bool done, const QString &reason = QString());
     // The action in the controller's thread; then the box and a state check, unless it no
     // longer applied.
     void runAction(const Action &action, const QString &doneText, const QString &failedText);
-    void actionEnded(Outcome outcome, const QString &doneText, const QString &failedText);
-    void stateRead(bool installed, bool running, const QString &failure);
+    void actionEnded(const Result &result, const QString &doneText, const QString &failedText);
+    void stateRead(bool installed, bool running, bool runningOutside, const QString &failure);
     // Polled every two seconds, a failing read would fill the log.
     void logReadOutcome(const QString &failure);
     void showState();
@@ -60,6 +68,7 @@ private:
     QTimer *m_pollTimer;
     bool m_installed = false;
     bool m_running = false;
+    bool m_runningOutside = false;
     bool m_reading = false;
     // A check was asked for while a read was under way: that read's answer may be old.
     bool m_readAgain = false;

@@ -1,23 +1,33 @@
 #include "widgets/localservices/servicesmanagerrestart.h"
 
 #include "frcfgroot.h"
+#include "settings/zunderconfig.h"
 #include "ui/uiprompts.h"
 
 #include "qtsolutions/qtservicecontroller.h"
 
+#include <QFileInfo>
+
 const QString ServicesManagerRestart::SERVICE_NAME = QStringLiteral("svcwarden");
 
+QString ServicesManagerRestart::presenceFolder()
+{
+    return QFileInfo(ZunderConfig().servicesQueuePath()).absolutePath();
+}
+
 ServicesManagerRestart::ServicesManagerRestart()
-    : m_controller(std::make_unique<QtServiceController>(SERVICE_NAME))
+    : m_controller(std::make_unique<QtServiceController>(SERVICE_NAME, presenceFolder()))
 { }
 
 ServicesManagerRestart::~ServicesManagerRestart() = default;
 
 bool ServicesManagerRestart::ask(QWidget *parent, const QString &title, const QString &question)
 {
-    return m_controller->isRunning()
-           && RootSingleton<FrCfgRoot>::instance()->prompts().question(parent, title, question)
-                      == QMessageBox::Yes;
+    if (m_controller->isRunning())
+        return RootSingleton<FrCfgRoot>::instance()->prompts().question(parent, title, question)
+               == QMessageBox::Yes;
+    m_runsOutside = m_controller->isPresent();
+    return false;
 }
 
 void ServicesManagerRestart::stop()
@@ -27,6 +37,8 @@ void ServicesManagerRestart::stop()
 
 void ServicesManagerRestart::start()
 {
+    if (m_runsOutside)
+        return;
     m_controller->start();
     m_notStarted = !m_controller->isRunning();
 }

@@ -10,12 +10,16 @@ class QWidget;
 
 // The services manager "svcwarden" restarted so that the services it runs take new
 // settings or a new queue. What counts is the state the manager reports afterwards, not
-// what the stop and start requests returned.
+// what the stop and start requests returned. A svcwarden that the system's services manager
+// did not start (by hand, or on a computer without one) is left alone: it follows its queue
+// at once, and the system's manager can neither stop nor start it.
 class ServicesManagerRestart
 {
     Q_DECLARE_TR_FUNCTIONS(ServicesManagerRestart)
 public:
     static const QString SERVICE_NAME;
+    // Where a running svcwarden announces itself: its queue's folder.
+    static QString presenceFolder();
 
     ServicesManagerRestart();
     ~ServicesManagerRestart();
@@ -28,7 +32,8 @@ public:
     // Waits at most the controller's polls for the manager to stop.
     void stop();
     // Also when the stop did not take: a stop still under way must not leave the
-    // services down.
+    // services down. Nothing to do for a svcwarden that ask() found running outside the
+    // manager.
     void start();
     // What the user must know when the restart did not take place; empty when it did.
     QString problem() const;
@@ -37,4 +42,5 @@ private:
     std::unique_ptr<QtServiceController> m_controller;
     bool m_notStopped = false;
     bool m_notStarted = false;
+    bool m_runsOutside = false;
 };

@@ -1,6 +1,6 @@
 // The operating-mode box on a profile of its own: the mode read from the services
 // manager's queue, the queue templates, and the change of mode with the restart of the
-// fake services manager.
+// fake services manager, or with a real svcwarden that runs outside it.
 
 #include "localservicestests.h"
 
@@ -12,9 +12,11 @@
 #include "support/zunderwaits.h"
 
 #include "settings/zunderconfig.h"
+#include "widgets/localservices/servicesmanagerrestart.h"
 #include "widgets/localservices/vemomodewidget.h"
 
 #include "qtsolutions/qtservicecontroller.h"
+#include "qtsolutions/servicepresence.h"
 #include "qtsolutions/servicetimings.h"
 
 #include <QDir>
@@ -36,6 +38,7 @@ namespace {
 
 const QString Service = QStringLiteral("svcwarden");
 constexpr int NoBusWaitMs = 100;
+constexpr int WaitMs = 20000;
 const QString RestartQuestion
         = QStringLiteral("Для применения настроек необходимо перезапустить службу. Перезапустить?");
 const QString BaseSuccess = QStringLiteral(
@@ -110,6 +113,7 @@ private Q_SLOTS:
     void queueOnAFullDiskKeepsTheModeInForce_data();
     void queueOnAFullDiskKeepsTheModeInForce();
     void restartQuestionInTheBoxsOwnWords();
+    void modeChangeWithAWardenOutsideTheManager();
     void clickThatChangesNothingOnlyRefreshes_data();
     void clickThatChangesNothingOnlyRefreshes();
 
@@ -405,6 +409,41 @@ void TestOperatingMode::restartQuestionInTheBoxsOwnWords()
     QCOMPARE(question.icon, QMessageBox::Question);
     QCOMPARE(question.title, QStringLiteral("#Конфигурация драйвера"));
     QCOMPARE(question.text, QStringLiteral("#") + RestartQuestion);
+}
+
+// On the road svcwarden runs as a plain program, which the system's services manager
+// neither knows nor could restart. It takes a queue written anew at once, so the switch asks
+// nothing, leaves the manager alone and says that the change went through.
+void TestOperatingMode::modeChangeWithAWardenOutsideTheManager()
+{
+    QVERIFY(writeQueue(contents(BaseTemplate)));
+    m_manager->setState(State());
+    QProcess warden;
+    warden.setProcessChannelMode(QProcess::MergedChannels);
+    warden.start(QStringLiteral(SVCWARDEN_PROGRAM), QStringList());
+    QVERIFY2(warden.waitForStarted(), qPrintable(warden.errorString()));
+    QByteArray said;
+    const auto hasSaid = [&warden, &said](const char *text) {
+        said += warden.readAll();
+        return said.contains(text);
+    };
+    // Its first look at the queue, and then it announces itself.
+    QTRY_VERIFY2_WITH_TIMEOUT(hasSaid("zunder is not found"), said.constData(), WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ServicePresence::isHeld(ServicesManagerRestart::presenceFolder()),
+                             WaitMs);
+    VemoModeWidget box;
+
+    release(box, "rbFiscSrv");
+    PromptRecorder &prompts = ventrixtest::prompts();
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.last().icon, QMessageBox::Information);
+    QCOMPARE(prompts.last().text, ServerSuccess);
+    QVERIFY(m_manager->calls().isEmpty());
+    QCOMPARE(checkedMode(box), 2);
+    // And svcwarden has taken the new queue.
+    QTRY_VERIFY2_WITH_TIMEOUT(hasSaid("kovar is not found"), said.constData(), WaitMs);
+    warden.terminate();
+    QVERIFY(warden.waitForFinished(WaitMs));
 }
 
 void TestOperatingMode::clickThatChangesNothingOnlyRefreshes_data()

@@ -1,6 +1,6 @@
-// The services strip: its buttons and lamp per state of the services manager, the four
-// actions with their messages, the poll, the systemd backend, and a manager that is slow
-// to answer or cannot be asked.
+// The services strip: its buttons and lamp per state of the services manager (and of a
+// svcwarden that runs outside it), the four actions with their messages, the poll, the
+// systemd backend, and a manager that is slow to answer or cannot be asked.
 
 #include "localservicestests.h"
 
@@ -12,7 +12,9 @@
 #include "support/ventrixtestroot.h"
 
 #include "widgets/localservices/servicescontrolwidget.h"
+#include "widgets/localservices/servicesmanagerrestart.h"
 
+#include "qtsolutions/servicepresence.h"
 #include "qtsolutions/servicetimings.h"
 
 #include <QTemporaryDir>
@@ -101,6 +103,21 @@ private:
     CommandStandIn m_systemctl {QStringLiteral("systemctl")};
 };
 
+// A svcwarden that the services manager did not start, as on the road: it announces itself
+// where the strip looks.
+class WardenOutside
+{
+public:
+    bool announce()
+    {
+        QString error;
+        return QDir().mkpath(ServicesManagerRestart::presenceFolder()) && m_presence.hold(&error);
+    }
+
+private:
+    ServicePresence m_presence {ServicesManagerRestart::presenceFolder()};
+};
+
 } // namespace
 
 class TestServicesStrip : public QObject
@@ -148,28 +165,41 @@ void TestServicesStrip::init()
 void TestServicesStrip::buttonsAndLampFollowTheState_data()
 {
     QTest::addColumn<State>("state");
+    QTest::addColumn<bool>("outside");
     QTest::addColumn<QStringList>("enabled");
     QTest::addColumn<QString>("lampColour");
 
-    QTest::newRow("not installed") << State() << texts({"tbInstall"}) << "red";
+    QTest::newRow("not installed") << State() << false << texts({"tbInstall"}) << "red";
     QTest::newRow("installed, stopped")
-            << State::installedAndStopped() << texts({"tbRun", "tbUninstall"}) << "red";
-    QTest::newRow("running") << State::installedAndRunning() << texts({"tbStop"}) << "green";
+            << State::installedAndStopped() << false << texts({"tbRun", "tbUninstall"}) << "red";
+    QTest::newRow("running") << State::installedAndRunning() << false << texts({"tbStop"})
+                             << "green";
+    // It runs, but the services manager can neither start nor stop it.
+    QTest::newRow("not installed, runs outside the manager")
+            << State() << true << texts({"tbInstall"}) << "green";
+    QTest::newRow("installed, stopped, runs outside the manager")
+            << State::installedAndStopped() << true << texts({"tbUninstall"}) << "green";
+    QTest::newRow("running under the manager, announced")
+            << State::installedAndRunning() << true << texts({"tbStop"}) << "green";
 }
 
 void TestServicesStrip::buttonsAndLampFollowTheState()
 {
     QFETCH(State, state);
+    QFETCH(bool, outside);
     QFETCH(QStringList, enabled);
     QFETCH(QString, lampColour);
     m_manager->setState(state);
+    WardenOutside warden;
+    if (outside)
+        QVERIFY(warden.announce());
 
     const auto checked = checkedStrip();
     QVERIFY(checked);
     const ServicesControlWidget &strip = *checked;
     QCOMPARE(enabledButtons(strip), enabled);
     QCOMPARE(lamp(strip), lampColour);
-    QCOMPARE(strip.isServiceRunning(), state.running);
+    QCOMPARE(strip.isServiceRunning(), lampColour == QLatin1String("green"));
     QCOMPARE(strip.findChild<QToolButton *>(QStringLiteral("tbLed"))->toolTip(),
              QStringLiteral("Driver status"));
     QVERIFY(m_manager->calls().isEmpty());
@@ -259,24 +289,29 @@ void TestServicesStrip::actionThatNoLongerAppliesDoesNothing_data()
 {
     QTest::addColumn<State>("shown");
     QTest::addColumn<State>("now");
+    QTest::addColumn<bool>("outsideNow");
     QTest::addColumn<QString>("button");
 
     QTest::newRow("run, started meanwhile")
-            << State::installedAndStopped() << State::installedAndRunning() << "tbRun";
+            << State::installedAndStopped() << State::installedAndRunning() << false << "tbRun";
+    // A second svcwarden on the same queue would fight the first.
+    QTest::newRow("run, started outside the manager meanwhile")
+            << State::installedAndStopped() << State::installedAndStopped() << true << "tbRun";
     QTest::newRow("run, uninstalled meanwhile")
-            << State::installedAndStopped() << State() << "tbRun";
+            << State::installedAndStopped() << State() << false << "tbRun";
     QTest::newRow("stop, stopped meanwhile")
-            << State::installedAndRunning() << State::installedAndStopped() << "tbStop";
+            << State::installedAndRunning() << State::installedAndStopped() << false << "tbStop";
     QTest::newRow("install, installed meanwhile")
-            << State() << State::installedAndStopped() << "tbInstall";
+            << State() << State::installedAndStopped() << false << "tbInstall";
     QTest::newRow("uninstall, uninstalled meanwhile")
-            << State::installedAndStopped() << State() << "tbUninstall";
+            << State::installedAndStopped() << State() << false << "tbUninstall";
 }
 
 void TestServicesStrip::actionThatNoLongerAppliesDoesNothing()
 {
     QFETCH(State, shown);
     QFETCH(State, now);
+    QFETCH(bool, outsideNow);
     QFETCH(QString, button);
     m_manager->setState(shown);
     const auto checked = checkedStrip();
@@ -284,6 +319,9 @@ void TestServicesStrip::actionThatNoLongerAppliesDoesNothing()
     const ServicesControlWidget &strip = *checked;
     const QStringList enabled = enabledButtons(strip);
     m_manager->setState(now);
+    WardenOutside warden;
+    if (outsideNow)
+        QVERIFY(warden.announce());
     QSignalSpy started(&strip, &ServicesControlWidget::started);
 
     press(strip, button);
@@ -321,23 +359,32 @@ void TestServicesStrip::pollShowsAChangeMadeElsewhere()
 void TestServicesStrip::installRunsTheProgramBesideTheConfigurator_data()
 {
     QTest::addColumn<bool>("programThere");
-    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<Answer>("answer");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("installed") << true << 0 << "Service was registered successfully!";
-    QTest::newRow("program fails") << true << 1 << "Service can't be registered!";
-    QTest::newRow("no program") << false << 0 << "Service can't be registered!";
+    const QString failed = QStringLiteral("Service can't be registered!\n");
+    const QString noSystemd = QStringLiteral(
+            "svcwarden cannot be installed: systemd does not run on this computer");
+    QTest::newRow("installed") << true << Answer() << "Service was registered successfully!";
+    // As svcwarden says why it cannot install itself: the user reads it below the failure.
+    QTest::newRow("program says why")
+            << true << Answer {QString(), 1, 0, QString(), noSystemd + QLatin1Char('\n')}
+            << failed + noSystemd;
+    QTest::newRow("program fails without a word")
+            << true << Answer {QString(), 1} << failed + QStringLiteral("exit code 1");
+    QTest::newRow("no program") << false << Answer()
+                                << failed + CommandStandIn::missingProgramError();
 }
 
 void TestServicesStrip::installRunsTheProgramBesideTheConfigurator()
 {
     QFETCH(bool, programThere);
-    QFETCH(int, exitCode);
+    QFETCH(Answer, answer);
     QFETCH(QString, text);
     CommandStandIn installer(QStringLiteral("svcwarden"));
     QVERIFY2(installer.isReady(), qPrintable(installer.errorString()));
     const QStringList arguments {QStringLiteral("-i"), QString(), QString()};
-    installer.script(arguments, {{QString(), exitCode}});
+    installer.script(arguments, {answer});
     // The strip runs the program of the configurator's own folder.
     const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/svcwarden");
     QFile::remove(beside);
