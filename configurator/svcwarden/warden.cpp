@@ -6,7 +6,6 @@
 #include "qtsolutions/servicepresence.h"
 
 #include <QDebug>
-#include <QDir>
 #include <QFileInfo>
 
 namespace svcwarden {
@@ -34,12 +33,6 @@ void Warden::start()
 {
     qInfo().noquote() << "The services queue is" << m_queuePath;
     reload();
-    // After the first reload, which makes the folder.
-    QString error;
-    if (!m_presence->hold(&error))
-        qWarning().noquote() << QStringLiteral("svcwarden cannot announce itself in %1: %2; the "
-                                               "configurator will not know that it runs")
-                                        .arg(QFileInfo(m_queuePath).absolutePath(), error);
 }
 
 void Warden::stop()
@@ -52,33 +45,61 @@ void Warden::stop()
 void Warden::reload()
 {
     watch();
+    announce();
     ServiceQueue queue;
-    if (!QFileInfo::exists(m_queuePath)) {
-        qWarning().noquote() << QStringLiteral("There is no services queue %1; nothing runs "
-                                               "until there is one")
-                                        .arg(m_queuePath);
+    const bool missing = !QFileInfo::exists(m_queuePath);
+    if (missing) {
+        // A watched folder that is not the queue's own changes for all sorts of reasons.
+        if (!m_queueMissing) {
+            qWarning().noquote() << QStringLiteral("There is no services queue %1; nothing runs "
+                                                   "until there is one")
+                                            .arg(m_queuePath);
+        }
     } else {
         QString error;
         if (!queue.read(m_queuePath, &error)) {
             qWarning().noquote() << QStringLiteral("The services queue %1 is not used: %2; "
                                                    "what runs stays as it was")
                                             .arg(m_queuePath, error);
+            m_queueMissing = false;
             return;
         }
     }
+    m_queueMissing = missing;
     m_supervisor->run(queue);
 }
 
 void Warden::watch()
 {
-    // The folder tells of a queue made or replaced; the file, of one written in place.
-    const QString folder = QFileInfo(m_queuePath).absolutePath();
-    if (!QDir().mkpath(folder))
-        qWarning().noquote() << "The services queue's folder" << folder << "cannot be made";
+    // The queue's folder is its owner's to make: one made here, by root, would keep the
+    // desktop user who writes the queue out of it. Until it is there, the nearest folder
+    // above it that is tells when it comes.
+    QString folder = QFileInfo(m_queuePath).absolutePath();
+    while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
+        folder = QFileInfo(folder).path();
+    const QStringList stale = m_watcher.directories();
+    for (const QString &watched : stale) {
+        if (watched != folder)
+            m_watcher.removePath(watched);
+    }
     if (!m_watcher.directories().contains(folder))
         m_watcher.addPath(folder);
+    // The folder tells of a queue made or replaced; the file, of one written in place.
     if (QFileInfo::exists(m_queuePath) && !m_watcher.files().contains(m_queuePath))
         m_watcher.addPath(m_queuePath);
+}
+
+void Warden::announce()
+{
+    const QString folder = QFileInfo(m_queuePath).absolutePath();
+    if (m_presence->isHolding() || !QFileInfo(folder).isDir())
+        return;
+    QString error;
+    if (!m_presence->hold(&error)) {
+        qWarning().noquote() << QStringLiteral("svcwarden cannot announce itself in %1: %2; the "
+                                               "configurator will not know that it runs")
+                                        .arg(folder, error);
+    }
 }
 
 } // namespace svcwarden

@@ -19,7 +19,8 @@ class ProgramSupervisor;
 // or that accounts other than its owner and root could have written (see QueueFile), is
 // logged and what runs stays as it was. While it runs it announces itself in the queue's
 // folder (see ServicePresence), so that the configurator knows that a change of the queue
-// takes effect at once, also when no services manager of the system started it.
+// takes effect at once, also when no services manager of the system started it. It makes
+// no folder: until the queue's folder is there, it waits for it.
 class Warden : public QObject
 {
     Q_OBJECT
@@ -39,12 +40,16 @@ public:
 private:
     void reload();
     void watch();
+    // Holds the presence once the queue's folder is there.
+    void announce();
 
     QString m_queuePath;
     std::unique_ptr<ServicePresence> m_presence;
     ProgramSupervisor *m_supervisor;
     QFileSystemWatcher m_watcher;
     QTimer m_settle;
+    // Whether the last reload found no queue, so that a missing queue is logged once.
+    bool m_queueMissing = false;
 };
 
 } // namespace svcwarden

@@ -18,6 +18,7 @@ public:
     // The program: holds the lock until this object goes. False, with the reason in error,
     // when it cannot.
     bool hold(QString *error);
+    bool isHolding() const { return m_fd >= 0; }
 
     // A controller: whether a process holds the lock on the folder. False for a folder that
     // is not there or cannot be opened.

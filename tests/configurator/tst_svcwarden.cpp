@@ -218,7 +218,7 @@ private Q_SLOTS:
     void stoppedProgramsEnd();
     void missingProgramIsLeftOut();
     void queueWrittenAnewChangesWhatRuns();
-    void wardenAnnouncesItselfWhileItRuns();
+    void wardenWaitsForTheQueuesFolder();
     void programRunsWithTheRightsOfTheQueuesOwner_data();
     void programRunsWithTheRightsOfTheQueuesOwner();
     void queueOthersCouldHaveWrittenIsRefused_data();
@@ -514,16 +514,28 @@ void TestSvcwarden::queueWrittenAnewChangesWhatRuns()
     QCOMPARE(programs.zunder.calls().size(), 1);
 }
 
-// In the queue's folder, where the configurator looks whether svcwarden runs.
-void TestSvcwarden::wardenAnnouncesItselfWhileItRuns()
+// The queue's folders are made by the account that writes the queue, not by the warden,
+// which runs as root; once the folder is there the warden announces itself in it, where the
+// configurator looks whether svcwarden runs, and follows the queue.
+void TestSvcwarden::wardenWaitsForTheQueuesFolder()
 {
+    CoreStandIns programs;
+    QVERIFY2(programs.isReady(), "no stand-ins");
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString folder = dir.filePath(QStringLiteral("svcwarden"));
+    const QString profile = dir.filePath(QStringLiteral("TELVO"));
+    const QString folder = profile + QStringLiteral("/.config/svcwarden");
+    const QString queuePath = folder + QStringLiteral("/services.q");
     {
-        svcwarden::Warden warden(folder + QStringLiteral("/services.q"), {});
-        QVERIFY(!ServicePresence::isHeld(folder));
+        svcwarden::Warden warden(queuePath, programs.folders());
         warden.start();
+        QVERIFY(!QFileInfo::exists(profile));
+        QVERIFY(!ServicePresence::isHeld(folder));
+
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeQueue(queuePath, queueOf({QStringLiteral("kovar.exe")})));
+        QTRY_COMPARE_WITH_TIMEOUT(warden.supervisor()->running(),
+                                  QStringList {QStringLiteral("kovar.exe")}, WaitMs);
         QVERIFY(ServicePresence::isHeld(folder));
     }
     QVERIFY(!ServicePresence::isHeld(folder));
