@@ -566,14 +566,20 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
     QVERIFY(installed.isValid());
     QVERIFY(!output.contains(installed.password().toUtf8()));
     if (runAs.uid == desktopUser.uid) {
-        // Its file is that user's alone.
-        struct stat status
-        {
-        };
-        const QByteArray own = QFile::encodeName(config + QStringLiteral("/relayd.nobody.account"));
-        QVERIFY(::stat(own.constData(), &status) == 0);
-        QCOMPARE(status.st_uid, desktopUser.uid);
-        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+        // Its file is that user's alone, and so are the folders that ventrix keeps its
+        // settings and the services queue in.
+        const QList<QPair<QString, mode_t>> owned {
+                {config + QStringLiteral("/relayd.nobody.account"), 0600},
+                {config, 0700},
+                {m_installed->profile() + QStringLiteral("/TELVO"), 0700}};
+        for (const auto &[path, mode] : owned) {
+            struct stat status
+            {
+            };
+            QVERIFY2(::stat(QFile::encodeName(path).constData(), &status) == 0, qPrintable(path));
+            QCOMPARE(status.st_uid, desktopUser.uid);
+            QCOMPARE(status.st_mode & 07777, mode);
+        }
     }
 }
 
