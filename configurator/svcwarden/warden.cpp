@@ -91,15 +91,17 @@ void Warden::watch()
 
 void Warden::announce()
 {
-    const QString folder = QFileInfo(m_queuePath).absolutePath();
-    if (m_presence->isHolding() || !QFileInfo(folder).isDir())
-        return;
     QString error;
-    if (!m_presence->hold(&error)) {
-        qWarning().noquote() << QStringLiteral("svcwarden cannot announce itself in %1: %2; the "
-                                               "configurator will not know that it runs")
-                                        .arg(folder, error);
+    if (m_presence->hold(&error)) {
+        m_announceFailure.clear();
+        return;
     }
+    if (error == m_announceFailure)
+        return;
+    m_announceFailure = error;
+    qWarning().noquote() << QStringLiteral("svcwarden cannot announce itself in %1: %2; the "
+                                           "configurator will not know that it runs")
+                                    .arg(QFileInfo(m_queuePath).absolutePath(), error);
 }
 
 } // namespace svcwarden

@@ -20,7 +20,8 @@ class ProgramSupervisor;
 // logged and what runs stays as it was. While it runs it announces itself in the queue's
 // folder (see ServicePresence), so that the configurator knows that a change of the queue
 // takes effect at once, also when no services manager of the system started it. It makes
-// no folder: until the queue's folder is there, it waits for it.
+// no folder: until the queue's folder is there, it waits for it, and announces itself in
+// the nearest folder above it.
 class Warden : public QObject
 {
     Q_OBJECT
@@ -40,7 +41,8 @@ public:
 private:
     void reload();
     void watch();
-    // Holds the presence once the queue's folder is there.
+    // Holds the presence on the queue's folder, or the nearest one above it while it is not
+    // there.
     void announce();
 
     QString m_queuePath;
@@ -50,6 +52,8 @@ private:
     QTimer m_settle;
     // Whether the last reload found no queue, so that a missing queue is logged once.
     bool m_queueMissing = false;
+    // Why the last announcement failed, so that it is logged once.
+    QString m_announceFailure;
 };
 
 } // namespace svcwarden

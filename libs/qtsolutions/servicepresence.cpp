@@ -1,6 +1,7 @@
 #include "qtsolutions/servicepresence.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -8,6 +9,15 @@
 #include <unistd.h>
 
 namespace {
+
+// The folder, or the nearest folder above it that is there.
+QString nearestFolder(QString folder)
+{
+    folder = QFileInfo(folder).absoluteFilePath();
+    while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
+        folder = QFileInfo(folder).path();
+    return folder;
+}
 
 int openFolder(const QString &folder)
 {
@@ -38,9 +48,10 @@ ServicePresence::~ServicePresence()
 
 bool ServicePresence::hold(QString *error)
 {
-    if (m_fd >= 0)
+    const QString folder = nearestFolder(m_folder);
+    if (m_fd >= 0 && folder == m_held)
         return true;
-    const int fd = openFolder(m_folder);
+    const int fd = openFolder(folder);
     struct flock lock = wholeFolder(F_RDLCK);
     if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
         *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -48,13 +59,18 @@ bool ServicePresence::hold(QString *error)
             ::close(fd);
         return false;
     }
+    // Taken on the new folder before it goes from the old one, so that a controller never
+    // finds neither.
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = fd;
+    m_held = folder;
     return true;
 }
 
 bool ServicePresence::isHeld(const QString &folder)
 {
-    const int fd = openFolder(folder);
+    const int fd = openFolder(nearestFolder(folder));
     if (fd < 0)
         return false;
     // Asks whether an exclusive lock could be taken, and takes none.

@@ -530,13 +530,16 @@ void TestSvcwarden::wardenWaitsForTheQueuesFolder()
         svcwarden::Warden warden(queuePath, programs.folders());
         warden.start();
         QVERIFY(!QFileInfo::exists(profile));
-        QVERIFY(!ServicePresence::isHeld(folder));
+        // The configurator, about to write the first queue, knows that it will be followed.
+        QVERIFY(ServicePresence::isHeld(folder));
 
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(writeQueue(queuePath, queueOf({QStringLiteral("kovar.exe")})));
         QTRY_COMPARE_WITH_TIMEOUT(warden.supervisor()->running(),
                                   QStringList {QStringLiteral("kovar.exe")}, WaitMs);
         QVERIFY(ServicePresence::isHeld(folder));
+        // The lock has moved into the queue's folder: the one above is free again.
+        QVERIFY(!ServicePresence::isHeld(dir.path()));
     }
     QVERIFY(!ServicePresence::isHeld(folder));
 }
