@@ -1,11 +1,16 @@
 # Helpers shared by every target of the tree.
 
 # Our own code builds without a single warning, and under stricter rules than the
-# compiler's: no implicit conversion between text and bytes, and shadowed names and
-# half-overridden virtuals are errors.
+# compiler's: no implicit conversion between text and bytes, shadowed names and
+# half-overridden virtuals. The warnings are errors only with KOVAR_WERROR, in the build
+# that CI and the developers run: another compiler or optimisation level finds warnings of
+# its own, and a user's build must not stop on them.
 function(kovar_strict_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
         -Wshadow -Wsuggest-override -Woverloaded-virtual -Wnon-virtual-dtor)
+    if(KOVAR_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
         QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER
         QT_NO_SIGNALS_SLOTS_KEYWORDS)
