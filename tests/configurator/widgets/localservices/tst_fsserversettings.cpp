@@ -42,8 +42,6 @@ using ventrixtest::typeInto;
 
 namespace {
 
-// Long enough for an answer on a loaded machine; a read of a paused broker takes this long.
-constexpr int WaitMs = 5000;
 // Far beyond any request: the manager's own time-out ends each one before.
 constexpr int AnswerWaitMs = 60000;
 constexpr int ShortRequestTimeoutMs = 500;
@@ -174,7 +172,6 @@ private:
 
 void TestFsServerSettings::initTestCase()
 {
-    setZunderWaits(WaitMs, WaitMs);
     ServiceTimings serviceTimings;
     serviceTimings.stopPollIntervalMs = 5;
     ServiceTimings::setCurrent(serviceTimings);
@@ -407,9 +404,12 @@ void TestFsServerSettings::failedReadKeepsTheFieldsAndWritesNothing()
 
     // A broker that hangs answers no read; a write would reach it once it is back.
     m_bus.broker.pause();
-    press(page.box, "pbReload");
-    QCOMPARE(page.field("leCashier"), account.login);
-    QVERIFY(page.apply());
+    {
+        const ZunderWaits silence(ZunderWaits::SilenceMs, ZunderWaits::CommandsAndObjects);
+        press(page.box, "pbReload");
+        QCOMPARE(page.field("leCashier"), account.login);
+        QVERIFY(page.apply());
+    }
     m_bus.broker.resume();
 
     PromptRecorder &prompts = ventrixtest::prompts();
