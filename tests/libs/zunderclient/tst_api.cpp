@@ -809,6 +809,10 @@ void ApiTest::unreachableBusFailsAtOnce()
 
     // The configurator started while the broker is down: nothing listens on its port.
     m_broker.stop();
+    // The test's other clients know who is on the bus until they notice that the broker
+    // is gone; the call would go by what they know.
+    QVERIFY(m_client->waitUntilClosed());
+    QVERIFY(m_zunder->waitUntilClosed());
     ApiClientBus client(QStringLiteral("ventrix-nobus"));
     QVERIFY(client.start());
     std::unique_ptr<ZunderExternalApi> api(client.createZunderApi(nullptr));
