@@ -291,7 +291,8 @@ void TestFsServerSettings::managerAnswers()
     LogCapture log;
     Box page;
     page.manager->setCaCertificatesForTest({m_certificates.caCertificate()});
-    shortenRequestTimeout();
+    if (reply.kind == StubHttpReply::Hang)
+        shortenRequestTimeout();
     ProcessingServerStub::Account typed = ProcessingServerStub::sampleAccount();
     typed.password = password;
     page.enter(typed);
@@ -441,7 +442,6 @@ void TestFsServerSettings::sessionThatCannotBeKeptIsTold()
     link.close();
     Box page;
     page.manager->setCaCertificatesForTest({m_certificates.caCertificate()});
-    shortenRequestTimeout();
     QVERIFY2(profile.disk().fill(), qPrintable(profile.disk().errorString()));
 
     page.enter(ProcessingServerStub::sampleAccount());
