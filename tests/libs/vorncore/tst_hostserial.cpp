@@ -101,7 +101,7 @@ public:
         QVERIFY(::write(master, frame.constData(), size_t(frame.size())) == frame.size());
     }
 
-    QByteArray expect(quint8 id, int msecs = 3000)
+    QByteArray expect(quint8 id, int msecs = FrameWaitMs)
     {
         return inbox.expect(
                 id, [this] { return readAvailable(); }, msecs);

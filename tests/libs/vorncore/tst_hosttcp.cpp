@@ -172,7 +172,7 @@ public:
     void send(quint8 id, const QByteArray &data) { PVorn31(&socket).sendCommand(id, data); }
 
     // The data of the next frame with that id, or "timeout".
-    QByteArray expect(quint8 id, int msecs = 3000)
+    QByteArray expect(quint8 id, int msecs = FrameWaitMs)
     {
         return inbox.expect(
                 id, [this] { return socket.readAll(); }, msecs);
@@ -454,10 +454,9 @@ void HostTcpTest::busyPortIsTriedAgainAndReportedOnce()
     squatter.close();
 
     Client client;
-    QTRY_VERIFY_WITH_TIMEOUT(
-            client.connectTo(m_port)
-                    && (client.send(2, hex("C4")), client.expect(2, 500) == hex("A5")),
-            3000);
+    QTRY_VERIFY_WITH_TIMEOUT(client.connectTo(m_port), FrameWaitMs);
+    client.send(2, hex("C4"));
+    QCOMPARE(client.expect(2), hex("A5"));
     QCOMPARE(log.count(QStringLiteral("cannot be served")), 1);
 }
 
@@ -510,7 +509,7 @@ void HostTcpTest::clientsWaitingAtTheDescriptorLimitAreServedAfterIt()
     Client client;
     QVERIFY(client.socket.setSocketDescriptor(fd));
     client.send(2, hex("C4"));
-    QCOMPARE(client.expect(2, 10000), hex("A5"));
+    QCOMPARE(client.expect(2), hex("A5"));
     QCOMPARE(log.count(QStringLiteral("cannot be accepted")), 1);
 }
 
