@@ -42,6 +42,8 @@ endfunction()
 # kovar_test(name SOURCES ... LIBS ... LABELS ... [TIMEOUT s])
 # One Qt Test executable registered with CTest. Every test runs with the fake
 # clock backend, the offscreen platform and an all-users profile folder of its own.
+# The time-out only stops a test that hangs: on a busy machine (twice as many test jobs
+# as cores, builds beside them) the page tests take up to seven times their usual minute.
 function(kovar_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -49,7 +51,7 @@ function(kovar_test name)
     kovar_strict_warnings(${name})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 300)
+        set(ARG_TIMEOUT 900)
     endif()
     set(profile ${CMAKE_CURRENT_BINARY_DIR}/profile-${name})
     set_tests_properties(${name} PROPERTIES
