@@ -1,11 +1,16 @@
 # Helpers shared by every target of the tree.
 
 # Our own code builds without a single warning, and under stricter rules than the
-# compiler's: no implicit conversion between text and bytes, and shadowed names and
-# half-overridden virtuals are errors.
+# compiler's: no implicit conversion between text and bytes, shadowed names and
+# half-overridden virtuals. The warnings are errors only with KOVAR_WERROR, in the build
+# that CI and the developers run: another compiler or optimisation level finds warnings of
+# its own, and a user's build must not stop on them.
 function(kovar_strict_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
         -Wshadow -Wsuggest-override -Woverloaded-virtual -Wnon-virtual-dtor)
+    if(KOVAR_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
     target_compile_definitions(${target} PRIVATE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
         QT_NO_CAST_FROM_BYTEARRAY QT_NO_URL_CAST_FROM_STRING QT_USE_QSTRINGBUILDER
         QT_NO_SIGNALS_SLOTS_KEYWORDS)
@@ -37,6 +42,8 @@ endfunction()
 # kovar_test(name SOURCES ... LIBS ... LABELS ... [TIMEOUT s])
 # One Qt Test executable registered with CTest. Every test runs with the fake
 # clock backend, the offscreen platform and an all-users profile folder of its own.
+# The time-out only stops a test that hangs: on a busy machine (twice as many test jobs
+# as cores, builds beside them) the page tests take up to seven times their usual minute.
 function(kovar_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -44,7 +51,7 @@ function(kovar_test name)
     kovar_strict_warnings(${name})
     add_test(NAME ${name} COMMAND ${name})
     if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT 300)
+        set(ARG_TIMEOUT 900)
     endif()
     set(profile ${CMAKE_CURRENT_BINARY_DIR}/profile-${name})
     set_tests_properties(${name} PROPERTIES

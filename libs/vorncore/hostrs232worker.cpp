@@ -82,13 +82,14 @@ void HostRs232Worker::openPort()
             m_retryTimer->start(retryIntervalMs);
         return;
     }
-    qInfo() << "Register clients served on serial port" << settings.portName() << "at"
-            << settings.baudRate() << "baud";
     m_reportedPort.clear();
     m_port->clear();
     connect(m_port, &QSerialPort::errorOccurred, this, &HostRs232Worker::portFailed);
     m_link->setDevice(m_port);
     m_link->readAvailable();
+    // Only now: what a client sends before the buffers are cleared is lost.
+    qInfo() << "Register clients served on serial port" << settings.portName() << "at"
+            << settings.baudRate() << "baud";
 }
 
 void HostRs232Worker::portFailed(QSerialPort::SerialPortError error)

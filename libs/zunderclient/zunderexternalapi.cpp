@@ -115,8 +115,6 @@ QVariantList toMaps(const QList<T> &list)
 ZunderExternalApi::ZunderExternalApi(const QString &clientName, QObject *parent)
     : QObject(parent)
     , m_clientName(clientName)
-    , m_answerWaitMs(ZunderTimings::current().answerWaitMs)
-    , m_registrationWaitMs(ZunderTimings::current().registrationWaitMs)
 {
     connect(this, &ZunderExternalApi::objectLoaded, this, &ZunderExternalApi::takeLoadedObject);
     connect(this, &ZunderExternalApi::commandFailed, this,
@@ -373,7 +371,8 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
     request.setNeedAnswer(true);
     const QString uid = request.genUid();
     const bool registration = kind == RegistrationCall;
-    const int waitMs = registration ? m_registrationWaitMs : m_answerWaitMs;
+    const ZunderTimings timings = ZunderTimings::current();
+    const int waitMs = registration ? timings.registrationWaitMs : timings.answerWaitMs;
 
     std::function<void(int)> progress;
     if (registration) {
@@ -458,7 +457,8 @@ ZunderExternalApi::ObjectState ZunderExternalApi::readObject(const QString &name
     m_loaded.reset();
     m_requestFailed = false;
     Q_EMIT loadObject(name);
-    LocalWait wait(this, m_answerWaitMs);
+    const int waitMs = ZunderTimings::current().objectWaitMs;
+    LocalWait wait(this, waitMs);
     wait.until([this] { return m_loaded.has_value() || m_requestFailed; });
     if (wait.ownerGone())
         return ObjectState::Failed;
@@ -468,8 +468,7 @@ ZunderExternalApi::ObjectState ZunderExternalApi::readObject(const QString &name
         return ObjectState::Failed;
     }
     if (!m_loaded) {
-        qWarning().noquote() << "The bus did not hand over" << name << "within" << m_answerWaitMs
-                             << "ms";
+        qWarning().noquote() << "The bus did not hand over" << name << "within" << waitMs << "ms";
         return ObjectState::Failed;
     }
     if (m_loaded->uid().isEmpty())
@@ -507,7 +506,8 @@ bool ZunderExternalApi::writeObject(const QString &name, const QVariantMap &cont
         Q_EMIT loadObject(name);
     };
     requestLoad();
-    LocalWait wait(this, m_answerWaitMs);
+    const int waitMs = ZunderTimings::current().objectWaitMs;
+    LocalWait wait(this, waitMs);
     const bool ended = wait.until([&] {
         if (m_requestFailed)
             return true;
@@ -528,8 +528,7 @@ bool ZunderExternalApi::writeObject(const QString &name, const QVariantMap &cont
         return false;
     }
     if (!ended)
-        qWarning().noquote() << "The bus did not take" << name << "within" << m_answerWaitMs
-                             << "ms";
+        qWarning().noquote() << "The bus did not take" << name << "within" << waitMs << "ms";
     return ended;
 }
 

@@ -143,8 +143,6 @@ private:
     static void reportUnreachable(const QString &what);
 
     const QString m_clientName;
-    const int m_answerWaitMs;
-    const int m_registrationWaitMs;
     bool m_busy = false;
     // The command sent or the object published that a call waits for, by uid.
     QString m_requestUid;

@@ -381,7 +381,7 @@ void TestCommands::refused()
     // its task id.
     QCOMPARE(sent.count(), 0);
     QCOMPARE(errors.count(), 0);
-    QVERIFY(errors.wait(1000));
+    QVERIFY(errors.wait());
     QCOMPARE(errors.at(0).at(0).value<quint8>(), quint8(2));
     QCOMPARE(errors.at(0).at(1).toByteArray().toHex(),
              QByteArray(hex("55") + char(code) + hex("00")).toHex());

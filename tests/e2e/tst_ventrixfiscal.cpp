@@ -8,7 +8,6 @@
 #include "support/promptrecorder.h"
 #include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
-#include "support/zunderwaits.h"
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
@@ -78,7 +77,6 @@ private:
 
 void TestVentrixFiscal::initTestCase()
 {
-    setZunderWaits(BusWaitMs, BusWaitMs);
     ventrixtest::setTiming(&VentrixTimings::serialUpdateMs, 100);
     QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
     QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));

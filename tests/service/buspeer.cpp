@@ -46,7 +46,7 @@ void BusPeer::serve(core::ZunderExternalApi *api)
     connect(this, &bus::RelaydController::loadFailed, api, &core::ZunderExternalApi::loadFailed);
 }
 
-bus::RelaydCommand BusPeer::request(const QString &name, const QVariantMap &params, int msecs)
+QString BusPeer::send(const QString &name, const QVariantMap &params)
 {
     bus::RelaydCommand command;
     command.setName(name);
@@ -58,9 +58,14 @@ bus::RelaydCommand BusPeer::request(const QString &name, const QVariantMap &para
     command.genUid();
     m_lastRequest = command;
     Q_EMIT sendCommand(command);
+    return command.uid();
+}
 
+bus::RelaydCommand BusPeer::request(const QString &name, const QVariantMap &params, int msecs)
+{
+    const QString uid = send(name, params);
     bus::SharedObjectsStorage storage;
-    if (!QTest::qWaitFor([&] { return storage.containsAnswer(command.uid()); }, msecs))
+    if (!QTest::qWaitFor([&] { return storage.containsAnswer(uid); }, msecs))
         return bus::RelaydCommand();
-    return storage.takeCmd(command.uid());
+    return storage.takeCmd(uid);
 }

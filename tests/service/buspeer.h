@@ -2,6 +2,7 @@
 
 #include "relayd/relaydcommand.h"
 #include "relayd/relaydcontroller.h"
+#include "zunderclient/zundertimings.h"
 
 namespace core {
 class ZunderExternalApi;
@@ -18,10 +19,13 @@ public:
     explicit BusPeer(const QString &clientName, const QStringList &followed = QStringList());
     ~BusPeer() override;
 
+    // Sends name with params to "zunder" and returns the request's uid at once.
+    QString send(const QString &name, const QVariantMap &params = QVariantMap());
     // Sends name with params to "zunder" and waits for the answer; the answer, or a
-    // command with an empty name when none came within msecs.
+    // command with an empty name when none came within msecs, by default the
+    // configurator's wait.
     bus::RelaydCommand request(const QString &name, const QVariantMap &params = QVariantMap(),
-                               int msecs = 5000);
+                               int msecs = core::ZunderTimings().answerWaitMs);
     // The request as sent by the last call of request.
     bus::RelaydCommand lastRequest() const { return m_lastRequest; }
 

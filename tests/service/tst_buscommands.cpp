@@ -4,8 +4,8 @@
 #include "relayd/relaydobject.h"
 #include "relayd/relaydqueryhandler.h"
 #include "slipprint/printservicesettings.h"
+#include "support/answerprobe.h"
 #include "support/mosquittobroker.h"
-#include "support/zunderwaits.h"
 #include "taxpapers/checkdiscount.h"
 #include "taxpapers/regdata.h"
 #include "vornframe/frprotocol.h"
@@ -92,17 +92,13 @@ void TestBusCommands::initTestCase()
     QVERIFY(m_kovar->start());
     QVERIFY2(m_kovar->waitForLog(KovarProcess::WORKERS_STARTED), qPrintable(m_kovar->log()));
 
-    setZunderWaits(5000, 5000);
     m_peer.reset(new BusPeer(QStringLiteral("ventrix")));
     QVERIFY(m_peer->start());
     m_api.reset(new core::ZunderExternalApi(QStringLiteral("ventrix")));
     m_peer->serve(m_api.data());
     // The peer's own workers connect in their threads: wait until commands get through.
-    QVERIFY(QTest::qWaitFor(
-            [this] {
-                return !m_peer->request(QStringLiteral("getvornport"), {}, 500).name().isEmpty();
-            },
-            10000));
+    QVERIFY(sendUntilAnswered([this] { return m_peer->send(QStringLiteral("getvornport")); },
+                              60000));
 }
 
 void TestBusCommands::cleanupTestCase()

@@ -5,14 +5,18 @@
 #include "relayd/relaydqueryhandler.h"
 #include "relayd/relaydqueryworker.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QMetaObject>
 #include <QThread>
 
-bool busWorkersOpen(bus::RelaydQueryWorker *queryWorker, bus::RelaydMsgWorker *msgWorker)
+namespace {
+
+// How many of the two workers are connected.
+int openWorkers(bus::RelaydQueryWorker *queryWorker, bus::RelaydMsgWorker *msgWorker)
 {
     if (!queryWorker || !msgWorker)
-        return false;
+        return 0;
     bool queryOpen = false;
     QMetaObject::invokeMethod(
             queryWorker,
@@ -27,17 +31,29 @@ bool busWorkersOpen(bus::RelaydQueryWorker *queryWorker, bus::RelaydMsgWorker *m
                 msgOpen = msgWorker->messageReciever() && msgWorker->messageReciever()->isOpen();
             },
             Qt::BlockingQueuedConnection);
-    return queryOpen && msgOpen;
+    return int(queryOpen) + int(msgOpen);
+}
+
+} // namespace
+
+bool busWorkersOpen(bus::RelaydQueryWorker *queryWorker, bus::RelaydMsgWorker *msgWorker)
+{
+    return openWorkers(queryWorker, msgWorker) == 2;
 }
 
 bool waitForBusWorkers(bus::RelaydMsgWorker *msgWorker, bus::RelaydQueryWorker *queryWorker,
-                       int msecs)
+                       int msecs, BusWorkersState wanted)
 {
+    const int wantedOpen = wanted == BusWorkersState::Open ? 2 : 0;
     const QDeadlineTimer deadline(msecs);
-    while (!busWorkersOpen(queryWorker, msgWorker)) {
+    while (openWorkers(queryWorker, msgWorker) != wantedOpen) {
         if (deadline.hasExpired())
             return false;
+        QCoreApplication::processEvents();
         QThread::msleep(20);
     }
+    // What the workers reported before (a load that failed while the bus was away)
+    // reaches the caller now, not in the middle of its next call.
+    QCoreApplication::processEvents();
     return true;
 }

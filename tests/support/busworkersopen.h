@@ -9,6 +9,13 @@ class RelaydQueryWorker;
 // Either may be null (the client has not started): then false.
 bool busWorkersOpen(bus::RelaydQueryWorker *queryWorker, bus::RelaydMsgWorker *msgWorker);
 
-// Waits until busWorkersOpen, at most msecs.
+enum class BusWorkersState {
+    Open,
+    // Neither worker is connected: the client has noticed that the broker is gone.
+    Closed,
+};
+
+// Waits until both workers are in the state, at most msecs; the caller's thread handles
+// its events meanwhile.
 bool waitForBusWorkers(bus::RelaydMsgWorker *msgWorker, bus::RelaydQueryWorker *queryWorker,
-                       int msecs);
+                       int msecs, BusWorkersState wanted = BusWorkersState::Open);

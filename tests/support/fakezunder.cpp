@@ -109,6 +109,11 @@ bool FakeZunder::waitUntilOpen(int msecs) const
     return waitForBusWorkers(m_msgWorker, m_queryWorker, msecs);
 }
 
+bool FakeZunder::waitUntilClosed(int msecs) const
+{
+    return waitForBusWorkers(m_msgWorker, m_queryWorker, msecs, BusWorkersState::Closed);
+}
+
 bool FakeZunder::doStart()
 {
     m_queryWorker = new bus::RelaydQueryWorker(clientName(), {});

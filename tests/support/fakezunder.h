@@ -84,6 +84,8 @@ public:
     void clearReceived() { m_script->clearReceived(); }
 
     bool waitUntilOpen(int msecs = 10000) const;
+    // Once the broker is gone: until the client has noticed.
+    bool waitUntilClosed(int msecs = 10000) const;
 
 protected:
     bool doStart() override;

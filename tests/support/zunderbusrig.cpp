@@ -1,20 +1,19 @@
 #include "support/zunderbusrig.h"
 
+#include "support/answerprobe.h"
 #include "support/ventrixtestroot.h"
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
 
-#include "relayd/sharedobjectsstorage.h"
 #include "zunderclient/zunderbus.h"
 
-#include <QDeadlineTimer>
+#include <QDateTime>
 
 namespace {
 
 const QString ProbeCommand = QStringLiteral("ventrixtest.probe");
 const QString ProbeAnswer = QStringLiteral("ventrixtest.probed");
-constexpr int ProbeWaitMs = 1000;
 
 } // namespace
 
@@ -49,21 +48,17 @@ bool ZunderBusRig::start(int msecs)
 bool ZunderBusRig::roundTrip(int msecs)
 {
     CashboxBusController *controller = ventrixtest::root().busController();
-    bus::SharedObjectsStorage storage;
-    const QDeadlineTimer deadline(msecs);
-    while (!deadline.hasExpired()) {
-        bus::RelaydCommand probe;
-        probe.setName(ProbeCommand);
-        probe.setSender(controller->clientName());
-        probe.setReciever(QString::fromLatin1(core::zunderbus::BUS_NAME));
-        probe.setDateTime(QDateTime::currentDateTime());
-        probe.setNeedAnswer(true);
-        const QString uid = probe.genUid();
-        Q_EMIT controller->sendCommand(probe);
-        if (QTest::qWaitFor([&] { return storage.containsAnswer(uid); }, ProbeWaitMs)) {
-            storage.takeCmd(uid);
-            return true;
-        }
-    }
-    return false;
+    return sendUntilAnswered(
+            [controller] {
+                bus::RelaydCommand probe;
+                probe.setName(ProbeCommand);
+                probe.setSender(controller->clientName());
+                probe.setReciever(QString::fromLatin1(core::zunderbus::BUS_NAME));
+                probe.setDateTime(QDateTime::currentDateTime());
+                probe.setNeedAnswer(true);
+                const QString uid = probe.genUid();
+                Q_EMIT controller->sendCommand(probe);
+                return uid;
+            },
+            msecs);
 }

@@ -15,8 +15,8 @@
 //     ... the page's fiscal-core calls are answered by m_bus.zunder ...
 //     QCOMPARE(m_bus.zunder.received().last().name(), QStringLiteral("setofdsettings"));
 //
-// An unscripted call waits ZunderExternalApi's whole wait; tests that want failures
-// sooner shorten it with core::ZunderTimings::setCurrent.
+// An unscripted call waits ZunderExternalApi's whole wait; a test that leaves a call
+// unanswered shortens the wait of that call with ZunderWaits (support/zunderwaits.h).
 class ZunderBusRig
 {
 public:

@@ -1,11 +1,17 @@
 #include "support/zunderwaits.h"
 
-#include "zunderclient/zundertimings.h"
-
-void setZunderWaits(int answerMs, int registrationMs)
+ZunderWaits::ZunderWaits(int msecs, Scope scope)
+    : m_before(core::ZunderTimings::current())
 {
-    core::ZunderTimings timings;
-    timings.answerWaitMs = answerMs;
-    timings.registrationWaitMs = registrationMs;
+    core::ZunderTimings timings = m_before;
+    timings.answerWaitMs = msecs;
+    timings.registrationWaitMs = msecs;
+    if (scope == CommandsAndObjects)
+        timings.objectWaitMs = msecs;
     core::ZunderTimings::setCurrent(timings);
+}
+
+ZunderWaits::~ZunderWaits()
+{
+    core::ZunderTimings::setCurrent(m_before);
 }

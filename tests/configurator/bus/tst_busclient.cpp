@@ -82,8 +82,6 @@ private:
 
 void TestBusClient::initTestCase()
 {
-    // An unanswered call fails sooner than in the program.
-    setZunderWaits(3000, 3000);
     QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
 }
 
@@ -176,11 +174,10 @@ void TestBusClient::unreachableBusFailsPageCallsAtOnce()
     QVERIFY(closed.isValid());
     CashboxBusController controller;
     QVERIFY(controller.start());
-    // Longer than the test may run: a call that waited for it would show as a hang.
-    setZunderWaits(600000, 600000);
     QObject page;
     core::ZunderExternalApi *api = controller.createZunderApi(&page);
-    setZunderWaits(3000, 3000);
+    // A call that waited would show as a hang.
+    const ZunderWaits endless(ZunderWaits::EndlessMs, ZunderWaits::CommandsAndObjects);
 
     // A command, an object load and an object write, as the pages make them at start.
     QVERIFY(!api->getVornPort());

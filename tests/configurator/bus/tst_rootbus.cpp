@@ -3,7 +3,6 @@
 
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
-#include "support/zunderwaits.h"
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
@@ -29,7 +28,6 @@ private:
 
 void TestRootBus::initTestCase()
 {
-    setZunderWaits(3000, 3000);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
     // The rig's probe is gone from what the fiscal core saw.
     QVERIFY(m_bus.zunder.received().isEmpty());

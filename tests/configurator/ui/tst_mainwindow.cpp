@@ -99,13 +99,14 @@ private:
     QString modeText() const { return child<QLabel>("lbFrMode")->text(); }
 
     ZunderBusRig m_bus;
+    // The scripted fiscal core answers nothing: a page's command, should any page make one,
+    // fails soon.
+    const ZunderWaits m_silentCore {ZunderWaits::SilenceMs};
     std::unique_ptr<MainWindow> m_window;
 };
 
 void TestMainWindow::initTestCase()
 {
-    // The pages' fiscal-core calls, should any page make one, fail soon.
-    setZunderWaits(1000, 1000);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

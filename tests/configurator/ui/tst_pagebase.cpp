@@ -21,9 +21,20 @@ namespace {
 
 // Long enough never to restart a mode change that is under way on a loaded machine.
 constexpr int NoRestartMs = 600000;
-// Short enough for the tests of the restart, long enough for a change to end before it.
+// For the changes that cannot end, which the tests of the restart sit out. A change that
+// the register answers keeps the program's restart wait.
 constexpr int QuickRestartMs = 700;
 constexpr int QuickRereadMs = 20;
+// How long a test waits for what a restart and the register's answers bring about: they end
+// the wait, which only turns a change that never ends into a failure.
+constexpr int ChangeWaitMs = 30000;
+
+// The next start of a mode change waits the program's time before it starts over: for the
+// change that follows the restart a test sits out, which the register answers.
+void keepTheNextChange()
+{
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, VentrixTimings().modeRestartMs);
+}
 
 using Codes = QList<quint8>;
 using ModeChange = RecordingPage::ModeChange;
@@ -220,12 +231,13 @@ void TestPageBase::otherErrorsEndWithoutMessageAndRestart()
 
     RecordingPage page;
     page.changeFrMode(0);
+    keepTheNextChange();
     QTRY_COMPARE(page.modeChanges.size(), 1);
     QCOMPARE(page.modeChanges.first(), (ModeChange {0, true, code}));
     QCOMPARE(ventrixtest::prompts().count(), 0);
 
     // The timer still runs: the same change starts over and ends well this time.
-    QTRY_COMPARE_WITH_TIMEOUT(page.modeChanges.size(), 2, 4 * QuickRestartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(page.modeChanges.size(), 2, ChangeWaitMs);
     QCOMPARE(page.modeChanges.last(), (ModeChange {0, false, 0}));
     QCOMPARE(reg().clearRequests(), 2);
     QCOMPARE(reg().codes(),
@@ -242,10 +254,11 @@ void TestPageBase::silentRegisterRestartsTheChange()
     RecordingPage page;
     page.changeFrMode(1);
     // Every start clears the buffer, which drops the unanswered request, and asks again.
-    QTRY_VERIFY_WITH_TIMEOUT(reg().clearRequests() >= 2, 4 * QuickRestartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(reg().clearRequests() >= 2, ChangeWaitMs);
     QVERIFY(page.modeChanges.isEmpty());
     reg().hold(FrCommand::DeviceState, false);
-    QTRY_COMPARE(page.modeChanges.size(), 1);
+    keepTheNextChange();
+    QTRY_COMPARE_WITH_TIMEOUT(page.modeChanges.size(), 1, ChangeWaitMs);
     QCOMPARE(page.modeChanges.first(), (ModeChange {1, false, 0}));
 }
 
@@ -260,10 +273,11 @@ void TestPageBase::answerThatIsNoStateIsNotTakenForTheSelectMode()
 
     RecordingPage page;
     page.changeFrMode(0);
-    QTRY_VERIFY_WITH_TIMEOUT(reg().clearRequests() >= 2, 4 * QuickRestartMs);
+    keepTheNextChange();
+    QTRY_VERIFY_WITH_TIMEOUT(reg().clearRequests() >= 2, ChangeWaitMs);
     QVERIFY(page.modeChanges.isEmpty());
     // The real state is read after the restart: the register leaves mode 2.
-    QTRY_VERIFY_WITH_TIMEOUT(reg().codes().contains(FrCommand::ExitMode), 4 * QuickRestartMs);
+    QTRY_VERIFY_WITH_TIMEOUT(reg().codes().contains(FrCommand::ExitMode), ChangeWaitMs);
 }
 
 void TestPageBase::newTargetReplacesTheRunningOne()
@@ -358,7 +372,7 @@ void TestPageBase::noIsFinal()
         QTRY_COMPARE(shown.visibleWaitBoxes(),
                      QStringList {QStringLiteral("Перевод ККТ в режим регистрации")});
     }
-    QTRY_COMPARE_WITH_TIMEOUT(ventrixtest::prompts().count(), answers.size(), 4 * QuickRestartMs);
+    QTRY_COMPARE_WITH_TIMEOUT(ventrixtest::prompts().count(), answers.size(), ChangeWaitMs);
     QVERIFY(boxesDuringQuestions.isEmpty());
     QVERIFY(shown.visibleWaitBoxes().isEmpty());
     // What the first run sent before the No (the scripted link takes commands even while it

@@ -119,6 +119,9 @@ private Q_SLOTS:
 
 private:
     ZunderBusRig m_bus;
+    // Pages that load when a tab is opened fail soon against a fiscal core that does not
+    // answer; what they show then is part of what is looked at.
+    const ZunderWaits m_silentCore {ZunderWaits::SilenceMs};
 };
 
 void TestRussianTexts::initTestCase()
@@ -129,9 +132,6 @@ void TestRussianTexts::initTestCase()
     QVERIFY2(QFile::exists(QLibraryInfo::location(QLibraryInfo::TranslationsPath)
                            + QStringLiteral("/qtbase_ru.qm")),
              "qttranslations5-l10n is not installed (tools/setup)");
-    // Pages that load when a tab is opened fail soon against a fiscal core that does not
-    // answer; what they show then is part of what is looked at.
-    setZunderWaits(300, 300);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

@@ -227,6 +227,9 @@ private:
     bool reachEveryControl(QWidget *area);
 
     ZunderBusRig m_bus;
+    // The scripted fiscal core answers nothing: the commands of pages that load on a tab
+    // change fail soon.
+    const ZunderWaits m_silentCore {ZunderWaits::SilenceMs};
     std::unique_ptr<MainWindow> m_window;
 };
 
@@ -239,8 +242,6 @@ void TestWindowFit::initTestCase()
     QString error;
     QVERIFY2(ventrixtest::installBuiltTranslations(&error), qPrintable(error));
     ventrixtest::root().setUpLocale(QLocale(QLocale::Russian, QLocale::Russia));
-    // Pages that load on a tab change get their answers, or fail soon.
-    setZunderWaits(500, 500);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 

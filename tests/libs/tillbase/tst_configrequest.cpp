@@ -408,14 +408,15 @@ void TestConfigRequest::passwordNeverLogged()
     ProcessingServerStub server;
     ProcessingSrvAccessMgr manager;
     QVERIFY2(startTls(server, manager), qPrintable(server.errorString()));
-    shortenRequestTimeout();
 
     QCOMPARE(runGetConfig(manager).loaded, 1);
     server.script(ProcessingServerStub::CONFIG_PATH,
                   ProcessingServerStub::failure(500, 17, QStringLiteral("blocked")));
     QCOMPARE(runGetConfig(manager).errors, 1);
     server.script(ProcessingServerStub::CONFIG_PATH, StubHttpReply::hanging());
+    shortenRequestTimeout();
     QCOMPARE(runGetConfig(manager).code(), int(HttpsAccessManager::TimedOut));
+    till::TillTimings::setCurrent(till::TillTimings());
     ProcessingServerStub plain;
     QVERIFY(plain.listen());
     pointAt(manager, plain, QStringLiteral("http"));
@@ -516,7 +517,8 @@ void TestConfigRequest::destroyedByItsOwnSignal()
     ProcessingServerStub server;
     QPointer<ProcessingSrvAccessMgr> manager = new ProcessingSrvAccessMgr;
     QVERIFY2(startTls(server, *manager), qPrintable(server.errorString()));
-    shortenRequestTimeout();
+    if (reply.kind == StubHttpReply::Hang)
+        shortenRequestTimeout();
     for (int i = 0; i < ScriptedTimes; ++i)
         server.script(ProcessingServerStub::CONFIG_PATH, reply);
     int answers = 0;

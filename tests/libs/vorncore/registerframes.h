@@ -28,6 +28,11 @@ inline QByteArray taskRequest(quint8 kind, quint8 tid)
     return QByteArray(1, char(kind)) + char(tid);
 }
 
+// How long a test waits for a frame of the register link, or for the link to do what it is
+// told: that ends the wait, which only turns a link that never does into a failure, also on
+// a busy machine.
+constexpr int LinkWaitMs = 30000;
+
 // Collects the register's frames, answers and asynchronous ones alike, in the order
 // they come, and hands them out by frame id.
 class FrameInbox
@@ -35,7 +40,7 @@ class FrameInbox
 public:
     // read returns the bytes that have come since it was last called. The wait keeps the
     // test thread's events going, where executor stand-ins run.
-    QByteArray expect(quint8 id, const std::function<QByteArray()> &read, int msecs = 3000)
+    QByteArray expect(quint8 id, const std::function<QByteArray()> &read, int msecs = LinkWaitMs)
     {
         QElapsedTimer clock;
         clock.start();

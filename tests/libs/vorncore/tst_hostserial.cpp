@@ -101,7 +101,7 @@ public:
         QVERIFY(::write(master, frame.constData(), size_t(frame.size())) == frame.size());
     }
 
-    QByteArray expect(quint8 id, int msecs = 3000)
+    QByteArray expect(quint8 id, int msecs = LinkWaitMs)
     {
         return inbox.expect(
                 id, [this] { return readAvailable(); }, msecs);
@@ -168,7 +168,7 @@ void HostSerialTest::portIsRetriedWithFreshSettingsAndReportedOnce()
     SerialController controller(
             new ScriptedSettings({missing, missing, missing, client.slaveName}, asked));
     QVERIFY(controller.start());
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("served on serial port")), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("served on serial port")), 1, LinkWaitMs);
     QCOMPARE(log.count(QStringLiteral("cannot be opened")), 1);
 
     client.send(2, hex("C4"));
@@ -203,12 +203,12 @@ void HostSerialTest::hungUpLineIsOpenedAgainForTheNextClient()
     // The relay comes back with a new line under the same link: here, the next name.
     SerialController controller(new ScriptedSettings({before.slaveName, after.slaveName}, asked));
     QVERIFY(controller.start());
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("served on serial port")), 1, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("served on serial port")), 1, LinkWaitMs);
     before.send(2, hex("C4"));
     QCOMPARE(before.expect(2), hex("A5"));
 
     before.hangUp();
-    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("served on serial port")), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("served on serial port")), 2, LinkWaitMs);
     after.send(2, hex("C4"));
     QCOMPARE(after.expect(2), hex("A5"));
     after.send(3, addRequest(2, 0x48));

@@ -172,7 +172,7 @@ public:
     void send(quint8 id, const QByteArray &data) { PVorn31(&socket).sendCommand(id, data); }
 
     // The data of the next frame with that id, or "timeout".
-    QByteArray expect(quint8 id, int msecs = 3000)
+    QByteArray expect(quint8 id, int msecs = LinkWaitMs)
     {
         return inbox.expect(
                 id, [this] { return socket.readAll(); }, msecs);
@@ -454,10 +454,9 @@ void HostTcpTest::busyPortIsTriedAgainAndReportedOnce()
     squatter.close();
 
     Client client;
-    QTRY_VERIFY_WITH_TIMEOUT(
-            client.connectTo(m_port)
-                    && (client.send(2, hex("C4")), client.expect(2, 500) == hex("A5")),
-            3000);
+    QTRY_VERIFY_WITH_TIMEOUT(client.connectTo(m_port), LinkWaitMs);
+    client.send(2, hex("C4"));
+    QCOMPARE(client.expect(2), hex("A5"));
     QCOMPARE(log.count(QStringLiteral("cannot be served")), 1);
 }
 
@@ -505,12 +504,12 @@ void HostTcpTest::clientsWaitingAtTheDescriptorLimitAreServedAfterIt()
         QVERIFY(squeeze.isFull());
         // The kernel completes the connection; the worker cannot take it.
         QCOMPARE(::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("cannot be accepted")) > 0, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("cannot be accepted")) > 0, LinkWaitMs);
     }
     Client client;
     QVERIFY(client.socket.setSocketDescriptor(fd));
     client.send(2, hex("C4"));
-    QCOMPARE(client.expect(2, 10000), hex("A5"));
+    QCOMPARE(client.expect(2), hex("A5"));
     QCOMPARE(log.count(QStringLiteral("cannot be accepted")), 1);
 }
 

@@ -37,6 +37,11 @@ bool ApiClientBus::waitUntilOpen(int msecs) const
     return waitForBusWorkers(m_msgWorker, m_queryWorker, msecs);
 }
 
+bool ApiClientBus::waitUntilClosed(int msecs) const
+{
+    return waitForBusWorkers(m_msgWorker, m_queryWorker, msecs, BusWorkersState::Closed);
+}
+
 bool ApiClientBus::doStart()
 {
     m_queryWorker = new bus::RelaydQueryWorker(

@@ -25,6 +25,8 @@ public:
 
     core::ZunderExternalApi *createZunderApi(QObject *parent);
     bool waitUntilOpen(int msecs = 10000) const;
+    // Once the broker is gone: until the client has noticed.
+    bool waitUntilClosed(int msecs = 10000) const;
 
 Q_SIGNALS:
     void objectLoaded(const bus::RelaydObject &object);

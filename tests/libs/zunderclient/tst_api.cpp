@@ -21,15 +21,12 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using core::ZunderExternalApi;
 
 namespace {
 
-constexpr int AnswerWaitMs = 1500;
-constexpr int RegistrationWaitMs = 2500;
-// Longer than the test may run: a call that waits for it shows as a hang.
-constexpr int EndlessWaitMs = 600000;
 constexpr char ClientName[] = "ventrix";
 constexpr char RefusalText[] = "Данная модель ККТ не может выполнить команду";
 
@@ -216,7 +213,6 @@ private:
 
 void ApiTest::initTestCase()
 {
-    setZunderWaits(AnswerWaitMs, RegistrationWaitMs);
     QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
     m_zunder = std::make_unique<FakeZunder>();
     m_client = std::make_unique<ApiClientBus>(QLatin1String(ClientName));
@@ -567,12 +563,16 @@ void ApiTest::refusalAndSilenceAreFailures()
     QFETCH(QString, command);
     QFETCH(bool, refused);
 
-    if (refused)
+    std::optional<ZunderWaits> silence;
+    if (refused) {
         m_zunder->refuse(command, 0x7A, QString::fromUtf8(RefusalText));
-    else
+    } else {
         m_zunder->ignore(command);
+        silence.emplace(ZunderWaits::SilenceMs);
+    }
     LogCapture log;
     const CallOutcome outcome = invoke(api(), Call(call));
+    silence.reset();
     m_zunder->ignore(command);
 
     QVERIFY(!outcome.ok);
@@ -809,13 +809,16 @@ void ApiTest::unreachableBusFailsAtOnce()
 
     // The configurator started while the broker is down: nothing listens on its port.
     m_broker.stop();
+    // The test's other clients know who is on the bus until they notice that the broker
+    // is gone; the call would go by what they know.
+    QVERIFY(m_client->waitUntilClosed());
+    QVERIFY(m_zunder->waitUntilClosed());
     ApiClientBus client(QStringLiteral("ventrix-nobus"));
     QVERIFY(client.start());
-    setZunderWaits(EndlessWaitMs, EndlessWaitMs);
     std::unique_ptr<ZunderExternalApi> api(client.createZunderApi(nullptr));
-    setZunderWaits(AnswerWaitMs, RegistrationWaitMs);
 
     LogCapture log;
+    const ZunderWaits endless(ZunderWaits::EndlessMs, ZunderWaits::CommandsAndObjects);
     const CallOutcome outcome = invoke(*api, Call(call));
     QVERIFY(!outcome.ok);
     QVERIFY(log.contains(QStringLiteral("The message bus is not reachable")));
@@ -842,12 +845,14 @@ void ApiTest::absentFiscalCoreFailsAtOnce()
     // The fiscal core left the bus, as kovar does while it restarts.
     m_zunder.reset();
     QTRY_VERIFY_WITH_TIMEOUT(bus::RelaydPresence::isAbsent(zunder), BusWaitMs);
-    setZunderWaits(EndlessWaitMs, EndlessWaitMs);
     std::unique_ptr<ZunderExternalApi> api(m_client->createZunderApi(nullptr));
-    setZunderWaits(AnswerWaitMs, RegistrationWaitMs);
 
     LogCapture log;
-    const CallOutcome outcome = invoke(*api, Call(call));
+    CallOutcome outcome;
+    {
+        const ZunderWaits endless(ZunderWaits::EndlessMs);
+        outcome = invoke(*api, Call(call));
+    }
     QVERIFY(!outcome.ok);
     QVERIFY(log.contains(QStringLiteral("The fiscal core is not on the bus")));
     QVERIFY(api->refusal().isEmpty());

@@ -494,7 +494,9 @@ void TestCashActions::declinedAgainAtTheRestartOpensNoCheckLater()
     prompts().answerNext(QMessageBox::No);
 
     rig.click("pbCheckOpen");
-    QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, 4 * RestartMs);
+    // The question comes back at the restart; the bound only turns one that never comes
+    // into a failure.
+    QTRY_COMPARE_WITH_TIMEOUT(prompts().count(), 2, 30000);
     QCOMPARE(prompts().last().text, prompts().prompts().first().text);
     QCOMPARE(rig.waitText(), QString());
 

@@ -501,7 +501,10 @@ void TestCashRekvs::refusedTagEndsTheBlock()
     QFETCH(QByteArray, error);
     QFETCH(QString, warning);
 
-    ventrixtest::setTiming(&VentrixTimings::rekvRepeatMs, QuickRepeatMs);
+    // The register answers every tag of the block: it keeps the program's repeat wait, which
+    // a slow answer does not outlast.
+    const int repeatMs = VentrixTimings().rekvRepeatMs;
+    ventrixtest::setTiming(&VentrixTimings::rekvRepeatMs, repeatMs);
     CashPageRig rig;
     step(rig, "pbCheckOpen", "Чек успешно открыт");
     rig.type("lePhoneOrEmail", QStringLiteral("+79990001122"));
@@ -515,8 +518,8 @@ void TestCashRekvs::refusedTagEndsTheBlock()
     QCOMPARE(prompts().last().title, QStringLiteral("Внмиание!"));
     QCOMPARE(rig.waitText(), QString());
 
-    // Well past the time of a repeat: the block is over, refused.
-    QTest::qWait(4 * QuickRepeatMs);
+    // Past the time of a repeat: the block is over, refused.
+    QTest::qWait(repeatMs + 1000);
     QCOMPARE(promptsWith(text("Реквизиты успешно отправлены")), 0);
     QCOMPARE(prompts().count(), 1);
     for (const QString &shown : rig.waitTexts())

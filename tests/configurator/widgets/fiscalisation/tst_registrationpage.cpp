@@ -8,7 +8,6 @@
 #include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
-#include "support/zunderwaits.h"
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
@@ -204,7 +203,6 @@ private:
 
 void TestRegistrationPage::initTestCase()
 {
-    setZunderWaits(5000, 5000);
     ventrixtest::setTiming(&VentrixTimings::serialUpdateMs, 50);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }

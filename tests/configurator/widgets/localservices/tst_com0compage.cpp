@@ -30,9 +30,6 @@ using ventrixtest::press;
 
 namespace {
 
-// Long enough for an answer on a loaded machine; a read of a paused broker takes this long.
-constexpr int WaitMs = 5000;
-
 const QString HostRs = QStringLiteral("hostRs");
 const QByteArray OnePair = QByteArrayLiteral("CNCA0:PortName=COM1\nCNCB0:PortName=COM21");
 const QByteArray TwoPairs = QByteArrayLiteral(
@@ -115,7 +112,6 @@ private:
 
 void TestCom0ComPage::initTestCase()
 {
-    setZunderWaits(WaitMs, WaitMs);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 
@@ -293,8 +289,13 @@ void TestCom0ComPage::unreadSettingsAreNeverWritten()
 
     // A broker that hangs answers no read; a write would reach it once it is back.
     m_bus.broker.pause();
-    Com0ComSettingsWidget panel;
+    std::unique_ptr<Com0ComSettingsWidget> built;
+    {
+        const ZunderWaits silence(ZunderWaits::SilenceMs, ZunderWaits::CommandsAndObjects);
+        built = std::make_unique<Com0ComSettingsWidget>();
+    }
     m_bus.broker.resume();
+    Com0ComSettingsWidget &panel = *built;
     QCOMPARE(portsShown(panel), QStringLiteral("COM1/COM21"));
 
     // The next refresh reads through the panel's own connection, after anything it sent

@@ -15,6 +15,7 @@
 
 #include "settings/webgateconfig.h"
 #include "widgets/localservices/drvnetworkwidget.h"
+#include "widgets/localservices/frprintersettingspage.h"
 
 #include "qtsolutions/servicetimings.h"
 #include "slipprint/printerinfo.h"
@@ -31,6 +32,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 using State = FakeServicesManager::State;
 Q_DECLARE_METATYPE(State)
@@ -44,10 +46,6 @@ using ventrixtest::typeText;
 
 namespace {
 
-// Long enough for an answer on a loaded machine, short enough for the calls left unanswered.
-constexpr int WaitMs = 5000;
-// For pages whose every call that is answered at all is answered at once.
-constexpr int ShortWaitMs = 500;
 const QString NotStopped = QStringLiteral(
         "Служба svcwarden не остановилась. Изменения вступят в силу после её перезапуска.");
 const QString NotStarted = QStringLiteral(
@@ -62,16 +60,6 @@ QVariantMap printerMap(int kind, const QString &port, int baudrate, int symbols,
     settings.setSymbolsPerLine(symbols);
     settings.setEmptyStringsEtEnd(emptyLines);
     return settings.toMap();
-}
-
-// A page whose fiscal-core client waits ShortWaitMs: for the cases whose unanswered call is
-// what they show, when every other call of theirs is answered at once.
-DrvNetworkWidget *shortWaitPage()
-{
-    setZunderWaits(ShortWaitMs, ShortWaitMs);
-    auto *page = new DrvNetworkWidget;
-    setZunderWaits(WaitMs, WaitMs);
-    return page;
 }
 
 } // namespace
@@ -130,7 +118,6 @@ private:
 
 void TestDriverTab::initTestCase()
 {
-    setZunderWaits(WaitMs, WaitMs);
     ServiceTimings serviceTimings;
     serviceTimings.stopPollIntervalMs = 5;
     ServiceTimings::setCurrent(serviceTimings);
@@ -303,12 +290,14 @@ void TestDriverTab::failedPortReadIsNeverWrittenBack()
     m_bus.zunder.ignore(QStringLiteral("getvornport"));
     m_bus.zunder.answer(QStringLiteral("setvornport"), QStringLiteral("vornPort"),
                         {{QStringLiteral("port"), 7000}});
-    const std::unique_ptr<DrvNetworkWidget> built(shortWaitPage());
-    DrvNetworkWidget &page = *built;
+    DrvNetworkWidget page;
     auto *port = child<QSpinBox>(page, "sbVornPort");
     PromptRecorder &prompts = ventrixtest::prompts();
 
-    press(page, "pbReload");
+    {
+        const ZunderWaits silence(ZunderWaits::SilenceMs);
+        press(page, "pbReload");
+    }
     QCOMPARE(prompts.count(), 1);
     QCOMPARE(prompts.last().icon, QMessageBox::Critical);
     QCOMPARE(prompts.last().title, QStringLiteral("Настройки сети"));
@@ -335,7 +324,10 @@ void TestDriverTab::failedPortReadIsNeverWrittenBack()
     QCOMPARE(lastParams(QStringLiteral("setvornport")).value(QStringLiteral("port")).toInt(), 7000);
 
     // A later failed read leaves the port that was shown.
-    press(page, "pbReload");
+    {
+        const ZunderWaits silence(ZunderWaits::SilenceMs);
+        press(page, "pbReload");
+    }
     QCOMPARE(prompts.count(), 3);
     QCOMPARE(port->value(), 7000);
 }
@@ -350,7 +342,10 @@ void TestDriverTab::failedSettingsReadIsNeverWrittenBack()
 
     // A broker that hangs answers no read; a write would reach it once it is back.
     m_bus.broker.pause();
-    press(page, "pbSave");
+    {
+        const ZunderWaits silence(ZunderWaits::SilenceMs, ZunderWaits::CommandsAndObjects);
+        press(page, "pbSave");
+    }
     m_bus.broker.resume();
     PromptRecorder &prompts = ventrixtest::prompts();
     QVERIFY(prompts.count() >= 1);
@@ -611,13 +606,16 @@ void TestDriverTab::modelDataFailuresKeepTheFields()
         m_bus.zunder.refuse(QStringLiteral("getvornmodeldata"), 0x7A, QStringLiteral("no"));
         m_bus.zunder.refuse(QStringLiteral("setvornmodeldata"), 0x7A, QStringLiteral("no"));
     }
-    const std::unique_ptr<DrvNetworkWidget> built(shortWaitPage());
-    DrvNetworkWidget &page = *built;
+    DrvNetworkWidget page;
     typeInto(child<QSpinBox>(page, "sbVornModel"), QStringLiteral("12"));
     typeInto(child<QLineEdit>(page, "leVornVersion"), QStringLiteral("0102030405"));
     typeInto(child<QLineEdit>(page, "leVornName"), QStringLiteral("Typed"));
 
+    std::optional<ZunderWaits> silence;
+    if (!refused)
+        silence.emplace(ZunderWaits::SilenceMs);
     press(page, button.constData());
+    silence.reset();
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Critical);
     QCOMPARE(ventrixtest::prompts().last().title, title);
@@ -856,23 +854,27 @@ void TestDriverTab::failedPrinterCallsKeepThePage()
     m_bus.zunder.answer(QStringLiteral("setprintersettings"), QStringLiteral("printerSettings"),
                         {});
     answerPrinter(printerMap(3, QStringLiteral("COM9"), 19200, 48, 3));
-    // The page's fiscal-core client takes the wait when it is built.
-    const std::unique_ptr<DrvNetworkWidget> built(shortWaitPage());
-    DrvNetworkWidget &page = *built;
+    DrvNetworkWidget page;
     page.reload();
     typeInto(child<QSpinBox>(page, "sbEmptyStrings"), QStringLiteral("9"));
-    if (refusal.isEmpty())
+    std::optional<ZunderWaits> silence;
+    if (refusal.isEmpty()) {
         m_bus.zunder.ignore(failing);
-    else
+        silence.emplace(ZunderWaits::SilenceMs);
+    } else {
         m_bus.zunder.refuse(failing, 0x7A, refusal);
+    }
     m_bus.zunder.clearReceived();
 
+    // The printer group's own reload: the tab's would ask for the port too, which is
+    // answered and keeps its wait.
     if (action == "reload")
-        page.reload();
+        child<FrPrinterSettingsPage>(page, "wPrinter")->reload();
     else if (action == "save")
         page.save();
     else
         press(page, action.constData());
+    silence.reset();
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Critical);
     QCOMPARE(ventrixtest::prompts().last().title, title);

@@ -12,7 +12,6 @@
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
-#include "support/zunderwaits.h"
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
@@ -32,8 +31,6 @@ using ventrixtest::press;
 
 namespace {
 
-// kovar answers at once; the wait only bounds a failure.
-constexpr int WaitMs = 8000;
 const QString HostRs = QStringLiteral("hostRs");
 
 QString libraryLink()
@@ -86,7 +83,6 @@ void TestE2eCom0Com::initTestCase()
     QVERIFY(QDir().mkpath(m_road.profile() + QStringLiteral("/TELVO")));
     QVERIFY(QFile::link(portsFolder(), m_road.profile() + QStringLiteral("/TELVO/ports")));
 
-    setZunderWaits(WaitMs, WaitMs);
     QVERIFY2(m_road.startForVentrix(), qPrintable(m_road.errorString()));
     ventrixtest::root().busController()->start();
     core::ZunderExternalApi *api

@@ -34,13 +34,6 @@ using ventrixtest::chooseItem;
 using ventrixtest::press;
 using ventrixtest::typeInto;
 
-namespace {
-
-// kovar answers at once; a call it cannot answer, being stopped, waits this long.
-constexpr int WaitMs = 8000;
-
-} // namespace
-
 class TestE2eDriverTab : public QObject
 {
     Q_OBJECT
@@ -66,7 +59,6 @@ private:
 
 void TestE2eDriverTab::initTestCase()
 {
-    setZunderWaits(WaitMs, WaitMs);
     m_manager = std::make_unique<FakeServicesManager>(QStringLiteral("svcwarden"));
     QVERIFY2(m_road.startForVentrix(), qPrintable(m_road.errorString()));
     ventrixtest::root().busController()->start();
@@ -98,7 +90,11 @@ void TestE2eDriverTab::failedPortReadIsNeverWrittenBack()
     PromptRecorder &prompts = ventrixtest::prompts();
     QVERIFY2(m_road.stopKovar(), qPrintable(m_road.kovarLog()));
     DrvNetworkWidget page;
-    press(page, "pbReload");
+    {
+        // Until the bus has told that kovar left, the page still asks it.
+        const ZunderWaits silence(ZunderWaits::SilenceMs);
+        press(page, "pbReload");
+    }
     QCOMPARE(prompts.count(), 1);
     QCOMPARE(prompts.last().text, QStringLiteral("TCP порт ВОРН 3.1 не получен от ядра."));
     QCOMPARE(child<QSpinBox>(page, "sbVornPort")->value(), 1);

@@ -42,8 +42,6 @@ using ventrixtest::typeInto;
 
 namespace {
 
-// Long enough for an answer on a loaded machine; a read of a paused broker takes this long.
-constexpr int WaitMs = 5000;
 // Far beyond any request: the manager's own time-out ends each one before.
 constexpr int AnswerWaitMs = 60000;
 constexpr int ShortRequestTimeoutMs = 500;
@@ -174,7 +172,6 @@ private:
 
 void TestFsServerSettings::initTestCase()
 {
-    setZunderWaits(WaitMs, WaitMs);
     ServiceTimings serviceTimings;
     serviceTimings.stopPollIntervalMs = 5;
     ServiceTimings::setCurrent(serviceTimings);
@@ -294,7 +291,8 @@ void TestFsServerSettings::managerAnswers()
     LogCapture log;
     Box page;
     page.manager->setCaCertificatesForTest({m_certificates.caCertificate()});
-    shortenRequestTimeout();
+    if (reply.kind == StubHttpReply::Hang)
+        shortenRequestTimeout();
     ProcessingServerStub::Account typed = ProcessingServerStub::sampleAccount();
     typed.password = password;
     page.enter(typed);
@@ -407,9 +405,12 @@ void TestFsServerSettings::failedReadKeepsTheFieldsAndWritesNothing()
 
     // A broker that hangs answers no read; a write would reach it once it is back.
     m_bus.broker.pause();
-    press(page.box, "pbReload");
-    QCOMPARE(page.field("leCashier"), account.login);
-    QVERIFY(page.apply());
+    {
+        const ZunderWaits silence(ZunderWaits::SilenceMs, ZunderWaits::CommandsAndObjects);
+        press(page.box, "pbReload");
+        QCOMPARE(page.field("leCashier"), account.login);
+        QVERIFY(page.apply());
+    }
     m_bus.broker.resume();
 
     PromptRecorder &prompts = ventrixtest::prompts();
@@ -441,7 +442,6 @@ void TestFsServerSettings::sessionThatCannotBeKeptIsTold()
     link.close();
     Box page;
     page.manager->setCaCertificatesForTest({m_certificates.caCertificate()});
-    shortenRequestTimeout();
     QVERIFY2(profile.disk().fill(), qPrintable(profile.disk().errorString()));
 
     page.enter(ProcessingServerStub::sampleAccount());

@@ -122,13 +122,13 @@ private:
     static void release(const VemoModeWidget &box, const char *button);
 
     std::unique_ptr<FakeServicesManager> m_manager;
+    // A switch into the fiscal-server mode reads the fiscal core's settings, which no bus
+    // answers here.
+    const ZunderWaits m_noBus {NoBusWaitMs, ZunderWaits::CommandsAndObjects};
 };
 
 void TestOperatingMode::initTestCase()
 {
-    // A switch into the fiscal-server mode reads the fiscal core's settings, which no bus
-    // answers here.
-    setZunderWaits(NoBusWaitMs, NoBusWaitMs);
     ServiceTimings serviceTimings;
     serviceTimings.stopPollIntervalMs = 5;
     ServiceTimings::setCurrent(serviceTimings);

@@ -33,7 +33,10 @@ namespace {
 const QString Service = QStringLiteral("svcwarden");
 // No poll during a test, unless it asks for one.
 constexpr int NoPollMs = 600000;
+// A run of the systemctl stand-in, a process of its own, and what its answer brings about.
 constexpr int CheckMs = 20000;
+// A poll runs it twice: is-enabled, then show.
+constexpr int PollCheckMs = 2 * CheckMs;
 
 const QString Unit = QStringLiteral("svcwarden.service");
 const QStringList IsEnabled {QStringLiteral("is-enabled"), QStringLiteral("--quiet"), Unit};
@@ -463,7 +466,7 @@ void TestServicesStrip::slowStateReadHoldsNothing()
     QCOMPARE(lamp(strip), QStringLiteral("red"));
     QCOMPARE(enabledButtons(strip), (texts({"tbRun", "tbUninstall"})));
     // And the polls go on, one read after the other.
-    QTRY_VERIFY_WITH_TIMEOUT(started.count() > 3, CheckMs);
+    QTRY_VERIFY_WITH_TIMEOUT(started.count() > 3, 4 * PollCheckMs);
 }
 
 // An action that takes long: the buttons stay disabled and the window goes on until it
@@ -538,7 +541,8 @@ void TestServicesStrip::failedReadIsLoggedOncePerChange()
     {
         ServicesControlWidget strip;
         // The last answer repeats from here on.
-        QTRY_VERIFY_WITH_TIMEOUT(systemctl.calls().count(ShowState) > states.size() + 3, CheckMs);
+        QTRY_VERIFY_WITH_TIMEOUT(systemctl.calls().count(ShowState) > states.size() + 3,
+                                 (states.size() + 4) * PollCheckMs);
     }
     const QString failure
             = QStringLiteral("The state of the service svcwarden cannot be read: systemctl show");

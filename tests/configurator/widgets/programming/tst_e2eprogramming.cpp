@@ -9,7 +9,6 @@
 #include "support/promptrecorder.h"
 #include "support/recordingpage.h"
 #include "support/ventrixtestroot.h"
-#include "support/zunderwaits.h"
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
@@ -111,9 +110,6 @@ void TestE2eProgramming::initTestCase()
     QVERIFY2(m_road.startKovar(), qPrintable(m_road.errorString()));
     FrPortSettings().setTcpPort(m_road.kovarPort());
 
-    // A call whose answer went to a client not yet subscribed fails sooner than in the
-    // program; the page's calls are answered in a fraction of it.
-    setZunderWaits(10000, 10000);
     ventrixtest::root().busController()->start();
     QObject owner;
     core::ZunderExternalApi *api = ventrixtest::root().busController()->createZunderApi(&owner);

@@ -77,8 +77,6 @@ class TestProgrammingModels : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase();
-
     void passesTheModelTester_data();
     void passesTheModelTester();
     void cells_data();
@@ -94,13 +92,11 @@ private Q_SLOTS:
     void saveBeforeALoadSendsNothing_data();
     void saveBeforeALoadSendsNothing();
     void failedLoadKeepsTableAndFlag();
-};
 
-void TestProgrammingModels::initTestCase()
-{
+private:
     // No bus here: a call that is sent fails after this wait.
-    setZunderWaits(300, 300);
-}
+    const ZunderWaits m_noBus {300, ZunderWaits::CommandsAndObjects};
+};
 
 void TestProgrammingModels::passesTheModelTester_data()
 {

@@ -32,15 +32,12 @@
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
 const QString TestClient = QStringLiteral("programmingtest");
 const QString WaitText = QStringLiteral("Setting fr to programming mode");
-// Unanswered calls in the failure cases fail sooner than in the program.
-constexpr int WaitMs = 5000;
-// For a window whose every call that is answered at all is answered at once.
-constexpr int ShortWaitMs = 1000;
 
 // The scripted fiscal core's lists. Fields the tables do not show must come back unchanged.
 QVariantList cashierMaps()
@@ -238,8 +235,8 @@ private:
     QList<QComboBox *> taxCombos() const;
     QStringList taxTexts() const;
     void click(const char *button) const;
-    // A new main window on the programming page, whose fiscal-core clients wait answerWaitMs.
-    void showWindow(int answerWaitMs);
+    // A new main window on the programming page.
+    void showWindow();
     // Shows the tab and loads it.
     bool load(int tab) const;
     QStringList received() const;
@@ -307,7 +304,6 @@ bus::RelaydCommand TestProgrammingPage::lastReceived(const QString &name) const
 
 void TestProgrammingPage::initTestCase()
 {
-    setZunderWaits(WaitMs, WaitMs);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 
@@ -322,17 +318,14 @@ void TestProgrammingPage::init()
     m_bus.zunder.clearReceived();
     ventrixtest::prompts().clear();
     ventrixtest::scriptedRegister().forget();
-    showWindow(WaitMs);
+    showWindow();
 }
 
-void TestProgrammingPage::showWindow(int answerWaitMs)
+void TestProgrammingPage::showWindow()
 {
     ventrixtest::root().setMainWindow(nullptr);
     m_window.reset();
-    // The window's fiscal-core clients take the wait when they are made.
-    setZunderWaits(answerWaitMs, answerWaitMs);
     m_window = std::make_unique<MainWindow>(nullptr);
-    setZunderWaits(WaitMs, WaitMs);
     ventrixtest::root().setMainWindow(m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
@@ -636,12 +629,10 @@ void TestProgrammingPage::failedSaveKeepsTheEditsAndSaysSo()
     QFETCH(bool, answered);
     QFETCH(QString, message);
     const TabCalls calls = tabCalls(tab);
-    if (answered) {
+    if (answered)
         m_bus.zunder.refuse(calls.set, 0x7A, QStringLiteral("refused"));
-    } else {
+    else
         m_bus.zunder.ignore(calls.set);
-        showWindow(ShortWaitMs);
-    }
     QVERIFY(load(tab));
     if (tab == 1)
         QVERIFY(tableuser::chooseItem(taxCombos().first(), QStringLiteral("НДС 0%")));
@@ -649,7 +640,11 @@ void TestProgrammingPage::failedSaveKeepsTheEditsAndSaysSo()
     QVERIFY(tableuser::typeIntoCell(view(tab), row, column, edit));
     m_bus.zunder.clearReceived();
 
+    std::optional<ZunderWaits> silence;
+    if (!answered)
+        silence.emplace(ZunderWaits::SilenceMs);
     click("pbSend");
+    silence.reset();
     // Not read back: the fiscal core's list would replace the edits.
     QCOMPARE(received(), QStringList {calls.set});
     QCOMPARE(tableuser::cellText(view(tab), row, column), edit);
@@ -851,17 +846,20 @@ void TestProgrammingPage::waitBoxIsClosedInEveryOutcome()
 
 void TestProgrammingPage::failedTaxTableWriteIsReported()
 {
-    // The read-back is left unanswered: the short wait ends it.
-    showWindow(ShortWaitMs);
     QVERIFY(load(1));
     QVERIFY(tableuser::chooseItem(taxCombos().first(), QStringLiteral("НДС 10%")));
     QVERIFY(tableuser::typeIntoCell(view(1), 0, 1, QStringLiteral("Сыры")));
     // The sections are taken; while the page reads them back the bus goes away, so the tax
-    // table cannot follow.
+    // table cannot follow. The write of the sections is answered and keeps its wait; the
+    // read-back, which no answer reaches, sits out a short one. Should the read-back start
+    // before the watch sees the write, it sits out the program's.
     m_bus.zunder.answer(QStringLiteral("getsections"), QStringLiteral("sections"),
                         {{QStringLiteral("sections"), sectionMaps()}}, 30000);
+    std::optional<ZunderWaits> silence;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
+        if (!silence && received().contains(QStringLiteral("setsections")))
+            silence.emplace(ZunderWaits::SilenceMs);
         if (received().endsWith(QStringLiteral("getsections"))
             && received().contains(QStringLiteral("setsections"))) {
             watch.stop();
@@ -871,6 +869,7 @@ void TestProgrammingPage::failedTaxTableWriteIsReported()
     watch.start(5);
 
     click("pbSend");
+    silence.reset();
     QVERIFY(!m_bus.broker.isRunning());
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().text,

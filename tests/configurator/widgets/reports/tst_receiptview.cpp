@@ -12,6 +12,7 @@
 #include "widgets/reports/receiptpicture.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QImage>
 #include <QLabel>
 #include <QLocalServer>
@@ -19,7 +20,6 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
-#include <QtEndian>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -94,10 +94,17 @@ bool saveClaimingSize(const QString &path, const QSize &size)
     grey.fill(0);
     if (!grey.save(&buffer, "PNG"))
         return false;
-    // The signature, then the header chunk: length, type, width and height at 16, CRC at 29.
-    qToBigEndian(quint32(size.width()), png.data() + 16);
-    qToBigEndian(quint32(size.height()), png.data() + 20);
-    qToBigEndian(crc32(png.mid(12, 17)), png.data() + 29);
+    // The signature, then the header chunk: length, type, width and height at 16, CRC at 29,
+    // all big-endian, as QDataStream writes.
+    if (png.size() < 33)
+        return false;
+    QDataStream header(&buffer);
+    buffer.seek(16);
+    header << quint32(size.width()) << quint32(size.height());
+    buffer.seek(29);
+    header << crc32(png.mid(12, 17));
+    if (header.status() != QDataStream::Ok)
+        return false;
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(png) == png.size();
 }

@@ -659,6 +659,9 @@ void TestReportPage::failedModeChange()
     reg().refuseWithOnce(FrCommand::EnterMode, QByteArray::fromHex("55"));
     prompts().answerNext(QMessageBox::Yes);
     click(button);
+    // The failed change is started over after the short restart; the change that follows,
+    // which the register answers, keeps the program's wait.
+    ventrixtest::setTiming(&VentrixTimings::modeRestartMs, VentrixTimings().modeRestartMs);
     QTRY_COMPARE(reg().codes(),
                  (Codes {FrCommand::DeviceState, FrCommand::EnterMode, FrCommand::DeviceState,
                          FrCommand::EnterMode, FrCommand::DeviceState}));

@@ -88,6 +88,9 @@ void TestE2eDeviceService::initTestCase()
 {
     ventrixtest::setTiming(&VentrixTimings::stateRereadMs, QuickRereadMs);
     ventrixtest::setTiming(&VentrixTimings::modeRestartMs, VentrixTimings().modeRestartMs);
+    // kovar answers each cell once its table is on disk: the pause between two answers
+    // that ends a phase keeps the program's length.
+    ventrixtest::setTiming(&VentrixTimings::phaseEndMs, VentrixTimings().phaseEndMs);
     QVERIFY2(m_road.startBus(), qPrintable(m_road.errorString()));
     QVERIFY2(m_road.startServer(), qPrintable(m_road.errorString()));
     QVERIFY2(m_road.publishSettings(), qPrintable(m_road.errorString()));

@@ -33,9 +33,12 @@
 
 namespace {
 
-constexpr int WaitMs = 5000;
-// For the calls left unanswered.
-constexpr int ShortWaitMs = 1000;
+// The wait of a call that a row fails: a call left unanswered sits out a short one, a
+// refused call keeps the program's.
+int failureWaitMs(const QString &refusal)
+{
+    return refusal.isEmpty() ? ZunderWaits::SilenceMs : core::ZunderTimings().answerWaitMs;
+}
 
 const QString TaxcomInn = QStringLiteral("7704211201");
 const QString GetOfdSettings = QStringLiteral("getofdsettings");
@@ -137,8 +140,6 @@ private:
     void setSpin(const char *name, int value) const;
     void showTab(const char *tab) const;
     void buildWindow();
-    // A call left unanswered gives up soon in a window built after this.
-    void shortenWaits();
     // The command is refused with the refusal, or left unanswered when there is none.
     void fail(const QString &command, const QString &refusal);
     QStringList commandNames() const;
@@ -156,7 +157,6 @@ private:
 
 void TestServiceTabs::initTestCase()
 {
-    setZunderWaits(WaitMs, WaitMs);
     QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 
@@ -174,7 +174,6 @@ void TestServiceTabs::cleanup()
     ventrixtest::root().setMainWindow(nullptr);
     m_window.reset();
     bus::SharedObjectsStorage().remove(fiscal::RegData::BUS_OBJECT_NAME);
-    setZunderWaits(WaitMs, WaitMs);
 }
 
 void TestServiceTabs::buildWindow()
@@ -184,13 +183,6 @@ void TestServiceTabs::buildWindow()
     ventrixtest::root().setMainWindow(m_window.get());
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-}
-
-void TestServiceTabs::shortenWaits()
-{
-    // The pages' fiscal-core clients take the wait when they are built.
-    setZunderWaits(ShortWaitMs, ShortWaitMs);
-    buildWindow();
 }
 
 void TestServiceTabs::fail(const QString &command, const QString &refusal)
@@ -329,10 +321,11 @@ void TestServiceTabs::ofdLoadFailureKeepsTheForm()
 {
     QFETCH(QString, refusal);
     QFETCH(QString, text);
-    if (refusal.isEmpty())
-        shortenWaits();
     fail(GetOfdSettings, refusal);
-    click("pbServiceModeReload");
+    {
+        const ZunderWaits failing(failureWaitMs(refusal));
+        click("pbServiceModeReload");
+    }
 
     QVERIFY(child<QWidget>("wgtServiceCommon")->isEnabled());
     QCOMPARE(shownSettings(), core::OfdSettings(QString(), QString(), 0, 100));
@@ -402,14 +395,15 @@ void TestServiceTabs::ofdSaveFailureKeepsTheUsersValues()
 {
     QFETCH(QString, refusal);
     QFETCH(QString, text);
-    if (refusal.isEmpty())
-        shortenWaits();
     fail(SetOfdSettings, refusal);
     click("pbServiceModeReload");
     type("leServer", QStringLiteral("kkt.example"));
     m_bus.zunder.clearReceived();
 
-    click("pbServiceModSave");
+    {
+        const ZunderWaits failing(failureWaitMs(refusal));
+        click("pbServiceModSave");
+    }
     QCOMPARE(commandNames(), QStringList {SetOfdSettings});
     QCOMPARE(ofd<QLineEdit>("leServer")->text(), QStringLiteral("kkt.example"));
     checkOneErrorBox(QStringLiteral("Ofd settings saving"), text);
@@ -675,14 +669,15 @@ void TestServiceTabs::stateRequestFailureKeepsTheRows()
     core::ZunderFullState state;
     state.setSerial(QStringLiteral("1"));
     m_bus.zunder.answer(GetFullState, QStringLiteral("zunderFullState"), state.toMap());
-    if (refusal.isEmpty())
-        shortenWaits();
     showTab("tabServiceFrState");
     ventrixtest::press(*child<QWidget>("wgtServiceState"), "pbGetState");
     const QStringList shown = rows();
 
     fail(GetFullState, refusal);
-    ventrixtest::press(*child<QWidget>("wgtServiceState"), "pbGetState");
+    {
+        const ZunderWaits failing(failureWaitMs(refusal));
+        ventrixtest::press(*child<QWidget>("wgtServiceState"), "pbGetState");
+    }
     QCOMPARE(rows(), shown);
     checkOneErrorBox(QStringLiteral("Cashbox state request"), text);
     if (QTest::currentTestFailed())
