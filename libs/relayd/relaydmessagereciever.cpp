@@ -44,8 +44,10 @@ void RelaydMessageReciever::handleMessage(const RelaydMessage &message)
     case RelaydTopic::Sync:
         // The marker of connected(): every presence the broker held has come before it.
         if (name == clientId()) {
-            if (message.payload() == QByteArray::number(m_round))
+            if (message.payload() == QByteArray::number(m_round)) {
+                m_subscribed = true;
                 RelaydPresence::complete(m_presence);
+            }
             return;
         }
         break;
@@ -57,6 +59,7 @@ void RelaydMessageReciever::handleMessage(const RelaydMessage &message)
 
 void RelaydMessageReciever::connected()
 {
+    m_subscribed = false;
     RelaydPresence::restart(m_presence);
     ++m_round;
     const QString marker = RelaydTopic::sync(clientId());
@@ -66,6 +69,7 @@ void RelaydMessageReciever::connected()
 
 void RelaydMessageReciever::disconnected()
 {
+    m_subscribed = false;
     RelaydPresence::breakOff(m_presence);
 }
 

@@ -18,6 +18,10 @@ public:
                           const QStringList &followedObjects, QObject *parent = nullptr);
     ~RelaydMessageReciever() override;
 
+    // The broker has taken every subscription of this connection, so that what others
+    // publish from now on reaches it: the marker sent after them has come back.
+    bool isSubscribed() const { return m_subscribed; }
+
 Q_SIGNALS:
     // Emitted inside the connection's traffic handling; receivers queue their work.
     void messageArrived(const bus::RelaydMessage &message);
@@ -33,6 +37,7 @@ private:
     const quint64 m_presence;
     // Counts the connects: the marker of an earlier one completes nothing.
     quint64 m_round = 0;
+    bool m_subscribed = false;
 };
 
 } // namespace bus

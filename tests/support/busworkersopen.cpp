@@ -12,7 +12,8 @@
 
 namespace {
 
-// How many of the two workers are connected.
+// How many of the two workers are connected; the message worker once the broker has
+// taken its subscriptions, or a command sent at once by another client could pass them.
 int openWorkers(bus::RelaydQueryWorker *queryWorker, bus::RelaydMsgWorker *msgWorker)
 {
     if (!queryWorker || !msgWorker)
@@ -28,7 +29,8 @@ int openWorkers(bus::RelaydQueryWorker *queryWorker, bus::RelaydMsgWorker *msgWo
     QMetaObject::invokeMethod(
             msgWorker,
             [&] {
-                msgOpen = msgWorker->messageReciever() && msgWorker->messageReciever()->isOpen();
+                msgOpen = msgWorker->messageReciever()
+                          && msgWorker->messageReciever()->isSubscribed();
             },
             Qt::BlockingQueuedConnection);
     return int(queryOpen) + int(msgOpen);
