@@ -1,46 +1,34 @@
 #include "svcwarden/programaccount.h"
 
+#include "qtkit/useraccount.h"
+
 #include <QFile>
 #include <QProcessEnvironment>
 
-#include <cerrno>
-#include <cstring>
 #include <grp.h>
-#include <pwd.h>
 #include <unistd.h>
 
 namespace svcwarden {
 
 namespace {
-constexpr size_t FirstBufferBytes = 16384;
 constexpr int FirstGroupCount = 32;
 } // namespace
 
 std::optional<ProgramAccount> ProgramAccount::lookUp(uid_t uid, QString *error)
 {
-    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    std::vector<char> buffer(suggested > 0 ? size_t(suggested) : FirstBufferBytes);
-    struct passwd entry = {};
-    struct passwd *found = nullptr;
-    int result = 0;
-    while ((result = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE)
-        buffer.resize(buffer.size() * 2);
-    if (!found) {
-        *error = result == 0 ? QStringLiteral("user id %1 has no account").arg(uid)
-                             : QStringLiteral("the account of user id %1 cannot be looked up: %2")
-                                       .arg(uid)
-                                       .arg(QString::fromLocal8Bit(std::strerror(result)));
+    const std::optional<qtkit::UserAccount> user = qtkit::UserAccount::lookUp(uid, error);
+    if (!user)
         return std::nullopt;
-    }
     ProgramAccount account;
     account.m_uid = uid;
-    account.m_gid = found->pw_gid;
-    account.m_name = QFile::decodeName(found->pw_name);
-    account.m_home = QFile::decodeName(found->pw_dir);
+    account.m_gid = user->gid();
+    account.m_name = user->login();
+    account.m_home = user->home();
     // What initgroups would give it, gathered here: the child cannot read the group files.
+    const QByteArray login = QFile::encodeName(user->login());
     std::vector<gid_t> groups(FirstGroupCount);
     int count = int(groups.size());
-    while (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) < 0) {
+    while (::getgrouplist(login.constData(), user->gid(), groups.data(), &count) < 0) {
         groups.resize(qMax(size_t(count), groups.size() * 2));
         count = int(groups.size());
     }
@@ -51,9 +39,8 @@ std::optional<ProgramAccount> ProgramAccount::lookUp(uid_t uid, QString *error)
 
 QString ProgramAccount::describe(uid_t uid)
 {
-    QString error;
-    if (const std::optional<ProgramAccount> account = lookUp(uid, &error))
-        return QStringLiteral("%1 (uid %2)").arg(account->m_name).arg(uid);
+    if (const std::optional<qtkit::UserAccount> user = qtkit::UserAccount::lookUp(uid))
+        return QStringLiteral("%1 (uid %2)").arg(user->login()).arg(uid);
     return QStringLiteral("uid %1").arg(uid);
 }
 

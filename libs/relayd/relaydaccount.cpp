@@ -1,6 +1,7 @@
 #include "relayd/relaydaccount.h"
 
 #include "qtkit/fileconfighelper.h"
+#include "qtkit/useraccount.h"
 
 #include <QDebug>
 #include <QFile>
@@ -9,7 +10,6 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,18 +36,8 @@ void warnOnce(const QString &message)
 // The login of a user id; empty when it has none.
 QString loginOf(uid_t uid)
 {
-    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
-    QByteArray buffer(suggested > 0 ? int(suggested) : 1024, Qt::Uninitialized);
-    passwd entry {};
-    passwd *found = nullptr;
-    int error = 0;
-    while ((error = ::getpwuid_r(uid, &entry, buffer.data(), size_t(buffer.size()), &found))
-                   == ERANGE
-           && buffer.size() < (1 << 20))
-        buffer.resize(buffer.size() * 2);
-    if (error != 0 || !found)
-        return QString();
-    return QFile::decodeName(entry.pw_name);
+    const std::optional<qtkit::UserAccount> account = qtkit::UserAccount::lookUp(uid);
+    return account ? account->login() : QString();
 }
 
 QString userText(uid_t uid)

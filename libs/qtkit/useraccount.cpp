@@ -1,0 +1,47 @@
+#include "qtkit/useraccount.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+#include <vector>
+
+namespace qtkit {
+
+namespace {
+constexpr size_t FirstBufferBytes = 16384;
+// No entry is near this long: a lookup that still asks for more is broken.
+constexpr size_t MaxBufferBytes = 1 << 20;
+} // namespace
+
+std::optional<UserAccount> UserAccount::lookUp(uid_t uid, QString *error)
+{
+    const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? size_t(suggested) : FirstBufferBytes);
+    struct passwd entry = {};
+    struct passwd *found = nullptr;
+    int result = 0;
+    while ((result = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+           && buffer.size() < MaxBufferBytes)
+        buffer.resize(buffer.size() * 2);
+    if (!found) {
+        if (error) {
+            *error = result == 0
+                             ? QStringLiteral("user id %1 has no account").arg(uid)
+                             : QStringLiteral("the account of user id %1 cannot be looked up: %2")
+                                       .arg(uid)
+                                       .arg(QString::fromLocal8Bit(std::strerror(result)));
+        }
+        return std::nullopt;
+    }
+    UserAccount account;
+    account.m_uid = uid;
+    account.m_gid = found->pw_gid;
+    account.m_login = QFile::decodeName(found->pw_name);
+    account.m_home = QFile::decodeName(found->pw_dir);
+    return account;
+}
+
+} // namespace qtkit

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <sys/types.h>
+
+namespace qtkit {
+
+// An account of the computer as the user database tells it.
+class UserAccount
+{
+public:
+    // Empty, with the reason in error when given, for a user id that has no account or
+    // cannot be looked up.
+    static std::optional<UserAccount> lookUp(uid_t uid, QString *error = nullptr);
+
+    uid_t uid() const { return m_uid; }
+    gid_t gid() const { return m_gid; }
+    QString login() const { return m_login; }
+    QString home() const { return m_home; }
+
+private:
+    uid_t m_uid = 0;
+    gid_t m_gid = 0;
+    QString m_login;
+    QString m_home;
+};
+
+} // namespace qtkit
