@@ -3,6 +3,7 @@
 #include "svcwarden/programsupervisor.h"
 #include "svcwarden/servicequeue.h"
 
+#include "qtkit/dircreator.h"
 #include "qtsolutions/servicepresence.h"
 
 #include <QDebug>
@@ -74,9 +75,8 @@ void Warden::watch()
     // The queue's folder is its owner's to make: one made here, by root, would keep the
     // desktop user who writes the queue out of it. Until it is there, the nearest folder
     // above it that is tells when it comes.
-    QString folder = QFileInfo(m_queuePath).absolutePath();
-    while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
-        folder = QFileInfo(folder).path();
+    const QString folder
+            = qtkit::DirCreator::nearestExisting(QFileInfo(m_queuePath).absolutePath());
     const QStringList stale = m_watcher.directories();
     for (const QString &watched : stale) {
         if (watched != folder)

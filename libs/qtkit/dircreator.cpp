@@ -37,4 +37,12 @@ bool DirCreator::checkAndCreate(const QString &path, QFileDevice::Permissions pe
     return QFileInfo(path).isDir();
 }
 
+QString DirCreator::nearestExisting(const QString &path)
+{
+    QString folder = QFileInfo(path).absoluteFilePath();
+    while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
+        folder = QFileInfo(folder).path();
+    return folder;
+}
+
 } // namespace qtkit

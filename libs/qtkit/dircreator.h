@@ -18,6 +18,10 @@ public:
     // afterwards.
     static bool checkAndCreate(const QString &path,
                                QFileDevice::Permissions permissions = DEFAULT_ALL);
+
+    // The folder, as an absolute path, when it is there; else the nearest folder above it
+    // that is.
+    static QString nearestExisting(const QString &path);
 };
 
 } // namespace qtkit

@@ -1,7 +1,8 @@
 #include "qtsolutions/servicepresence.h"
 
+#include "qtkit/dircreator.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -9,15 +10,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The folder, or the nearest folder above it that is there.
-QString nearestFolder(QString folder)
-{
-    folder = QFileInfo(folder).absoluteFilePath();
-    while (!QFileInfo(folder).isDir() && folder != QLatin1String("/"))
-        folder = QFileInfo(folder).path();
-    return folder;
-}
 
 int openFolder(const QString &folder)
 {
@@ -48,7 +40,7 @@ ServicePresence::~ServicePresence()
 
 bool ServicePresence::hold(QString *error)
 {
-    const QString folder = nearestFolder(m_folder);
+    const QString folder = qtkit::DirCreator::nearestExisting(m_folder);
     if (m_fd >= 0 && folder == m_held)
         return true;
     const int fd = openFolder(folder);
@@ -70,7 +62,7 @@ bool ServicePresence::hold(QString *error)
 
 bool ServicePresence::isHeld(const QString &folder)
 {
-    const int fd = openFolder(nearestFolder(folder));
+    const int fd = openFolder(qtkit::DirCreator::nearestExisting(folder));
     if (fd < 0)
         return false;
     // Asks whether an exclusive lock could be taken, and takes none.
