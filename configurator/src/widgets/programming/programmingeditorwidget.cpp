@@ -71,8 +71,9 @@ void ProgrammingEditorWidget::onDataChanged()
     m_markerText->setVisible(modified);
     // An edit may make a cell longer than its column ("НДС 18%" to "НДС не облагается"):
     // the column widens, as the load would have made it, and no text is elided.
-    QAbstractItemView *view = m_view;
-    for (int column = 0; view && column < m_model->columnCount(); ++column) {
+    // QTableView keeps sizeHintForColumn to itself; its base class shows it.
+    const QAbstractItemView *view = m_view;
+    for (int column = 0; column < m_model->columnCount(); ++column) {
         if (m_view->columnWidth(column) < view->sizeHintForColumn(column))
             m_view->resizeColumnToContents(column);
     }
