@@ -540,6 +540,13 @@ void TestSvcwarden::wardenWaitsForTheQueuesFolder()
         QVERIFY(ServicePresence::isHeld(folder));
         // The lock has moved into the queue's folder: the one above is free again.
         QVERIFY(!ServicePresence::isHeld(dir.path()));
+
+        // Its owner may remove the folder and make it again: the warden moves with it.
+        QVERIFY(QFile::remove(queuePath));
+        QVERIFY(QDir().rmdir(folder));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeQueue(queuePath, queueOf({QStringLiteral("kovar.exe")})));
+        QTRY_VERIFY_WITH_TIMEOUT(ServicePresence::isHeld(folder), WaitMs);
     }
     QVERIFY(!ServicePresence::isHeld(folder));
 }
