@@ -102,19 +102,19 @@ QStringList ProgramSupervisor::running() const
 
 void ProgramSupervisor::start(Entry *entry)
 {
+    entry->sinceStart.invalidate();
     const ServiceQueue::Program &program = entry->program;
     const QString executable = program.executable(entry->defaultExePath, m_folders);
     if (executable.isEmpty()) {
-        qWarning().noquote() << program.name << "is not found; it does not run until the queue"
-                             << "changes";
+        // Replaced by an upgrade, or on a folder not mounted yet: it comes back.
+        programEnded(entry, QStringLiteral("cannot be started: it is not found"));
         return;
     }
     // Looked up at each start, so that a program takes its account as it is now.
     QString noAccount;
     const std::optional<ProgramAccount> account = ProgramAccount::lookUp(entry->owner, &noAccount);
     if (!account) {
-        qWarning().noquote() << program.name
-                             << "does not run until the queue changes:" << noAccount;
+        programEnded(entry, QStringLiteral("cannot be started: %1").arg(noAccount));
         return;
     }
     delete entry->process;
@@ -139,7 +139,6 @@ void ProgramSupervisor::start(Entry *entry)
                     entry,
                     QStringLiteral("cannot be started: %1").arg(entry->process->errorString()));
     });
-    entry->sinceStart.invalidate();
     process->start();
     if (process->waitForStarted()) {
         entry->sinceStart.start();

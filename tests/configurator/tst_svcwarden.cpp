@@ -216,7 +216,7 @@ private Q_SLOTS:
     void programThatKeepsEndingWaitsLongerEachTime();
     void programThatRanAWhileGetsTheShortWaitAgain();
     void stoppedProgramsEnd();
-    void missingProgramIsLeftOut();
+    void missingProgramRunsOnceItIsBack();
     void queueWrittenAnewChangesWhatRuns();
     void wardenWaitsForTheQueuesFolder();
     void programRunsWithTheRightsOfTheQueuesOwner_data();
@@ -467,17 +467,35 @@ void TestSvcwarden::stoppedProgramsEnd()
     QCOMPARE(slipd.calls().size(), 1);
 }
 
-void TestSvcwarden::missingProgramIsLeftOut()
+// An upgrade that replaces the file, or a folder mounted late: the program is tried again
+// with the growing waits until it is there, and the others run meanwhile.
+void TestSvcwarden::missingProgramRunsOnceItIsBack()
 {
     CommandStandIn kovar(QStringLiteral("kovar"));
-    QVERIFY2(kovar.isReady(), qPrintable(kovar.errorString()));
+    CommandStandIn slipd(QStringLiteral("slipd"));
+    QVERIFY2(kovar.isReady() && slipd.isReady(), "no stand-ins");
     kovar.script({QStringLiteral("--serve")}, runsOn());
+    slipd.script({QStringLiteral("--serve")}, runsOn());
+    const QString program = kovar.programPath();
+    const QString away = program + QStringLiteral(".away");
+    QVERIFY(QFile::rename(program, away));
     ServiceQueue queue;
-    QVERIFY(parse(queue, queueOf({QStringLiteral("relayd.exe"), QStringLiteral("kovar.exe")})));
-    ProgramSupervisor supervisor({QFileInfo(kovar.programPath()).absolutePath()});
+    QVERIFY(parse(queue, queueOf({QStringLiteral("kovar.exe"), QStringLiteral("slipd.exe")})));
+    ProgramSupervisor supervisor(
+            {QFileInfo(program).absolutePath(), QFileInfo(slipd.programPath()).absolutePath()});
+    QSignalSpy restarts(&supervisor, &ProgramSupervisor::restartScheduled);
+    LogCapture log;
+
     supervisor.run(queue);
-    QTRY_COMPARE_WITH_TIMEOUT(supervisor.running(), QStringList {QStringLiteral("kovar.exe")},
-                              WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(restarts.count() >= 3, WaitMs);
+    QVERIFY(log.contains(QStringLiteral("kovar.exe cannot be started: it is not found; it is "
+                                        "started again in 0.05 s")));
+    QCOMPARE(supervisor.running(), QStringList {QStringLiteral("slipd.exe")});
+    QVERIFY(QFile::rename(away, program));
+    QTRY_COMPARE_WITH_TIMEOUT(kovar.calls().size(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+            supervisor.running(),
+            (QStringList {QStringLiteral("kovar.exe"), QStringLiteral("slipd.exe")}), WaitMs);
 }
 
 void TestSvcwarden::queueWrittenAnewChangesWhatRuns()
@@ -628,7 +646,7 @@ void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused_data()
     QTest::newRow("sticky folder above others may write")
             << "folder 01777" << QStringList {QStringLiteral("zunder.exe")} << QString();
     QTest::newRow("owner without an account")
-            << "no account" << QStringList() << "zunder.exe does not run until the queue changes";
+            << "no account" << QStringList() << "zunder.exe cannot be started: user id";
 }
 
 // What runs stays when a queue that accounts other than its owner and root could have put

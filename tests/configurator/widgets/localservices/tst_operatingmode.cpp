@@ -431,7 +431,8 @@ void TestOperatingMode::modeChangeWithAWardenOutsideTheManager()
         return said.contains(text);
     };
     // Its first look at the queue, and then it announces itself.
-    QTRY_VERIFY2_WITH_TIMEOUT(hasSaid("zunder is not found"), said.constData(), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(hasSaid("zunder cannot be started: it is not found"),
+                              said.constData(), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(ServicePresence::isHeld(ServicesManagerRestart::presenceFolder()),
                              WaitMs);
     VemoModeWidget box;
@@ -444,7 +445,8 @@ void TestOperatingMode::modeChangeWithAWardenOutsideTheManager()
     QVERIFY(m_manager->calls().isEmpty());
     QCOMPARE(checkedMode(box), 2);
     // And svcwarden has taken the new queue.
-    QTRY_VERIFY2_WITH_TIMEOUT(hasSaid("kovar is not found"), said.constData(), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(hasSaid("kovar cannot be started: it is not found"), said.constData(),
+                              WaitMs);
     warden.terminate();
     QVERIFY(warden.waitForFinished(WaitMs));
 }
