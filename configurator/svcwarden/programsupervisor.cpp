@@ -122,7 +122,6 @@ void ProgramSupervisor::start(Entry *entry)
     QProcess *process = entry->process;
     // The programs' own output goes where the manager's goes.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setInputChannelMode(QProcess::ForwardedInputChannel);
     process->setProgram(executable);
     process->setArguments(program.params);
     const QString name = program.name;
