@@ -2,6 +2,7 @@
 
 #include "svcwarden/accountprocess.h"
 #include "svcwarden/programaccount.h"
+#include "svcwarden/trustedpath.h"
 #include "svcwarden/wardentimings.h"
 
 #include <QDeadlineTimer>
@@ -111,10 +112,11 @@ void ProgramSupervisor::start(Entry *entry)
         return;
     }
     // Looked up at each start, so that a program takes its account as it is now.
-    QString noAccount;
-    const std::optional<ProgramAccount> account = ProgramAccount::lookUp(entry->owner, &noAccount);
-    if (!account) {
-        programEnded(entry, QStringLiteral("cannot be started: %1").arg(noAccount));
+    QString refused;
+    const std::optional<ProgramAccount> account = ProgramAccount::lookUp(entry->owner, &refused);
+    struct stat file = {};
+    if (!account || !TrustedPath::check(executable, entry->owner, &file, &refused)) {
+        programEnded(entry, QStringLiteral("cannot be started: %1").arg(refused));
         return;
     }
     delete entry->process;

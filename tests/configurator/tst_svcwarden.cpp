@@ -354,6 +354,8 @@ private Q_SLOTS:
     void programRunsWithTheRightsOfTheQueuesOwner();
     void queueOthersCouldHaveWrittenIsRefused_data();
     void queueOthersCouldHaveWrittenIsRefused();
+    void programOthersCouldHaveChangedIsRefused_data();
+    void programOthersCouldHaveChangedIsRefused();
     void programOfAnotherAccountIsKeptFromTheTerminal();
 
     void unitRunsTheProgramWithItsQueue();
@@ -771,6 +773,11 @@ void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused_data()
             << "folder of daemon" << kept << "belongs to daemon (uid 1)";
     QTest::newRow("link into a folder others may write")
             << "link" << kept << "other accounts may write its folder";
+    // Every step of a chain of links counts, not only where it starts and ends.
+    QTest::newRow("link chain through a folder others may write")
+            << "link chain" << kept << "other accounts may write its folder";
+    QTest::newRow("another account's link in a sticky folder")
+            << "link of daemon" << kept << "hop belongs to daemon (uid 1)";
     QTest::newRow("sticky folder above others may write")
             << "folder 01777" << QStringList {QStringLiteral("zunder.exe")} << QString();
     QTest::newRow("owner without an account")
@@ -793,9 +800,10 @@ void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused()
     const QDir root(dir.path());
     // The queue's folder lies below the temporary folder, which the rows change.
     const QString above = root.filePath(QStringLiteral("above"));
-    for (const char *folder : {"above/queue", "staging", "open"})
+    for (const char *folder : {"above/queue", "staging", "open", "sticky", "safe"})
         QVERIFY(root.mkpath(QLatin1String(folder)));
     QVERIFY(changeMode(root.filePath(QStringLiteral("open")), 0777));
+    QVERIFY(changeMode(root.filePath(QStringLiteral("sticky")), 01777));
     const QString queuePath = root.filePath(QStringLiteral("above/queue/services.q"));
     QVERIFY(writeQueue(queuePath, queueOf({QStringLiteral("kovar.exe")})));
     svcwarden::Warden warden(queuePath, programs.folders());
@@ -811,6 +819,17 @@ void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused()
         const QString target = root.filePath(QStringLiteral("open/services.q"));
         QVERIFY(writeQueue(target, next));
         QVERIFY(QFile::link(target, staged));
+    } else if (change.startsWith(QLatin1String("link "))) {
+        // staged -> hop -> safe/services.q
+        const QString target = root.filePath(QStringLiteral("safe/services.q"));
+        const QString hop = root.filePath(change == QLatin1String("link chain")
+                                                  ? QStringLiteral("open/hop")
+                                                  : QStringLiteral("sticky/hop"));
+        QVERIFY(writeQueue(target, next));
+        QVERIFY(QFile::link(target, hop));
+        QVERIFY(QFile::link(hop, staged));
+        if (change == QLatin1String("link of daemon"))
+            QVERIFY(changeOwner(hop, ::getpwnam("daemon")->pw_uid));
     } else {
         QVERIFY(writeQueue(staged, next));
     }
@@ -841,6 +860,59 @@ void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused()
     }
     warden.stop();
     QCOMPARE(programs.kovar.calls().size(), 1);
+}
+
+void TestSvcwarden::programOthersCouldHaveChangedIsRefused_data()
+{
+    // What changes: "program" or "folder", its mode (none when negative), its owner.
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("program others may write")
+            << "program" << 0757 << QString() << "other accounts may write it (mode 0757)";
+    QTest::newRow("program its group may write")
+            << "program" << 0775 << QString() << "other accounts may write it (mode 0775)";
+    QTest::newRow("folder others may write")
+            << "folder" << 0777 << QString() << "other accounts may write its folder";
+    QTest::newRow("program of another account") << "program" << -1 << "daemon"
+                                                << "it belongs to daemon (uid 1)";
+}
+
+// A root-owned queue runs its programs as root: whoever could change one of them, or put
+// another in its place, could run anything as root, as with the queue itself. It is tried
+// again, since the rights may be mended.
+void TestSvcwarden::programOthersCouldHaveChangedIsRefused()
+{
+    QFETCH(QString, changed);
+    QFETCH(int, mode);
+    QFETCH(QString, owner);
+    QFETCH(QString, logged);
+    if (::geteuid() != 0)
+        QSKIP("Only root's queue runs programs as root");
+    CommandStandIn kovar(QStringLiteral("kovar"));
+    QVERIFY2(kovar.isReady(), qPrintable(kovar.errorString()));
+    kovar.script({QStringLiteral("--serve")}, runsOn());
+    const QString folder = QFileInfo(kovar.programPath()).absolutePath();
+    const QString path = changed == QLatin1String("folder") ? folder : kovar.programPath();
+    if (mode >= 0)
+        QVERIFY(changeMode(path, mode_t(mode)));
+    if (!owner.isEmpty())
+        QVERIFY(changeOwner(path, ::getpwnam(owner.toLocal8Bit().constData())->pw_uid));
+    ServiceQueue queue;
+    QVERIFY(parse(queue, queueOf({QStringLiteral("kovar.exe")})));
+    QCOMPARE(queue.owner(), uid_t(0));
+    ProgramSupervisor supervisor({folder});
+    QSignalSpy restarts(&supervisor, &ProgramSupervisor::restartScheduled);
+    LogCapture log;
+
+    supervisor.run(queue);
+    QTRY_VERIFY_WITH_TIMEOUT(restarts.count() >= 2, WaitMs);
+    QVERIFY2(log.contains(QStringLiteral("kovar.exe cannot be started: ") + logged),
+             qPrintable(log.messages().join(QLatin1Char('\n'))));
+    QVERIFY(supervisor.running().isEmpty());
+    QVERIFY(kovar.calls().isEmpty());
 }
 
 // svcwarden started by hand in root's terminal, with root's environment: a program of
