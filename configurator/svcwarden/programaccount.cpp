@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QProcessEnvironment>
+#include <QStringList>
 
 #include <grp.h>
 #include <unistd.h>
@@ -11,7 +12,40 @@
 namespace svcwarden {
 
 namespace {
+
 constexpr int FirstGroupCount = 32;
+
+// The variables that the installation's programs and the Qt beneath them read: where the
+// profile and the bus are, test and run settings, logging, language and time zone.
+const QStringList InstallationVariables {
+        QStringLiteral("ALLUSERSPROFILE"),
+        QStringLiteral("LANG"),
+        QStringLiteral("LANGUAGE"),
+        QStringLiteral("TZ"),
+        QStringLiteral("QT_ASSUME_STDERR_HAS_CONSOLE"),
+        QStringLiteral("QT_FORCE_STDERR_LOGGING"),
+        QStringLiteral("QT_LOGGING_CONF"),
+        QStringLiteral("QT_LOGGING_RULES"),
+        QStringLiteral("QT_LOGGING_TO_CONSOLE"),
+        QStringLiteral("QT_MESSAGE_PATTERN"),
+};
+const QStringList InstallationPrefixes {QStringLiteral("KOVAR_"), QStringLiteral("LC_"),
+                                        QStringLiteral("QTKIT_"), QStringLiteral("QTSOLUTIONS_"),
+                                        QStringLiteral("RELAYD_")};
+
+const QString PlainPath = QStringLiteral("/usr/local/bin:/usr/bin:/bin");
+
+bool isInstallations(const QString &name)
+{
+    if (InstallationVariables.contains(name))
+        return true;
+    for (const QString &prefix : InstallationPrefixes) {
+        if (name.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<ProgramAccount> ProgramAccount::lookUp(uid_t uid, QString *error)
@@ -24,6 +58,7 @@ std::optional<ProgramAccount> ProgramAccount::lookUp(uid_t uid, QString *error)
     account.m_gid = user->gid();
     account.m_name = user->login();
     account.m_home = user->home();
+    account.m_shell = user->shell();
     // What initgroups would give it, gathered here: the child cannot read the group files.
     const QByteArray login = QFile::encodeName(user->login());
     std::vector<gid_t> groups(FirstGroupCount);
@@ -55,9 +90,19 @@ bool ProgramAccount::enter() const noexcept
            && ::setuid(m_uid) == 0;
 }
 
-QProcessEnvironment ProgramAccount::environment(const QProcessEnvironment &base) const
+QProcessEnvironment ProgramAccount::environment(const QProcessEnvironment &warden) const
 {
-    QProcessEnvironment environment = base;
+    QProcessEnvironment environment;
+    if (m_uid == ::geteuid()) {
+        environment = warden;
+    } else {
+        for (const QString &name : warden.keys()) {
+            if (isInstallations(name))
+                environment.insert(name, warden.value(name));
+        }
+        environment.insert(QStringLiteral("SHELL"), m_shell);
+        environment.insert(QStringLiteral("PATH"), PlainPath);
+    }
     environment.insert(QStringLiteral("HOME"), m_home);
     environment.insert(QStringLiteral("USER"), m_name);
     environment.insert(QStringLiteral("LOGNAME"), m_name);

@@ -26,8 +26,12 @@ public:
     // In the child: takes the account's rights for good. Async-signal-safe; false when any
     // step failed, and then the program must not run.
     bool enter() const noexcept;
-    // HOME, USER and LOGNAME of the account in the given environment.
-    QProcessEnvironment environment(const QProcessEnvironment &base) const;
+    // What a program of the account finds in its environment, given the warden's: the
+    // warden's own with the account's HOME, USER and LOGNAME when the account is the
+    // warden's; else the account's HOME, USER, LOGNAME and SHELL, a plain PATH and, of the
+    // warden's, only the installation's own settings, so that nothing else of the warden's
+    // account reaches another's program.
+    QProcessEnvironment environment(const QProcessEnvironment &warden) const;
 
 private:
     uid_t m_uid = 0;
@@ -35,6 +39,7 @@ private:
     std::vector<gid_t> m_groups;
     QString m_name;
     QString m_home;
+    QString m_shell;
 };
 
 } // namespace svcwarden

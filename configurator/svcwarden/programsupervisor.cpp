@@ -2,6 +2,7 @@
 
 #include "svcwarden/accountprocess.h"
 #include "svcwarden/programaccount.h"
+#include "svcwarden/trustedpath.h"
 #include "svcwarden/wardentimings.h"
 
 #include <QDeadlineTimer>
@@ -102,19 +103,20 @@ QStringList ProgramSupervisor::running() const
 
 void ProgramSupervisor::start(Entry *entry)
 {
+    entry->sinceStart.invalidate();
     const ServiceQueue::Program &program = entry->program;
     const QString executable = program.executable(entry->defaultExePath, m_folders);
     if (executable.isEmpty()) {
-        qWarning().noquote() << program.name << "is not found; it does not run until the queue"
-                             << "changes";
+        // Replaced by an upgrade, or on a folder not mounted yet: it comes back.
+        programEnded(entry, QStringLiteral("cannot be started: it is not found"));
         return;
     }
     // Looked up at each start, so that a program takes its account as it is now.
-    QString noAccount;
-    const std::optional<ProgramAccount> account = ProgramAccount::lookUp(entry->owner, &noAccount);
-    if (!account) {
-        qWarning().noquote() << program.name
-                             << "does not run until the queue changes:" << noAccount;
+    QString refused;
+    const std::optional<ProgramAccount> account = ProgramAccount::lookUp(entry->owner, &refused);
+    struct stat file = {};
+    if (!account || !TrustedPath::check(executable, entry->owner, &file, &refused)) {
+        programEnded(entry, QStringLiteral("cannot be started: %1").arg(refused));
         return;
     }
     delete entry->process;
@@ -122,7 +124,6 @@ void ProgramSupervisor::start(Entry *entry)
     QProcess *process = entry->process;
     // The programs' own output goes where the manager's goes.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setInputChannelMode(QProcess::ForwardedInputChannel);
     process->setProgram(executable);
     process->setArguments(program.params);
     const QString name = program.name;
@@ -139,7 +140,6 @@ void ProgramSupervisor::start(Entry *entry)
                     entry,
                     QStringLiteral("cannot be started: %1").arg(entry->process->errorString()));
     });
-    entry->sinceStart.invalidate();
     process->start();
     if (process->waitForStarted()) {
         entry->sinceStart.start();

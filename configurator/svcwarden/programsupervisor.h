@@ -12,15 +12,17 @@ class QTimer;
 
 namespace svcwarden {
 
-// Runs the programs of a queue with the rights of the queue's owner and keeps them running:
-// a program that ends is started again after a wait (see WardenTimings) that grows while it
-// keeps ending soon after its start, so that a program that cannot run (a second instance, a
-// broken setting) neither eats the computer nor fills the log: that it keeps ending is logged
-// once, and once more when it runs steadily again. A program that is not found, or whose
-// owner has no account, is logged and left out until the queue changes. A new queue stops
-// what it no longer names and starts what it adds; a program whose row did not change runs
-// on undisturbed. Programs are stopped with SIGTERM and killed when they have not ended
-// STOP_WAIT_MS later.
+// Runs the programs of a queue with the rights of the queue's owner (see AccountProcess) and
+// keeps them running: a program that ends is started again after a wait (see WardenTimings)
+// that grows while it keeps ending soon after its start, so that a program that cannot run
+// (a second instance, a broken setting) neither eats the computer nor fills the log: that
+// it keeps ending is logged once, and once more when it runs steadily again. A program that
+// cannot be started is tried again the same way: one that is not found (replaced by an
+// upgrade, or on a folder not mounted yet), whose owner has no account, or that accounts
+// other than the queue's owner and root could have changed (see TrustedPath), since it runs
+// with the owner's rights as the queue does. A new queue stops what it no longer names and
+// starts what it adds; a program whose row did not change runs on undisturbed. Programs are
+// stopped with SIGTERM and killed when they have not ended STOP_WAIT_MS later.
 class ProgramSupervisor : public QObject
 {
     Q_OBJECT

@@ -8,11 +8,11 @@
 namespace svcwarden {
 
 // The bytes of a services queue and the account that owns it, taken from a file that no
-// account but that owner and root can change: the queue's programs run with its owner's
-// rights, so whoever may write it, or replace it in a folder above, could run anything as
-// that owner. Everything is judged on the file that was opened, not on a path looked at
-// before or after. A warden that is not root runs programs only as itself, so it takes only
-// its own queues.
+// account but that owner and root can change (see TrustedPath): the queue's programs run
+// with its owner's rights, so whoever may write it, or replace it in a folder above or on
+// a link's way, could run anything as that owner. The owner is that of the file that was
+// opened, and the path must lead to that very file. A warden that is not root runs programs only as
+// itself, so it takes only its own queues.
 class QueueFile
 {
 public:

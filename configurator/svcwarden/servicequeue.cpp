@@ -50,14 +50,20 @@ QString inFolder(const QString &folder, const QString &name)
     return QString();
 }
 
-} // namespace
-
-QString ServiceQueue::Program::executable(const QString &defaultExePath,
-                                          const QStringList &folders) const
+// The queue's path taken from its folder; an empty one stays empty.
+QString fromFolder(const QDir &folder, const QString &path)
 {
-    if (!exePath.isEmpty())
-        return isProgram(exePath) ? exePath : QString();
+    return path.isEmpty() ? path : folder.absoluteFilePath(path);
+}
+
+// See ServiceQueue::Program::executable.
+QString programFile(const ServiceQueue::Program &program, const QString &defaultExePath,
+                    const QStringList &folders)
+{
+    if (!program.exePath.isEmpty())
+        return isProgram(program.exePath) ? program.exePath : QString();
     // A name with a folder in it could reach outside the folders searched.
+    const QString &name = program.name;
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
         || name == QLatin1String("..") || name == QLatin1String("."))
         return QString();
@@ -69,6 +75,16 @@ QString ServiceQueue::Program::executable(const QString &defaultExePath,
             return found;
     }
     return QString();
+}
+
+} // namespace
+
+QString ServiceQueue::Program::executable(const QString &defaultExePath,
+                                          const QStringList &folders) const
+{
+    // Whole, so that the file checked is the one run, also once the program's working
+    // folder has been entered.
+    return fromFolder(QDir::current(), programFile(*this, defaultExePath, folders));
 }
 
 bool ServiceQueue::Program::operator==(const Program &other) const
@@ -86,6 +102,13 @@ bool ServiceQueue::read(const QString &path, QString *error)
     QueueFile file;
     if (!file.read(path, error) || !parse(file.bytes(), error))
         return false;
+    // The queue's own, wherever the warden was started.
+    const QDir folder = QFileInfo(path).absoluteDir();
+    m_defaultExePath = fromFolder(folder, m_defaultExePath);
+    for (Program &program : m_programs) {
+        program.exePath = fromFolder(folder, program.exePath);
+        program.workDir = fromFolder(folder, program.workDir);
+    }
     m_owner = file.owner();
     return true;
 }

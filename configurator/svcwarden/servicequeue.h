@@ -25,9 +25,9 @@ public:
         QString workDir;
         QStringList params;
 
-        // The file to run: "exePath" when given; else the name (without ".exe" when no
-        // file has it) in the queue's default folder when given, else in the first of
-        // the folders that holds it. Empty when there is none.
+        // The whole path of the file to run: "exePath" when given; else the name (without
+        // ".exe" when no file has it) in the queue's default folder when given, else in the
+        // first of the folders that holds it. Empty when there is none.
         QString executable(const QString &defaultExePath, const QStringList &folders) const;
 
         bool operator==(const Program &other) const;
@@ -36,7 +36,8 @@ public:
 
     // False, with the reason in error, for a file that cannot be read, is refused (see
     // QueueFile) or holds no queue; a row of the wrong form makes the whole queue wrong, so
-    // that no half of a queue runs.
+    // that no half of a queue runs. Relative paths of the file are taken from its folder,
+    // however the warden was started.
     bool read(const QString &path, QString *error);
     bool parse(const QByteArray &bytes, QString *error);
 

@@ -41,6 +41,7 @@ std::optional<UserAccount> UserAccount::lookUp(uid_t uid, QString *error)
     account.m_gid = found->pw_gid;
     account.m_login = QFile::decodeName(found->pw_name);
     account.m_home = QFile::decodeName(found->pw_dir);
+    account.m_shell = QFile::decodeName(found->pw_shell);
     return account;
 }
 

@@ -19,12 +19,15 @@ public:
     gid_t gid() const { return m_gid; }
     QString login() const { return m_login; }
     QString home() const { return m_home; }
+    // Its login shell.
+    QString shell() const { return m_shell; }
 
 private:
     uid_t m_uid = 0;
     gid_t m_gid = 0;
     QString m_login;
     QString m_home;
+    QString m_shell;
 };
 
 } // namespace qtkit

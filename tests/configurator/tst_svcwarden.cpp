@@ -19,7 +19,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdlib>
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,13 +103,141 @@ const QByteArray RecorderScript = "#!/bin/sh\n"
                                   "$LOGNAME $(pwd)\" > \"$1.part\" && mv \"$1.part\" \"$1\"\n"
                                   "exec sleep 120\n";
 
-QByteArray recorderQueue(const QString &program, const QString &workDir, const QString &record)
+// A program that writes its process, its session, its terminal (0 for none), where its
+// input comes from, the flags its output is open with and its environment into the file
+// named by its argument, then runs on.
+const QByteArray SessionRecorderScript = "#!/bin/sh\n"
+                                         "record=$1\n"
+                                         "set -- $(cat /proc/$$/stat)\n"
+                                         "input=$(readlink /proc/$$/fd/0)\n"
+                                         "output=$(sed -n 's/^flags:[[:space:]]*//p' "
+                                         "/proc/$$/fdinfo/1)\n"
+                                         "{\n"
+                                         "    echo \"process $1\"\n"
+                                         "    echo \"session $6\"\n"
+                                         "    echo \"terminal $7\"\n"
+                                         "    echo \"input $input\"\n"
+                                         "    echo \"output $output\"\n"
+                                         "    env | sed 's/^/env /'\n"
+                                         "} > \"$record.part\" && mv \"$record.part\" \"$record\"\n"
+                                         "exec sleep 120\n";
+
+// A pseudo-terminal, as a person's terminal window is one.
+class Terminal
 {
-    return QStringLiteral("{\"defaultExePath\": null, \"services\": [{\"name\": \"recorder\", "
-                          "\"exePath\": \"%1\", \"workDir\": \"%2\", \"params\": [\"%3\"]}]}")
-            .arg(program, workDir, record)
-            .toUtf8();
-}
+public:
+    Terminal()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128] = {};
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0
+            || ::ptsname_r(m_master, name, sizeof name) != 0
+            || ::fcntl(m_master, F_SETFL, O_NONBLOCK) != 0)
+            return;
+        m_terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    ~Terminal()
+    {
+        for (const int fd : {m_terminal, m_master}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    Terminal(const Terminal &) = delete;
+    Terminal &operator=(const Terminal &) = delete;
+
+    bool isOpen() const { return m_terminal >= 0; }
+    // The terminal's end that programs read and write.
+    int terminal() const { return m_terminal; }
+    // What programs have written to it so far.
+    QByteArray said()
+    {
+        char buffer[4096];
+        ssize_t read = 0;
+        while ((read = ::read(m_master, buffer, sizeof buffer)) > 0)
+            m_said.append(buffer, int(read));
+        return m_said;
+    }
+
+private:
+    int m_master = -1;
+    int m_terminal = -1;
+    QByteArray m_said;
+};
+
+// A program started in a terminal as from its shell: in a session of its own whose
+// controlling terminal it is, reading and writing there.
+class TerminalSession : public QProcess
+{
+public:
+    explicit TerminalSession(const Terminal *terminal)
+        : m_terminal(terminal->terminal())
+    { }
+    ~TerminalSession() override
+    {
+        if (state() != NotRunning) {
+            kill();
+            waitForFinished();
+        }
+    }
+
+protected:
+    void setupChildProcess() override
+    {
+        ::setsid();
+        ::ioctl(m_terminal, TIOCSCTTY, 0);
+        for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO})
+            ::dup2(m_terminal, fd);
+    }
+
+private:
+    int m_terminal;
+};
+
+// A folder, open to every account, where a recording program runs from a queue that an
+// account owns: the program in "bin", the queue in "queue", and "records", which every
+// account may write, for what the program writes.
+class RecorderRig
+{
+public:
+    // The folders, more of them when given, and the program; false when they cannot be made.
+    bool make(const QByteArray &script, const QStringList &more = {})
+    {
+        if (!m_dir.isValid() || !changeMode(m_dir.path(), 0755))
+            return false;
+        for (const QString &folder :
+             QStringList {QStringLiteral("queue"), QStringLiteral("bin"), QStringLiteral("records")}
+                     + more) {
+            if (!m_root.mkpath(folder))
+                return false;
+        }
+        return changeMode(path(QStringLiteral("records")), 0777) && write(program(), script)
+               && changeMode(program(), 0755);
+    }
+
+    QString path(const QString &name) const { return m_root.filePath(name); }
+    QString program() const { return path(QStringLiteral("bin/recorder")); }
+    QString queuePath() const { return path(QStringLiteral("queue/services.q")); }
+    QString record() const { return path(QStringLiteral("records/record")); }
+
+    // The queue of the program, which writes its record and runs in workDir, as the queue
+    // names it; false when it cannot be written or given to the account.
+    bool writeQueue(const QString &workDir, const QString &account)
+    {
+        const struct passwd *entry = ::getpwnam(account.toLocal8Bit().constData());
+        const QByteArray queue
+                = QStringLiteral("{\"defaultExePath\": null, \"services\": [{\"name\": "
+                                 "\"recorder\", \"exePath\": \"%1\", \"workDir\": \"%2\", "
+                                 "\"params\": [\"%3\"]}]}")
+                          .arg(program(), workDir, record())
+                          .toUtf8();
+        return entry && ::writeQueue(queuePath(), queue) && changeOwner(queuePath(), entry->pw_uid);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QDir m_root {m_dir.path()};
+};
 
 // A user id that no account has.
 uid_t unknownUid()
@@ -216,13 +347,16 @@ private Q_SLOTS:
     void programThatKeepsEndingWaitsLongerEachTime();
     void programThatRanAWhileGetsTheShortWaitAgain();
     void stoppedProgramsEnd();
-    void missingProgramIsLeftOut();
+    void missingProgramRunsOnceItIsBack();
     void queueWrittenAnewChangesWhatRuns();
     void wardenWaitsForTheQueuesFolder();
     void programRunsWithTheRightsOfTheQueuesOwner_data();
     void programRunsWithTheRightsOfTheQueuesOwner();
     void queueOthersCouldHaveWrittenIsRefused_data();
     void queueOthersCouldHaveWrittenIsRefused();
+    void programOthersCouldHaveChangedIsRefused_data();
+    void programOthersCouldHaveChangedIsRefused();
+    void programOfAnotherAccountIsKeptFromTheTerminal();
 
     void unitRunsTheProgramWithItsQueue();
     void installRefusesAnAccount();
@@ -467,17 +601,35 @@ void TestSvcwarden::stoppedProgramsEnd()
     QCOMPARE(slipd.calls().size(), 1);
 }
 
-void TestSvcwarden::missingProgramIsLeftOut()
+// An upgrade that replaces the file, or a folder mounted late: the program is tried again
+// with the growing waits until it is there, and the others run meanwhile.
+void TestSvcwarden::missingProgramRunsOnceItIsBack()
 {
     CommandStandIn kovar(QStringLiteral("kovar"));
-    QVERIFY2(kovar.isReady(), qPrintable(kovar.errorString()));
+    CommandStandIn slipd(QStringLiteral("slipd"));
+    QVERIFY2(kovar.isReady() && slipd.isReady(), "no stand-ins");
     kovar.script({QStringLiteral("--serve")}, runsOn());
+    slipd.script({QStringLiteral("--serve")}, runsOn());
+    const QString program = kovar.programPath();
+    const QString away = program + QStringLiteral(".away");
+    QVERIFY(QFile::rename(program, away));
     ServiceQueue queue;
-    QVERIFY(parse(queue, queueOf({QStringLiteral("relayd.exe"), QStringLiteral("kovar.exe")})));
-    ProgramSupervisor supervisor({QFileInfo(kovar.programPath()).absolutePath()});
+    QVERIFY(parse(queue, queueOf({QStringLiteral("kovar.exe"), QStringLiteral("slipd.exe")})));
+    ProgramSupervisor supervisor(
+            {QFileInfo(program).absolutePath(), QFileInfo(slipd.programPath()).absolutePath()});
+    QSignalSpy restarts(&supervisor, &ProgramSupervisor::restartScheduled);
+    LogCapture log;
+
     supervisor.run(queue);
-    QTRY_COMPARE_WITH_TIMEOUT(supervisor.running(), QStringList {QStringLiteral("kovar.exe")},
-                              WaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(restarts.count() >= 3, WaitMs);
+    QVERIFY(log.contains(QStringLiteral("kovar.exe cannot be started: it is not found; it is "
+                                        "started again in 0.05 s")));
+    QCOMPARE(supervisor.running(), QStringList {QStringLiteral("slipd.exe")});
+    QVERIFY(QFile::rename(away, program));
+    QTRY_COMPARE_WITH_TIMEOUT(kovar.calls().size(), 1, WaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+            supervisor.running(),
+            (QStringList {QStringLiteral("kovar.exe"), QStringLiteral("slipd.exe")}), WaitMs);
 }
 
 void TestSvcwarden::queueWrittenAnewChangesWhatRuns()
@@ -540,6 +692,13 @@ void TestSvcwarden::wardenWaitsForTheQueuesFolder()
         QVERIFY(ServicePresence::isHeld(folder));
         // The lock has moved into the queue's folder: the one above is free again.
         QVERIFY(!ServicePresence::isHeld(dir.path()));
+
+        // Its owner may remove the folder and make it again: the warden moves with it.
+        QVERIFY(QFile::remove(queuePath));
+        QVERIFY(QDir().rmdir(folder));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(writeQueue(queuePath, queueOf({QStringLiteral("kovar.exe")})));
+        QTRY_VERIFY_WITH_TIMEOUT(ServicePresence::isHeld(folder), WaitMs);
     }
     QVERIFY(!ServicePresence::isHeld(folder));
 }
@@ -548,43 +707,39 @@ void TestSvcwarden::programRunsWithTheRightsOfTheQueuesOwner_data()
 {
     QTest::addColumn<QString>("owner");
     QTest::addColumn<bool>("workDirOpen");
+    // The queue names the working folder from its own folder.
+    QTest::addColumn<bool>("relative");
 
-    QTest::newRow("nobody") << "nobody" << true;
-    QTest::newRow("daemon") << "daemon" << true;
-    QTest::newRow("root") << "root" << true;
+    QTest::newRow("nobody") << "nobody" << true << false;
+    QTest::newRow("daemon") << "daemon" << true << false;
+    QTest::newRow("root") << "root" << true << false;
     // Entered with the warden's rights the program would reach through the closed folder.
-    QTest::newRow("working folder closed to the owner") << "nobody" << false;
+    QTest::newRow("working folder closed to the owner") << "nobody" << false << false;
+    QTest::newRow("relative working folder") << "nobody" << true << true;
+    QTest::newRow("relative working folder, root") << "root" << true << true;
 }
 
 void TestSvcwarden::programRunsWithTheRightsOfTheQueuesOwner()
 {
     QFETCH(QString, owner);
     QFETCH(bool, workDirOpen);
+    QFETCH(bool, relative);
     if (::geteuid() != 0)
         QSKIP("Giving the queue to another account takes root");
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
     // The owner reaches the recorder and writes its record; only root enters "closed".
-    QVERIFY(changeMode(dir.path(), 0755));
-    const QDir root(dir.path());
-    for (const char *folder : {"queue", "bin", "records", "open", "closed/work"})
-        QVERIFY(root.mkpath(QLatin1String(folder)));
-    QVERIFY(changeMode(root.filePath(QStringLiteral("records")), 0777));
-    QVERIFY(changeMode(root.filePath(QStringLiteral("closed")), 0700));
-    QVERIFY(changeMode(root.filePath(QStringLiteral("closed/work")), 0777));
-    const QString recorder = root.filePath(QStringLiteral("bin/recorder"));
-    QVERIFY(write(recorder, RecorderScript) && changeMode(recorder, 0755));
+    RecorderRig rig;
+    QVERIFY(rig.make(RecorderScript, {QStringLiteral("open"), QStringLiteral("closed/work")}));
+    QVERIFY(changeMode(rig.path(QStringLiteral("closed")), 0700));
+    QVERIFY(changeMode(rig.path(QStringLiteral("closed/work")), 0777));
     const QString workDir
-            = root.filePath(workDirOpen ? QStringLiteral("open") : QStringLiteral("closed/work"));
-    const QString record = root.filePath(QStringLiteral("records/who"));
-    const QString queuePath = root.filePath(QStringLiteral("queue/services.q"));
-    QVERIFY(writeQueue(queuePath, recorderQueue(recorder, workDir, record)));
-    const struct passwd *account = ::getpwnam(owner.toLocal8Bit().constData());
-    QVERIFY2(account, qPrintable(owner));
-    QVERIFY(changeOwner(queuePath, account->pw_uid));
+            = rig.path(workDirOpen ? QStringLiteral("open") : QStringLiteral("closed/work"));
+    QVERIFY(rig.writeQueue(
+            relative ? QDir(rig.path(QStringLiteral("queue"))).relativeFilePath(workDir) : workDir,
+            owner));
+    const QString record = rig.record();
 
     LogCapture log;
-    svcwarden::Warden warden(queuePath, {});
+    svcwarden::Warden warden(rig.queuePath(), {});
     warden.start();
     if (workDirOpen) {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(record), WaitMs);
@@ -618,10 +773,15 @@ void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused_data()
             << "folder of daemon" << kept << "belongs to daemon (uid 1)";
     QTest::newRow("link into a folder others may write")
             << "link" << kept << "other accounts may write its folder";
+    // Every step of a chain of links counts, not only where it starts and ends.
+    QTest::newRow("link chain through a folder others may write")
+            << "link chain" << kept << "other accounts may write its folder";
+    QTest::newRow("another account's link in a sticky folder")
+            << "link of daemon" << kept << "hop belongs to daemon (uid 1)";
     QTest::newRow("sticky folder above others may write")
             << "folder 01777" << QStringList {QStringLiteral("zunder.exe")} << QString();
     QTest::newRow("owner without an account")
-            << "no account" << QStringList() << "zunder.exe does not run until the queue changes";
+            << "no account" << QStringList() << "zunder.exe cannot be started: user id";
 }
 
 // What runs stays when a queue that accounts other than its owner and root could have put
@@ -640,9 +800,10 @@ void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused()
     const QDir root(dir.path());
     // The queue's folder lies below the temporary folder, which the rows change.
     const QString above = root.filePath(QStringLiteral("above"));
-    for (const char *folder : {"above/queue", "staging", "open"})
+    for (const char *folder : {"above/queue", "staging", "open", "sticky", "safe"})
         QVERIFY(root.mkpath(QLatin1String(folder)));
     QVERIFY(changeMode(root.filePath(QStringLiteral("open")), 0777));
+    QVERIFY(changeMode(root.filePath(QStringLiteral("sticky")), 01777));
     const QString queuePath = root.filePath(QStringLiteral("above/queue/services.q"));
     QVERIFY(writeQueue(queuePath, queueOf({QStringLiteral("kovar.exe")})));
     svcwarden::Warden warden(queuePath, programs.folders());
@@ -658,6 +819,17 @@ void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused()
         const QString target = root.filePath(QStringLiteral("open/services.q"));
         QVERIFY(writeQueue(target, next));
         QVERIFY(QFile::link(target, staged));
+    } else if (change.startsWith(QLatin1String("link "))) {
+        // staged -> hop -> safe/services.q
+        const QString target = root.filePath(QStringLiteral("safe/services.q"));
+        const QString hop = root.filePath(change == QLatin1String("link chain")
+                                                  ? QStringLiteral("open/hop")
+                                                  : QStringLiteral("sticky/hop"));
+        QVERIFY(writeQueue(target, next));
+        QVERIFY(QFile::link(target, hop));
+        QVERIFY(QFile::link(hop, staged));
+        if (change == QLatin1String("link of daemon"))
+            QVERIFY(changeOwner(hop, ::getpwnam("daemon")->pw_uid));
     } else {
         QVERIFY(writeQueue(staged, next));
     }
@@ -688,6 +860,123 @@ void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused()
     }
     warden.stop();
     QCOMPARE(programs.kovar.calls().size(), 1);
+}
+
+void TestSvcwarden::programOthersCouldHaveChangedIsRefused_data()
+{
+    // What changes: "program" or "folder", its mode (none when negative), its owner.
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<QString>("logged");
+
+    QTest::newRow("program others may write")
+            << "program" << 0757 << QString() << "other accounts may write it (mode 0757)";
+    QTest::newRow("program its group may write")
+            << "program" << 0775 << QString() << "other accounts may write it (mode 0775)";
+    QTest::newRow("folder others may write")
+            << "folder" << 0777 << QString() << "other accounts may write its folder";
+    QTest::newRow("program of another account") << "program" << -1 << "daemon"
+                                                << "it belongs to daemon (uid 1)";
+}
+
+// A root-owned queue runs its programs as root: whoever could change one of them, or put
+// another in its place, could run anything as root, as with the queue itself. It is tried
+// again, since the rights may be mended.
+void TestSvcwarden::programOthersCouldHaveChangedIsRefused()
+{
+    QFETCH(QString, changed);
+    QFETCH(int, mode);
+    QFETCH(QString, owner);
+    QFETCH(QString, logged);
+    if (::geteuid() != 0)
+        QSKIP("Only root's queue runs programs as root");
+    CommandStandIn kovar(QStringLiteral("kovar"));
+    QVERIFY2(kovar.isReady(), qPrintable(kovar.errorString()));
+    kovar.script({QStringLiteral("--serve")}, runsOn());
+    const QString folder = QFileInfo(kovar.programPath()).absolutePath();
+    const QString path = changed == QLatin1String("folder") ? folder : kovar.programPath();
+    if (mode >= 0)
+        QVERIFY(changeMode(path, mode_t(mode)));
+    if (!owner.isEmpty())
+        QVERIFY(changeOwner(path, ::getpwnam(owner.toLocal8Bit().constData())->pw_uid));
+    ServiceQueue queue;
+    QVERIFY(parse(queue, queueOf({QStringLiteral("kovar.exe")})));
+    QCOMPARE(queue.owner(), uid_t(0));
+    ProgramSupervisor supervisor({folder});
+    QSignalSpy restarts(&supervisor, &ProgramSupervisor::restartScheduled);
+    LogCapture log;
+
+    supervisor.run(queue);
+    QTRY_VERIFY_WITH_TIMEOUT(restarts.count() >= 2, WaitMs);
+    QVERIFY2(log.contains(QStringLiteral("kovar.exe cannot be started: ") + logged),
+             qPrintable(log.messages().join(QLatin1Char('\n'))));
+    QVERIFY(supervisor.running().isEmpty());
+    QVERIFY(kovar.calls().isEmpty());
+}
+
+// svcwarden started by hand in root's terminal, with root's environment: a program of
+// another account's queue has a session of its own without a terminal, so that it can push
+// no keys into root's shell; reads nothing; may write where svcwarden writes, but not read
+// the terminal there; and finds its own account's environment with the installation's
+// settings, and nothing else of root's.
+void TestSvcwarden::programOfAnotherAccountIsKeptFromTheTerminal()
+{
+    if (::geteuid() != 0)
+        QSKIP("Giving the queue to another account takes root");
+    RecorderRig rig;
+    QVERIFY(rig.make(SessionRecorderScript));
+    QVERIFY(rig.writeQueue(QString(), QStringLiteral("nobody")));
+    const QString record = rig.record();
+    const struct passwd *nobody = ::getpwnam("nobody");
+    QVERIFY(nobody);
+
+    Terminal terminal;
+    QVERIFY2(terminal.isOpen(), "no pseudo-terminal");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/root/bin:/usr/sbin:/usr/bin"));
+    environment.insert(QStringLiteral("SSH_AUTH_SOCK"), QStringLiteral("/tmp/ssh-root/agent"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QStringLiteral("/run/user/0"));
+    environment.insert(QStringLiteral("RELAYD_ADDRESS"), QStringLiteral("/run/relayd/socket"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("default.debug=false"));
+    TerminalSession warden(&terminal);
+    warden.setProcessEnvironment(environment);
+    warden.start(QStringLiteral(SVCWARDEN_PROGRAM), {QStringLiteral("--queue"), rig.queuePath()});
+    QVERIFY2(warden.waitForStarted(), qPrintable(warden.errorString()));
+    QTRY_VERIFY2_WITH_TIMEOUT(QFileInfo::exists(record), terminal.said().constData(), WaitMs);
+    warden.terminate();
+    QVERIFY(warden.waitForFinished(WaitMs));
+
+    QFile recorded(record);
+    QVERIFY(recorded.open(QIODevice::ReadOnly));
+    QMap<QString, QString> found;
+    for (const QByteArray &line : recorded.readAll().split('\n')) {
+        const int split = line.indexOf(line.startsWith("env ") ? '=' : ' ');
+        if (split > 0)
+            found.insert(QString::fromLocal8Bit(line.left(split)),
+                         QString::fromLocal8Bit(line.mid(split + 1)));
+    }
+    QCOMPARE(found.value(QStringLiteral("session")), found.value(QStringLiteral("process")));
+    QCOMPARE(found.value(QStringLiteral("terminal")), QStringLiteral("0"));
+    QCOMPARE(found.value(QStringLiteral("input")), QStringLiteral("/dev/null"));
+    // The access mode of the flags, octal: write-only.
+    QCOMPARE(found.value(QStringLiteral("output")).right(1).toInt() & O_ACCMODE, O_WRONLY);
+    QCOMPARE(found.value(QStringLiteral("env HOME")), QFile::decodeName(nobody->pw_dir));
+    QCOMPARE(found.value(QStringLiteral("env USER")), QStringLiteral("nobody"));
+    QCOMPARE(found.value(QStringLiteral("env LOGNAME")), QStringLiteral("nobody"));
+    QCOMPARE(found.value(QStringLiteral("env SHELL")), QFile::decodeName(nobody->pw_shell));
+    QCOMPARE(found.value(QStringLiteral("env PATH")),
+             QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    QCOMPARE(found.value(QStringLiteral("env RELAYD_ADDRESS")),
+             QStringLiteral("/run/relayd/socket"));
+    QCOMPARE(found.value(QStringLiteral("env LANG")), QStringLiteral("ru_RU.UTF-8"));
+    QCOMPARE(found.value(QStringLiteral("env QT_LOGGING_RULES")),
+             QStringLiteral("default.debug=false"));
+    QCOMPARE(found.value(QStringLiteral("env ALLUSERSPROFILE")),
+             qEnvironmentVariable("ALLUSERSPROFILE"));
+    QVERIFY(!found.contains(QStringLiteral("env SSH_AUTH_SOCK")));
+    QVERIFY(!found.contains(QStringLiteral("env XDG_RUNTIME_DIR")));
 }
 
 void TestSvcwarden::unitRunsTheProgramWithItsQueue()

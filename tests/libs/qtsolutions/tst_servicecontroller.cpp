@@ -3,6 +3,7 @@
 #include "qtsolutions/servicetimings.h"
 
 #include "support/commandstandin.h"
+#include "support/lockholder.h"
 #include "support/logcapture.h"
 
 #include <QSettings>
@@ -10,10 +11,13 @@
 #include <QtTest>
 
 #include <memory>
+#include <pwd.h>
 #include <thread>
+#include <unistd.h>
 
 using Answer = CommandStandIn::Answer;
 Q_DECLARE_METATYPE(Answer)
+Q_DECLARE_METATYPE(LockHolder::Kind)
 
 namespace {
 
@@ -42,6 +46,12 @@ void setServiceTimings(int installTimeoutMs)
     timings.stopPollIntervalMs = 5;
     timings.installTimeoutMs = installTimeoutMs;
     ServiceTimings::setCurrent(timings);
+}
+
+bool changeOwner(const QString &path, const QString &account)
+{
+    const struct passwd *entry = ::getpwnam(account.toLocal8Bit().constData());
+    return entry && ::chown(QFile::encodeName(path).constData(), entry->pw_uid, gid_t(-1)) == 0;
 }
 
 } // namespace
@@ -79,6 +89,8 @@ private Q_SLOTS:
     void programRunningOutsideTheManager_data();
     void programRunningOutsideTheManager();
     void presenceGoesWithItsHolder();
+    void presenceIsRootsOrTheFolderOwners_data();
+    void presenceIsRootsOrTheFolderOwners();
 
 private:
     void useFake(const QVariantMap &values);
@@ -568,6 +580,55 @@ void TestServiceController::presenceGoesWithItsHolder()
     QVERIFY(!ServicePresence::isHeld(folder));
     child.kill();
     child.waitForFinished();
+}
+
+void TestServiceController::presenceIsRootsOrTheFolderOwners_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<LockHolder::Kind>("kind");
+    QTest::addColumn<QString>("folderOwner");
+    QTest::addColumn<bool>("ownPresenceToo");
+    QTest::addColumn<bool>("present");
+
+    const LockHolder::Kind record = LockHolder::Kind::Record;
+    // Empty: the test's own account, root where the tests run as root.
+    QTest::newRow("own account, another process") << "" << record << "" << false << true;
+    QTest::newRow("another account") << "nobody" << record << "" << false << false;
+    QTest::newRow("another account, a lock of the open file")
+            << "nobody" << LockHolder::Kind::OpenFile << "" << false << false;
+    QTest::newRow("the folder's owner") << "nobody" << record << "nobody" << false << true;
+    QTest::newRow("another account in the owner's folder")
+            << "daemon" << record << "nobody" << false << false;
+    QTest::newRow("another account beside the own presence")
+            << "nobody" << record << "" << true << true;
+}
+
+// Any account that may read the folder may lock it: only a presence that root or the
+// folder's owner holds tells that the service's program runs.
+void TestServiceController::presenceIsRootsOrTheFolderOwners()
+{
+    QFETCH(QString, holder);
+    QFETCH(LockHolder::Kind, kind);
+    QFETCH(QString, folderOwner);
+    QFETCH(bool, ownPresenceToo);
+    QFETCH(bool, present);
+    if ((!holder.isEmpty() || !folderOwner.isEmpty()) && ::geteuid() != 0)
+        QSKIP("Locking and owning as another account takes root");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("queue"));
+    QVERIFY(QDir().mkpath(folder));
+    if (!folderOwner.isEmpty())
+        QVERIFY(changeOwner(folder, folderOwner));
+    ServicePresence own(folder);
+    QString error;
+    if (ownPresenceToo)
+        QVERIFY2(own.hold(&error), qPrintable(error));
+
+    LockHolder lock(folder, kind, holder);
+    QVERIFY(lock.holds());
+    QCOMPARE(ServicePresence::isHeld(folder), present);
+    QCOMPARE(QtServiceController(SERVICE, folder).isPresent(), present);
 }
 
 QTEST_GUILESS_MAIN(TestServiceController)

@@ -6,6 +6,7 @@
 
 #include "support/fakeservicesmanager.h"
 #include "support/fulldiskprofile.h"
+#include "support/lockholder.h"
 #include "support/markingtranslator.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
@@ -28,6 +29,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <unistd.h>
 
 using State = FakeServicesManager::State;
 Q_DECLARE_METATYPE(State)
@@ -114,6 +116,7 @@ private Q_SLOTS:
     void queueOnAFullDiskKeepsTheModeInForce();
     void restartQuestionInTheBoxsOwnWords();
     void modeChangeWithAWardenOutsideTheManager();
+    void anotherAccountsLockIsNoWarden();
     void clickThatChangesNothingOnlyRefreshes_data();
     void clickThatChangesNothingOnlyRefreshes();
 
@@ -428,7 +431,8 @@ void TestOperatingMode::modeChangeWithAWardenOutsideTheManager()
         return said.contains(text);
     };
     // Its first look at the queue, and then it announces itself.
-    QTRY_VERIFY2_WITH_TIMEOUT(hasSaid("zunder is not found"), said.constData(), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(hasSaid("zunder cannot be started: it is not found"),
+                              said.constData(), WaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(ServicePresence::isHeld(ServicesManagerRestart::presenceFolder()),
                              WaitMs);
     VemoModeWidget box;
@@ -441,9 +445,32 @@ void TestOperatingMode::modeChangeWithAWardenOutsideTheManager()
     QVERIFY(m_manager->calls().isEmpty());
     QCOMPARE(checkedMode(box), 2);
     // And svcwarden has taken the new queue.
-    QTRY_VERIFY2_WITH_TIMEOUT(hasSaid("kovar is not found"), said.constData(), WaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(hasSaid("kovar cannot be started: it is not found"), said.constData(),
+                              WaitMs);
     warden.terminate();
     QVERIFY(warden.waitForFinished(WaitMs));
+}
+
+// Any account that may read the queue's folder may lock it, as svcwarden announces itself
+// there. That is no svcwarden: the switch starts the services manager, as when nothing runs.
+void TestOperatingMode::anotherAccountsLockIsNoWarden()
+{
+    if (::geteuid() != 0)
+        QSKIP("Locking as another account takes root");
+    QVERIFY(writeQueue(contents(BaseTemplate)));
+    m_manager->setState(State());
+    LockHolder lock(ServicesManagerRestart::presenceFolder(), LockHolder::Kind::Record,
+                    QStringLiteral("nobody"));
+    QVERIFY(lock.holds());
+    VemoModeWidget box;
+
+    release(box, "rbFiscSrv");
+    PromptRecorder &prompts = ventrixtest::prompts();
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.last().icon, QMessageBox::Warning);
+    QCOMPARE(prompts.last().text, NotStarted);
+    QCOMPARE(m_manager->calls(), QStringList {QStringLiteral("start")});
+    QCOMPARE(checkedMode(box), 2);
 }
 
 void TestOperatingMode::clickThatChangesNothingOnlyRefreshes_data()

@@ -6,6 +6,7 @@
 
 #include "support/commandstandin.h"
 #include "support/fakeservicesmanager.h"
+#include "support/lockholder.h"
 #include "support/logcapture.h"
 #include "support/promptrecorder.h"
 #include "support/shorttimings.h"
@@ -22,6 +23,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <unistd.h>
 
 using State = FakeServicesManager::State;
 Q_DECLARE_METATYPE(State)
@@ -168,34 +170,51 @@ void TestServicesStrip::init()
 void TestServicesStrip::buttonsAndLampFollowTheState_data()
 {
     QTest::addColumn<State>("state");
-    QTest::addColumn<bool>("outside");
+    // Who locks the queue's folder: "warden" for a svcwarden outside the manager, an
+    // account's name for another account's lock.
+    QTest::addColumn<QString>("lockedBy");
     QTest::addColumn<QStringList>("enabled");
     QTest::addColumn<QString>("lampColour");
 
-    QTest::newRow("not installed") << State() << false << texts({"tbInstall"}) << "red";
-    QTest::newRow("installed, stopped")
-            << State::installedAndStopped() << false << texts({"tbRun", "tbUninstall"}) << "red";
-    QTest::newRow("running") << State::installedAndRunning() << false << texts({"tbStop"})
+    const QString warden = QStringLiteral("warden");
+    QTest::newRow("not installed") << State() << QString() << texts({"tbInstall"}) << "red";
+    QTest::newRow("installed, stopped") << State::installedAndStopped() << QString()
+                                        << texts({"tbRun", "tbUninstall"}) << "red";
+    QTest::newRow("running") << State::installedAndRunning() << QString() << texts({"tbStop"})
                              << "green";
     // It runs, but the services manager can neither start nor stop it.
     QTest::newRow("not installed, runs outside the manager")
-            << State() << true << texts({"tbInstall"}) << "green";
+            << State() << warden << texts({"tbInstall"}) << "green";
     QTest::newRow("installed, stopped, runs outside the manager")
-            << State::installedAndStopped() << true << texts({"tbUninstall"}) << "green";
+            << State::installedAndStopped() << warden << texts({"tbUninstall"}) << "green";
     QTest::newRow("running under the manager, announced")
-            << State::installedAndRunning() << true << texts({"tbStop"}) << "green";
+            << State::installedAndRunning() << warden << texts({"tbStop"}) << "green";
+    // Any account that may read the folder may lock it: that is no svcwarden.
+    QTest::newRow("not installed, another account's lock")
+            << State() << "nobody" << texts({"tbInstall"}) << "red";
+    QTest::newRow("installed, stopped, another account's lock")
+            << State::installedAndStopped() << "nobody" << texts({"tbRun", "tbUninstall"}) << "red";
 }
 
 void TestServicesStrip::buttonsAndLampFollowTheState()
 {
     QFETCH(State, state);
-    QFETCH(bool, outside);
+    QFETCH(QString, lockedBy);
     QFETCH(QStringList, enabled);
     QFETCH(QString, lampColour);
     m_manager->setState(state);
     WardenOutside warden;
-    if (outside)
+    std::unique_ptr<LockHolder> lock;
+    if (lockedBy == QLatin1String("warden")) {
         QVERIFY(warden.announce());
+    } else if (!lockedBy.isEmpty()) {
+        if (::geteuid() != 0)
+            QSKIP("Locking as another account takes root");
+        QVERIFY(QDir().mkpath(ServicesManagerRestart::presenceFolder()));
+        lock = std::make_unique<LockHolder>(ServicesManagerRestart::presenceFolder(),
+                                            LockHolder::Kind::Record, lockedBy);
+        QVERIFY(lock->holds());
+    }
 
     const auto checked = checkedStrip();
     QVERIFY(checked);
