@@ -2,17 +2,12 @@
 
 #include "qtkit/useraccount.h"
 
-#include <QFile>
 #include <QProcessEnvironment>
 
 #include <grp.h>
 #include <unistd.h>
 
 namespace svcwarden {
-
-namespace {
-constexpr int FirstGroupCount = 32;
-} // namespace
 
 std::optional<ProgramAccount> ProgramAccount::lookUp(uid_t uid, QString *error)
 {
@@ -24,16 +19,8 @@ std::optional<ProgramAccount> ProgramAccount::lookUp(uid_t uid, QString *error)
     account.m_gid = user->gid();
     account.m_name = user->login();
     account.m_home = user->home();
-    // What initgroups would give it, gathered here: the child cannot read the group files.
-    const QByteArray login = QFile::encodeName(user->login());
-    std::vector<gid_t> groups(FirstGroupCount);
-    int count = int(groups.size());
-    while (::getgrouplist(login.constData(), user->gid(), groups.data(), &count) < 0) {
-        groups.resize(qMax(size_t(count), groups.size() * 2));
-        count = int(groups.size());
-    }
-    groups.resize(size_t(count));
-    account.m_groups = groups;
+    // Gathered here: the child cannot read the group files.
+    account.m_groups = user->loginGroups();
     return account;
 }
 

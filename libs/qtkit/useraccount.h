@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 namespace qtkit {
 
@@ -19,6 +20,9 @@ public:
     gid_t gid() const { return m_gid; }
     QString login() const { return m_login; }
     QString home() const { return m_home; }
+    // The groups the account has at login, as initgroups would give them, its own group
+    // among them.
+    std::vector<gid_t> loginGroups() const;
 
 private:
     uid_t m_uid = 0;
