@@ -1,0 +1,39 @@
+#include "support/folderstate.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+
+#include <sys/stat.h>
+
+QStringList folderState(const QString &folder)
+{
+    QStringList state;
+    QDirIterator names(folder,
+                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+    while (names.hasNext()) {
+        const QString path = names.next();
+        struct stat status = {};
+        if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+            state << path + QStringLiteral(" cannot be looked at");
+            continue;
+        }
+        QFile file(path);
+        const QByteArray content = S_ISREG(status.st_mode) && file.open(QIODevice::ReadOnly)
+                                           ? file.readAll()
+                                           : QByteArray();
+        state << QStringLiteral("%1 %2:%3 %4 %5.%6 %7")
+                         .arg(path)
+                         .arg(status.st_uid)
+                         .arg(status.st_gid)
+                         .arg(status.st_mode, 0, 8)
+                         .arg(status.st_mtim.tv_sec)
+                         .arg(status.st_mtim.tv_nsec)
+                         .arg(QString::fromLatin1(
+                                 QCryptographicHash::hash(content, QCryptographicHash::Sha1)
+                                         .toHex()));
+    }
+    state.sort();
+    return state;
+}
