@@ -2,6 +2,7 @@
 #include "testbusclient.h"
 
 #include "relayd/relaydaccount.h"
+#include "support/folderstate.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
 
@@ -256,6 +257,8 @@ private Q_SLOTS:
     void clientWithoutUsableAccountStaysOut();
     void installedAccountsAdmitTheirUsers_data();
     void installedAccountsAdmitTheirUsers();
+    void accountsScriptFollowsNoLinkOfTheUser_data();
+    void accountsScriptFollowsNoLinkOfTheUser();
 
 private:
     void expectGenuineSettings();
@@ -700,6 +703,69 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
             QCOMPARE(status.st_mode & 07777, mode);
         }
     }
+}
+
+void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser_data()
+{
+    QTest::addColumn<bool>("usersProfile");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("stops");
+
+    // Whose the profile folder is (TELVO and its .config are the desktop user's); the name
+    // in it that the user has made a link to a folder of root's.
+    QTest::newRow("settings folder swapped for a link") << false << "TELVO/.config" << true;
+    QTest::newRow("installation folder swapped for a link") << true << "TELVO" << true;
+    // Root's file takes the link's name.
+    QTest::newRow("account file swapped for a link to a folder")
+            << false << "TELVO/.config/relayd.account" << false;
+}
+
+// The accounts script runs as root and writes in the desktop user's folders, where that
+// user may swap any name for a link at any time.
+void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser()
+{
+    QFETCH(bool, usersProfile);
+    QFETCH(QString, link);
+    QFETCH(bool, stops);
+    if (::geteuid() != 0)
+        QSKIP("The accounts script gives files to another account: this needs root");
+    const Account desktopUser = account(QStringLiteral("nobody"));
+    if (!desktopUser.found)
+        QSKIP("This computer has no account nobody to be the desktop user");
+    if (QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")).isEmpty())
+        QSKIP("mosquitto_passwd (Debian package mosquitto) is not installed");
+
+    InstalledFolders folders;
+    QVERIFY(folders.make(desktopUser, usersProfile));
+    const QString rootOnly = folders.rootOnly();
+    const QString linkPath = folders.profile() + QLatin1Char('/') + link;
+    QVERIFY(folders.plant(link, rootOnly, desktopUser));
+    const QStringList before = folderState(rootOnly);
+
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SUDO_USER"), QStringLiteral("nobody"));
+    script.setProcessEnvironment(environment);
+    script.start(QStringLiteral(KOVAR_DEPLOY_DIR) + QStringLiteral("/relayd-accounts"),
+                 {QStringLiteral("--broker-dir"), folders.path() + QStringLiteral("/broker"),
+                  QStringLiteral("--profile"), folders.profile()});
+    QVERIFY2(script.waitForFinished(ProbeWaitMs), qPrintable(script.errorString()));
+    const QByteArray errors = script.readAllStandardError();
+
+    QCOMPARE(folderState(rootOnly), before);
+    QVERIFY2(script.exitStatus() == QProcess::NormalExit && (script.exitCode() != 0) == stops,
+             errors.constData());
+    if (stops) {
+        QVERIFY2(errors.contains("nothing is written there"), errors.constData());
+        return;
+    }
+    struct stat status
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(linkPath).constData(), &status), 0);
+    QVERIFY(S_ISREG(status.st_mode));
+    QCOMPARE(status.st_uid, uid_t(0));
+    QCOMPARE(status.st_mode & 07777, mode_t(0600));
 }
 
 void TestRelaydAccount::expectGenuineSettings()
