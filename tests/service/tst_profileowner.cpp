@@ -139,12 +139,8 @@ void TestProfileOwner::whatKovarKeepsIsTheUsers()
     QVERIFY(keep(what));
 
     // The folders made on the way are the user's too.
-    for (QString name = kept; name != QLatin1String("."); name = QFileInfo(name).path()) {
-        struct stat status = {};
-        QVERIFY2(::lstat(encoded(profilePath(name)).constData(), &status) == 0, qPrintable(name));
-        QCOMPARE(status.st_uid, m_user);
-        QCOMPARE(status.st_gid, m_usersGroup);
-    }
+    QCOMPARE(namesNotOwnedBy(profilePath(QStringLiteral(".")), kept, m_user, m_usersGroup),
+             QStringList());
     // kovar run as the user, as a queue of the user's runs it, may write it again.
     QCOMPARE(writeAs(m_user, m_usersGroup, profilePath(kept)), 0);
 }

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/stat.h>
 
@@ -36,4 +37,18 @@ QStringList folderState(const QString &folder)
     }
     state.sort();
     return state;
+}
+
+QStringList namesNotOwnedBy(const QString &base, const QString &path, uid_t uid, gid_t gid)
+{
+    QStringList names;
+    for (QString name = path; name != QLatin1String("."); name = QFileInfo(name).path()) {
+        struct stat status = {};
+        const QString full = base + QLatin1Char('/') + name;
+        if (::lstat(QFile::encodeName(full).constData(), &status) != 0)
+            names << name + QStringLiteral(" (not there)");
+        else if (status.st_uid != uid || status.st_gid != gid)
+            names << QStringLiteral("%1 (%2:%3)").arg(name).arg(status.st_uid).arg(status.st_gid);
+    }
+    return names;
 }

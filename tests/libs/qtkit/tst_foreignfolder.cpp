@@ -303,12 +303,9 @@ void TestForeignFolder::whatRootMakesThereIsTheUsers()
     QVERIFY(act(action));
 
     // Each folder made on the way is the user's too.
-    for (QString name = made; name != QLatin1String("TELVO"); name = QFileInfo(name).path()) {
-        struct stat status = {};
-        QVERIFY2(::lstat(encoded(profilePath(name)).constData(), &status) == 0, qPrintable(name));
-        QCOMPARE(status.st_uid, m_user);
-        QCOMPARE(status.st_gid, m_usersGroup);
-    }
+    QCOMPARE(
+            namesNotOwnedBy(m_dir->filePath(QStringLiteral("profile")), made, m_user, m_usersGroup),
+            QStringList());
     // The user's own programs may replace it, or write in it.
     const bool folder = QFileInfo(path).isDir();
     QCOMPARE(writeAs(m_user, m_usersGroup, folder ? path + QStringLiteral("/written") : path), 0);
