@@ -1,5 +1,8 @@
 #include "nullmodemrelay.h"
 
+#include "qtkit/folderownerrights.h"
+#include "qtkit/useraccount.h"
+
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
@@ -12,6 +15,8 @@
 namespace {
 
 const QString Relay = QStringLiteral("socat");
+// Takes an account's rights and becomes the relay (util-linux).
+const QString RightsTaker = QStringLiteral("setpriv");
 constexpr int StartWaitMs = 5000;
 constexpr int StopWaitMs = 3000;
 constexpr int PollMs = 20;
@@ -47,6 +52,25 @@ qint64 NullModemRelay::start() const
     QProcess process;
     process.setProgram(Relay);
     process.setArguments(arguments());
+    // In a ports folder of another account, root's relay would make and remove its links
+    // wherever a link of that account leads: it runs with the account's rights, and its
+    // pseudo-terminals are that account's, as they would be had the account made the pair.
+    if (const std::optional<uid_t> owner = qtkit::FolderOwnerRights::ownerAt(m_folder)) {
+        QString error;
+        const std::optional<qtkit::UserAccount> account
+                = qtkit::UserAccount::lookUp(*owner, &error);
+        if (!account) {
+            qWarning().noquote() << "The relay of" << m_portA << m_portB
+                                 << "is not started: the owner of" << m_folder << ":" << error;
+            return 0;
+        }
+        process.setProgram(RightsTaker);
+        process.setArguments(QStringList {QStringLiteral("--reuid=%1").arg(account->uid()),
+                                          QStringLiteral("--regid=%1").arg(account->gid()),
+                                          QStringLiteral("--init-groups"), QStringLiteral("--"),
+                                          Relay}
+                             + arguments());
+    }
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -57,7 +81,8 @@ qint64 NullModemRelay::start() const
         return 0;
     }
     const QDeadlineTimer deadline(StartWaitMs);
-    while (isRunning(pid) && !linksPresent() && !deadline.hasExpired())
+    // Whatever took the rights first becomes the relay.
+    while (!processArguments(pid).isEmpty() && !linksPresent() && !deadline.hasExpired())
         QThread::msleep(PollMs);
     if (isRunning(pid) && linksPresent())
         return pid;
@@ -102,6 +127,12 @@ bool NullModemRelay::linksPresent() const
 
 void NullModemRelay::removeLinks() const
 {
+    const qtkit::FolderOwnerRights rights(m_folder);
+    if (!rights.isHeld()) {
+        qWarning().noquote() << "The links of" << m_portA << m_portB
+                             << "are left:" << rights.errorString();
+        return;
+    }
     for (const QString &port : {m_portA, m_portB}) {
         if (QFileInfo(link(port)).isSymLink())
             QFile::remove(link(port));

@@ -1,6 +1,7 @@
 #include "pairlist.h"
 
 #include "qtkit/durablefile.h"
+#include "qtkit/folderownerrights.h"
 #include "qtkit/virtualserialports.h"
 
 #include <QDebug>
@@ -43,6 +44,11 @@ PairList::PairList(const QString &path)
 bool PairList::load()
 {
     m_pairs.clear();
+    const qtkit::FolderOwnerRights rights(m_path);
+    if (!rights.isHeld()) {
+        qWarning().noquote() << "The pair list is not read:" << rights.errorString();
+        return false;
+    }
     QFile file(m_path);
     if (!file.exists())
         return true;

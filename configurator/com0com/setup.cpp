@@ -7,6 +7,7 @@
 #include "pairlist.h"
 
 #include "qtkit/dircreator.h"
+#include "qtkit/folderownerrights.h"
 #include "qtkit/ownerlockfile.h"
 #include "qtkit/virtualserialports.h"
 
@@ -73,7 +74,9 @@ bool withPairs(Work work)
 QStringList busyNames(const QString &folder, const PairList &list, const QString &pattern)
 {
     const QRegularExpression matcher(QRegularExpression::wildcardToRegularExpression(pattern));
-    QStringList names = QDir(folder).entryList(QDir::Files | QDir::System);
+    const qtkit::FolderOwnerRights rights(folder);
+    QStringList names
+            = rights.isHeld() ? QDir(folder).entryList(QDir::Files | QDir::System) : QStringList();
     for (const NullModemPair &pair : list.pairs())
         names << pair.portA << pair.portB;
     QSet<QString> busy;

@@ -2,7 +2,6 @@
 
 #include "qtkit/useraccount.h"
 
-#include <QFile>
 #include <QProcessEnvironment>
 #include <QStringList>
 
@@ -12,8 +11,6 @@
 namespace svcwarden {
 
 namespace {
-
-constexpr int FirstGroupCount = 32;
 
 // The variables that the installation's programs and the Qt beneath them read: where the
 // profile and the bus are, test and run settings, logging, language and time zone.
@@ -59,16 +56,8 @@ std::optional<ProgramAccount> ProgramAccount::lookUp(uid_t uid, QString *error)
     account.m_name = user->login();
     account.m_home = user->home();
     account.m_shell = user->shell();
-    // What initgroups would give it, gathered here: the child cannot read the group files.
-    const QByteArray login = QFile::encodeName(user->login());
-    std::vector<gid_t> groups(FirstGroupCount);
-    int count = int(groups.size());
-    while (::getgrouplist(login.constData(), user->gid(), groups.data(), &count) < 0) {
-        groups.resize(qMax(size_t(count), groups.size() * 2));
-        count = int(groups.size());
-    }
-    groups.resize(size_t(count));
-    account.m_groups = groups;
+    // Gathered here: the child cannot read the group files.
+    account.m_groups = user->loginGroups();
     return account;
 }
 

@@ -1,5 +1,7 @@
 #include "qtkit/durablefile.h"
 
+#include "qtkit/folderownerrights.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
@@ -161,6 +163,24 @@ void removeLeftScratchFiles(const QString &folder, const QString &name)
     ::closedir(dir);
 }
 
+// A replaced file keeps its owner and group where the writer may give them, and the rights
+// the old file gave its group never go to another group: the rights for the new content.
+mode_t keepOwnerAndGroup(int fd, const struct stat &old, mode_t rights)
+{
+    struct stat created = {};
+    if (::fstat(fd, &created) != 0)
+        return rights & ~S_IRWXG;
+    if (created.st_uid == old.st_uid && created.st_gid == old.st_gid)
+        return rights;
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && created.st_gid != old.st_gid) {
+        if (::fchown(fd, uid_t(-1), old.st_gid) != 0)
+            return rights & ~S_IRWXG;
+    }
+    if (::fstat(fd, &created) != 0 || created.st_gid != old.st_gid)
+        return rights & ~S_IRWXG;
+    return rights;
+}
+
 } // namespace
 
 bool DurableFile::write(const QString &path, const QByteArray &content, QString *error,
@@ -171,6 +191,12 @@ bool DurableFile::write(const QString &path, const QByteArray &content, QString 
             *error = QStringLiteral("%1 %2: %3").arg(what, path, errnoText(errorNumber));
         return false;
     };
+    const FolderOwnerRights rights(path);
+    if (!rights.isHeld()) {
+        if (error)
+            *error = rights.errorString();
+        return false;
+    }
     // Through a link its target is written, and the link stays.
     QString target;
     if (const int problem = followLinks(path, &target))
@@ -201,8 +227,9 @@ bool DurableFile::write(const QString &path, const QByteArray &content, QString 
 
     int problem = 0;
     QString what;
-    const bool keepOldRights = exists && access == Access::AsBefore;
-    if (::fchmod(fd, keepOldRights ? old.st_mode & 07777 : S_IRUSR | S_IWUSR) != 0) {
+    const mode_t ownerOnly = S_IRUSR | S_IWUSR;
+    const mode_t wanted = exists && access == Access::AsBefore ? old.st_mode & 07777 : ownerOnly;
+    if (::fchmod(fd, exists ? keepOwnerAndGroup(fd, old, wanted) : wanted) != 0) {
         problem = errno;
         what = QStringLiteral("cannot give its rights to the new content of");
     }

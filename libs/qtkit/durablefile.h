@@ -15,7 +15,10 @@ namespace qtkit {
 // whole chain) gets the new content, with the scratch file in that target's folder, and
 // the link stays. A file the running user may not write, or whose user took away every
 // write bit, is refused, for root too. Scratch files that writers killed in the middle
-// left behind are removed at the next write of the file.
+// left behind are removed at the next write of the file. A replaced file keeps its owner
+// and group where the writer may give them. In a folder of another account, root writes
+// with that account's rights (FolderOwnerRights): the new file is that account's, and its
+// links lead only where it may write itself.
 //
 // A full or read-only disk makes buffered writes and QSaveFile look successful while
 // the file is left empty or cut short; this class is the one place every file that

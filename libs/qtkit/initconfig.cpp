@@ -2,6 +2,8 @@
 
 #include "qtkit/dircreator.h"
 #include "qtkit/durablefile.h"
+#include "qtkit/filedescriptor.h"
+#include "qtkit/folderownerrights.h"
 #include "qtkit/initext.h"
 #include "qtkit/ownerlockfile.h"
 
@@ -43,20 +45,36 @@ QString settingsKey(const QString &group, const QString &key)
 // cannot get in hears so instead of hanging.
 constexpr int LockWaitMs = 5000;
 
+// The settings file itself, to be checked and changed through its descriptor: its name
+// may be given to another file at any time.
+FileDescriptor openSettingsFile(const QString &path)
+{
+    return FileDescriptor(::open(QFile::encodeName(path).constData(),
+                                 O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+}
+
 // QSettings serves a file it read before from its cache for as long as the file's size and
 // modification time, to the millisecond, stay the same. A rewrite of the same size within
 // the same millisecond would go unseen, so every rewrite moves the time on.
 void markRewritten(const QString &path, const QDateTime &before)
 {
-    if (!before.isValid() || QFileInfo(path).lastModified() > before)
+    if (!before.isValid())
         return;
+    const FileDescriptor file = openSettingsFile(path);
+    struct stat status = {};
+    if (!file.isOpen() || ::fstat(file.fd(), &status) != 0) {
+        qWarning().noquote() << "Cannot move on the modification time of" << path;
+        return;
+    }
     const qint64 ms = before.toMSecsSinceEpoch() + 1;
+    if (qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000 >= ms)
+        return;
     struct timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = time_t(ms / 1000);
     times[1].tv_nsec = long(ms % 1000) * 1000000L;
-    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) != 0)
+    if (::futimens(file.fd(), times) != 0)
         qWarning().noquote() << "Cannot move on the modification time of" << path;
 }
 
@@ -72,6 +90,11 @@ InitConfig::InitConfig(const QString &path, bool ownFile)
 QVariant InitConfig::value(const QString &group, const QString &key,
                            const QVariant &defaultValue) const
 {
+    const FolderOwnerRights rights(filePath());
+    if (!rights.isHeld()) {
+        qWarning().noquote() << "NOT READ:" << rights.errorString();
+        return defaultValue;
+    }
     QSettings settings(filePath(), QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
     return settings.value(settingsKey(group, key), defaultValue);
@@ -84,6 +107,11 @@ bool InitConfig::setValue(const QString &group, const QString &key, const QVaria
 
 bool InitConfig::setValues(const QString &group, const QVariantMap &values)
 {
+    const FolderOwnerRights rights(filePath());
+    if (!rights.isHeld()) {
+        qWarning().noquote() << "NOT WRITTEN:" << rights.errorString();
+        return false;
+    }
     if (!DirCreator::checkAndCreate(settingsPath())) {
         qWarning().noquote() << "NOT WRITTEN:" << filePath() << "HAS NO FOLDER";
         return false;
@@ -156,22 +184,26 @@ bool InitConfig::setlocale(const QLocale &locale)
 void InitConfig::keepOwnerOnly()
 {
     m_ownerOnly = true;
-    if (QFile::exists(filePath()) && !tightenToOwner())
+    const FolderOwnerRights rights(filePath());
+    if (!rights.isHeld())
+        qWarning().noquote() << "CANNOT RESTRICT" << filePath()
+                             << "TO ITS OWNER:" << rights.errorString();
+    else if (QFile::exists(filePath()) && !tightenToOwner())
         qWarning().noquote() << "CANNOT RESTRICT" << filePath() << "TO ITS OWNER";
 }
 
 bool InitConfig::tightenToOwner() const
 {
+    const FileDescriptor file = openSettingsFile(filePath());
     // From the file's own mode bits: QFile's permissions count what the running user may
     // do, and for root would give a file its user made read-only its write bit back.
-    const QByteArray name = QFile::encodeName(filePath());
     struct stat status = {};
-    if (::stat(name.constData(), &status) != 0)
+    if (!file.isOpen() || ::fstat(file.fd(), &status) != 0 || !S_ISREG(status.st_mode))
         return false;
     const mode_t groupAndOthers = S_IRWXG | S_IRWXO;
     if ((status.st_mode & groupAndOthers) == 0)
         return true;
-    return ::chmod(name.constData(), status.st_mode & 07777 & ~groupAndOthers) == 0;
+    return ::fchmod(file.fd(), status.st_mode & 07777 & ~groupAndOthers) == 0;
 }
 
 void InitConfig::setAppWorkDir(const QString &name)

@@ -1,6 +1,7 @@
 #include "qtkit/loggermanager.h"
 
 #include "qtkit/dircreator.h"
+#include "qtkit/folderownerrights.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -127,8 +128,11 @@ void writeMessage(QtMsgType type, const QMessageLogContext &context, const QStri
         s.file.flush();
         if (s.file.size() >= LoggerManager::MaxFileSize) {
             s.file.close();
-            rotate(s.path, s.maxFiles);
-            openFile(s);
+            const qtkit::FolderOwnerRights rights(s.path);
+            if (rights.isHeld()) {
+                rotate(s.path, s.maxFiles);
+                openFile(s);
+            }
         }
     }
     if (s.outs & LoggerManager::ConsoleOut || !s.file.isOpen()) {
@@ -153,7 +157,8 @@ bool LoggerManager::initLog(const QString &path, unsigned maxFiles, QtMsgType le
         s.level = level;
         if (s.file.isOpen())
             s.file.close();
-        if (!qtkit::DirCreator::checkAndCreate(path))
+        const qtkit::FolderOwnerRights rights(path);
+        if (!rights.isHeld() || !qtkit::DirCreator::checkAndCreate(path))
             return false;
         const QString name = QCoreApplication::applicationName().isEmpty()
                                      ? QStringLiteral("app")

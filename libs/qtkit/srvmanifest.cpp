@@ -2,6 +2,7 @@
 
 #include "qtkit/dircreator.h"
 #include "qtkit/durablefile.h"
+#include "qtkit/folderownerrights.h"
 
 #include <QDebug>
 #include <QFile>
@@ -62,6 +63,12 @@ bool readAll(const QString &path, QByteArray *bytes, QString *error)
 SrvManifest::SrvManifest(const QString &templatePath, const QString &filePath, const QString &,
                          const QString &)
 {
+    const FolderOwnerRights rights(filePath);
+    if (!rights.isHeld()) {
+        qWarning().noquote() << "Services queue" << filePath
+                             << "is not read:" << rights.errorString();
+        return;
+    }
     if (!QFileInfo::exists(filePath) && !replace(templatePath, filePath))
         return;
     m_valid = read(filePath);

@@ -2,11 +2,12 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
-#include <vector>
 
 namespace qtkit {
 
@@ -14,6 +15,7 @@ namespace {
 constexpr size_t FirstBufferBytes = 16384;
 // No entry is near this long: a lookup that still asks for more is broken.
 constexpr size_t MaxBufferBytes = 1 << 20;
+constexpr int FirstGroupCount = 32;
 } // namespace
 
 std::optional<UserAccount> UserAccount::lookUp(uid_t uid, QString *error)
@@ -43,6 +45,19 @@ std::optional<UserAccount> UserAccount::lookUp(uid_t uid, QString *error)
     account.m_home = QFile::decodeName(found->pw_dir);
     account.m_shell = QFile::decodeName(found->pw_shell);
     return account;
+}
+
+std::vector<gid_t> UserAccount::loginGroups() const
+{
+    const QByteArray login = QFile::encodeName(m_login);
+    std::vector<gid_t> groups(FirstGroupCount);
+    int count = int(groups.size());
+    while (::getgrouplist(login.constData(), m_gid, groups.data(), &count) < 0) {
+        groups.resize(std::max(size_t(count), groups.size() * 2));
+        count = int(groups.size());
+    }
+    groups.resize(size_t(count));
+    return groups;
 }
 
 } // namespace qtkit

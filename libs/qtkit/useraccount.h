@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <sys/types.h>
+#include <vector>
 
 namespace qtkit {
 
@@ -21,6 +22,9 @@ public:
     QString home() const { return m_home; }
     // Its login shell.
     QString shell() const { return m_shell; }
+    // The groups the account has at login, as initgroups would give them, its own group
+    // among them.
+    std::vector<gid_t> loginGroups() const;
 
 private:
     uid_t m_uid = 0;

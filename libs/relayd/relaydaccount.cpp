@@ -1,6 +1,7 @@
 #include "relayd/relaydaccount.h"
 
 #include "qtkit/fileconfighelper.h"
+#include "qtkit/pathwalk.h"
 #include "qtkit/useraccount.h"
 
 #include <QDebug>
@@ -158,11 +159,18 @@ RelaydAccount RelaydAccount::accept(const Reading &reading)
 RelaydAccount::Reading RelaydAccount::read(const QString &path)
 {
     // Checked by the descriptor it is read from, so that what was checked is what is
-    // read. Not blocking: a pipe put in the file's place does not hold the open.
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    // read. Not blocking: a pipe put in the file's place does not hold the open. A link of
+    // another account on the way would lead to whatever file that account chose.
+    uid_t linkOwner = 0;
+    const int fd = qtkit::PathWalk::open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK, &linkOwner);
     if (fd < 0) {
         const int error = errno;
+        if (error == EPERM) {
+            return Reading::refused(QStringLiteral("The bus account file %1 is reached through a "
+                                                   "link of %2, neither this program's user (%3) "
+                                                   "nor root; it is not used")
+                                            .arg(path, userText(linkOwner), userText(::geteuid())));
+        }
         if (error != ENOENT)
             return Reading::unreadable(path, qt_error_string(error));
         Reading reading;

@@ -15,7 +15,8 @@ namespace bus {
 // The file is the one RELAYD_ACCOUNT_FILE names; when that is unset, the running
 // user's own (userFilePath) when it exists, else the shared one (defaultFilePath).
 // A file is used only when it is a regular file of this process's user or of root,
-// which no other account of the computer may read or write. Problems are logged once
+// which no other account of the computer may read or write, reached through no link
+// of another account. Problems are logged once
 // per file and problem, never the password.
 class RelaydAccount
 {

@@ -2,6 +2,7 @@
 
 #include "qtkit/dircreator.h"
 #include "qtkit/durablefile.h"
+#include "qtkit/folderownerrights.h"
 
 #include "vorncore/tableschema.h"
 
@@ -136,6 +137,12 @@ QString ZunderSettingsTable::filePath() const
 bool ZunderSettingsTable::load()
 {
     QMutexLocker lock(&fileLock(tableNumber()));
+    const qtkit::FolderOwnerRights rights(filePath());
+    if (!rights.isHeld()) {
+        qWarning().noquote() << "Device table" << tableNumber()
+                             << "is not read:" << rights.errorString();
+        return false;
+    }
     Cells stored;
     if (!readStored(stored))
         return false;
@@ -155,8 +162,21 @@ bool ZunderSettingsTable::save()
     bool changed = false;
     {
         QMutexLocker lock(&fileLock(tableNumber()));
+        const qtkit::FolderOwnerRights rights(path);
+        if (!rights.isHeld()) {
+            qWarning().noquote() << "Device table" << tableNumber()
+                                 << "is not saved:" << rights.errorString();
+            return false;
+        }
         Cells stored;
         if (!readStored(stored)) {
+            // A file this program may not open is not broken: it keeps what it holds.
+            QFile closed(path);
+            if (closed.exists() && !closed.open(QIODevice::ReadOnly)) {
+                qWarning().noquote() << "Device table" << tableNumber() << "is not saved:" << path
+                                     << "cannot be opened:" << closed.errorString();
+                return false;
+            }
             // Keep the unreadable file for a later look instead of losing it silently.
             const QString kept = path + QStringLiteral(".broken");
             QFile::remove(kept);

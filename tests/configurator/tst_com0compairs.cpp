@@ -5,6 +5,7 @@
 
 #include "com0comcontroller.h"
 
+#include "support/folderstate.h"
 #include "support/nullmodemrelays.h"
 
 #include "qtkit/virtualserialports.h"
@@ -18,7 +19,10 @@
 
 #include <memory>
 
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,12 +77,21 @@ private Q_SLOTS:
     void relayThatCannotStartMakesNoPair();
     void badPortsAreRefused_data();
     void badPortsAreRefused();
+    void pairInTheUsersFolderIsTheUsers();
+    void portsFolderSwappedForALinkGetsNoPair();
 
 private:
+    // What this computer lacks for a profile whose TELVO folder is the desktop user's,
+    // played by nobody, made by root; empty when it lacks nothing.
+    QString lackForUsersProfile();
+    bool makeUsersProfile();
+
     QString folder() const { return qtkit::VirtualSerialPorts::folder(); }
     QString link(const QString &port) const { return folder() + QLatin1Char('/') + port; }
 
     std::unique_ptr<QTemporaryDir> m_profile;
+    uid_t m_user = 0;
+    gid_t m_usersGroup = 0;
 };
 
 void TestCom0ComPairs::initTestCase()
@@ -266,6 +279,88 @@ void TestCom0ComPairs::badPortsAreRefused()
                     .entryList(QDir::System | QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
                     .filter(QStringLiteral("COM"))
                     .isEmpty());
+}
+
+QString TestCom0ComPairs::lackForUsersProfile()
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("Root's pairs in another account's folder need root");
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        return QStringLiteral("This computer has no account nobody to own the profile");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        return QStringLiteral("setpriv (util-linux) is not installed");
+    m_user = nobody->pw_uid;
+    m_usersGroup = nobody->pw_gid;
+    return QString();
+}
+
+bool TestCom0ComPairs::makeUsersProfile()
+{
+    const QString telvo = m_profile->filePath(QStringLiteral("TELVO"));
+    return ::chmod(QFile::encodeName(m_profile->path()).constData(), 0755) == 0
+           && QDir().mkdir(telvo)
+           && ::chown(QFile::encodeName(telvo).constData(), m_user, m_usersGroup) == 0
+           && ::chmod(QFile::encodeName(telvo).constData(), 0700) == 0;
+}
+
+// ventrix run as root, as the unit installer asks, makes the pair in the desktop user's
+// folder: the relay works there with the user's rights, so that no link of the user's
+// leads it elsewhere, and kovar, run as the user, may open its ports.
+void TestCom0ComPairs::pairInTheUsersFolderIsTheUsers()
+{
+    const QString lack = lackForUsersProfile();
+    if (!lack.isEmpty())
+        QSKIP(qPrintable(lack));
+    QVERIFY(makeUsersProfile());
+    Com0ComController controller(ventrixDir());
+    QVERIFY(controller.installPair());
+
+    for (const QString &path :
+         QStringList {folder(), folder() + QStringLiteral("/pairs.json"),
+                      link(QStringLiteral("COM1")), link(QStringLiteral("COM21"))}) {
+        struct stat status = {};
+        QVERIFY2(::lstat(QFile::encodeName(path).constData(), &status) == 0, qPrintable(path));
+        QCOMPARE(status.st_uid, m_user);
+    }
+    const QList<qint64> relays = nullModemRelaysIn(folder());
+    QCOMPARE(relays.size(), 1);
+    struct stat relay = {};
+    QCOMPARE(::stat(QFile::encodeName(QStringLiteral("/proc/%1").arg(relays.first())).constData(),
+                    &relay),
+             0);
+    QCOMPARE(relay.st_uid, m_user);
+    {
+        PairEnds ends;
+        QVERIFY2(ends.open(QStringLiteral("COM1"), QStringLiteral("COM21")),
+                 qPrintable(ends.a.errorString() + QLatin1Char(' ') + ends.b.errorString()));
+        QCOMPARE(PairEnds::carry(ends.a, ends.b, QByteArrayLiteral("sale")),
+                 QByteArrayLiteral("sale"));
+    }
+    QVERIFY(controller.removePairs());
+    QVERIFY(nullModemRelaysIn(folder()).isEmpty());
+    QVERIFY(!QFileInfo(link(QStringLiteral("COM1"))).isSymLink());
+}
+
+void TestCom0ComPairs::portsFolderSwappedForALinkGetsNoPair()
+{
+    const QString lack = lackForUsersProfile();
+    if (!lack.isEmpty())
+        QSKIP(qPrintable(lack));
+    QVERIFY(makeUsersProfile());
+    const QString rootOnly = m_profile->filePath(QStringLiteral("rootonly"));
+    QVERIFY(QDir().mkdir(rootOnly));
+    QCOMPARE(::chmod(QFile::encodeName(rootOnly).constData(), 0700), 0);
+    QVERIFY(QFile::link(rootOnly, folder()));
+    QCOMPARE(::lchown(QFile::encodeName(folder()).constData(), m_user, m_usersGroup), 0);
+    const QStringList before = folderState(rootOnly);
+
+    Com0ComController controller(ventrixDir());
+    const bool installed = controller.installPair();
+
+    QCOMPARE(folderState(rootOnly), before);
+    QVERIFY(!installed);
+    QVERIFY(nullModemRelaysIn(rootOnly).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCom0ComPairs)

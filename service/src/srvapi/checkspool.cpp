@@ -3,6 +3,7 @@
 #include "qtkit/dircreator.h"
 #include "qtkit/durablefile.h"
 #include "qtkit/fileconfighelper.h"
+#include "qtkit/folderownerrights.h"
 #include "qtkit/initconfig.h"
 #include "qtkit/jsontext.h"
 #include "taxpapers/basecheck.h"
@@ -108,6 +109,11 @@ QString CheckSpool::refusedFolder() const
 
 bool CheckSpool::add(Entry &entry)
 {
+    const qtkit::FolderOwnerRights rights(m_pending.path());
+    if (!rights.isHeld()) {
+        qCritical().noquote() << "Cannot keep the closed check:" << rights.errorString();
+        return false;
+    }
     if (!qtkit::DirCreator::checkAndCreate(m_pending.path())) {
         qCritical().noquote() << "Cannot create the folder of closed checks" << m_pending.path();
         return false;
@@ -126,12 +132,21 @@ bool CheckSpool::add(Entry &entry)
 QList<CheckSpool::Entry> CheckSpool::load()
 {
     QList<Entry> entries;
+    const qtkit::FolderOwnerRights rights(m_pending.path());
+    if (!rights.isHeld()) {
+        qCritical().noquote() << "The closed checks are not read:" << rights.errorString();
+        return entries;
+    }
     for (const QString &name : checkFiles(m_pending)) {
         const QString file = m_pending.filePath(name);
         QFile in(file);
-        const QJsonDocument json = in.open(QIODevice::ReadOnly)
-                                           ? QJsonDocument::fromJson(in.readAll())
-                                           : QJsonDocument();
+        if (!in.open(QIODevice::ReadOnly)) {
+            // Not damaged, only not open to this program now: it stays to be sent later.
+            qCritical().noquote() << "The closed check" << file
+                                  << "cannot be opened; it stays where it is:" << in.errorString();
+            continue;
+        }
+        const QJsonDocument json = QJsonDocument::fromJson(in.readAll());
         in.close();
         const QVariantMap content = json.object().toVariantMap();
         Entry entry;
@@ -175,14 +190,23 @@ bool CheckSpool::countRefusal(Entry &entry)
 
 bool CheckSpool::remove(const Entry &entry)
 {
-    if (entry.file.isEmpty() || QFile::remove(entry.file))
+    if (entry.file.isEmpty())
         return true;
-    qCritical().noquote() << "Cannot remove the finished check" << entry.file;
+    const qtkit::FolderOwnerRights rights(entry.file);
+    if (rights.isHeld() && QFile::remove(entry.file))
+        return true;
+    qCritical().noquote() << "Cannot remove the finished check" << entry.file
+                          << rights.errorString();
     return false;
 }
 
 bool CheckSpool::setAside(const Entry &entry, const Answer &answer)
 {
+    const qtkit::FolderOwnerRights rights(m_refused.path());
+    if (!rights.isHeld()) {
+        qCritical().noquote() << "Cannot set the refused check aside:" << rights.errorString();
+        return false;
+    }
     if (!qtkit::DirCreator::checkAndCreate(m_refused.path())) {
         qCritical().noquote() << "Cannot create the folder of refused checks" << m_refused.path();
         return false;

@@ -67,9 +67,10 @@ public:
     // Writes the entry and sets its file; false, with a log line, when the entry is not
     // safely on disk (then no file is left behind).
     bool add(Entry &entry);
-    // The pending entries, oldest first. A file that cannot be read is moved to the
-    // refused folder as it is, with a log line, so that it neither blocks the others
-    // nor disappears.
+    // The pending entries, oldest first. A file whose content cannot be read is moved to
+    // the refused folder as it is, with a log line, so that it neither blocks the others
+    // nor disappears; one that this program may not open stays where it is, with a log
+    // line, for a start that may.
     QList<Entry> load();
     // The server registered it: the answer is kept with it until the receipt is out.
     // The entry is marked registered even when the file cannot be written (a restart

@@ -3,6 +3,7 @@
 #include "qtkit/dircreator.h"
 #include "qtkit/durablefile.h"
 #include "qtkit/fileconfighelper.h"
+#include "qtkit/folderownerrights.h"
 #include "qtkit/initconfig.h"
 #include "qtkit/jsontext.h"
 #include "slipprint/textprinterdocument.h"
@@ -106,6 +107,11 @@ bool LastReceipt::load(frprint::TextPrinterDocument &receipt, const QString &pat
             receipt = kept->receipt;
             return true;
         }
+    }
+    const qtkit::FolderOwnerRights rights(path);
+    if (!rights.isHeld()) {
+        qWarning().noquote() << "The last receipt is not read:" << rights.errorString();
+        return false;
     }
     QFile file(path);
     if (!file.exists())

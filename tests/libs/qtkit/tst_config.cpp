@@ -8,6 +8,7 @@
 #include "qtkit/ownerlockfile.h"
 #include "support/fulldisk.h"
 #include "support/umaskscope.h"
+#include "support/writeas.h"
 
 #include <QDateTime>
 #include <QRect>
@@ -16,11 +17,9 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <grp.h>
 #include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using qtkit::InitConfig;
@@ -50,23 +49,6 @@ QByteArray contentOf(const QString &path)
 QStringList scratchFilesIn(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".tmp."));
-}
-
-// A durable write by a child process with the rights of another account: 0 when written,
-// 1 when refused, 2 when the child could not take the account's rights.
-int writeAs(uid_t uid, gid_t gid, const QString &path)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0
-            || ::setresuid(uid, uid, uid) != 0)
-            ::_exit(2);
-        ::_exit(qtkit::DurableFile::write(path, "new") ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "testbusclient.h"
 
 #include "relayd/relaydaccount.h"
+#include "support/folderstate.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
 
@@ -53,6 +54,52 @@ bool writeFile(const QString &path, const QByteArray &content, int mode)
            && file.write(content) == content.size() && file.flush()
            && ::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0;
 }
+
+// The folders of an installation in a test folder that every account may pass through, as
+// /var/lib: the desktop user's TELVO and TELVO/.config in the profile folder, and a folder
+// only root may enter, which holds an account file of root's.
+class InstalledFolders
+{
+public:
+    static constexpr char RootsAccount[] = "user=kovar\npassword=pa=ss word\n";
+
+    // The profile folder is root's unless usersProfile; false when something cannot be made.
+    bool make(const Account &user, bool usersProfile)
+    {
+        const QString config = profile() + QStringLiteral("/TELVO/.config");
+        if (!m_dir.isValid() || ::chmod(QFile::encodeName(m_dir.path()).constData(), 0755) != 0
+            || !QDir().mkdir(rootOnly())
+            || !writeFile(rootOnly() + QStringLiteral("/root.account"), RootsAccount, 0600)
+            || !QDir().mkpath(config))
+            return false;
+        for (const QString &folder :
+             QStringList {profile(), profile() + QStringLiteral("/TELVO"), config}) {
+            const bool usersFolder = usersProfile || folder != profile();
+            const QByteArray name = QFile::encodeName(folder);
+            if (::chown(name.constData(), usersFolder ? user.uid : 0, usersFolder ? user.gid : 0)
+                        != 0
+                || ::chmod(name.constData(), usersFolder ? 0700 : 0755) != 0)
+                return false;
+        }
+        return true;
+    }
+
+    // A link of owner's at the name below the profile folder, in place of what was there.
+    bool plant(const QString &name, const QString &target, const Account &owner)
+    {
+        const QString link = profile() + QLatin1Char('/') + name;
+        return (!QFileInfo(link).isDir() || QDir(link).removeRecursively())
+               && QFile::link(target, link)
+               && ::lchown(QFile::encodeName(link).constData(), owner.uid, owner.gid) == 0;
+    }
+
+    QString path() const { return m_dir.path(); }
+    QString rootOnly() const { return m_dir.filePath(QStringLiteral("rootonly")); }
+    QString profile() const { return m_dir.filePath(QStringLiteral("profile")); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 // Environment variables set for a while and put back as they were.
 class EnvironmentOverride
@@ -200,6 +247,8 @@ private Q_SLOTS:
     void specialFileIsRefused();
     void accountIsLookedUpInOrder_data();
     void accountIsLookedUpInOrder();
+    void accountFileIsReachedThroughNoLinkOfAnother_data();
+    void accountFileIsReachedThroughNoLinkOfAnother();
 
     void programsReadAndReplaceTheSettings();
     void othersNeitherReadNorReplaceTheSettings_data();
@@ -208,6 +257,8 @@ private Q_SLOTS:
     void clientWithoutUsableAccountStaysOut();
     void installedAccountsAdmitTheirUsers_data();
     void installedAccountsAdmitTheirUsers();
+    void accountsScriptFollowsNoLinkOfTheUser_data();
+    void accountsScriptFollowsNoLinkOfTheUser();
 
 private:
     void expectGenuineSettings();
@@ -420,6 +471,77 @@ void TestRelaydAccount::accountIsLookedUpInOrder()
     QVERIFY(!log.contains(QStringLiteral("secret")));
 }
 
+void TestRelaydAccount::accountFileIsReachedThroughNoLinkOfAnother_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("linkOwner");
+    QTest::addColumn<QString>("read");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("problem");
+
+    // The link's name in the desktop user's profile folder, empty for none, which leads to
+    // root's own account file in a folder of root's; the path read, below the profile.
+    QTest::newRow("root's file in the user's folder") << ""
+                                                      << ""
+                                                      << "TELVO/.config/relayd.account"
+                                                      << "kovar" << QString();
+    QTest::newRow("the user's link to a root file") << "TELVO/.config/relayd.account"
+                                                    << "nobody"
+                                                    << "TELVO/.config/relayd.account"
+                                                    << ""
+                                                    << "reached through a link of nobody";
+    QTest::newRow("the user's folder swapped for a link") << "TELVO/.config"
+                                                          << "nobody"
+                                                          << "TELVO/.config/root.account"
+                                                          << ""
+                                                          << "reached through a link of nobody";
+    QTest::newRow("root's own link") << "TELVO/.config/relayd.account"
+                                     << "root"
+                                     << "TELVO/.config/relayd.account"
+                                     << "kovar" << QString();
+}
+
+// Root's programs read their account in the desktop user's folder, where that user may put
+// any link: one of hers would make them take whatever root's file it leads to for the
+// account, and send its lines to whoever listens as the broker.
+void TestRelaydAccount::accountFileIsReachedThroughNoLinkOfAnother()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, linkOwner);
+    QFETCH(QString, read);
+    QFETCH(QString, user);
+    QFETCH(QString, problem);
+    if (::geteuid() != 0)
+        QSKIP("A file of root's in another account's folder needs root");
+    const Account desktopUser = account(QStringLiteral("nobody"));
+    if (!desktopUser.found)
+        QSKIP("This computer has no account nobody to own the folder");
+    InstalledFolders folders;
+    QVERIFY(folders.make(desktopUser, false));
+    const QString profile = folders.profile();
+    if (link.isEmpty()) {
+        QVERIFY(writeFile(profile + QStringLiteral("/TELVO/.config/relayd.account"),
+                          InstalledFolders::RootsAccount, 0600));
+    } else {
+        const QString target = link.endsWith(QLatin1String(".account"))
+                                       ? folders.rootOnly() + QStringLiteral("/root.account")
+                                       : folders.rootOnly();
+        QVERIFY(folders.plant(link, target, account(linkOwner)));
+    }
+
+    LogCapture log;
+    const QString path = profile + QLatin1Char('/') + read;
+    const RelaydAccount account = RelaydAccount::fromFile(path);
+    QCOMPARE(account.user(), user);
+    if (problem.isEmpty()) {
+        QCOMPARE(log.messages(), QStringList());
+    } else {
+        QCOMPARE(log.messages().size(), 1);
+        QVERIFY2(log.contains(problem) && log.contains(path), qPrintable(log.messages().first()));
+    }
+    QVERIFY(!log.contains(QStringLiteral("pa=ss")));
+}
+
 void TestRelaydAccount::programsReadAndReplaceTheSettings()
 {
     QVariantMap changed = genuineSettings();
@@ -581,6 +703,69 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
             QCOMPARE(status.st_mode & 07777, mode);
         }
     }
+}
+
+void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser_data()
+{
+    QTest::addColumn<bool>("usersProfile");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("stops");
+
+    // Whose the profile folder is (TELVO and its .config are the desktop user's); the name
+    // in it that the user has made a link to a folder of root's.
+    QTest::newRow("settings folder swapped for a link") << false << "TELVO/.config" << true;
+    QTest::newRow("installation folder swapped for a link") << true << "TELVO" << true;
+    // Root's file takes the link's name.
+    QTest::newRow("account file swapped for a link to a folder")
+            << false << "TELVO/.config/relayd.account" << false;
+}
+
+// The accounts script runs as root and writes in the desktop user's folders, where that
+// user may swap any name for a link at any time.
+void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser()
+{
+    QFETCH(bool, usersProfile);
+    QFETCH(QString, link);
+    QFETCH(bool, stops);
+    if (::geteuid() != 0)
+        QSKIP("The accounts script gives files to another account: this needs root");
+    const Account desktopUser = account(QStringLiteral("nobody"));
+    if (!desktopUser.found)
+        QSKIP("This computer has no account nobody to be the desktop user");
+    if (QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")).isEmpty())
+        QSKIP("mosquitto_passwd (Debian package mosquitto) is not installed");
+
+    InstalledFolders folders;
+    QVERIFY(folders.make(desktopUser, usersProfile));
+    const QString rootOnly = folders.rootOnly();
+    const QString linkPath = folders.profile() + QLatin1Char('/') + link;
+    QVERIFY(folders.plant(link, rootOnly, desktopUser));
+    const QStringList before = folderState(rootOnly);
+
+    QProcess script;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SUDO_USER"), QStringLiteral("nobody"));
+    script.setProcessEnvironment(environment);
+    script.start(QStringLiteral(KOVAR_DEPLOY_DIR) + QStringLiteral("/relayd-accounts"),
+                 {QStringLiteral("--broker-dir"), folders.path() + QStringLiteral("/broker"),
+                  QStringLiteral("--profile"), folders.profile()});
+    QVERIFY2(script.waitForFinished(ProbeWaitMs), qPrintable(script.errorString()));
+    const QByteArray errors = script.readAllStandardError();
+
+    QCOMPARE(folderState(rootOnly), before);
+    QVERIFY2(script.exitStatus() == QProcess::NormalExit && (script.exitCode() != 0) == stops,
+             errors.constData());
+    if (stops) {
+        QVERIFY2(errors.contains("nothing is written there"), errors.constData());
+        return;
+    }
+    struct stat status
+    {
+    };
+    QCOMPARE(::lstat(QFile::encodeName(linkPath).constData(), &status), 0);
+    QVERIFY(S_ISREG(status.st_mode));
+    QCOMPARE(status.st_uid, uid_t(0));
+    QCOMPARE(status.st_mode & 07777, mode_t(0600));
 }
 
 void TestRelaydAccount::expectGenuineSettings()

@@ -1,0 +1,143 @@
+#include "qtkit/pathwalk.h"
+
+#include "qtkit/filedescriptor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QList>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <functional>
+#include <unistd.h>
+
+namespace qtkit {
+
+namespace {
+
+// As many links as the kernel itself follows in one path.
+constexpr int MaxLinks = 40;
+
+enum class Step { On, Done };
+
+// Sees each name a walk reaches: the folder it is in, the name, its status (a link's own)
+// and whether it is the last of the path. For a link, On follows it.
+using Visit = std::function<Step(int folder, const QByteArray &name, const struct stat &status,
+                                 bool last)>;
+
+bool onlyEmpty(const QList<QByteArray> &names)
+{
+    return std::all_of(names.cbegin(), names.cend(),
+                       [](const QByteArray &name) { return name.isEmpty(); });
+}
+
+int readLink(int link, QByteArray *target)
+{
+    QByteArray text(PATH_MAX, Qt::Uninitialized);
+    const ssize_t size = ::readlinkat(link, "", text.data(), size_t(text.size()));
+    if (size < 0)
+        return errno;
+    if (size == ssize_t(text.size()))
+        return ENAMETOOLONG;
+    text.truncate(int(size));
+    *target = text;
+    return 0;
+}
+
+FileDescriptor openTop()
+{
+    return FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// 0 when visit ended the walk or the path was walked to its end; else the errno that
+// ended it first. A relative path starts from the working folder's place from `/`, so
+// that the folders above it are seen too.
+int walk(const QString &path, const Visit &visit)
+{
+    const QString absolute = path.startsWith(QLatin1Char('/'))
+                                     ? path
+                                     : QDir::currentPath() + QLatin1Char('/') + path;
+    QList<QByteArray> names = QFile::encodeName(absolute).split('/');
+    FileDescriptor folder = openTop();
+    if (!folder.isOpen())
+        return errno;
+    int links = 0;
+    while (!names.isEmpty()) {
+        const QByteArray name = names.takeFirst();
+        if (name.isEmpty())
+            continue;
+        FileDescriptor entry(
+                ::openat(folder.fd(), name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!entry.isOpen())
+            return errno;
+        struct stat status = {};
+        if (::fstat(entry.fd(), &status) != 0)
+            return errno;
+        if (visit(folder.fd(), name, status, onlyEmpty(names)) == Step::Done)
+            return 0;
+        if (!S_ISLNK(status.st_mode)) {
+            folder = std::move(entry);
+            continue;
+        }
+        if (++links > MaxLinks)
+            return ELOOP;
+        QByteArray target;
+        if (const int problem = readLink(entry.fd(), &target))
+            return problem;
+        if (target.startsWith('/')) {
+            folder = openTop();
+            if (!folder.isOpen())
+                return errno;
+        }
+        names = target.split('/') + names;
+    }
+    return 0;
+}
+
+} // namespace
+
+int PathWalk::open(const QString &path, int flags, uid_t *linkOwner)
+{
+    const uid_t self = ::geteuid();
+    int opened = -1;
+    int problem = ENOENT;
+    const int walkProblem = walk(
+            path, [&](int folder, const QByteArray &name, const struct stat &status, bool last) {
+                if (S_ISLNK(status.st_mode)) {
+                    if (status.st_uid == self || status.st_uid == 0)
+                        return Step::On;
+                    if (linkOwner)
+                        *linkOwner = status.st_uid;
+                    problem = EPERM;
+                    return Step::Done;
+                }
+                if (!last)
+                    return Step::On;
+                // Whatever took the name since it was looked at, a link is not followed.
+                opened = ::openat(folder, name.constData(), flags | O_NOFOLLOW | O_CLOEXEC);
+                if (opened < 0)
+                    problem = errno;
+                return Step::Done;
+            });
+    if (opened >= 0)
+        return opened;
+    errno = walkProblem != 0 ? walkProblem : problem;
+    return -1;
+}
+
+std::optional<struct stat> PathWalk::firstForeign(const QString &path)
+{
+    std::optional<struct stat> foreign;
+    walk(path, [&foreign](int, const QByteArray &, const struct stat &status, bool) {
+        if ((S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode)) && status.st_uid != 0) {
+            foreign = status;
+            return Step::Done;
+        }
+        return Step::On;
+    });
+    return foreign;
+}
+
+} // namespace qtkit

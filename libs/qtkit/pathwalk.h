@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <sys/stat.h>
+
+namespace qtkit {
+
+// A path taken one name at a time from `/`, each name looked up through the descriptor of
+// the folder reached before it, so that what is checked on the way is what is walked on.
+// A symbolic link is followed only when it belongs to the running user or to root: the
+// owner of a folder may put any link in it, and where that owner is another account, its
+// link would lead the program to places that only the program may reach (the kernel holds
+// back the same way in sticky folders).
+class PathWalk
+{
+public:
+    // The file at path opened with flags (without O_CREAT), as open(2) opens it, except
+    // that the last name must not be a link either; -1 with errno set when it cannot be.
+    // A link of another account on the way gives EPERM, and its owner in linkOwner.
+    static int open(const QString &path, int flags, uid_t *linkOwner = nullptr);
+
+    // The first folder or link on the way to path, following root's links, that belongs to
+    // an account other than root; nothing when every one up to the end of the path, or up
+    // to the first name that is not there, is root's.
+    static std::optional<struct stat> firstForeign(const QString &path);
+};
+
+} // namespace qtkit

@@ -1,0 +1,364 @@
+// Root's programs keep their files in the profile folder, which belongs to the desktop user:
+// a link that user plants there leads root nowhere the user could not go, and what root
+// writes there stays the user's.
+
+#include "qtkit/dircreator.h"
+#include "qtkit/durablefile.h"
+#include "qtkit/initconfig.h"
+#include "qtkit/loggermanager.h"
+#include "qtkit/ownerlockfile.h"
+#include "qtkit/srvmanifest.h"
+#include "support/folderstate.h"
+#include "support/writeas.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <grp.h>
+#include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Action {
+    WriteSettings,
+    OpenOwnerOnlySettings,
+    WriteFile,
+    HoldLock,
+    MakeFolders,
+    StartLog,
+    ReplaceQueue,
+};
+
+enum class Owner { User, Root };
+enum class Group { UsersOwn, Daemon, Root };
+
+// A settings file that holds a secret, as the server link's does.
+class OwnerOnlySettings : public qtkit::InitConfig
+{
+public:
+    explicit OwnerOnlySettings(const QString &path)
+        : InitConfig(path, false)
+    {
+        keepOwnerOnly();
+    }
+};
+
+QByteArray encoded(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+bool writeFile(const QString &path, const QByteArray &content, mode_t mode)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(content) == content.size() && file.flush()
+           && ::chmod(encoded(path).constData(), mode) == 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Owner)
+Q_DECLARE_METATYPE(Group)
+
+class TestForeignFolder : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void plantedLinkLeadsRootNowhere_data();
+    void plantedLinkLeadsRootNowhere();
+    void whatRootMakesThereIsTheUsers_data();
+    void whatRootMakesThereIsTheUsers();
+    void replacedFileKeepsItsOwnerAndGroup_data();
+    void replacedFileKeepsItsOwnerAndGroup();
+
+private:
+    QString profilePath(const QString &name) const;
+    // The folders as the user makes them, below the profile folder.
+    void makeUsersFolders(const QString &path);
+    // A link of the user's at the name, where the user may have removed what was there.
+    void plant(const QString &name, const QString &target);
+    // Does in the profile folder, as root, what one of root's programs does there; false
+    // when it says it could not.
+    bool act(Action action);
+    uid_t uidOf(Owner owner) const;
+    gid_t gidOf(Group group) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    uid_t m_user = 0;
+    gid_t m_usersGroup = 0;
+    gid_t m_daemonGroup = 0;
+    std::unique_ptr<qtkit::OwnerLockFile> m_lock;
+};
+
+void TestForeignFolder::initTestCase()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("ventrix"));
+}
+
+void TestForeignFolder::init()
+{
+    if (::geteuid() != 0)
+        QSKIP("Acting as root in another account's folder needs root");
+    const passwd *nobody = ::getpwnam("nobody");
+    const group *daemon = ::getgrnam("daemon");
+    if (!nobody || !daemon)
+        QSKIP("This computer lacks the account nobody, the folder's owner, or the group daemon");
+    m_user = nobody->pw_uid;
+    m_usersGroup = nobody->pw_gid;
+    m_daemonGroup = daemon->gr_gid;
+
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    // The way to the profile folder is open to every account, as /var/lib is.
+    QCOMPARE(::chmod(encoded(m_dir->path()).constData(), 0755), 0);
+    // Root's places: a folder no other account may enter, and one every account may read.
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("rootonly")));
+    QCOMPARE(::chmod(encoded(m_dir->filePath(QStringLiteral("rootonly"))).constData(), 0700), 0);
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("rootonly/secret")), "root's secret\n", 0600));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("shared")));
+    QCOMPARE(::chmod(encoded(m_dir->filePath(QStringLiteral("shared"))).constData(), 0755), 0);
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("shared/settings.ini")),
+                      "[MAIN]\nlocale=ru_RU\n", 0644));
+    QVERIFY(writeFile(m_dir->filePath(QStringLiteral("services.template")),
+                      "{\"services\": [{\"name\": \"kovar.exe\"}]}\n", 0644));
+    makeUsersFolders(QStringLiteral("TELVO/.config"));
+}
+
+void TestForeignFolder::cleanup()
+{
+    m_lock.reset();
+    LoggerManager::releaseLog();
+    m_dir.reset();
+}
+
+QString TestForeignFolder::profilePath(const QString &name) const
+{
+    return m_dir->filePath(QStringLiteral("profile/") + name);
+}
+
+void TestForeignFolder::makeUsersFolders(const QString &path)
+{
+    QString folder = m_dir->filePath(QStringLiteral("profile"));
+    for (const QString &name : QStringList {QString()} + path.split(QLatin1Char('/'))) {
+        if (!name.isEmpty())
+            folder += QLatin1Char('/') + name;
+        if (!QFileInfo(folder).isDir())
+            QVERIFY(QDir().mkdir(folder));
+        QCOMPARE(::chown(encoded(folder).constData(), m_user, m_usersGroup), 0);
+        QCOMPARE(::chmod(encoded(folder).constData(), 0700), 0);
+    }
+}
+
+void TestForeignFolder::plant(const QString &name, const QString &target)
+{
+    const QString link = profilePath(name);
+    makeUsersFolders(QFileInfo(name).path());
+    if (QFileInfo(link).isDir())
+        QVERIFY(QDir(link).removeRecursively());
+    QCOMPARE(::symlink(encoded(m_dir->filePath(target)).constData(), encoded(link).constData()), 0);
+    QCOMPARE(::lchown(encoded(link).constData(), m_user, m_usersGroup), 0);
+}
+
+bool TestForeignFolder::act(Action action)
+{
+    const QString config = profilePath(QStringLiteral("TELVO/.config"));
+    switch (action) {
+    case Action::WriteSettings:
+        return qtkit::InitConfig(config + QStringLiteral("/ventrix.conf"), true)
+                .setValue(QStringLiteral("PORT"), QStringLiteral("portName"),
+                          QStringLiteral("ttyS0"));
+    case Action::OpenOwnerOnlySettings: {
+        // Opening the file is all: it tells its caller nothing.
+        const OwnerOnlySettings settings(config + QStringLiteral("/ventrix.conf"));
+        return false;
+    }
+    case Action::WriteFile:
+        return qtkit::DurableFile::write(config + QStringLiteral("/pairs.json"), "{}\n");
+    case Action::HoldLock:
+        m_lock = std::make_unique<qtkit::OwnerLockFile>(config
+                                                        + QStringLiteral("/ventrix.conf.lock"));
+        return m_lock->tryLock(5000);
+    case Action::MakeFolders:
+        return qtkit::DirCreator::checkAndCreate(profilePath(QStringLiteral("TELVO/logs/old")));
+    case Action::StartLog:
+        return LoggerManager::initLog(profilePath(QStringLiteral("TELVO/logs")), 2, QtWarningMsg);
+    case Action::ReplaceQueue:
+        return qtkit::SrvManifest::replace(m_dir->filePath(QStringLiteral("services.template")),
+                                           config + QStringLiteral("/svcwarden/services.q"));
+    }
+    return false;
+}
+
+uid_t TestForeignFolder::uidOf(Owner owner) const
+{
+    return owner == Owner::User ? m_user : 0;
+}
+
+gid_t TestForeignFolder::gidOf(Group group) const
+{
+    switch (group) {
+    case Group::UsersOwn:
+        return m_usersGroup;
+    case Group::Daemon:
+        return m_daemonGroup;
+    case Group::Root:
+        return 0;
+    }
+    return 0;
+}
+
+void TestForeignFolder::plantedLinkLeadsRootNowhere_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<Action>("action");
+
+    // The link's name in the profile folder, and where it leads below the test's folder.
+    QTest::newRow("settings written through a link to a root file")
+            << "TELVO/.config/ventrix.conf"
+            << "shared/settings.ini" << Action::WriteSettings;
+    QTest::newRow("settings written through a dangling link into a root-only folder")
+            << "TELVO/.config/ventrix.conf"
+            << "rootonly/ventrix.conf" << Action::WriteSettings;
+    QTest::newRow("owner-only settings opened through a link to a root file")
+            << "TELVO/.config/ventrix.conf"
+            << "shared/settings.ini" << Action::OpenOwnerOnlySettings;
+    QTest::newRow("settings written in a folder swapped for a link")
+            << "TELVO/.config"
+            << "rootonly" << Action::WriteSettings;
+    QTest::newRow("file written through a link to a root-only file")
+            << "TELVO/.config/pairs.json"
+            << "rootonly/secret" << Action::WriteFile;
+    QTest::newRow("lock taken in a folder swapped for a link") << "TELVO/.config"
+                                                               << "rootonly" << Action::HoldLock;
+    QTest::newRow("folders made through a link") << "TELVO/logs"
+                                                 << "rootonly" << Action::MakeFolders;
+    QTest::newRow("log started through a link") << "TELVO/logs"
+                                                << "rootonly" << Action::StartLog;
+    QTest::newRow("services queue written in a folder swapped for a link")
+            << "TELVO/.config/svcwarden"
+            << "rootonly" << Action::ReplaceQueue;
+}
+
+void TestForeignFolder::plantedLinkLeadsRootNowhere()
+{
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    QFETCH(Action, action);
+    plant(link, target);
+    const QStringList rootsPlaces {m_dir->filePath(QStringLiteral("rootonly")),
+                                   m_dir->filePath(QStringLiteral("shared"))};
+    const QStringList before = folderState(rootsPlaces.at(0)) + folderState(rootsPlaces.at(1));
+
+    const bool done = act(action);
+
+    QCOMPARE(folderState(rootsPlaces.at(0)) + folderState(rootsPlaces.at(1)), before);
+    QVERIFY(QFileInfo(profilePath(link)).isSymLink());
+    // The caller hears that it did not happen.
+    QVERIFY(!done);
+}
+
+void TestForeignFolder::whatRootMakesThereIsTheUsers_data()
+{
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<QString>("made");
+    QTest::addColumn<bool>("usersFileThere");
+
+    QTest::newRow("settings file")
+            << Action::WriteSettings << "TELVO/.config/ventrix.conf" << false;
+    QTest::newRow("the user's settings file")
+            << Action::WriteSettings << "TELVO/.config/ventrix.conf" << true;
+    QTest::newRow("file") << Action::WriteFile << "TELVO/.config/pairs.json" << false;
+    QTest::newRow("lock file while it is held")
+            << Action::HoldLock << "TELVO/.config/ventrix.conf.lock" << false;
+    QTest::newRow("folders") << Action::MakeFolders << "TELVO/logs/old" << false;
+    QTest::newRow("log file") << Action::StartLog << "TELVO/logs/ventrix.log" << false;
+    QTest::newRow("services queue in a folder of its own")
+            << Action::ReplaceQueue << "TELVO/.config/svcwarden/services.q" << false;
+    QTest::newRow("the user's services queue")
+            << Action::ReplaceQueue << "TELVO/.config/svcwarden/services.q" << true;
+}
+
+void TestForeignFolder::whatRootMakesThereIsTheUsers()
+{
+    QFETCH(Action, action);
+    QFETCH(QString, made);
+    QFETCH(bool, usersFileThere);
+    const QString path = profilePath(made);
+    if (usersFileThere) {
+        makeUsersFolders(QFileInfo(made).path());
+        QCOMPARE(writeAs(m_user, m_usersGroup, path), 0);
+    }
+
+    QVERIFY(act(action));
+
+    // Each folder made on the way is the user's too.
+    QCOMPARE(
+            namesNotOwnedBy(m_dir->filePath(QStringLiteral("profile")), made, m_user, m_usersGroup),
+            QStringList());
+    // The user's own programs may replace it, or write in it.
+    const bool folder = QFileInfo(path).isDir();
+    QCOMPARE(writeAs(m_user, m_usersGroup, folder ? path + QStringLiteral("/written") : path), 0);
+}
+
+void TestForeignFolder::replacedFileKeepsItsOwnerAndGroup_data()
+{
+    QTest::addColumn<bool>("usersFolder");
+    QTest::addColumn<Owner>("owner");
+    QTest::addColumn<Group>("group");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("written");
+    QTest::addColumn<Group>("groupAfter");
+    QTest::addColumn<int>("modeAfter");
+
+    QTest::newRow("the user's file in the user's folder")
+            << true << Owner::User << Group::UsersOwn << 0640 << true << Group::UsersOwn << 0640;
+    // What the group could read would go to another group.
+    QTest::newRow("the user's file of a group the user is not in")
+            << true << Owner::User << Group::Daemon << 0640 << true << Group::UsersOwn << 0600;
+    QTest::newRow("the user's file in root's folder")
+            << false << Owner::User << Group::Daemon << 0640 << true << Group::Daemon << 0640;
+    // Root's programs may not write there what the user may not write.
+    QTest::newRow("root's file in the user's folder")
+            << true << Owner::Root << Group::Root << 0644 << false << Group::Root << 0644;
+}
+
+void TestForeignFolder::replacedFileKeepsItsOwnerAndGroup()
+{
+    QFETCH(bool, usersFolder);
+    QFETCH(Owner, owner);
+    QFETCH(Group, group);
+    QFETCH(int, mode);
+    QFETCH(bool, written);
+    QFETCH(Group, groupAfter);
+    QFETCH(int, modeAfter);
+    const QString folder = usersFolder ? profilePath(QStringLiteral("TELVO/.config"))
+                                       : m_dir->filePath(QStringLiteral("shared"));
+    const QString file = folder + QStringLiteral("/frportsettings.conf");
+    QVERIFY(writeFile(file, "old", mode_t(mode)));
+    QCOMPARE(::chown(encoded(file).constData(), uidOf(owner), gidOf(group)), 0);
+
+    QCOMPARE(qtkit::DurableFile::write(file, "new"), written);
+
+    struct stat status = {};
+    QCOMPARE(::stat(encoded(file).constData(), &status), 0);
+    QFile content(file);
+    QVERIFY(content.open(QIODevice::ReadOnly));
+    QCOMPARE(content.readAll(), QByteArray(written ? "new" : "old"));
+    QCOMPARE(status.st_uid, uidOf(owner));
+    QCOMPARE(status.st_gid, gidOf(groupAfter));
+    QCOMPARE(int(status.st_mode & 07777), modeAfter);
+}
+
+QTEST_GUILESS_MAIN(TestForeignFolder)
+#include "tst_foreignfolder.moc"
