@@ -2,31 +2,21 @@
 
 #include "svcwarden/programaccount.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStringList>
+#include "qtkit/pathwalk.h"
 
-#include <cerrno>
-#include <climits>
+#include <QFile>
+
 #include <cstring>
-#include <unistd.h>
 
 namespace svcwarden {
 
 namespace {
 
-// As many as the system follows on one path.
-constexpr int MaxLinks = 40;
+using Step = qtkit::PathWalk::Step;
 
 // The group's write bit also holds an access list's mask, so a named account that an access
 // list lets write shows there too.
 constexpr mode_t OthersMayWrite = S_IWGRP | S_IWOTH;
-
-QString errnoText()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 QString modeText(mode_t mode)
 {
@@ -44,116 +34,76 @@ QString neitherRootNorOwner(uid_t uid)
             .arg(ProgramAccount::describe(uid));
 }
 
-bool lookAt(const QString &path, struct stat *info, QString *error)
+// Where a descriptor of the walk stands, for the log: the walk itself goes by descriptors.
+QString placeOf(int fd)
 {
-    if (::lstat(QFile::encodeName(path).constData(), info) == 0)
-        return true;
-    *error = QStringLiteral("%1 cannot be looked at: %2").arg(path, errnoText());
-    return false;
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd));
+}
+
+QString entryOf(int folder, const QByteArray &name)
+{
+    const QString place = placeOf(folder);
+    return (place == QLatin1String("/") ? QString() : place) + QLatin1Char('/')
+           + QFile::decodeName(name);
 }
 
 // A folder whose entries no account but root and the owner can replace.
-bool folderIsSafe(const QString &folder, uid_t owner, QString *error)
+bool folderIsSafe(int folder, uid_t owner, QString *error)
 {
     struct stat info = {};
-    if (!lookAt(folder, &info, error))
+    if (::fstat(folder, &info) != 0) {
+        *error = QStringLiteral("its folder %1 cannot be looked at: %2")
+                         .arg(placeOf(folder), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
+    }
     if (!isTrusted(info.st_uid, owner)) {
         *error = QStringLiteral("its folder %1 belongs to %2")
-                         .arg(folder, neitherRootNorOwner(info.st_uid));
+                         .arg(placeOf(folder), neitherRootNorOwner(info.st_uid));
         return false;
     }
     if ((info.st_mode & OthersMayWrite) && !(info.st_mode & S_ISVTX)) {
         *error = QStringLiteral("other accounts may write its folder %1 (mode %2)")
-                         .arg(folder, modeText(info.st_mode));
+                         .arg(placeOf(folder), modeText(info.st_mode));
         return false;
     }
     return true;
-}
-
-QString linkTarget(const QString &link, QString *error)
-{
-    QByteArray target(PATH_MAX, '\0');
-    const ssize_t size
-            = ::readlink(QFile::encodeName(link).constData(), target.data(), size_t(target.size()));
-    if (size < 0 || size >= target.size()) {
-        *error = QStringLiteral("the link %1 cannot be read: %2")
-                         .arg(link, size < 0 ? errnoText() : QStringLiteral("too long"));
-        return QString();
-    }
-    target.truncate(int(size));
-    return QFile::decodeName(target);
-}
-
-QString entryOf(const QString &folder, const QString &name)
-{
-    if (folder == QLatin1String("/"))
-        return QLatin1Char('/') + name;
-    return folder + QLatin1Char('/') + name;
 }
 
 } // namespace
 
 bool TrustedPath::check(const QString &path, uid_t owner, struct stat *found, QString *error)
 {
-    const QString absolute = path.startsWith(QLatin1Char('/'))
-                                     ? path
-                                     : QDir::currentPath() + QLatin1Char('/') + path;
-    QStringList ahead = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    // Where the walk is, without a link on the way: ".." leads to its holder, as the system
-    // takes it after a link.
-    QString reached = QStringLiteral("/");
-    int links = 0;
-    while (!ahead.isEmpty()) {
-        const QString name = ahead.takeFirst();
-        if (name == QLatin1String("."))
-            continue;
-        if (name == QLatin1String("..")) {
-            reached = QFileInfo(reached).path();
-            continue;
+    bool trusted = false;
+    const int problem = qtkit::PathWalk::walk(path, [&](int folder, const QByteArray &name,
+                                                        const struct stat &status, bool last) {
+        if (!folderIsSafe(folder, owner, error))
+            return Step::Done;
+        if (S_ISLNK(status.st_mode)) {
+            if (isTrusted(status.st_uid, owner))
+                return Step::On;
+            *error = QStringLiteral("the link %1 belongs to %2")
+                             .arg(entryOf(folder, name), neitherRootNorOwner(status.st_uid));
+            return Step::Done;
         }
-        if (!folderIsSafe(reached, owner, error))
-            return false;
-        const QString entry = entryOf(reached, name);
-        struct stat info = {};
-        if (!lookAt(entry, &info, error))
-            return false;
-        if (S_ISLNK(info.st_mode)) {
-            if (!isTrusted(info.st_uid, owner)) {
-                *error = QStringLiteral("the link %1 belongs to %2")
-                                 .arg(entry, neitherRootNorOwner(info.st_uid));
-                return false;
-            }
-            if (++links > MaxLinks) {
-                *error = QStringLiteral("more than %1 links lead to it").arg(MaxLinks);
-                return false;
-            }
-            const QString target = linkTarget(entry, error);
-            if (target.isEmpty())
-                return false;
-            if (target.startsWith(QLatin1Char('/')))
-                reached = QStringLiteral("/");
-            ahead = target.split(QLatin1Char('/'), Qt::SkipEmptyParts) + ahead;
-            continue;
+        if (!last)
+            return Step::On;
+        if (!isTrusted(status.st_uid, owner)) {
+            *error = QStringLiteral("it belongs to %1").arg(neitherRootNorOwner(status.st_uid));
+        } else if (status.st_mode & OthersMayWrite) {
+            *error = QStringLiteral("other accounts may write it (mode %1)")
+                             .arg(modeText(status.st_mode));
+        } else {
+            *found = status;
+            trusted = true;
         }
-        if (!ahead.isEmpty() && !S_ISDIR(info.st_mode)) {
-            *error = QStringLiteral("%1 is not a folder").arg(entry);
-            return false;
-        }
-        reached = entry;
-    }
-    if (!lookAt(reached, found, error))
-        return false;
-    if (!isTrusted(found->st_uid, owner)) {
-        *error = QStringLiteral("it belongs to %1").arg(neitherRootNorOwner(found->st_uid));
+        return Step::Done;
+    });
+    if (problem != 0) {
+        *error = QStringLiteral("%1 cannot be looked at: %2")
+                         .arg(path, QString::fromLocal8Bit(std::strerror(problem)));
         return false;
     }
-    if (found->st_mode & OthersMayWrite) {
-        *error = QStringLiteral("other accounts may write it (mode %1)")
-                         .arg(modeText(found->st_mode));
-        return false;
-    }
-    return true;
+    return trusted;
 }
 
 } // namespace svcwarden

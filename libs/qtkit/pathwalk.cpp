@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
-#include <functional>
 #include <unistd.h>
 
 namespace qtkit {
@@ -20,12 +19,7 @@ namespace {
 // As many links as the kernel itself follows in one path.
 constexpr int MaxLinks = 40;
 
-enum class Step { On, Done };
-
-// Sees each name a walk reaches: the folder it is in, the name, its status (a link's own)
-// and whether it is the last of the path. For a link, On follows it.
-using Visit = std::function<Step(int folder, const QByteArray &name, const struct stat &status,
-                                 bool last)>;
+using Step = PathWalk::Step;
 
 bool onlyEmpty(const QList<QByteArray> &names)
 {
@@ -51,10 +45,9 @@ FileDescriptor openTop()
     return FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-// 0 when visit ended the walk or the path was walked to its end; else the errno that
-// ended it first. A relative path starts from the working folder's place from `/`, so
-// that the folders above it are seen too.
-int walk(const QString &path, const Visit &visit)
+} // namespace
+
+int PathWalk::walk(const QString &path, const Visit &visit)
 {
     const QString absolute = path.startsWith(QLatin1Char('/'))
                                      ? path
@@ -95,8 +88,6 @@ int walk(const QString &path, const Visit &visit)
     }
     return 0;
 }
-
-} // namespace
 
 int PathWalk::open(const QString &path, int flags, uid_t *linkOwner)
 {

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <sys/stat.h>
 
@@ -16,6 +17,18 @@ namespace qtkit {
 class PathWalk
 {
 public:
+    enum class Step { On, Done };
+    // Sees each name a walk reaches: the descriptor of the folder it is in (O_PATH), the
+    // name, its status (a link's own) and whether it is the last of the path. On goes on
+    // (following a link), Done ends the walk.
+    using Visit = std::function<Step(int folder, const QByteArray &name, const struct stat &status,
+                                     bool last)>;
+
+    // Walks path as the kernel would, every link included, up to its end or until visit
+    // says Done: 0 then, else the errno that ended the walk first. A relative path starts
+    // from the working folder's place from `/`, so that the folders above it are seen too.
+    static int walk(const QString &path, const Visit &visit);
+
     // The file at path opened with flags (without O_CREAT), as open(2) opens it, except
     // that the last name must not be a link either; -1 with errno set when it cannot be.
     // A link of another account on the way gives EPERM, and its owner in linkOwner.
