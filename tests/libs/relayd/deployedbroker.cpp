@@ -128,7 +128,7 @@ bool DeployedBroker::launch()
     if (!writeConfig(config))
         return false;
     m_process = std::make_unique<QProcess>();
-    if (!startBroker(*m_process, config, m_port, StartWaitMs, m_error)) {
+    if (!startBroker(*m_process, config, address(), StartWaitMs, m_error)) {
         m_process.reset();
         return false;
     }

@@ -2,6 +2,7 @@
 #include "testbusclient.h"
 
 #include "relayd/relaydaccount.h"
+#include "relayd/relaydaddress.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
 
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 using bus::RelaydAccount;
+using bus::RelaydAddress;
 using bus::RelaydObject;
 
 namespace {
@@ -115,10 +117,9 @@ public:
     // The broker's answer to the login: 0 when it let the client in.
     int connect()
     {
-        const QString address = qEnvironmentVariable("RELAYD_ADDRESS");
-        const int colon = address.lastIndexOf(QLatin1Char(':'));
-        if (mosquitto_connect(m_client, address.left(colon).toUtf8().constData(),
-                              address.mid(colon + 1).toInt(), 10)
+        const bus::RelaydAddress address = bus::RelaydAddress::fromEnvironment();
+        if (mosquitto_connect(m_client, QFile::encodeName(address.host()).constData(),
+                              address.port(), 10)
             != MOSQ_ERR_SUCCESS)
             return -1;
         serveUntil([this] { return m_connack >= 0; });
@@ -200,6 +201,9 @@ private Q_SLOTS:
     void specialFileIsRefused();
     void accountIsLookedUpInOrder_data();
     void accountIsLookedUpInOrder();
+    void addressIsRead_data();
+    void addressIsRead();
+    void malformedAddressIsToldOnce();
 
     void programsReadAndReplaceTheSettings();
     void othersNeitherReadNorReplaceTheSettings_data();
@@ -418,6 +422,72 @@ void TestRelaydAccount::accountIsLookedUpInOrder()
         QVERIFY2(log.contains(problem), qPrintable(log.messages().first()));
     }
     QVERIFY(!log.contains(QStringLiteral("secret")));
+}
+
+void TestRelaydAccount::addressIsRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("problem");
+
+    const QString neither = QStringLiteral("is neither a socket's absolute path nor host:port");
+    QTest::newRow("socket") << "/var/lib/mosquitto/relayd.sock"
+                            << "/var/lib/mosquitto/relayd.sock" << 0 << QString();
+    QTest::newRow("host and port") << "127.0.0.1:18830"
+                                   << "127.0.0.1" << 18830 << QString();
+    QTest::newRow("name and port") << "localhost:1"
+                                   << "localhost" << 1 << QString();
+    QTest::newRow("IPv6 and port") << "[::1]:65535"
+                                   << "::1" << 65535 << QString();
+    // None of these names a broker.
+    QTest::newRow("relative socket path") << "relayd.sock" << QString() << 0 << neither;
+    QTest::newRow("folder and port") << "run/relayd.sock:1883" << QString() << 0 << neither;
+    QTest::newRow("host without port") << "127.0.0.1" << QString() << 0 << neither;
+    QTest::newRow("port without host") << ":1883" << QString() << 0 << neither;
+    QTest::newRow("port 0") << "127.0.0.1:0" << QString() << 0 << neither;
+    QTest::newRow("port too high") << "127.0.0.1:65536" << QString() << 0 << neither;
+    QTest::newRow("port by name") << "127.0.0.1:mqtt" << QString() << 0 << neither;
+    QTest::newRow("control characters") << "\x1b[2J:1883" << QString() << 0 << neither;
+    // The path and its end fill the kernel's socket address, 108 bytes.
+    const QString longest = QLatin1Char('/') + QString(106, QLatin1Char('s'));
+    QTest::newRow("longest socket path") << longest << longest << 0 << QString();
+    QTest::newRow("socket path too long") << longest + QLatin1Char('s') << QString() << 0
+                                          << "is a socket path longer than 107 bytes";
+}
+
+void TestRelaydAccount::addressIsRead()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, problem);
+
+    const RelaydAddress address = RelaydAddress::parse(text);
+    QCOMPARE(address.isValid(), problem.isEmpty());
+    QCOMPARE(address.host(), host);
+    QCOMPARE(address.port(), port);
+    QCOMPARE(address.isSocket(), address.isValid() && port == 0);
+    if (address.isValid()) {
+        QCOMPARE(address.toString(), text);
+        QVERIFY(address.problem().isEmpty());
+    } else {
+        QVERIFY2(address.problem().contains(problem), qPrintable(address.problem()));
+        QVERIFY2(address.problem().contains(QStringLiteral("no broker is reached")),
+                 qPrintable(address.problem()));
+        QVERIFY(!address.problem().contains(QChar(0x1b)));
+    }
+}
+
+void TestRelaydAccount::malformedAddressIsToldOnce()
+{
+    EnvironmentOverride environment;
+    LogCapture log;
+    environment.set("RELAYD_ADDRESS", "relaydtest.sock");
+    for (int connection = 0; connection < 3; ++connection)
+        QVERIFY(!RelaydAddress::fromEnvironment().isValid());
+    QCOMPARE(log.messages().size(), 1);
+    QVERIFY(log.contains(QStringLiteral("\"relaydtest.sock\" is neither")));
 }
 
 void TestRelaydAccount::programsReadAndReplaceTheSettings()
