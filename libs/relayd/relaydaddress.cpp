@@ -20,7 +20,7 @@ constexpr int MaxSocketPathBytes = int(sizeof(sockaddr_un::sun_path)) - 1;
 RelaydAddress RelaydAddress::fromEnvironment()
 {
     const QString text = qEnvironmentVariable("RELAYD_ADDRESS").trimmed();
-    const RelaydAddress address = parse(text.isEmpty() ? QLatin1String(Installed) : text);
+    const RelaydAddress address = parse(text.isEmpty() ? QLatin1String(InstalledSocket) : text);
     if (!address.isValid())
         warnOnce(address.problem());
     return address;

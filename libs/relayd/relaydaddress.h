@@ -5,14 +5,17 @@
 namespace bus {
 
 // Where a bus client finds the broker: a Unix socket, named by its absolute path, or
-// host:port.
+// host:port. A client hands its account's password to whatever answers there, so the
+// installation's broker listens on a socket in a folder that only root and the broker's
+// account may write (deploy/relayd.conf): while that broker is down, no other account of
+// the computer can take its place, as any account could on a free port above 1023.
 class RelaydAddress
 {
 public:
     // The installation's broker, which the clients reach when RELAYD_ADDRESS is unset.
-    static constexpr char Installed[] = "127.0.0.1:1883";
+    static constexpr char InstalledSocket[] = "/var/lib/mosquitto/relayd.sock";
 
-    // RELAYD_ADDRESS, or the installed broker when it is unset or empty. A value of
+    // RELAYD_ADDRESS, or the installed socket when it is unset or empty. A value of
     // neither form is logged, once, and names no broker: taken for another address, it
     // would hand the password to whoever listens there.
     static RelaydAddress fromEnvironment();

@@ -7,8 +7,11 @@
 #include "support/mosquittobroker.h"
 
 #include <QDeadlineTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
+#include <grp.h>
 #include <mosquitto.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -25,8 +28,12 @@ constexpr int BusWaitMs = 10000;
 constexpr int ProbeWaitMs = 60000;
 
 const QString SettingsName = QStringLiteral("settings.zunder");
+const QString DesktopUser = QStringLiteral("nobody");
 const QString OutsiderUser = QStringLiteral("nobody");
 const QString OutsiderPassword = QStringLiteral("outsider-password");
+
+// How the bus probe ends (support/programs/busprobemain.cpp).
+enum ProbeOutcome { ProbeAdmitted = 0, ProbeRefused = 1, ProbeNoAccess = 3 };
 
 // The ids of an account of the computer; found false when it has none.
 struct Account
@@ -40,6 +47,22 @@ Account account(const QString &login)
 {
     const passwd *entry = ::getpwnam(QFile::encodeName(login).constData());
     return entry ? Account {true, entry->pw_uid, entry->pw_gid} : Account {};
+}
+
+// Whether the account has the group at login, as its own group or a further one.
+bool isInGroup(const QString &login, const char *groupName)
+{
+    const Account user = account(login);
+    const group *wanted = ::getgrnam(groupName);
+    if (!user.found || !wanted)
+        return false;
+    if (user.gid == wanted->gr_gid)
+        return true;
+    for (char **member = wanted->gr_mem; *member; ++member) {
+        if (QFile::decodeName(*member) == login)
+            return true;
+    }
+    return false;
 }
 
 QString loginOfThisProcess()
@@ -185,7 +208,8 @@ private:
 
 } // namespace
 
-// The broker takes the installation's programs by their accounts and nobody else.
+// The broker takes the installation's programs by their accounts and nobody else, and
+// they hand their passwords to that broker only.
 class TestRelaydAccount : public QObject
 {
     Q_OBJECT
@@ -205,6 +229,8 @@ private Q_SLOTS:
     void addressIsRead();
     void malformedAddressIsToldOnce();
 
+    void passwordGoesToNoStandIn_data();
+    void passwordGoesToNoStandIn();
     void programsReadAndReplaceTheSettings();
     void othersNeitherReadNorReplaceTheSettings_data();
     void othersNeitherReadNorReplaceTheSettings();
@@ -488,6 +514,61 @@ void TestRelaydAccount::malformedAddressIsToldOnce()
         QVERIFY(!RelaydAddress::fromEnvironment().isValid());
     QCOMPARE(log.messages().size(), 1);
     QVERIFY(log.contains(QStringLiteral("\"relaydtest.sock\" is neither")));
+
+    for (const QByteArray &unset : {QByteArray(), QByteArray(" ")}) {
+        environment.set("RELAYD_ADDRESS", unset);
+        const RelaydAddress installed = RelaydAddress::fromEnvironment();
+        QCOMPARE(installed.host(), QLatin1String(RelaydAddress::InstalledSocket));
+        QVERIFY(installed.isSocket());
+    }
+    QCOMPARE(log.messages().size(), 1);
+}
+
+void TestRelaydAccount::passwordGoesToNoStandIn_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QString>("tried");
+
+    // tried: what the client logs once it has tried to reach the broker, or has found it
+    // has none to reach.
+    QTest::newRow("installation's default") << QByteArray() << "has no bus at";
+    QTest::newRow("malformed") << QByteArray("127.0.0.1") << "no broker is reached";
+}
+
+// While the installation's broker is down (an upgrade, a boot, a crash), any account of the
+// computer may listen on the port that a broker on loopback would have had.
+void TestRelaydAccount::passwordGoesToNoStandIn()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QString, tried);
+
+    QTcpServer standIn;
+    if (!standIn.listen(QHostAddress::LocalHost, 1883))
+        QSKIP("127.0.0.1:1883 is taken, where the stand-in would listen");
+    const QByteArray password
+            = "standin-" + QByteArray::number(QRandomGenerator::global()->generate64());
+    const QString file = m_files.filePath(QStringLiteral("standin.account"));
+    QVERIFY(writeFile(file, "user=kovar\npassword=" + password + "\n", 0600));
+
+    EnvironmentOverride environment;
+    environment.set("RELAYD_ADDRESS", address);
+    environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(file));
+    LogCapture log;
+    TestBusClient client(QStringLiteral("relaydtest-standin"));
+    QVERIFY(client.start());
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpen() || log.contains(tried), BusWaitMs);
+
+    // A client writes its CONNECT as soon as its connection is taken, before it can tell
+    // that nothing answers: whatever it sent has reached the stand-in by now.
+    standIn.waitForNewConnection(0);
+    while (QTcpSocket *connection = standIn.nextPendingConnection()) {
+        if (connection->bytesAvailable() == 0)
+            connection->waitForReadyRead(BusWaitMs);
+        const QByteArray bytes = connection->readAll();
+        QVERIFY2(!bytes.contains(password), bytes.toHex().constData());
+        // An MQTT CONNECT starts with the byte 0x10.
+        QVERIFY2(!bytes.startsWith('\x10'), bytes.toHex().constData());
+    }
 }
 
 void TestRelaydAccount::programsReadAndReplaceTheSettings()
@@ -575,12 +656,19 @@ void TestRelaydAccount::clientWithoutUsableAccountStaysOut()
 void TestRelaydAccount::installedAccountsAdmitTheirUsers_data()
 {
     QTest::addColumn<QString>("login");
-    QTest::addColumn<bool>("admitted");
+    QTest::addColumn<bool>("inBrokersGroup");
+    QTest::addColumn<int>("outcome");
 
-    // The installation is made through sudo by "nobody", the desktop user.
-    QTest::newRow("desktop user") << "nobody" << true;
-    QTest::newRow("another user") << "daemon" << false;
-    QTest::newRow("root") << "root" << true;
+    // The installation is made through sudo by the desktop user, whom the script puts into
+    // the broker's group: the programs svcwarden starts as that user have it, and so does
+    // the user's next desktop session.
+    QTest::newRow("desktop user") << DesktopUser << true << int(ProbeAdmitted);
+    QTest::newRow("desktop user before the next login")
+            << DesktopUser << false << int(ProbeNoAccess);
+    // The group lets a program reach the broker, and only an account lets it in.
+    QTest::newRow("another user in the broker's group") << "daemon" << true << int(ProbeRefused);
+    QTest::newRow("another user") << "daemon" << false << int(ProbeNoAccess);
+    QTest::newRow("root") << "root" << false << int(ProbeAdmitted);
 }
 
 // After the one command of a shop's installation, the programs its desktop user starts,
@@ -589,12 +677,13 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers_data()
 void TestRelaydAccount::installedAccountsAdmitTheirUsers()
 {
     QFETCH(QString, login);
-    QFETCH(bool, admitted);
+    QFETCH(bool, inBrokersGroup);
+    QFETCH(int, outcome);
 
     if (::geteuid() != 0)
         QSKIP("The accounts script gives files to other accounts, and the clients run as them: "
               "this needs root");
-    const Account desktopUser = account(QStringLiteral("nobody"));
+    const Account desktopUser = account(DesktopUser);
     const Account runAs = account(login);
     if (!desktopUser.found || !runAs.found)
         QSKIP("This computer lacks the accounts nobody and daemon");
@@ -604,9 +693,17 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
 
     if (!m_installed) {
         auto installed = std::make_unique<DeployedBroker>(QStringLiteral(KOVAR_DEPLOY_DIR));
-        QVERIFY2(installed->start(QStringLiteral("nobody")), qPrintable(installed->errorString()));
+        QVERIFY2(installed->start(DesktopUser), qPrintable(installed->errorString()));
         m_installed = std::move(installed);
     }
+    // The socket is the broker's group's, whoever that group is on this computer.
+    struct stat socket
+    {
+    };
+    QVERIFY(::stat(QFile::encodeName(m_installed->address()).constData(), &socket) == 0);
+    QVERIFY(S_ISSOCK(socket.st_mode));
+    QCOMPARE(socket.st_mode & 0007, mode_t(0));
+
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("RELAYD_ADDRESS"), m_installed->address());
     environment.insert(QStringLiteral("ALLUSERSPROFILE"), m_installed->profile());
@@ -619,15 +716,16 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
     }
     QProcess client;
     client.setProcessEnvironment(environment);
-    client.start(setpriv,
-                 {QStringLiteral("--reuid=%1").arg(runAs.uid),
-                  QStringLiteral("--regid=%1").arg(runAs.gid), QStringLiteral("--clear-groups"),
-                  QStringLiteral("--"), QStringLiteral(BUS_PROBE_PROGRAM)});
+    client.start(setpriv, {QStringLiteral("--reuid=%1").arg(runAs.uid),
+                           QStringLiteral("--regid=%1").arg(runAs.gid),
+                           inBrokersGroup ? QStringLiteral("--groups=%1").arg(socket.st_gid)
+                                          : QStringLiteral("--clear-groups"),
+                           QStringLiteral("--"), QStringLiteral(BUS_PROBE_PROGRAM)});
     QVERIFY2(client.waitForFinished(ProbeWaitMs), qPrintable(client.errorString()));
     const QByteArray output = client.readAllStandardOutput() + client.readAllStandardError();
     QVERIFY2(client.exitStatus() == QProcess::NormalExit, output.constData());
-    QVERIFY2(client.exitCode() == (admitted ? 0 : 1), output.constData());
-    if (!admitted)
+    QVERIFY2(client.exitCode() == outcome, output.constData());
+    if (outcome == ProbeRefused)
         QVERIFY2(output.contains("not authorised"), output.constData());
 
     const QString config = m_installed->profile() + QStringLiteral("/TELVO/.config");
@@ -650,6 +748,10 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
             QCOMPARE(status.st_uid, desktopUser.uid);
             QCOMPARE(status.st_mode & 07777, mode);
         }
+        // The script put that user into the broker's group, unless it was there already.
+        const QStringList joined {QStringLiteral("--append --groups mosquitto ") + DesktopUser};
+        QCOMPARE(m_installed->groupChanges(),
+                 isInGroup(DesktopUser, "mosquitto") ? QStringList() : joined);
     }
 }
 
