@@ -3,11 +3,9 @@
 #include "qtkit/fileconfighelper.h"
 #include "qtkit/pathwalk.h"
 #include "qtkit/useraccount.h"
+#include "relayd/warnonce.h"
 
-#include <QDebug>
 #include <QFile>
-#include <QMutex>
-#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -20,19 +18,6 @@ namespace {
 
 // Two short lines; anything longer is not an account file.
 constexpr qint64 MaxFileSize = 4096;
-
-// Every connection reads the file on each connect, so the same problem would be
-// logged again and again.
-void warnOnce(const QString &message)
-{
-    static QMutex mutex;
-    static QSet<QString> reported;
-    QMutexLocker locker(&mutex);
-    if (reported.contains(message))
-        return;
-    reported.insert(message);
-    qWarning().noquote() << message;
-}
 
 // The login of a user id; empty when it has none.
 QString loginOf(uid_t uid)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
+#include <QFile>
 #include <QMutex>
 #include <QSet>
 #include <QSocketNotifier>
@@ -29,9 +30,6 @@ constexpr int FirstRetryMs = 100;
 constexpr int LastRetryMs = 5000;
 constexpr int QoS = 1;
 const QByteArray PresencePayload("online");
-
-const QLatin1String DefaultHost("127.0.0.1");
-constexpr int DefaultPort = 1883;
 
 void initClientLibrary()
 {
@@ -67,27 +65,6 @@ ClientIds &clientIds()
     return ids;
 }
 
-void readBrokerAddress(QString &host, int &port)
-{
-    host = DefaultHost;
-    port = DefaultPort;
-    const QString address = qEnvironmentVariable("RELAYD_ADDRESS").trimmed();
-    if (address.isEmpty())
-        return;
-    const int colon = address.lastIndexOf(QLatin1Char(':'));
-    bool ok = false;
-    const int number = colon > 0 ? address.midRef(colon + 1).toInt(&ok) : 0;
-    if (!ok || number <= 0 || number > 65535) {
-        qWarning().noquote() << "RELAYD_ADDRESS" << address << "is not host:port; using"
-                             << QStringLiteral("%1:%2").arg(host).arg(port);
-        return;
-    }
-    host = address.left(colon);
-    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
-        host = host.mid(1, host.size() - 2);
-    port = number;
-}
-
 QString resultText(int result, int savedErrno)
 {
     return result == MOSQ_ERR_ERRNO ? qt_error_string(savedErrno)
@@ -103,9 +80,9 @@ RelaydConnection::RelaydConnection(const QString &clientName, const QString &rol
     , m_clientId(clientIds().claim(QStringLiteral("%1.%2.%3")
                                            .arg(clientName, role)
                                            .arg(QCoreApplication::applicationPid())))
+    , m_address(RelaydAddress::fromEnvironment())
 {
     initClientLibrary();
-    readBrokerAddress(m_host, m_port);
     m_tick.setInterval(TickMs);
     connect(&m_tick, &QTimer::timeout, this, &RelaydConnection::tick);
     m_reconnect.setSingleShot(true);
@@ -263,9 +240,8 @@ void RelaydConnection::onConnect(mosquitto *client, void *self, int result)
         connection->m_outageReported = false;
         qInfo().noquote() << connection->m_clientId << "is connected to the bus again";
     } else {
-        qDebug().noquote()
-                << connection->m_clientId << "is connected to the bus at"
-                << QStringLiteral("%1:%2").arg(connection->m_host).arg(connection->m_port);
+        qDebug().noquote() << connection->m_clientId << "is connected to the bus at"
+                           << connection->m_address.toString();
     }
 }
 
@@ -302,6 +278,9 @@ bool RelaydConnection::connectToBroker()
     m_reconnect.stop();
     if (m_client)
         return true;
+    // fromEnvironment has said why; no other broker is tried in its place.
+    if (!m_address.isValid())
+        return false;
     m_client = mosquitto_new(m_clientId.toUtf8().constData(), !m_persistent, this);
     if (!m_client) {
         reportOutage(QStringLiteral("no client could be made"));
@@ -312,7 +291,8 @@ bool RelaydConnection::connectToBroker()
     mosquitto_disconnect_callback_set(m_client, &RelaydConnection::onDisconnect);
     mosquitto_message_callback_set(m_client, &RelaydConnection::onMessage);
     mosquitto_publish_callback_set(m_client, &RelaydConnection::onPublish);
-    mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
+    if (!m_address.isSocket())
+        mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
     if (m_announcePresence) {
         mosquitto_will_set(m_client,
                            RelaydTopic::presence(m_clientName, m_clientId).toUtf8().constData(), 0,
@@ -323,8 +303,8 @@ bool RelaydConnection::connectToBroker()
         mosquitto_username_pw_set(m_client, account.user().toUtf8().constData(),
                                   account.password().toUtf8().constData());
     }
-    const int result
-            = mosquitto_connect(m_client, m_host.toUtf8().constData(), m_port, KeepAliveSeconds);
+    const int result = mosquitto_connect(m_client, QFile::encodeName(m_address.host()).constData(),
+                                         m_address.port(), KeepAliveSeconds);
     if (result != MOSQ_ERR_SUCCESS) {
         const int savedErrno = errno;
         mosquitto_destroy(m_client);
@@ -374,8 +354,7 @@ void RelaydConnection::reportOutage(const QString &reason)
     if (m_outageReported)
         return;
     m_outageReported = true;
-    qWarning().noquote() << m_clientId << "has no bus at"
-                         << QStringLiteral("%1:%2").arg(m_host).arg(m_port)
+    qWarning().noquote() << m_clientId << "has no bus at" << m_address.toString()
                          << QLatin1Char('(') + reason + QLatin1Char(')') << "and keeps trying";
 }
 

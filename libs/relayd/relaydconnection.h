@@ -1,5 +1,7 @@
 #pragma once
 
+#include "relayd/relaydaddress.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -17,12 +19,12 @@ namespace bus {
 
 class RelaydMessage;
 
-// One client connection to the broker (RELAYD_ADDRESS, host:port, 127.0.0.1:1883 by
-// default), logged in with the process's broker account (RelaydAccount), driven by
-// the event loop of the thread it lives in: its socket is watched by notifiers, a
-// once-a-second tick keeps it alive. When the broker goes away it
-// says so once in the log and reconnects with growing pauses; the topics it follows
-// are subscribed again on every connect, so retained objects arrive again.
+// One client connection to the broker (RelaydAddress), logged in with the process's
+// broker account (RelaydAccount), driven by the event loop of the thread it lives in: its
+// socket is watched by notifiers, a once-a-second tick keeps it alive. When the broker
+// goes away it says so once in the log and reconnects with growing pauses; the topics it
+// follows are subscribed again on every connect, so retained objects arrive again. With
+// an address that names no broker it never connects.
 // Everything but isOpen must be called in the connection's own thread.
 class RelaydConnection : public QObject
 {
@@ -98,8 +100,7 @@ private:
     QString m_clientName;
     QString m_role;
     QString m_clientId;
-    QString m_host;
-    int m_port = 0;
+    RelaydAddress m_address;
     QStringList m_followed;
     mosquitto *m_client = nullptr;
     QSocketNotifier *m_reader = nullptr;

@@ -24,8 +24,9 @@ QString randomPassword()
 
 } // namespace
 
-MosquittoBroker::MosquittoBroker()
-    : m_user(QStringLiteral("kovar-test"))
+MosquittoBroker::MosquittoBroker(Listener listener)
+    : m_listener(listener)
+    , m_user(QStringLiteral("kovar-test"))
     , m_password(randomPassword())
 { }
 
@@ -42,6 +43,8 @@ bool MosquittoBroker::start()
         m_error = QStringLiteral("no temporary folder: %1").arg(m_dir.errorString());
         return false;
     }
+    if (m_listener == Listener::Socket)
+        return launch();
     if (m_port != 0) {
         // Our old port: a socket of another process may hold it for a moment.
         for (int attempt = 0; attempt < PortAttempts; ++attempt) {
@@ -99,6 +102,8 @@ QString MosquittoBroker::accountFile() const
 
 QString MosquittoBroker::address() const
 {
+    if (m_listener == Listener::Socket)
+        return m_dir.filePath(QStringLiteral("relayd.sock"));
     return QStringLiteral("127.0.0.1:%1").arg(m_port);
 }
 
@@ -155,19 +160,21 @@ bool MosquittoBroker::launch()
 {
     if (!writeAccounts())
         return false;
-    QString config = QStringLiteral("listener %1 127.0.0.1\n"
-                                    "allow_anonymous false\n"
-                                    "password_file %2/relayd.passwd\n"
-                                    "acl_file %2/relayd.acl\n"
-                                    "persistence true\n"
-                                    "persistence_location %2/\n"
-                                    "set_tcp_nodelay true\n"
-                                    "max_queued_messages 100000\n"
-                                    "max_queued_bytes 0\n"
-                                    "log_dest stderr\n"
-                                    "log_type error\n")
-                             .arg(m_port)
-                             .arg(m_dir.path());
+    const QString listener = m_listener == Listener::Socket
+                                     ? QStringLiteral("listener 0 %1\n").arg(address())
+                                     : QStringLiteral("listener %1 127.0.0.1\n").arg(m_port);
+    QString config = listener
+                     + QStringLiteral("allow_anonymous false\n"
+                                      "password_file %1/relayd.passwd\n"
+                                      "acl_file %1/relayd.acl\n"
+                                      "persistence true\n"
+                                      "persistence_location %1/\n"
+                                      "set_tcp_nodelay true\n"
+                                      "max_queued_messages 100000\n"
+                                      "max_queued_bytes 0\n"
+                                      "log_dest stderr\n"
+                                      "log_type error\n")
+                               .arg(m_dir.path());
     // As root the broker would switch to its own user, who cannot write our folder.
     if (::geteuid() == 0)
         config += QStringLiteral("user root\n");
@@ -179,7 +186,7 @@ bool MosquittoBroker::launch()
     file.close();
 
     m_process = std::make_unique<QProcess>();
-    if (!startBroker(*m_process, file.fileName(), m_port, StartWaitMs, m_error)) {
+    if (!startBroker(*m_process, file.fileName(), address(), StartWaitMs, m_error)) {
         m_process.reset();
         return false;
     }

@@ -9,8 +9,9 @@
 
 class QProcess;
 
-// A private Mosquitto broker for one test process, on a free loopback port, with its
-// configuration and its persistence in a temporary folder of its own.
+// A private Mosquitto broker for one test process, on a free loopback port or, as the
+// installation's, on a Unix socket (in its temporary folder, which only the test's account
+// may enter), with its configuration and its persistence in that folder.
 //
 //     MosquittoBroker broker;
 //     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
@@ -20,12 +21,14 @@ class QProcess;
 // owner-only account file, and sets RELAYD_ACCOUNT_FILE to it.
 // start() returns once the broker accepts connections and sets RELAYD_ADDRESS, so bus
 // clients made afterwards find it. stop() ends it (retained objects are saved); a
-// later start() brings it back on the same port with those objects. The destructor
+// later start() brings it back at the same address with those objects. The destructor
 // stops it. Not thread-safe: use it from the test's main thread.
 class MosquittoBroker
 {
 public:
-    MosquittoBroker();
+    enum class Listener { LoopbackPort, Socket };
+
+    explicit MosquittoBroker(Listener listener = Listener::LoopbackPort);
     ~MosquittoBroker();
 
     bool start();
@@ -46,8 +49,7 @@ public:
     QString password() const { return m_password; }
     QString accountFile() const;
 
-    quint16 port() const { return m_port; }
-    // host:port, the form of RELAYD_ADDRESS.
+    // host:port or the socket's path, the forms of RELAYD_ADDRESS.
     QString address() const;
     QString errorString() const { return m_error; }
 
@@ -56,6 +58,7 @@ private:
     bool writeFile(const QString &name, const QByteArray &content);
     bool launch();
 
+    Listener m_listener;
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     quint16 m_port = 0;

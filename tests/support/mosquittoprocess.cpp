@@ -1,6 +1,7 @@
 #include "support/mosquittoprocess.h"
 
 #include <QDeadlineTimer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpServer>
@@ -9,15 +10,26 @@
 
 namespace {
 
-bool waitUntilListening(const QProcess &broker, quint16 port, int msecs)
+bool takesConnections(const QString &address)
+{
+    if (address.startsWith(QLatin1Char('/'))) {
+        QLocalSocket probe;
+        probe.connectToServer(address);
+        return probe.waitForConnected(500);
+    }
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost,
+                        quint16(address.section(QLatin1Char(':'), -1).toUInt()));
+    return probe.waitForConnected(500);
+}
+
+bool waitUntilListening(const QProcess &broker, const QString &address, int msecs)
 {
     const QDeadlineTimer deadline(msecs);
     while (!deadline.hasExpired()) {
         if (broker.state() != QProcess::Running)
             return false;
-        QTcpSocket probe;
-        probe.connectToHost(QHostAddress::LocalHost, port);
-        if (probe.waitForConnected(500))
+        if (takesConnections(address))
             return true;
         QThread::msleep(20);
     }
@@ -55,7 +67,8 @@ void stopBroker(QProcess &broker, int msecs)
     }
 }
 
-bool startBroker(QProcess &broker, const QString &config, quint16 port, int msecs, QString &error)
+bool startBroker(QProcess &broker, const QString &config, const QString &address, int msecs,
+                 QString &error)
 {
     const QString program = mosquittoProgram(QStringLiteral("mosquitto"));
     if (program.isEmpty()) {
@@ -64,11 +77,10 @@ bool startBroker(QProcess &broker, const QString &config, quint16 port, int msec
     }
     broker.setStandardOutputFile(QProcess::nullDevice());
     broker.start(program, {QStringLiteral("-c"), config});
-    if (broker.waitForStarted(msecs) && waitUntilListening(broker, port, msecs))
+    if (broker.waitForStarted(msecs) && waitUntilListening(broker, address, msecs))
         return true;
-    error = QStringLiteral("mosquitto did not come up on port %1: %2 %3")
-                    .arg(port)
-                    .arg(broker.errorString(),
+    error = QStringLiteral("mosquitto did not come up at %1: %2 %3")
+                    .arg(address, broker.errorString(),
                          QString::fromLocal8Bit(broker.readAllStandardError()));
     stopBroker(broker, msecs);
     return false;

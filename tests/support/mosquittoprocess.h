@@ -13,10 +13,11 @@ QString mosquittoProgram(const QString &name);
 // A loopback port that nothing listens on now; 0 when none was found. Another process
 // may take it before the broker binds it.
 quint16 freeLoopbackPort();
-// Starts mosquitto (the program) on the configuration, whose listener is the loopback
-// port, and waits, at most msecs, until it takes connections; when it does not, ends it
-// and says why in error.
-bool startBroker(QProcess &broker, const QString &config, quint16 port, int msecs, QString &error);
+// Starts mosquitto (the program) on the configuration, whose listener is at address (in
+// the form of RELAYD_ADDRESS: a loopback host:port or a socket's path), and waits, at most
+// msecs, until it takes connections there; when it does not, ends it and says why in error.
+bool startBroker(QProcess &broker, const QString &config, const QString &address, int msecs,
+                 QString &error);
 // Ends the broker: SIGTERM, so that it saves what it keeps, and SIGKILL when it has not
 // ended msecs later.
 void stopBroker(QProcess &broker, int msecs);

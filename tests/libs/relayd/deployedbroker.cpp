@@ -2,16 +2,26 @@
 
 #include "support/mosquittoprocess.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int ScriptWaitMs = 30000;
 constexpr int StartWaitMs = 10000;
 constexpr int StopWaitMs = 5000;
-constexpr int PortAttempts = 5;
+
+// The account mosquitto becomes when root starts it.
+const char BrokerAccount[] = "mosquitto";
+
+const QFile::Permissions OpenToPassThrough = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                             | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                             | QFile::ExeOther;
 
 } // namespace
 
@@ -31,21 +41,11 @@ bool DeployedBroker::start(const QString &sudoUser)
         return false;
     }
     // The temporary folder is its maker's only; the accounts must reach their files.
-    if (!QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                                                     | QFile::ReadGroup | QFile::ExeGroup
-                                                     | QFile::ReadOther | QFile::ExeOther)) {
+    if (!QFile::setPermissions(m_dir.path(), OpenToPassThrough)) {
         m_error = QStringLiteral("cannot open %1 to other accounts").arg(m_dir.path());
         return false;
     }
-    if (!deployAccounts(sudoUser))
-        return false;
-    // Another process may take the probed port before the broker binds it.
-    for (int attempt = 0; attempt < PortAttempts; ++attempt) {
-        m_port = freeLoopbackPort();
-        if (m_port != 0 && launch())
-            return true;
-    }
-    return false;
+    return makeSocketFolder() && writeUsermodStandIn() && deployAccounts(sudoUser) && launch();
 }
 
 QString DeployedBroker::profile() const
@@ -55,7 +55,48 @@ QString DeployedBroker::profile() const
 
 QString DeployedBroker::address() const
 {
-    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+    return m_dir.filePath(QStringLiteral("lib/relayd.sock"));
+}
+
+QStringList DeployedBroker::groupChanges() const
+{
+    QFile calls(m_dir.filePath(QStringLiteral("usermod.calls")));
+    if (!calls.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return QString::fromUtf8(calls.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool DeployedBroker::makeSocketFolder()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("lib"));
+    const passwd *broker = ::getpwnam(BrokerAccount);
+    if (!broker) {
+        m_error = QStringLiteral("this computer has no account %1, which the broker becomes")
+                          .arg(QLatin1String(BrokerAccount));
+        return false;
+    }
+    if (!QDir().mkpath(folder) || !QFile::setPermissions(folder, OpenToPassThrough)
+        || ::chown(QFile::encodeName(folder).constData(), broker->pw_uid, 0) != 0) {
+        m_error = QStringLiteral("cannot give %1 to the broker's account").arg(folder);
+        return false;
+    }
+    return true;
+}
+
+bool DeployedBroker::writeUsermodStandIn()
+{
+    const QString bin = m_dir.filePath(QStringLiteral("bin"));
+    QFile standIn(bin + QStringLiteral("/usermod"));
+    const QByteArray script = "#!/bin/sh\necho \"$*\" >>'"
+                              + QFile::encodeName(m_dir.filePath(QStringLiteral("usermod.calls")))
+                              + "'\n";
+    if (!QDir().mkpath(bin) || !standIn.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || standIn.write(script) != script.size() || !standIn.flush()
+        || !standIn.setPermissions(OpenToPassThrough)) {
+        m_error = QStringLiteral("cannot write %1").arg(standIn.fileName());
+        return false;
+    }
+    return true;
 }
 
 bool DeployedBroker::deployAccounts(const QString &sudoUser)
@@ -63,6 +104,9 @@ bool DeployedBroker::deployAccounts(const QString &sudoUser)
     QProcess script;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("SUDO_USER"), sudoUser);
+    environment.insert(QStringLiteral("PATH"), m_dir.filePath(QStringLiteral("bin"))
+                                                       + QLatin1Char(':')
+                                                       + environment.value(QStringLiteral("PATH")));
     script.setProcessEnvironment(environment);
     script.start(m_deployDir + QStringLiteral("/relayd-accounts"),
                  {QStringLiteral("--broker-dir"), m_dir.filePath(QStringLiteral("broker")),
@@ -86,8 +130,8 @@ bool DeployedBroker::writeConfig(const QString &path)
     }
     const QString broker = m_dir.filePath(QStringLiteral("broker"));
     const QList<QPair<QRegularExpression, QString>> changes {
-            {QRegularExpression(QStringLiteral("^listener\\s+\\d+")),
-             QStringLiteral("listener %1").arg(m_port)},
+            {QRegularExpression(QStringLiteral("^listener\\s+0\\s+/\\S+$")),
+             QStringLiteral("listener 0 %1").arg(address())},
             {QRegularExpression(QStringLiteral("^password_file\\s.*")),
              QStringLiteral("password_file %1/relayd.passwd").arg(broker)},
             {QRegularExpression(QStringLiteral("^acl_file\\s.*")),
@@ -112,6 +156,11 @@ bool DeployedBroker::writeConfig(const QString &path)
             return false;
         }
     }
+    // The socket is all it listens on.
+    if (lines.filter(QRegularExpression(QStringLiteral("^\\s*listener\\b"))).size() != 1) {
+        m_error = QStringLiteral("%1 listens elsewhere than on its socket").arg(source.fileName());
+        return false;
+    }
     QFile config(path);
     const QByteArray content = lines.join(QLatin1Char('\n')).toUtf8();
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)
@@ -128,7 +177,7 @@ bool DeployedBroker::launch()
     if (!writeConfig(config))
         return false;
     m_process = std::make_unique<QProcess>();
-    if (!startBroker(*m_process, config, m_port, StartWaitMs, m_error)) {
+    if (!startBroker(*m_process, config, address(), StartWaitMs, m_error)) {
         m_process.reset();
         return false;
     }

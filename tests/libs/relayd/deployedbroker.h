@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -9,10 +10,12 @@ class QProcess;
 
 // The bus as a shop installs it: deploy/relayd-accounts, run as root on behalf of a
 // desktop user (SUDO_USER, as sudo sets it), writes the accounts, and mosquitto, started
-// as root, runs on a copy of deploy/relayd.conf in which only the port, the two account
-// files and persistence differ, becoming its own user as an installed broker does.
-// Everything lives in a temporary folder that every account may pass through, as
-// they may pass through /etc and /var/lib. Needs root.
+// as root, runs on a copy of deploy/relayd.conf in which only the socket's path, the two
+// account files and persistence differ, becoming its own user as an installed broker
+// does. Everything lives in a temporary folder that every account may pass through, as
+// they may pass through /etc and /var/lib; the socket's folder belongs to the broker's
+// account, as /var/lib/mosquitto does. The script's group changes go to a stand-in of
+// usermod, which records them and changes no account of the computer. Needs root.
 class DeployedBroker
 {
 public:
@@ -23,11 +26,15 @@ public:
 
     // The installation's all-users profile folder (ALLUSERSPROFILE).
     QString profile() const;
-    // host:port, the form of RELAYD_ADDRESS.
+    // The broker's socket, in the form of RELAYD_ADDRESS.
     QString address() const;
+    // The argument lists the accounts script ran usermod with, one a line.
+    QStringList groupChanges() const;
     QString errorString() const { return m_error; }
 
 private:
+    bool makeSocketFolder();
+    bool writeUsermodStandIn();
     bool deployAccounts(const QString &sudoUser);
     bool writeConfig(const QString &path);
     bool launch();
@@ -36,6 +43,5 @@ private:
     QString m_deployDir;
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
-    quint16 m_port = 0;
     QString m_error;
 };

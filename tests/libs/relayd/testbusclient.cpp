@@ -3,6 +3,7 @@
 #include "support/busworkersopen.h"
 
 #include "relayd/relaydaccount.h"
+#include "relayd/relaydaddress.h"
 #include "relayd/relaydmessagereciever.h"
 #include "relayd/relaydqueryhandler.h"
 #include "relayd/relaydqueryworker.h"
@@ -10,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <mosquitto.h>
 
@@ -165,16 +167,15 @@ struct RawPublisher
 
 bool publishRaw(const QString &topic, const QList<QByteArray> &payloads)
 {
-    const QString address = qEnvironmentVariable("RELAYD_ADDRESS");
-    const int colon = address.lastIndexOf(QLatin1Char(':'));
+    const bus::RelaydAddress address = bus::RelaydAddress::fromEnvironment();
     RawPublisher state;
     mosquitto *client = mosquitto_new(nullptr, true, &state);
     mosquitto_publish_callback_set(client, &RawPublisher::onPublish);
     const bus::RelaydAccount account = bus::RelaydAccount::fromEnvironment();
     mosquitto_username_pw_set(client, account.user().toUtf8().constData(),
                               account.password().toUtf8().constData());
-    bool ok = mosquitto_connect(client, address.left(colon).toUtf8().constData(),
-                                address.mid(colon + 1).toInt(), 10)
+    bool ok = mosquitto_connect(client, QFile::encodeName(address.host()).constData(),
+                                address.port(), 10)
               == MOSQ_ERR_SUCCESS;
     for (const QByteArray &payload : payloads) {
         ok = ok

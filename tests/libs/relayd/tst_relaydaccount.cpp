@@ -2,19 +2,24 @@
 #include "testbusclient.h"
 
 #include "relayd/relaydaccount.h"
+#include "relayd/relaydaddress.h"
 #include "support/folderstate.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
 
 #include <QDeadlineTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 
+#include <grp.h>
 #include <mosquitto.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using bus::RelaydAccount;
+using bus::RelaydAddress;
 using bus::RelaydObject;
 
 namespace {
@@ -24,8 +29,12 @@ constexpr int BusWaitMs = 10000;
 constexpr int ProbeWaitMs = 60000;
 
 const QString SettingsName = QStringLiteral("settings.zunder");
+const QString DesktopUser = QStringLiteral("nobody");
 const QString OutsiderUser = QStringLiteral("nobody");
 const QString OutsiderPassword = QStringLiteral("outsider-password");
+
+// How the bus probe ends (support/programs/busprobemain.cpp).
+enum ProbeOutcome { ProbeAdmitted = 0, ProbeRefused = 1, ProbeNoAccess = 3 };
 
 // The ids of an account of the computer; found false when it has none.
 struct Account
@@ -39,6 +48,22 @@ Account account(const QString &login)
 {
     const passwd *entry = ::getpwnam(QFile::encodeName(login).constData());
     return entry ? Account {true, entry->pw_uid, entry->pw_gid} : Account {};
+}
+
+// Whether the account has the group at login, as its own group or a further one.
+bool isInGroup(const QString &login, const char *groupName)
+{
+    const Account user = account(login);
+    const group *wanted = ::getgrnam(groupName);
+    if (!user.found || !wanted)
+        return false;
+    if (user.gid == wanted->gr_gid)
+        return true;
+    for (char **member = wanted->gr_mem; *member; ++member) {
+        if (QFile::decodeName(*member) == login)
+            return true;
+    }
+    return false;
 }
 
 QString loginOfThisProcess()
@@ -162,10 +187,9 @@ public:
     // The broker's answer to the login: 0 when it let the client in.
     int connect()
     {
-        const QString address = qEnvironmentVariable("RELAYD_ADDRESS");
-        const int colon = address.lastIndexOf(QLatin1Char(':'));
-        if (mosquitto_connect(m_client, address.left(colon).toUtf8().constData(),
-                              address.mid(colon + 1).toInt(), 10)
+        const bus::RelaydAddress address = bus::RelaydAddress::fromEnvironment();
+        if (mosquitto_connect(m_client, QFile::encodeName(address.host()).constData(),
+                              address.port(), 10)
             != MOSQ_ERR_SUCCESS)
             return -1;
         serveUntil([this] { return m_connack >= 0; });
@@ -231,7 +255,8 @@ private:
 
 } // namespace
 
-// The broker takes the installation's programs by their accounts and nobody else.
+// The broker takes the installation's programs by their accounts and nobody else, and
+// they hand their passwords to that broker only.
 class TestRelaydAccount : public QObject
 {
     Q_OBJECT
@@ -249,7 +274,12 @@ private Q_SLOTS:
     void accountIsLookedUpInOrder();
     void accountFileIsReachedThroughNoLinkOfAnother_data();
     void accountFileIsReachedThroughNoLinkOfAnother();
+    void addressIsRead_data();
+    void addressIsRead();
+    void malformedAddressIsToldOnce();
 
+    void passwordGoesToNoStandIn_data();
+    void passwordGoesToNoStandIn();
     void programsReadAndReplaceTheSettings();
     void othersNeitherReadNorReplaceTheSettings_data();
     void othersNeitherReadNorReplaceTheSettings();
@@ -542,6 +572,127 @@ void TestRelaydAccount::accountFileIsReachedThroughNoLinkOfAnother()
     QVERIFY(!log.contains(QStringLiteral("pa=ss")));
 }
 
+void TestRelaydAccount::addressIsRead_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("problem");
+
+    const QString neither = QStringLiteral("is neither a socket's absolute path nor host:port");
+    QTest::newRow("socket") << "/var/lib/mosquitto/relayd.sock"
+                            << "/var/lib/mosquitto/relayd.sock" << 0 << QString();
+    QTest::newRow("host and port") << "127.0.0.1:18830"
+                                   << "127.0.0.1" << 18830 << QString();
+    QTest::newRow("name and port") << "localhost:1"
+                                   << "localhost" << 1 << QString();
+    QTest::newRow("IPv6 and port") << "[::1]:65535"
+                                   << "::1" << 65535 << QString();
+    // None of these names a broker.
+    QTest::newRow("relative socket path") << "relayd.sock" << QString() << 0 << neither;
+    QTest::newRow("folder and port") << "run/relayd.sock:1883" << QString() << 0 << neither;
+    QTest::newRow("host without port") << "127.0.0.1" << QString() << 0 << neither;
+    QTest::newRow("port without host") << ":1883" << QString() << 0 << neither;
+    QTest::newRow("port 0") << "127.0.0.1:0" << QString() << 0 << neither;
+    QTest::newRow("port too high") << "127.0.0.1:65536" << QString() << 0 << neither;
+    QTest::newRow("port by name") << "127.0.0.1:mqtt" << QString() << 0 << neither;
+    QTest::newRow("control characters") << "\x1b[2J:1883" << QString() << 0 << neither;
+    // The path and its end fill the kernel's socket address, 108 bytes.
+    const QString longest = QLatin1Char('/') + QString(106, QLatin1Char('s'));
+    QTest::newRow("longest socket path") << longest << longest << 0 << QString();
+    QTest::newRow("socket path too long") << longest + QLatin1Char('s') << QString() << 0
+                                          << "is a socket path longer than 107 bytes";
+}
+
+void TestRelaydAccount::addressIsRead()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, problem);
+
+    const RelaydAddress address = RelaydAddress::parse(text);
+    QCOMPARE(address.isValid(), problem.isEmpty());
+    QCOMPARE(address.host(), host);
+    QCOMPARE(address.port(), port);
+    QCOMPARE(address.isSocket(), address.isValid() && port == 0);
+    if (address.isValid()) {
+        QCOMPARE(address.toString(), text);
+        QVERIFY(address.problem().isEmpty());
+    } else {
+        QVERIFY2(address.problem().contains(problem), qPrintable(address.problem()));
+        QVERIFY2(address.problem().contains(QStringLiteral("no broker is reached")),
+                 qPrintable(address.problem()));
+        QVERIFY(!address.problem().contains(QChar(0x1b)));
+    }
+}
+
+void TestRelaydAccount::malformedAddressIsToldOnce()
+{
+    EnvironmentOverride environment;
+    LogCapture log;
+    environment.set("RELAYD_ADDRESS", "relaydtest.sock");
+    for (int connection = 0; connection < 3; ++connection)
+        QVERIFY(!RelaydAddress::fromEnvironment().isValid());
+    QCOMPARE(log.messages().size(), 1);
+    QVERIFY(log.contains(QStringLiteral("\"relaydtest.sock\" is neither")));
+
+    for (const QByteArray &unset : {QByteArray(), QByteArray(" ")}) {
+        environment.set("RELAYD_ADDRESS", unset);
+        const RelaydAddress installed = RelaydAddress::fromEnvironment();
+        QCOMPARE(installed.host(), QLatin1String(RelaydAddress::InstalledSocket));
+        QVERIFY(installed.isSocket());
+    }
+    QCOMPARE(log.messages().size(), 1);
+}
+
+void TestRelaydAccount::passwordGoesToNoStandIn_data()
+{
+    QTest::addColumn<QByteArray>("address");
+    QTest::addColumn<QString>("tried");
+
+    // tried: what the client logs once it has tried to reach the broker, or has found it
+    // has none to reach.
+    QTest::newRow("installation's default") << QByteArray() << "has no bus at";
+    QTest::newRow("malformed") << QByteArray("127.0.0.1") << "no broker is reached";
+}
+
+// While the installation's broker is down (an upgrade, a boot, a crash), any account of the
+// computer may listen on the port that a broker on loopback would have had.
+void TestRelaydAccount::passwordGoesToNoStandIn()
+{
+    QFETCH(QByteArray, address);
+    QFETCH(QString, tried);
+
+    QTcpServer standIn;
+    if (!standIn.listen(QHostAddress::LocalHost, 1883))
+        QSKIP("127.0.0.1:1883 is taken, where the stand-in would listen");
+    const QByteArray password
+            = "standin-" + QByteArray::number(QRandomGenerator::global()->generate64());
+    const QString file = m_files.filePath(QStringLiteral("standin.account"));
+    QVERIFY(writeFile(file, "user=kovar\npassword=" + password + "\n", 0600));
+
+    EnvironmentOverride environment;
+    environment.set("RELAYD_ADDRESS", address);
+    environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(file));
+    LogCapture log;
+    TestBusClient client(QStringLiteral("relaydtest-standin"));
+    QVERIFY(client.start());
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpen() || log.contains(tried), BusWaitMs);
+
+    // A client writes its CONNECT as soon as its connection is taken, before it can tell
+    // that nothing answers: whatever it sent has reached the stand-in by now.
+    standIn.waitForNewConnection(0);
+    while (QTcpSocket *connection = standIn.nextPendingConnection()) {
+        if (connection->bytesAvailable() == 0)
+            connection->waitForReadyRead(BusWaitMs);
+        const QByteArray bytes = connection->readAll();
+        QVERIFY2(!bytes.contains(password), bytes.toHex().constData());
+        // An MQTT CONNECT starts with the byte 0x10.
+        QVERIFY2(!bytes.startsWith('\x10'), bytes.toHex().constData());
+    }
+}
+
 void TestRelaydAccount::programsReadAndReplaceTheSettings()
 {
     QVariantMap changed = genuineSettings();
@@ -627,12 +778,19 @@ void TestRelaydAccount::clientWithoutUsableAccountStaysOut()
 void TestRelaydAccount::installedAccountsAdmitTheirUsers_data()
 {
     QTest::addColumn<QString>("login");
-    QTest::addColumn<bool>("admitted");
+    QTest::addColumn<bool>("inBrokersGroup");
+    QTest::addColumn<int>("outcome");
 
-    // The installation is made through sudo by "nobody", the desktop user.
-    QTest::newRow("desktop user") << "nobody" << true;
-    QTest::newRow("another user") << "daemon" << false;
-    QTest::newRow("root") << "root" << true;
+    // The installation is made through sudo by the desktop user, whom the script puts into
+    // the broker's group: the programs svcwarden starts as that user have it, and so does
+    // the user's next desktop session.
+    QTest::newRow("desktop user") << DesktopUser << true << int(ProbeAdmitted);
+    QTest::newRow("desktop user before the next login")
+            << DesktopUser << false << int(ProbeNoAccess);
+    // The group lets a program reach the broker, and only an account lets it in.
+    QTest::newRow("another user in the broker's group") << "daemon" << true << int(ProbeRefused);
+    QTest::newRow("another user") << "daemon" << false << int(ProbeNoAccess);
+    QTest::newRow("root") << "root" << false << int(ProbeAdmitted);
 }
 
 // After the one command of a shop's installation, the programs its desktop user starts,
@@ -641,12 +799,13 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers_data()
 void TestRelaydAccount::installedAccountsAdmitTheirUsers()
 {
     QFETCH(QString, login);
-    QFETCH(bool, admitted);
+    QFETCH(bool, inBrokersGroup);
+    QFETCH(int, outcome);
 
     if (::geteuid() != 0)
         QSKIP("The accounts script gives files to other accounts, and the clients run as them: "
               "this needs root");
-    const Account desktopUser = account(QStringLiteral("nobody"));
+    const Account desktopUser = account(DesktopUser);
     const Account runAs = account(login);
     if (!desktopUser.found || !runAs.found)
         QSKIP("This computer lacks the accounts nobody and daemon");
@@ -656,9 +815,17 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
 
     if (!m_installed) {
         auto installed = std::make_unique<DeployedBroker>(QStringLiteral(KOVAR_DEPLOY_DIR));
-        QVERIFY2(installed->start(QStringLiteral("nobody")), qPrintable(installed->errorString()));
+        QVERIFY2(installed->start(DesktopUser), qPrintable(installed->errorString()));
         m_installed = std::move(installed);
     }
+    // The socket is the broker's group's, whoever that group is on this computer.
+    struct stat socket
+    {
+    };
+    QVERIFY(::stat(QFile::encodeName(m_installed->address()).constData(), &socket) == 0);
+    QVERIFY(S_ISSOCK(socket.st_mode));
+    QCOMPARE(socket.st_mode & 0007, mode_t(0));
+
     QProcessEnvironment environment;
     environment.insert(QStringLiteral("RELAYD_ADDRESS"), m_installed->address());
     environment.insert(QStringLiteral("ALLUSERSPROFILE"), m_installed->profile());
@@ -671,15 +838,16 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
     }
     QProcess client;
     client.setProcessEnvironment(environment);
-    client.start(setpriv,
-                 {QStringLiteral("--reuid=%1").arg(runAs.uid),
-                  QStringLiteral("--regid=%1").arg(runAs.gid), QStringLiteral("--clear-groups"),
-                  QStringLiteral("--"), QStringLiteral(BUS_PROBE_PROGRAM)});
+    client.start(setpriv, {QStringLiteral("--reuid=%1").arg(runAs.uid),
+                           QStringLiteral("--regid=%1").arg(runAs.gid),
+                           inBrokersGroup ? QStringLiteral("--groups=%1").arg(socket.st_gid)
+                                          : QStringLiteral("--clear-groups"),
+                           QStringLiteral("--"), QStringLiteral(BUS_PROBE_PROGRAM)});
     QVERIFY2(client.waitForFinished(ProbeWaitMs), qPrintable(client.errorString()));
     const QByteArray output = client.readAllStandardOutput() + client.readAllStandardError();
     QVERIFY2(client.exitStatus() == QProcess::NormalExit, output.constData());
-    QVERIFY2(client.exitCode() == (admitted ? 0 : 1), output.constData());
-    if (!admitted)
+    QVERIFY2(client.exitCode() == outcome, output.constData());
+    if (outcome == ProbeRefused)
         QVERIFY2(output.contains("not authorised"), output.constData());
 
     const QString config = m_installed->profile() + QStringLiteral("/TELVO/.config");
@@ -702,6 +870,10 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
             QCOMPARE(status.st_uid, desktopUser.uid);
             QCOMPARE(status.st_mode & 07777, mode);
         }
+        // The script put that user into the broker's group, unless it was there already.
+        const QStringList joined {QStringLiteral("--append --groups mosquitto ") + DesktopUser};
+        QCOMPARE(m_installed->groupChanges(),
+                 isInGroup(DesktopUser, "mosquitto") ? QStringList() : joined);
     }
 }
 

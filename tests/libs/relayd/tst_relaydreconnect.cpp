@@ -11,6 +11,8 @@
 
 #include <algorithm>
 
+Q_DECLARE_METATYPE(MosquittoBroker::Listener)
+
 using bus::RelaydCommand;
 using bus::RelaydObject;
 using bus::SharedObjectsStorage;
@@ -60,6 +62,7 @@ class TestRelaydReconnect : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void brokerRestartIsSurvived_data();
     void brokerRestartIsSurvived();
     void clientStartedBeforeTheBrokerJoinsLater();
     void deliveredOnlyWhenTheBrokerHasIt();
@@ -69,9 +72,20 @@ private Q_SLOTS:
     void failedRequestComesBackAtOnce();
 };
 
+void TestRelaydReconnect::brokerRestartIsSurvived_data()
+{
+    QTest::addColumn<MosquittoBroker::Listener>("listener");
+
+    QTest::newRow("loopback port") << MosquittoBroker::Listener::LoopbackPort;
+    // As the installation's broker: while it is down, its socket is gone.
+    QTest::newRow("socket") << MosquittoBroker::Listener::Socket;
+}
+
 void TestRelaydReconnect::brokerRestartIsSurvived()
 {
-    MosquittoBroker broker;
+    QFETCH(MosquittoBroker::Listener, listener);
+
+    MosquittoBroker broker(listener);
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     const RelaydObject kept
             = makeObject(QStringLiteral("relaydtest.kept"), {{QStringLiteral("version"), 1}});

@@ -2,7 +2,7 @@
 // the account RelaydAccount finds for the user it runs as) and put an object on the bus
 // and read it back, for tests that run it as other accounts of the computer.
 // Exit code: 0 when it did, 1 when the broker refused the login, 2 when neither came
-// about in time.
+// about in time, 3 when the broker's socket is closed to it.
 
 #include "support/busobjects.h"
 #include "support/logcapture.h"
@@ -34,6 +34,10 @@ int main(int argc, char *argv[])
         if (log.contains(QStringLiteral("Connection Refused"))) {
             QTextStream(stdout) << "refused" << Qt::endl;
             return 1;
+        }
+        if (log.contains(QStringLiteral("(Permission denied) and keeps trying"))) {
+            QTextStream(stdout) << "no access to the broker" << Qt::endl;
+            return 3;
         }
         if (deadline.hasExpired()) {
             QTextStream(stdout) << "no answer" << Qt::endl;
