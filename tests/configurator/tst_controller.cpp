@@ -53,6 +53,13 @@ public:
         QMetaObject::invokeMethod(
                 this, [this, up] { Q_EMIT connectState(up); }, Qt::QueuedConnection);
     }
+    void reportFailure(LinkFailure::Kind kind)
+    {
+        QMetaObject::invokeMethod(
+                this, [this, kind] { Q_EMIT linkFailed(LinkFailure(kind, place())); },
+                Qt::QueuedConnection);
+    }
+    QString place() const override { return QStringLiteral("fake:1"); }
     // Keeps the link's thread busy until letGo is released, as a link held up on its line
     // is; then, still in that handler, it does late to itself and releases done.
     void stall(QSemaphore &letGo, QSemaphore &done, std::function<void(FakeHost &)> late)
@@ -165,6 +172,29 @@ public:
     QStringList entries;
 };
 
+// The failures a controller reports: "<kind> <place> lost <task ids>".
+class FailureLog : public QObject
+{
+public:
+    explicit FailureLog(FrCommandsController *controller)
+    {
+        connect(controller, &FrCommandsController::linkFailed, this,
+                [this](const LinkFailure &failure, const QList<quint8> &lostTasks) {
+                    QStringList tids;
+                    for (quint8 tid : lostTasks)
+                        tids << QString::number(tid);
+                    entries << QStringLiteral("%1 %2 lost %3")
+                                       .arg(failure.kind())
+                                       .arg(failure.place(), tids.join(QLatin1Char(',')));
+                });
+    }
+    static QString entry(LinkFailure::Kind kind, const QString &lost)
+    {
+        return QStringLiteral("%1 fake:1 lost %2").arg(kind).arg(lost);
+    }
+    QStringList entries;
+};
+
 // A started controller on a fake link, with what it sends and signals.
 struct Rig
 {
@@ -209,6 +239,7 @@ private Q_SLOTS:
     void givenUpLinkDoesNotTouchTheNextOne_data();
     void givenUpLinkDoesNotTouchTheNextOne();
     void receiverRunningTheEventLoop();
+    void failedLinkDropsTheQueue();
 };
 
 void TestController::idsRunFromTwoTo222ThenOne()
@@ -502,7 +533,7 @@ void TestController::givenUpLinkDoesNotTouchTheNextOne()
     SentFrames sent(&controller);
     SignalLog log(&controller);
     QSignalSpy links(&controller, &FrCommandsController::connectState);
-    QSignalSpy overloads(&controller, &FrCommandsController::linkOverloaded);
+    FailureLog failures(&controller);
 
     QVERIFY(controller.start());
     FakeHost *given = controller.host();
@@ -539,7 +570,7 @@ void TestController::givenUpLinkDoesNotTouchTheNextOne()
     QVERIFY(controller.isConnected());
     QCOMPARE(links.count(), linkReports);
     QVERIFY(log.entries.isEmpty());
-    QCOMPARE(overloads.count(), 0);
+    QCOMPARE(failures.entries, QStringList());
     QVERIFY(controller.waitForLeftThreads(10000));
 }
 
@@ -570,6 +601,40 @@ void TestController::receiverRunningTheEventLoop()
     QCOMPARE(sent.countOf(QByteArray(1, char(FrTaskRequest::Acknowledge)) + char(first)), 1);
     QTest::qWait(60);
     QCOMPARE(log.entries.size(), 2);
+}
+
+// A link that reports itself failed takes the queue with it: its tasks are named, nothing
+// of it is sent again, and the reason stays until a link comes up or the user stops it.
+void TestController::failedLinkDropsTheQueue()
+{
+    Rig rig(30, 60000);
+    auto &[controller, sent, log] = rig;
+    FailureLog failures(&controller);
+    const quint8 first = controller.sendGetFrMoneyCommand().tid();
+    const quint8 second = controller.sendModeExitCommand();
+    QTRY_VERIFY(sent.count() >= 2);
+
+    controller.host()->reportFailure(LinkFailure::Refused);
+    QTRY_COMPARE(failures.entries,
+                 QStringList {FailureLog::entry(LinkFailure::Refused,
+                                                QStringLiteral("%1,%2").arg(first).arg(second))});
+    QCOMPARE(controller.lastFailure().kind(), LinkFailure::Refused);
+    QVERIFY(controller.isStarted());
+    const int count = sent.count();
+    controller.host()->reply(sent.at(0).id, hex("00"));
+    controller.host()->reply(0xF0, hex("a6") + char(first) + hex("5500"));
+    QTest::qWait(100);
+    QCOMPARE(sent.count(), count);
+    QVERIFY(log.entries.isEmpty());
+
+    controller.host()->reportLink(true);
+    QTRY_VERIFY(controller.isConnected());
+    QCOMPARE(controller.lastFailure().kind(), LinkFailure::None);
+    controller.host()->reportFailure(LinkFailure::Closed);
+    QTRY_COMPARE(failures.entries.size(), 2);
+    QCOMPARE(failures.entries.last(), FailureLog::entry(LinkFailure::Closed, QString()));
+    controller.stop();
+    QCOMPARE(controller.lastFailure().kind(), LinkFailure::None);
 }
 
 QTEST_GUILESS_MAIN(TestController)

@@ -62,6 +62,13 @@ public:
         connect(worker, &FrHostWorker::connectState, this, [this](bool up) {
             events << QStringLiteral("link %1").arg(QLatin1String(up ? "up" : "down"));
         });
+        connect(worker, &FrHostWorker::linkFailed, this, [this](const LinkFailure &failure) {
+            events << failed(failure.kind(), failure.place());
+        });
+    }
+    static QString failed(LinkFailure::Kind kind, const QString &place)
+    {
+        return QStringLiteral("failed %1 %2").arg(kind).arg(place);
     }
     QStringList events;
 };
@@ -95,6 +102,8 @@ private Q_SLOTS:
     void init();
     void tcpLink();
     void tcpWithoutListener();
+    void tcpLinkEndedByTheRegister_data();
+    void tcpLinkEndedByTheRegister();
     void hostileRegister_data();
     void hostileRegister();
     void serialLink();
@@ -138,7 +147,12 @@ void TestTransports::tcpLink()
                                QStringLiteral("frame 240 a6025500")}));
 
     peer->disconnectFromHost();
-    QTRY_COMPARE(recorder.events.last(), QStringLiteral("link down"));
+    QTRY_COMPARE(recorder.events.size(), 5);
+    QCOMPARE(recorder.events.mid(3),
+             (QStringList {
+                     QStringLiteral("link down"),
+                     Recorder::failed(LinkFailure::Closed,
+                                      QStringLiteral("localhost:%1").arg(server.serverPort()))}));
 }
 
 void TestTransports::tcpWithoutListener()
@@ -153,10 +167,54 @@ void TestTransports::tcpWithoutListener()
 
     FrCommandsController controller;
     QSignalSpy state(&controller, &FrCommandsController::connectState);
+    QStringList failures;
+    connect(&controller, &FrCommandsController::linkFailed, this,
+            [&failures](const LinkFailure &failure) {
+                failures << Recorder::failed(failure.kind(), failure.place());
+            });
     QVERIFY(controller.start());
-    QTest::qWait(500);
+    const QString refused
+            = Recorder::failed(LinkFailure::Refused, QStringLiteral("localhost:%1").arg(port));
+    QTRY_COMPARE(failures, QStringList {refused});
+    QCOMPARE(controller.lastFailure().kind(), LinkFailure::Refused);
     QCOMPARE(state.count(), 0);
     QVERIFY(!controller.isConnected());
+}
+
+// A link that the register ends is reported down first, then why; one that the program
+// ends is no failure.
+void TestTransports::tcpLinkEndedByTheRegister_data()
+{
+    QTest::addColumn<bool>("byTheRegister");
+    QTest::newRow("by the register") << true;
+    QTest::newRow("by the program") << false;
+}
+
+void TestTransports::tcpLinkEndedByTheRegister()
+{
+    QFETCH(bool, byTheRegister);
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+    FrPortSettings().setTcpPort(server.serverPort());
+    auto *worker = new HostTcpWorker;
+    Recorder recorder(worker);
+    WorkerHost host(worker);
+    host.start();
+    QTRY_VERIFY(server.hasPendingConnections());
+    QTcpSocket *peer = server.nextPendingConnection();
+    QTRY_COMPARE(recorder.events, QStringList {QStringLiteral("link up")});
+
+    QStringList expected {QStringLiteral("link up"), QStringLiteral("link down")};
+    if (byTheRegister) {
+        peer->disconnectFromHost();
+        expected << Recorder::failed(LinkFailure::Closed,
+                                     QStringLiteral("localhost:%1").arg(server.serverPort()));
+    } else {
+        host.stop();
+    }
+    QTRY_COMPARE(recorder.events, expected);
+    QTest::qWait(100);
+    QCOMPARE(recorder.events, expected);
 }
 
 void TestTransports::hostileRegister_data()
@@ -186,11 +244,15 @@ void TestTransports::hostileRegister()
     ticker.start(20);
 
     FrCommandsController controller;
-    QSignalSpy overloaded(&controller, &FrCommandsController::linkOverloaded);
+    int overloaded = 0;
+    connect(&controller, &FrCommandsController::linkFailed, this,
+            [&overloaded](const LinkFailure &failure) {
+                overloaded += failure.kind() == LinkFailure::Overloaded ? 1 : 0;
+            });
     QVERIFY(controller.start());
     if (overloads) {
         // The link goes down at once, rather than the window's thread drowning in frames.
-        QTRY_COMPARE(overloaded.count(), 1);
+        QTRY_COMPARE(overloaded, 1);
         QTRY_VERIFY(!peer.isConnected());
         QTRY_VERIFY(!controller.isConnected());
     } else {
@@ -204,7 +266,7 @@ void TestTransports::hostileRegister()
     // The thread's own events keep coming while the register goes on.
     const int before = ticks;
     QTRY_VERIFY(ticks > before + 10);
-    QCOMPARE(overloaded.count(), overloads ? 1 : 0);
+    QCOMPARE(overloaded, overloads ? 1 : 0);
 
     QElapsedTimer clock;
     clock.start();
@@ -283,9 +345,11 @@ void TestTransports::serialPortThatDoesNotOpen()
     Recorder recorder(worker);
     WorkerHost host(worker);
     host.start();
-    QTRY_COMPARE(recorder.events, QStringList {QStringLiteral("link down")});
-    QTRY_COMPARE(recorder.events,
-                 (QStringList {QStringLiteral("link down"), QStringLiteral("link down")}));
+    // Each try says why, naming the port.
+    const QString missing = Recorder::failed(LinkFailure::PortMissing, FrPortSettings().portName());
+    QTRY_VERIFY(recorder.events.size() >= 4);
+    QCOMPARE(recorder.events.mid(0, 4), (QStringList {QStringLiteral("link down"), missing,
+                                                      QStringLiteral("link down"), missing}));
 }
 
 QTEST_GUILESS_MAIN(TestTransports)

@@ -17,7 +17,7 @@ class QTcpSocket;
 //
 //     ScriptedTcpRegister tcp(reg().script());
 //     FrPortSettings().setTcpPort(tcp.listen());
-//     reg().setLinkOverTcp(true);
+//     reg().setLink(ScriptedRegisterController::Link::Tcp);
 //     ... connect, drive a page ...
 //     tcp.kill(ScriptedTcpRegister::Reset);
 //     QVERIFY(tcp.listen() != 0);   // back on the same port

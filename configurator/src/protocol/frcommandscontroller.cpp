@@ -56,8 +56,10 @@ bool FrCommandsController::doStart()
     m_addAnswerTimeoutMs = timings.addAnswerTimeoutMs;
     m_resultRequestIntervalMs = timings.resultRequestIntervalMs;
     m_linkStopWaitMs = timings.linkStopWaitMs;
+    m_lastFailure = LinkFailure();
     FrHostWorker *worker = createHostWorker();
     m_worker = worker;
+    m_linkPlace = worker->place();
     const quint32 link = ++m_linkNumber;
     m_backlog = std::make_shared<FrAnswerBacklog>();
     worker->setBacklog(m_backlog);
@@ -69,6 +71,8 @@ bool FrCommandsController::doStart()
             fromLink(link, &FrCommandsController::linkOverloadHandler));
     connect(worker, &FrHostWorker::answerReceived, this,
             fromLink(link, &FrCommandsController::answerReceiveHandler));
+    connect(worker, &FrHostWorker::linkFailed, this,
+            fromLink(link, &FrCommandsController::linkFailHandler));
     addWorkerToThread(worker)->start(QThread::InheritPriority);
     return true;
 }
@@ -80,6 +84,7 @@ bool FrCommandsController::doStop()
         disconnect(this, &FrCommandsController::needSendCommand, m_worker,
                    &FrHostWorker::sendCommand);
     m_worker = nullptr;
+    m_lastFailure = LinkFailure();
     // The link's own report of its end is not taken any more.
     if (m_connected)
         connectStateHandler(false);
@@ -95,6 +100,11 @@ FrHostWorker *FrCommandsController::createHostWorker()
 {
     if (FrPortSettings().tcpUse())
         return new HostTcpWorker;
+    return createSerialWorker();
+}
+
+FrHostWorker *FrCommandsController::createSerialWorker()
+{
     auto *worker = new HostRs232Worker;
     connect(worker, &HostRs232Worker::portOpened, this,
             &FrCommandsController::sendGetFrDeviceTypeCommand);
@@ -354,6 +364,19 @@ void FrCommandsController::stopTimers()
     m_reqTimer.stop();
 }
 
+void FrCommandsController::fail(const LinkFailure &failure)
+{
+    QList<quint8> lost;
+    for (const SendBufferCommand &command : qAsConst(m_sendBuffer))
+        lost.append(command.tid());
+    m_sendBuffer.clear();
+    m_reqFrameIds.clear();
+    m_clearBufferFrameId = 0;
+    stopTimers();
+    m_lastFailure = failure;
+    Q_EMIT linkFailed(failure, lost);
+}
+
 void FrCommandsController::doSendReq()
 {
     if (m_sendBuffer.isEmpty()) {
@@ -400,12 +423,19 @@ void FrCommandsController::forceStopAll()
 
 void FrCommandsController::linkOverloadHandler()
 {
-    Q_EMIT linkOverloaded();
+    fail(LinkFailure(LinkFailure::Overloaded, m_linkPlace));
+}
+
+void FrCommandsController::linkFailHandler(LinkFailure failure)
+{
+    fail(failure);
 }
 
 void FrCommandsController::connectStateHandler(bool isConnected)
 {
     m_connected = isConnected;
+    if (isConnected)
+        m_lastFailure = LinkFailure();
     Q_EMIT connectState(isConnected);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/commandsendinfo.h"
+#include "protocol/linkfailure.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -28,6 +29,10 @@ class QTextEncoder;
 // A page calls changeFrMode, and in its frModeChanged (base first) sends its command and
 // passes what the controller returned to addWaitTid; the result then comes to
 // frCommandAnswerHandler or frCommandErrorHandler with the command code.
+//
+// When the link fails (it cannot be made, or the register ends it), a running mode change
+// asks at once to connect again, with the reason; commands the page waited for are dropped,
+// the wait box closes and the user reads why.
 class WaitCommandWidget : public QWidget
 {
     Q_OBJECT
@@ -59,6 +64,10 @@ protected:
     virtual void frModeChanged(quint8 mode, bool error, quint8 code);
     // The controller has dropped everything.
     virtual void frForceStopAllHandler();
+    // The link failed while the page waited for results of its commands: they will not
+    // come, and their waits are gone. Pages forget what was pending; the base closes the
+    // wait box and tells the user why, unless a mode change asks to connect again.
+    virtual void frLinkFailedHandler();
 
 private Q_SLOTS:
     void frCommandTidAnswerHandler(quint8 tid, QByteArray ba);
@@ -69,6 +78,7 @@ private Q_SLOTS:
     void p_FrClearBufferHandler();
     void p_waitStateTimout();
     void p_forceStopAllHandler();
+    void p_linkFailedHandler(LinkFailure failure, QList<quint8> lostTasks);
 
 private:
     enum ModeChangeState { Idle = 0, Running = 1 };
@@ -89,6 +99,9 @@ private:
     void clearWaits(Waits &waits);
     void connectWaits(const Waits &waits, bool connected);
     void p_frCommandAnswerHandler(quint8 cmdCode, quint8 tid, const QByteArray &ba);
+    // True while the link is up, and when the user agrees to connect: the link is then
+    // being built anew.
+    bool linkOffered();
 
     std::unique_ptr<QTextDecoder> m_cp866Decoder;
     std::unique_ptr<QTextEncoder> m_cp866Encoder;

@@ -348,7 +348,7 @@ void TestMainWindow::yesReconnectsAfterTheRegisterEnded()
     const auto restore = qScopeGuard([&] {
         ventrixtest::setTiming(&VentrixTimings::modeRestartMs, restartMs);
         FrPortSettings().setTcpPort(port);
-        reg().setLinkOverTcp(false);
+        reg().setLink(ScriptedRegisterController::Link::Scripted);
         reg().stop();
     });
     // A change whose first Да meets no register cannot end; it starts over and asks again.
@@ -358,7 +358,7 @@ void TestMainWindow::yesReconnectsAfterTheRegisterEnded()
     const quint16 tcpPort = tcp.listen();
     QVERIFY(tcpPort != 0);
     FrPortSettings().setTcpPort(tcpPort);
-    reg().setLinkOverTcp(true);
+    reg().setLink(ScriptedRegisterController::Link::Tcp);
     reg().answer(FrCommand::DeviceState,
                  ScriptedRegisterController::stateAnswer(FrMode::Registration));
     ventrixtest::root().setMainWindow(m_window.get());
@@ -390,9 +390,12 @@ void TestMainWindow::yesReconnectsAfterTheRegisterEnded()
     QTRY_COMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(FrMode::Registration)));
     QCOMPARE(statusText(), connected);
     QCOMPARE(questions, backAtOnce ? 1 : 2);
+    // The question says why the link went.
     QCOMPARE(prompts.prompts().first().text,
              QStringLiteral("В настоящее время соединение с ККТ не установлено. "
-                            "Установить связь с localhost:%1?")
+                            "Установить связь с localhost:%1?\n"
+                            "No link to the register (localhost:%1): the register ended the "
+                            "connection")
                      .arg(tcpPort));
     QTRY_COMPARE(prompts.last().text, QStringLiteral("Чек успешно отменен(аннулирован)"));
 }

@@ -39,6 +39,15 @@ void keepTheNextChange()
 using Codes = QList<quint8>;
 using ModeChange = RecordingPage::ModeChange;
 
+QString connectQuestion()
+{
+    return QStringLiteral("В настоящее время соединение с ККТ не установлено. "
+                          "Установить связь с localhost:3333?");
+}
+// The shell's texts as written in the code; ventrix_russiantexts looks at them in Russian.
+const QString RegisterEndedIt = QStringLiteral(
+        "No link to the register (localhost:3333): the register ended the connection");
+
 ScriptedRegisterController &reg()
 {
     return ventrixtest::scriptedRegister();
@@ -102,6 +111,11 @@ private Q_SLOTS:
     void noIsFinal();
     void forceStopEndsARunningChange();
     void resultsOfAnEndedChangeAreIgnored();
+
+    void linkFailureEndsTheWaitsItTook_data();
+    void linkFailureEndsTheWaitsItTook();
+    void runningChangeAsksAgainWithTheReason_data();
+    void runningChangeAsksAgainWithTheReason();
 
     void eachPageGetsItsOwnTasks();
     void handlerThatWaitsAgainIsReconnected();
@@ -426,6 +440,95 @@ void TestPageBase::resultsOfAnEndedChangeAreIgnored()
     QCOMPARE(reg().codes(), (Codes {FrCommand::DeviceState, FrCommand::ExitMode}));
     QCOMPARE(page.modeChanges.size(), 1);
     QCOMPARE(page.events, (QStringList {QStringLiteral("force stop")}));
+}
+
+void TestPageBase::linkFailureEndsTheWaitsItTook_data()
+{
+    QTest::addColumn<bool>("clearedBefore");
+    QTest::newRow("its command waited for") << false;
+    // The clear dropped it: the page waits for a result that was never coming, and the
+    // failure took nothing of it.
+    QTest::newRow("its command dropped by a clear before") << true;
+}
+
+void TestPageBase::linkFailureEndsTheWaitsItTook()
+{
+    QFETCH(bool, clearedBefore);
+    reg().hold(FrCommand::CashInDrawer);
+    ShownMainWindow shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window()));
+    RecordingPage page;
+    RecordingPage idlePage;
+    ventrixtest::root().showWaitWidget(QStringLiteral("Запрос информации о наличных"), false);
+    page.addWaitTid(reg().sendGetFrMoneyCommand());
+    QTRY_COMPARE(reg().codes(), Codes {FrCommand::CashInDrawer});
+    if (clearedBefore) {
+        reg().sendClearBufferCommand();
+        QTRY_COMPARE(reg().clearRequests(), 1);
+    }
+
+    reg().failLink(LinkFailure::Closed);
+    QTRY_VERIFY(!reg().isConnected());
+    if (clearedBefore) {
+        QTest::qWait(100);
+        QVERIFY(page.events.isEmpty());
+        QCOMPARE(ventrixtest::prompts().count(), 0);
+        QCOMPARE(shown.visibleWaitBoxes(),
+                 QStringList {QStringLiteral("Запрос информации о наличных")});
+        return;
+    }
+    QTRY_COMPARE(page.events, QStringList {QStringLiteral("link failed")});
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    const PromptRecorder::Prompt warning = ventrixtest::prompts().last();
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QCOMPARE(warning.title, QStringLiteral("Внимание"));
+    QCOMPARE(warning.text, RegisterEndedIt);
+    QCOMPARE(warning.parent.data(), &page);
+    QVERIFY(shown.visibleWaitBoxes().isEmpty());
+    QVERIFY(idlePage.events.isEmpty());
+    // The wait is gone: the task id, taken again by another command, is not this page's.
+    Q_EMIT reg().assyncAnswer(reg().commands().first().tid, QByteArray::fromHex("4d"));
+    QCOMPARE(page.events.size(), 1);
+}
+
+void TestPageBase::runningChangeAsksAgainWithTheReason_data()
+{
+    QTest::addColumn<bool>("agree");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+// The change never restarts on its own here: the question comes at once.
+void TestPageBase::runningChangeAsksAgainWithTheReason()
+{
+    QFETCH(bool, agree);
+    reg().hold(FrCommand::DeviceState);
+    ShownMainWindow shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window()));
+    RecordingPage page;
+    ventrixtest::root().showWaitWidget(QStringLiteral("Перевод ККТ в режим регистрации"), false);
+    page.changeFrMode(1);
+    QTRY_COMPARE(reg().codes(), Codes {FrCommand::DeviceState});
+    reg().hold(FrCommand::DeviceState, false);
+    reg().answer(FrCommand::DeviceState, state(0x01));
+    ventrixtest::prompts().answerNext(agree ? QMessageBox::Yes : QMessageBox::No);
+
+    reg().failLink(LinkFailure::Closed);
+    QTRY_COMPARE(ventrixtest::prompts().count(), 1);
+    const PromptRecorder::Prompt question = ventrixtest::prompts().last();
+    QCOMPARE(question.icon, QMessageBox::Question);
+    QCOMPARE(question.text, connectQuestion() + QLatin1Char('\n') + RegisterEndedIt);
+    if (agree) {
+        QTRY_COMPARE(page.modeChanges, (QList<ModeChange> {{1, false, 0}}));
+        QVERIFY(reg().isConnected());
+    } else {
+        QTest::qWait(100);
+        QVERIFY(page.modeChanges.isEmpty());
+        QVERIFY(shown.visibleWaitBoxes().isEmpty());
+    }
+    // The change's own tasks were the only ones lost: the page is told nothing of them.
+    QVERIFY(page.events.isEmpty());
+    QCOMPARE(ventrixtest::prompts().count(), 1);
 }
 
 void TestPageBase::eachPageGetsItsOwnTasks()

@@ -511,6 +511,12 @@ void CashModeWidget::frModeChanged(quint8 mode, bool error, quint8 errorCode)
         sendRequestedCommand(*step);
 }
 
+// Whatever was on its way is lost with the link; a tag block is not sent again.
+void CashModeWidget::frLinkFailedHandler()
+{
+    setPendingAction(PendingAction::None);
+}
+
 void CashModeWidget::sendRequestedCommand(const Step &step)
 {
     if (step.requested == PendingAction::SendMainRekv) {
