@@ -23,6 +23,7 @@ public:
 
     using WaitCommandWidget::addWaitTid;
     using WaitCommandWidget::changeFrMode;
+    using WaitCommandWidget::withLink;
 
     QList<ModeChange> modeChanges;
     QStringList events;

@@ -14,6 +14,8 @@
 #include <QDebug>
 #include <QTextCodec>
 
+#include <utility>
+
 namespace {
 
 constexpr char StateMarker = 'D';
@@ -169,8 +171,26 @@ void WaitCommandWidget::changeFrMode(quint8 mode)
     m_waitStateTimer.start(VentrixTimings::current().modeRestartMs);
 }
 
+void WaitCommandWidget::withLink(std::function<void()> command)
+{
+    if (commandsController()->isConnected()) {
+        command();
+        return;
+    }
+    if (!linkOffered()) {
+        root()->closeWaitWidget();
+        return;
+    }
+    // The main window clears the buffer of a link that comes up, which would drop a command
+    // sent before: it goes once a clear sent after that has been answered.
+    m_linkedCommand = std::move(command);
+    commandsController()->sendClearBufferCommand();
+}
+
 void WaitCommandWidget::p_FrClearBufferHandler()
 {
+    if (m_linkedCommand)
+        std::exchange(m_linkedCommand, nullptr)();
     if (m_modeChangeState == Running)
         p_sendFrStateRequest();
 }
@@ -261,6 +281,8 @@ void WaitCommandWidget::p_linkFailedHandler(LinkFailure failure, QList<quint8> l
     bool waited = false;
     for (quint8 tid : qAsConst(lostTasks))
         waited = takeWait(m_waitTids, tid).has_value() || waited;
+    const bool linking = bool(m_linkedCommand);
+    m_linkedCommand = nullptr;
     if (waited)
         frLinkFailedHandler();
     if (m_modeChangeState == Running) {
@@ -272,7 +294,7 @@ void WaitCommandWidget::p_linkFailedHandler(LinkFailure failure, QList<quint8> l
         m_waitStateTimer.start(0);
         return;
     }
-    if (!waited)
+    if (!waited && !linking)
         return;
     root()->closeWaitWidget();
     root()->prompts().warning(this, QStringLiteral("Внимание"), LinkFailureText::text(failure));

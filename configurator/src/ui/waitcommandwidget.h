@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,7 +29,8 @@ class QTextEncoder;
 //
 // A page calls changeFrMode, and in its frModeChanged (base first) sends its command and
 // passes what the controller returned to addWaitTid; the result then comes to
-// frCommandAnswerHandler or frCommandErrorHandler with the command code.
+// frCommandAnswerHandler or frCommandErrorHandler with the command code. A command that
+// any mode takes goes through withLink instead.
 //
 // When the link fails (it cannot be made, or the register ends it), a running mode change
 // asks at once to connect again, with the reason; commands the page waited for are dropped,
@@ -50,6 +52,11 @@ protected:
     // also to the offer repeated at a restart, ends the change: the page hears nothing more
     // of it and the wait box closes.
     void changeFrMode(quint8 mode);
+    // Runs command, which sends a command that any mode takes, at once while the link is
+    // up. A link that is down is offered as for a mode change: after a Yes the command runs
+    // once the new link has cleared the task buffer; after any other answer nothing runs and
+    // the wait box closes.
+    void withLink(std::function<void()> command);
 
     // Turn device text (CP866) into text and back.
     QTextDecoder *cp866Decoder() const { return m_cp866Decoder.get(); }
@@ -111,4 +118,6 @@ private:
     int m_modeChangeState = Idle;
     quint8 m_targetMode = 0;
     QTimer m_waitStateTimer;
+    // The command of withLink that waits for the link the user agreed to.
+    std::function<void()> m_linkedCommand;
 };

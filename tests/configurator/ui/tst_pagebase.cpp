@@ -9,11 +9,13 @@
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
+#include "settings/frportsettings.h"
 #include "ui/waitmessagewidget.h"
 
 #include "vornframe/frerrortext.h"
 #include "vornframe/frprotocol.h"
 
+#include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -39,10 +41,11 @@ void keepTheNextChange()
 using Codes = QList<quint8>;
 using ModeChange = RecordingPage::ModeChange;
 
-QString connectQuestion()
+QString connectQuestion(uint port = 3333)
 {
     return QStringLiteral("В настоящее время соединение с ККТ не установлено. "
-                          "Установить связь с localhost:3333?");
+                          "Установить связь с localhost:%1?")
+            .arg(port);
 }
 // The shell's texts as written in the code; ventrix_russiantexts looks at them in Russian.
 const QString RegisterEndedIt = QStringLiteral(
@@ -116,6 +119,8 @@ private Q_SLOTS:
     void linkFailureEndsTheWaitsItTook();
     void runningChangeAsksAgainWithTheReason_data();
     void runningChangeAsksAgainWithTheReason();
+    void commandOfAnyModeAsksWhenTheLinkIsDown_data();
+    void commandOfAnyModeAsksWhenTheLinkIsDown();
 
     void eachPageGetsItsOwnTasks();
     void handlerThatWaitsAgainIsReconnected();
@@ -528,6 +533,88 @@ void TestPageBase::runningChangeAsksAgainWithTheReason()
     }
     // The change's own tasks were the only ones lost: the page is told nothing of them.
     QVERIFY(page.events.isEmpty());
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+}
+
+void TestPageBase::commandOfAnyModeAsksWhenTheLinkIsDown_data()
+{
+    QTest::addColumn<bool>("linkUp");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("link up") << true << int(QMessageBox::NoButton) << false;
+    QTest::newRow("link down, yes") << false << int(QMessageBox::Yes) << false;
+    QTest::newRow("link down, no") << false << int(QMessageBox::No) << false;
+    QTest::newRow("link down, yes, the register takes no connection")
+            << false << int(QMessageBox::Yes) << true;
+}
+
+// A command that any mode takes goes with the link up, only after the question when it is
+// down, and after a Yes once the new link has cleared the task buffer.
+void TestPageBase::commandOfAnyModeAsksWhenTheLinkIsDown()
+{
+    QFETCH(bool, linkUp);
+    QFETCH(int, answer);
+    QFETCH(bool, refused);
+    const uint port = FrPortSettings().tcpPort();
+    const auto restore = qScopeGuard([port] {
+        FrPortSettings().setTcpPort(port);
+        reg().setLink(ScriptedRegisterController::Link::Scripted);
+    });
+    if (!linkUp) {
+        reg().stop();
+        QTRY_VERIFY(!reg().isConnected());
+    }
+    if (refused) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        FrPortSettings().setTcpPort(closed.serverPort());
+        reg().setLink(ScriptedRegisterController::Link::Tcp);
+    }
+    if (answer != QMessageBox::NoButton)
+        ventrixtest::prompts().answerNext(QMessageBox::StandardButton(answer));
+    ShownMainWindow shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window()));
+    RecordingPage page;
+    ventrixtest::root().showWaitWidget(QStringLiteral("Запрос информации о наличных"), false);
+    QStringList ran;
+    page.withLink([&ran] {
+        ran << QStringLiteral("link %1, clears %2")
+                        .arg(reg().isConnected() ? QLatin1String("up") : QLatin1String("down"))
+                        .arg(reg().clearRequests());
+    });
+
+    if (linkUp) {
+        QCOMPARE(ran, QStringList {QStringLiteral("link up, clears 0")});
+        QCOMPARE(ventrixtest::prompts().count(), 0);
+        QCOMPARE(shown.visibleWaitBoxes(),
+                 QStringList {QStringLiteral("Запрос информации о наличных")});
+        return;
+    }
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().prompts().first().text,
+             connectQuestion(FrPortSettings().tcpPort()));
+    if (answer == QMessageBox::No) {
+        QTest::qWait(100);
+        QVERIFY(ran.isEmpty());
+        QVERIFY(!reg().isStarted());
+        QVERIFY(shown.visibleWaitBoxes().isEmpty());
+        return;
+    }
+    if (refused) {
+        QTRY_COMPARE(ventrixtest::prompts().count(), 2);
+        const PromptRecorder::Prompt warning = ventrixtest::prompts().last();
+        QCOMPARE(warning.icon, QMessageBox::Warning);
+        QCOMPARE(warning.text, QStringLiteral("No link to the register (localhost:%1): the "
+                                              "connection was refused")
+                                       .arg(FrPortSettings().tcpPort()));
+        QVERIFY(shown.visibleWaitBoxes().isEmpty());
+        QVERIFY(ran.isEmpty());
+        return;
+    }
+    // The link clears the buffer twice when it comes up: the main window's clear and the
+    // page's own, after which the command goes.
+    QTRY_COMPARE(ran.size(), 1);
+    QVERIFY(ran.first().startsWith(QStringLiteral("link up, clears ")));
     QCOMPARE(ventrixtest::prompts().count(), 1);
 }
 

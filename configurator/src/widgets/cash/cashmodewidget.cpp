@@ -459,8 +459,10 @@ void CashModeWidget::on_pbCorrectionCheck_clicked()
 
 void CashModeWidget::on_pbPrintLastCheck_clicked()
 {
-    setPendingAction(PendingAction::PrintLastCheckSent);
-    addWaitTid(commandsController()->sendPrintLastCheckCommand());
+    withLink([this] {
+        setPendingAction(PendingAction::PrintLastCheckSent);
+        addWaitTid(commandsController()->sendPrintLastCheckCommand());
+    });
 }
 
 void CashModeWidget::on_cbDiscountSummType_currentIndexChanged(int index)
@@ -1023,7 +1025,7 @@ void CashModeWidget::on_pbProductList_clicked()
 
 void CashModeWidget::on_pbKKTMoneyRequest_clicked()
 {
-    doKktFullMoneyRequest();
+    withLink([this] { doKktFullMoneyRequest(); });
 }
 
 void CashModeWidget::doKktFullMoneyRequest()
