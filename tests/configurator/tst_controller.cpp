@@ -199,12 +199,13 @@ public:
 struct Rig
 {
     explicit Rig(int addAnswerTimeoutMs = 60000, int resultRequestIntervalMs = 60000,
-                 bool actAsRegister = false)
+                 bool actAsRegister = false, int noAnswerMs = ProtocolTimings().noAnswerMs)
     {
         controller.actAsRegister = actAsRegister;
         ProtocolTimings timings;
         timings.addAnswerTimeoutMs = addAnswerTimeoutMs;
         timings.resultRequestIntervalMs = resultRequestIntervalMs;
+        timings.noAnswerMs = noAnswerMs;
         ProtocolTimings::setCurrent(timings);
         controller.start();
     }
@@ -239,6 +240,10 @@ private Q_SLOTS:
     void givenUpLinkDoesNotTouchTheNextOne_data();
     void givenUpLinkDoesNotTouchTheNextOne();
     void receiverRunningTheEventLoop();
+    void silentRegisterIsGivenUp_data();
+    void silentRegisterIsGivenUp();
+    void answersKeepTheLinkUp();
+    void resultReadForLongKeepsTheLink();
     void failedLinkDropsTheQueue();
 };
 
@@ -601,6 +606,110 @@ void TestController::receiverRunningTheEventLoop()
     QCOMPARE(sent.countOf(QByteArray(1, char(FrTaskRequest::Acknowledge)) + char(first)), 1);
     QTest::qWait(60);
     QCOMPARE(log.entries.size(), 2);
+}
+
+void TestController::silentRegisterIsGivenUp_data()
+{
+    QTest::addColumn<QString>("unanswered");
+    QTest::newRow("a clear") << QStringLiteral("clear");
+    QTest::newRow("a command") << QStringLiteral("command");
+    QTest::newRow("a command taken, its result never comes") << QStringLiteral("taken");
+    // The clear that drops a command does not count as an answer to it.
+    QTest::newRow("a command, then a clear") << QStringLiteral("cleared");
+}
+
+// The link is given up with the program's bound for an answer, which the test shortens to
+// sit it out: the controller stops and names the tasks that get no result.
+void TestController::silentRegisterIsGivenUp()
+{
+    QFETCH(QString, unanswered);
+    Rig rig(60000, 60000, false, 300);
+    auto &[controller, sent, log] = rig;
+    FailureLog failures(&controller);
+    controller.host()->reportLink(true);
+    QTRY_VERIFY(controller.isConnected());
+    QSignalSpy links(&controller, &FrCommandsController::connectState);
+
+    QString lost;
+    if (unanswered == QLatin1String("clear")) {
+        controller.sendClearBufferCommand();
+    } else {
+        const quint8 first = controller.sendGetFrMoneyCommand().tid();
+        const quint8 second = controller.sendModeExitCommand();
+        lost = QStringLiteral("%1,%2").arg(first).arg(second);
+        if (unanswered == QLatin1String("taken"))
+            controller.host()->reply(sent.at(0).id, hex("00"));
+        if (unanswered == QLatin1String("cleared")) {
+            controller.sendClearBufferCommand();
+            lost.clear();
+        }
+    }
+    QTRY_COMPARE(failures.entries, QStringList {FailureLog::entry(LinkFailure::NoAnswer, lost)});
+    QVERIFY(!controller.isStarted());
+    QVERIFY(!controller.isConnected());
+    QCOMPARE(links.count(), 1);
+    QCOMPARE(controller.lastFailure().kind(), LinkFailure::NoAnswer);
+    QCOMPARE(controller.lastFailure().place(), QStringLiteral("fake:1"));
+    QVERIFY(log.entries.isEmpty());
+
+    // Nothing of it goes to the next link.
+    controller.start();
+    QCOMPARE(controller.lastFailure().kind(), LinkFailure::None);
+    QTest::qWait(100);
+    QVERIFY(controller.host()->frames().isEmpty());
+}
+
+// The bound runs from the last answer: a register that answers, however long the commands
+// go on in all, keeps its link.
+void TestController::answersKeepTheLinkUp()
+{
+    constexpr int NoAnswerMs = 5000;
+    Rig rig(60000, 60000, false, NoAnswerMs);
+    auto &[controller, sent, log] = rig;
+    FailureLog failures(&controller);
+    controller.host()->reportLink(true);
+    QTRY_VERIFY(controller.isConnected());
+
+    const quint8 first = controller.sendGetFrMoneyCommand().tid();
+    const quint8 second = controller.sendModeExitCommand();
+    // Most of the bound passes before the first result comes; the second command waits
+    // behind it.
+    QTest::qWait(NoAnswerMs * 3 / 5);
+    controller.host()->reply(sent.at(0).id, hex("00"));
+    controller.host()->reply(0xF0, hex("a6") + char(first) + hex("5500"));
+    QTRY_COMPARE(log.entries, QStringList {QStringLiteral("answer %1 5500").arg(first)});
+    QTest::qWait(NoAnswerMs * 3 / 5);
+    QVERIFY(controller.isStarted());
+    QVERIFY(failures.entries.isEmpty());
+
+    // The second command's result never comes.
+    QTRY_COMPARE_WITH_TIMEOUT(
+            failures.entries,
+            QStringList {FailureLog::entry(LinkFailure::NoAnswer, QString::number(second))},
+            4 * NoAnswerMs);
+}
+
+// A page that shows a box for a result runs the event loop inside the signal for as long as
+// the user reads it: the register has answered, and is not given up meanwhile.
+void TestController::resultReadForLongKeepsTheLink()
+{
+    constexpr int NoAnswerMs = 2000;
+    Rig rig(1000, 20, true, NoAnswerMs);
+    auto &[controller, sent, log] = rig;
+    FailureLog failures(&controller);
+    const quint8 first = controller.sendGetFrMoneyCommand().tid();
+    const quint8 second = controller.sendGetFrCycleMoneyCommand().tid();
+    connect(&controller, &FrCommandsController::assyncAnswer, this, [first](quint8 tid) {
+        if (tid == first) {
+            QEventLoop box;
+            QTimer::singleShot(NoAnswerMs * 5 / 2, &box, &QEventLoop::quit);
+            box.exec();
+        }
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries.size(), 2, 4 * NoAnswerMs);
+    QVERIFY(log.entries.last().startsWith(QStringLiteral("answer %1 ").arg(second)));
+    QVERIFY(controller.isStarted());
+    QVERIFY(failures.entries.isEmpty());
 }
 
 // A link that reports itself failed takes the queue with it: its tasks are named, nothing

@@ -20,6 +20,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray hex(const char *text)
@@ -102,6 +107,7 @@ private Q_SLOTS:
     void init();
     void tcpLink();
     void tcpWithoutListener();
+    void tcpConnectionNotMadeInTime();
     void tcpLinkEndedByTheRegister_data();
     void tcpLinkEndedByTheRegister();
     void hostileRegister_data();
@@ -179,6 +185,40 @@ void TestTransports::tcpWithoutListener()
     QCOMPARE(controller.lastFailure().kind(), LinkFailure::Refused);
     QCOMPARE(state.count(), 0);
     QVERIFY(!controller.isConnected());
+}
+
+// A register whose listening queue is full takes no more connections: the attempt is given
+// up with the program's bound for an answer, which the test shortens to sit it out.
+void TestTransports::tcpConnectionNotMadeInTime()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), size), 0);
+    QCOMPARE(::listen(listener, 0), 0);
+    QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size), 0);
+    const quint16 port = ntohs(address.sin_port);
+    // The queue of a backlog of 0 holds one connection, which nobody takes.
+    QTcpSocket filler;
+    filler.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(filler.waitForConnected(10000));
+    FrPortSettings().setTcpPort(port);
+
+    ProtocolTimings timings;
+    timings.noAnswerMs = 500;
+    ProtocolTimings::setCurrent(timings);
+    auto *worker = new HostTcpWorker;
+    ProtocolTimings::setCurrent(ProtocolTimings());
+    Recorder recorder(worker);
+    WorkerHost host(worker);
+    host.start();
+    QTRY_COMPARE(recorder.events,
+                 QStringList {Recorder::failed(LinkFailure::NoAnswer,
+                                               QStringLiteral("localhost:%1").arg(port))});
 }
 
 // A link that the register ends is reported down first, then why; one that the program

@@ -34,6 +34,8 @@ FrCommandsController::FrCommandsController(QObject *parent)
     connect(&m_waitAnswerTimer, &QTimer::timeout, this,
             &FrCommandsController::waitSendAnserTimoutHandler);
     connect(&m_reqTimer, &QTimer::timeout, this, &FrCommandsController::doSendReq);
+    m_noAnswerTimer.setSingleShot(true);
+    connect(&m_noAnswerTimer, &QTimer::timeout, this, &FrCommandsController::noAnswerTimeout);
 }
 
 FrCommandsController::~FrCommandsController()
@@ -56,6 +58,7 @@ bool FrCommandsController::doStart()
     m_addAnswerTimeoutMs = timings.addAnswerTimeoutMs;
     m_resultRequestIntervalMs = timings.resultRequestIntervalMs;
     m_linkStopWaitMs = timings.linkStopWaitMs;
+    m_noAnswerMs = timings.noAnswerMs;
     m_lastFailure = LinkFailure();
     FrHostWorker *worker = createHostWorker();
     m_worker = worker;
@@ -74,6 +77,9 @@ bool FrCommandsController::doStart()
     connect(worker, &FrHostWorker::linkFailed, this,
             fromLink(link, &FrCommandsController::linkFailHandler));
     addWorkerToThread(worker)->start(QThread::InheritPriority);
+    // What was queued before goes out on this link, and its bound runs from now.
+    if (awaitsAnswer())
+        awaitAnswer();
     return true;
 }
 
@@ -84,6 +90,7 @@ bool FrCommandsController::doStop()
         disconnect(this, &FrCommandsController::needSendCommand, m_worker,
                    &FrHostWorker::sendCommand);
     m_worker = nullptr;
+    m_noAnswerTimer.stop();
     m_lastFailure = LinkFailure();
     // The link's own report of its end is not taken any more.
     if (m_connected)
@@ -196,6 +203,7 @@ void FrCommandsController::processSendBuffer()
     head.setSent(true);
     m_waitAnswerTimer.start(m_addAnswerTimeoutMs);
     Q_EMIT needSendCommand(head.frameId(), head.data());
+    awaitAnswer();
 }
 
 void FrCommandsController::waitSendAnserTimoutHandler()
@@ -219,6 +227,7 @@ void FrCommandsController::answerReceiveHandler(quint8 id, QByteArray ba)
         qDebug() << "<< ANSWER_RECEIVED________________ID=" << hex(id) << logbinary(ba);
     if (m_clearBufferFrameId != 0 && id == m_clearBufferFrameId) {
         m_clearBufferFrameId = 0;
+        answered();
         Q_EMIT clearBufferComplete();
         return;
     }
@@ -301,13 +310,15 @@ bool FrCommandsController::isDelivering(quint8 tid) const
 }
 
 // A receiver may open a modal box and so run the event loop inside the emit: the timers
-// are stopped first, so that no resend or result request goes out meanwhile, and the task
-// is pinned, so that a second copy of its result is not handed out and only this task is
+// are stopped first, so that no resend or result request goes out meanwhile, nor is the
+// register, which has answered, given up while the user reads the box; and the task is
+// pinned, so that a second copy of its result is not handed out and only this task is
 // acknowledged and removed afterwards.
 void FrCommandsController::deliver(quint8 tid, const QByteArray &answer, bool error, bool async,
                                    const QByteArray &ba)
 {
     stopTimers();
+    m_noAnswerTimer.stop();
     const int outerTid = m_deliveringTid;
     m_deliveringTid = tid;
 
@@ -341,6 +352,7 @@ void FrCommandsController::removeBufferItem(quint8 tid, bool error, bool async,
 {
     if (m_sendBuffer.isEmpty()) {
         stopTimers();
+        answered();
         return;
     }
     // The queue may have moved on while the result was handed out (a clear, or the next
@@ -355,6 +367,7 @@ void FrCommandsController::removeBufferItem(quint8 tid, bool error, bool async,
     sendAck(tid);
     m_sendBuffer.removeFirst();
     m_reqFrameIds.remove(tid);
+    answered();
     processSendBuffer();
 }
 
@@ -362,6 +375,37 @@ void FrCommandsController::stopTimers()
 {
     m_waitAnswerTimer.stop();
     m_reqTimer.stop();
+}
+
+bool FrCommandsController::awaitsAnswer() const
+{
+    return !m_sendBuffer.isEmpty() || m_clearBufferFrameId != 0;
+}
+
+// Only while a link runs: what is queued without one goes out, and is waited for, on the
+// next.
+void FrCommandsController::awaitAnswer()
+{
+    if (m_worker && !m_noAnswerTimer.isActive())
+        m_noAnswerTimer.start(m_noAnswerMs);
+}
+
+void FrCommandsController::answered()
+{
+    m_noAnswerTimer.stop();
+    if (awaitsAnswer())
+        awaitAnswer();
+}
+
+void FrCommandsController::noAnswerTimeout()
+{
+    if (!awaitsAnswer())
+        return;
+    qWarning() << "REGISTER DOES NOT ANSWER at" << m_linkPlace << "within" << m_noAnswerMs
+               << "ms: the link is given up";
+    const LinkFailure failure(LinkFailure::NoAnswer, m_linkPlace);
+    stop();
+    fail(failure);
 }
 
 void FrCommandsController::fail(const LinkFailure &failure)
@@ -373,6 +417,7 @@ void FrCommandsController::fail(const LinkFailure &failure)
     m_reqFrameIds.clear();
     m_clearBufferFrameId = 0;
     stopTimers();
+    m_noAnswerTimer.stop();
     m_lastFailure = failure;
     Q_EMIT linkFailed(failure, lost);
 }
@@ -410,6 +455,7 @@ void FrCommandsController::sendClearBufferCommand()
     stopTimers();
     m_clearBufferFrameId = nextFrameId();
     Q_EMIT needSendCommand(m_clearBufferFrameId, QByteArray(1, char(FrTaskRequest::Clear)));
+    awaitAnswer();
 }
 
 void FrCommandsController::forceStopAll()

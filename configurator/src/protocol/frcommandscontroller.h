@@ -28,8 +28,10 @@ class FrHostWorker;
 // before the next command goes out. Lives in the GUI thread; the host worker that carries
 // the frames runs in a thread of its own.
 //
-// Whenever the link fails, whatever is queued is dropped, and linkFailed names the tasks
-// that will get no result.
+// A register that leaves a command without its result, or a clear without its answer, for
+// ProtocolTimings::noAnswerMs does not answer: the controller gives the link up (stops) and
+// reports it as failed. Whenever the link fails, whatever is queued is dropped, and
+// linkFailed names the tasks that will get no result.
 class FrCommandsController : public qtkit::AbstractWorkerController
 {
     Q_OBJECT
@@ -130,6 +132,7 @@ private Q_SLOTS:
     void linkFailHandler(LinkFailure failure);
     void doSendReq();
     void waitSendAnserTimoutHandler();
+    void noAnswerTimeout();
 
 private:
     // A receiver of the link's signal that hands it to handler only while the link of this
@@ -152,6 +155,12 @@ private:
                  const QByteArray &ba);
     void removeBufferItem(quint8 tid, bool error, bool async, const QByteArray &ba);
     void stopTimers();
+    // Whether a command's result or a clear's answer is still to come.
+    bool awaitsAnswer() const;
+    // Something awaited has gone out: the bound runs from the first of them on.
+    void awaitAnswer();
+    // The register answered what was awaited: the bound starts anew for what is left.
+    void answered();
     // Drops the queue and reports the failure.
     void fail(const LinkFailure &failure);
 
@@ -180,8 +189,10 @@ private:
     int m_addAnswerTimeoutMs = 0;
     int m_resultRequestIntervalMs = 0;
     int m_linkStopWaitMs = 0;
+    int m_noAnswerMs = 0;
     QTimer m_waitAnswerTimer;
     QTimer m_reqTimer;
+    QTimer m_noAnswerTimer;
 };
 
 Q_DECLARE_METATYPE(FrStateCommandAnswer)

@@ -1,11 +1,13 @@
 #include "protocol/hosttcpworker.h"
 
+#include "protocol/protocoltimings.h"
 #include "settings/frportsettings.h"
 
 #include "vornframe/pvorn31.h"
 
 #include <QDebug>
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace {
 
@@ -29,7 +31,12 @@ LinkFailure::Kind failureKind(QAbstractSocket::SocketError error)
 
 HostTcpWorker::HostTcpWorker(QObject *parent)
     : FrHostWorker(parent)
-{ }
+    , m_connectTimer(new QTimer(this))
+{
+    m_connectTimer->setSingleShot(true);
+    m_connectTimer->setInterval(ProtocolTimings::current().noAnswerMs);
+    connect(m_connectTimer, &QTimer::timeout, this, &HostTcpWorker::connectTimeout);
+}
 
 HostTcpWorker::~HostTcpWorker()
 {
@@ -44,6 +51,7 @@ bool HostTcpWorker::doStart()
     const quint16 port = quint16(settings.tcpPort());
     const QString address = settings.tcpAddress();
     qDebug() << "CONNECT TO" << address << port;
+    m_connectTimer->start();
     m_socket->connectToHost(address, port);
     return true;
 }
@@ -67,6 +75,7 @@ bool HostTcpWorker::createPort()
 
 void HostTcpWorker::sockeConnected()
 {
+    m_connectTimer->stop();
     m_connected = true;
     // Requests are small frames, each waited for: no Nagle delay.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -93,7 +102,21 @@ void HostTcpWorker::socketError(QAbstractSocket::SocketError error)
     if (!socket || socket != m_socket || m_connected)
         return;
     qWarning() << "REGISTER LINK NOT MADE TO" << place() << ":" << socket->errorString();
+    m_connectTimer->stop();
     fail(failureKind(error));
+}
+
+void HostTcpWorker::connectTimeout()
+{
+    if (!m_socket || m_connected)
+        return;
+    qWarning() << "REGISTER LINK NOT MADE TO" << place() << "within" << m_connectTimer->interval()
+               << "ms";
+    QTcpSocket *socket = m_socket;
+    m_socket = nullptr;
+    socket->blockSignals(true);
+    socket->abort();
+    fail(LinkFailure::NoAnswer);
 }
 
 void HostTcpWorker::fail(LinkFailure::Kind kind)
@@ -134,6 +157,7 @@ void HostTcpWorker::cutLink()
 
 bool HostTcpWorker::doStop()
 {
+    m_connectTimer->stop();
     if (m_socket) {
         QTcpSocket *socket = m_socket;
         m_socket = nullptr;

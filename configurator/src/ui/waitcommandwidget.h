@@ -32,9 +32,10 @@ class QTextEncoder;
 // frCommandAnswerHandler or frCommandErrorHandler with the command code. A command that
 // any mode takes goes through withLink instead.
 //
-// When the link fails (it cannot be made, or the register ends it), a running mode change
-// asks at once to connect again, with the reason; commands the page waited for are dropped,
-// the wait box closes and the user reads why.
+// Every wait ends. When the link fails (it cannot be made, the register ends it, or leaves
+// a command unanswered for ProtocolTimings::noAnswerMs), a running mode change asks at once
+// to connect again, with the reason; commands the page waited for are dropped, the wait box
+// closes and the user reads why.
 class WaitCommandWidget : public QWidget
 {
     Q_OBJECT

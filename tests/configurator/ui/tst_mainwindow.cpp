@@ -12,6 +12,7 @@
 #include "frcfgroot.h"
 #include "mainwindow.h"
 #include "protocol/frmodenames.h"
+#include "protocol/protocoltimings.h"
 #include "settings/frportsettings.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/reports/checkwidget.h"
@@ -75,6 +76,7 @@ private Q_SLOTS:
     void floodedLinkIsDroppedAndSaysSo();
     void yesReconnectsAfterTheRegisterEnded_data();
     void yesReconnectsAfterTheRegisterEnded();
+    void registerThatStopsAnsweringIsGivenUp();
     void secondWaitBoxHidesTheFirst();
     void rootShowsWaitBoxesOnlyWithAMainWindow();
     void waitBoxStepsAsideWhilePrompting_data();
@@ -97,6 +99,16 @@ private:
                 ->text();
     }
     QString modeText() const { return child<QLabel>("lbFrMode")->text(); }
+    QString statusMessage() const { return child<QStatusBar>("statusBar")->currentMessage(); }
+    QStringList visibleWaitBoxes() const
+    {
+        QStringList texts;
+        for (const WaitMessageWidget *box : m_window->findChildren<WaitMessageWidget *>()) {
+            if (box->isVisible())
+                texts << box->text();
+        }
+        return texts;
+    }
 
     ZunderBusRig m_bus;
     // The scripted fiscal core answers nothing: a page's command, should any page make one,
@@ -398,6 +410,68 @@ void TestMainWindow::yesReconnectsAfterTheRegisterEnded()
                             "connection")
                      .arg(tcpPort));
     QTRY_COMPARE(prompts.last().text, QStringLiteral("Чек успешно отменен(аннулирован)"));
+}
+
+// kovar stopped (SIGSTOP): the connection stays, nothing answers. The wait ends within the
+// program's bound for an answer, which the test shortens to sit it out, the status bar and
+// the question say why, and once the register runs again the user connects anew.
+void TestMainWindow::registerThatStopsAnsweringIsGivenUp()
+{
+    const int port = FrPortSettings().tcpPort();
+    const auto restore = qScopeGuard([&] {
+        ProtocolTimings::setCurrent(ProtocolTimings());
+        FrPortSettings().setTcpPort(port);
+        reg().setLink(ScriptedRegisterController::Link::Scripted);
+        reg().stop();
+    });
+    ProtocolTimings timings;
+    timings.noAnswerMs = 1500;
+    ProtocolTimings::setCurrent(timings);
+    ScriptedTcpRegister tcp(reg().script());
+    const quint16 tcpPort = tcp.listen();
+    QVERIFY(tcpPort != 0);
+    FrPortSettings().setTcpPort(tcpPort);
+    reg().setLink(ScriptedRegisterController::Link::Tcp);
+    reg().answer(FrCommand::DeviceState,
+                 ScriptedRegisterController::stateAnswer(FrMode::Registration));
+    ventrixtest::root().setMainWindow(m_window.get());
+    const QString connected = QStringLiteral("connected to localhost:%1").arg(tcpPort);
+    QTest::mouseClick(child<QToolButton>("tbConnect"), Qt::LeftButton);
+    QTRY_COMPARE(statusText(), connected);
+    QTRY_COMPARE(reg().clearRequests(), 1);
+
+    tcp.setSilent(true);
+    PromptRecorder &prompts = ventrixtest::prompts();
+    prompts.answerNext(QMessageBox::No);
+    QTest::mouseClick(child<QToolButton>("pbRegs"), Qt::LeftButton);
+    auto *cancelCheck = child<QWidget>("pageCashbox")
+                                ->findChild<QPushButton *>(QStringLiteral("pbCancelCheck"));
+    QTest::mouseClick(cancelCheck, Qt::LeftButton);
+    QCOMPARE(visibleWaitBoxes(),
+             QStringList {QStringLiteral("Перевод ККТ в кассовый режим(регистрации)")});
+
+    const QString noAnswer
+            = QStringLiteral("No link to the register (localhost:%1): the register does not "
+                             "answer")
+                      .arg(tcpPort);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.count(), 1, 30000);
+    QCOMPARE(prompts.last().text, QStringLiteral("В настоящее время соединение с ККТ не "
+                                                 "установлено. Установить связь с "
+                                                 "localhost:%1?\n")
+                                                  .arg(tcpPort)
+                                          + noAnswer);
+    QCOMPARE(statusMessage(), noAnswer);
+    QCOMPARE(statusText(), QStringLiteral("disconnected"));
+    QTRY_VERIFY(visibleWaitBoxes().isEmpty());
+
+    tcp.setSilent(false);
+    prompts.answerNext(QMessageBox::Yes);
+    QTest::mouseClick(cancelCheck, Qt::LeftButton);
+    QTRY_COMPARE(prompts.last().text, QStringLiteral("Чек успешно отменен(аннулирован)"));
+    QCOMPARE(prompts.count(), 3);
+    QCOMPARE(statusText(), connected);
+    QCOMPARE(statusMessage(), QString());
+    QCOMPARE(tcp.connections(), 2);
 }
 
 void TestMainWindow::secondWaitBoxHidesTheFirst()
