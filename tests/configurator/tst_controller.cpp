@@ -244,6 +244,7 @@ private Q_SLOTS:
     void silentRegisterIsGivenUp();
     void answersKeepTheLinkUp();
     void resultReadForLongKeepsTheLink();
+    void clearOfAStoppedLinkIsNotAwaited();
     void failedLinkDropsTheQueue();
 };
 
@@ -708,6 +709,22 @@ void TestController::resultReadForLongKeepsTheLink()
     });
     QTRY_COMPARE_WITH_TIMEOUT(log.entries.size(), 2, 4 * NoAnswerMs);
     QVERIFY(log.entries.last().startsWith(QStringLiteral("answer %1 ").arg(second)));
+    QVERIFY(controller.isStarted());
+    QVERIFY(failures.entries.isEmpty());
+}
+
+// A clear that went to a link the user stopped is not sent again, and the next link does not
+// wait for its answer.
+void TestController::clearOfAStoppedLinkIsNotAwaited()
+{
+    constexpr int NoAnswerMs = 300;
+    Rig rig(60000, 60000, false, NoAnswerMs);
+    auto &[controller, sent, log] = rig;
+    FailureLog failures(&controller);
+    controller.sendClearBufferCommand();
+    controller.stop();
+    controller.start();
+    QTest::qWait(3 * NoAnswerMs);
     QVERIFY(controller.isStarted());
     QVERIFY(failures.entries.isEmpty());
 }

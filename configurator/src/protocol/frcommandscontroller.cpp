@@ -92,6 +92,8 @@ bool FrCommandsController::doStop()
     m_worker = nullptr;
     m_noAnswerTimer.stop();
     m_lastFailure = LinkFailure();
+    // Nothing answers a clear that went to this link any more; the queue goes to the next.
+    m_clearBufferFrameId = 0;
     // The link's own report of its end is not taken any more.
     if (m_connected)
         connectStateHandler(false);
