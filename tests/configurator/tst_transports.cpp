@@ -78,6 +78,16 @@ public:
     QStringList events;
 };
 
+// Made while the link's waits are those given; workers made later get the program's.
+template<typename Worker>
+Worker *madeWith(const ProtocolTimings &timings)
+{
+    ProtocolTimings::setCurrent(timings);
+    auto *worker = new Worker;
+    ProtocolTimings::setCurrent(ProtocolTimings());
+    return worker;
+}
+
 void sendTo(FrHostWorker *worker, quint8 id, const QByteArray &data)
 {
     QMetaObject::invokeMethod(worker, "sendCommand", Qt::QueuedConnection, Q_ARG(quint8, id),
@@ -105,11 +115,10 @@ class TestTransports : public QObject
 
 private Q_SLOTS:
     void init();
+    void tcpLink_data();
     void tcpLink();
     void tcpWithoutListener();
     void tcpConnectionNotMadeInTime();
-    void tcpLinkEndedByTheRegister_data();
-    void tcpLinkEndedByTheRegister();
     void hostileRegister_data();
     void hostileRegister();
     void serialLink();
@@ -124,8 +133,16 @@ void TestTransports::init()
     QFile::remove(FrPortSettings().filePath());
 }
 
+void TestTransports::tcpLink_data()
+{
+    QTest::addColumn<bool>("byTheRegister");
+    QTest::newRow("ended by the register") << true;
+    QTest::newRow("ended by the program") << false;
+}
+
 void TestTransports::tcpLink()
 {
+    QFETCH(bool, byTheRegister);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     FrPortSettings settings;
@@ -152,13 +169,19 @@ void TestTransports::tcpLink()
                  (QStringList {QStringLiteral("link up"), QStringLiteral("frame 2 00"),
                                QStringLiteral("frame 240 a6025500")}));
 
-    peer->disconnectFromHost();
-    QTRY_COMPARE(recorder.events.size(), 5);
-    QCOMPARE(recorder.events.mid(3),
-             (QStringList {
-                     QStringLiteral("link down"),
-                     Recorder::failed(LinkFailure::Closed,
-                                      QStringLiteral("localhost:%1").arg(server.serverPort()))}));
+    // A link that the register ends is reported down first, then why; one that the program
+    // ends is no failure.
+    QStringList ended {QStringLiteral("link down")};
+    if (byTheRegister) {
+        peer->disconnectFromHost();
+        ended << Recorder::failed(LinkFailure::Closed,
+                                  QStringLiteral("localhost:%1").arg(server.serverPort()));
+    } else {
+        host.stop();
+    }
+    QTRY_COMPARE(recorder.events.mid(3), ended);
+    QTest::qWait(100);
+    QCOMPARE(recorder.events.mid(3), ended);
 }
 
 void TestTransports::tcpWithoutListener()
@@ -210,51 +233,13 @@ void TestTransports::tcpConnectionNotMadeInTime()
 
     ProtocolTimings timings;
     timings.noAnswerMs = 500;
-    ProtocolTimings::setCurrent(timings);
-    auto *worker = new HostTcpWorker;
-    ProtocolTimings::setCurrent(ProtocolTimings());
+    auto *worker = madeWith<HostTcpWorker>(timings);
     Recorder recorder(worker);
     WorkerHost host(worker);
     host.start();
     QTRY_COMPARE(recorder.events,
                  QStringList {Recorder::failed(LinkFailure::NoAnswer,
                                                QStringLiteral("localhost:%1").arg(port))});
-}
-
-// A link that the register ends is reported down first, then why; one that the program
-// ends is no failure.
-void TestTransports::tcpLinkEndedByTheRegister_data()
-{
-    QTest::addColumn<bool>("byTheRegister");
-    QTest::newRow("by the register") << true;
-    QTest::newRow("by the program") << false;
-}
-
-void TestTransports::tcpLinkEndedByTheRegister()
-{
-    QFETCH(bool, byTheRegister);
-    QTcpServer server;
-    QVERIFY(server.listen(QHostAddress::LocalHost, 0));
-    FrPortSettings().setTcpPort(server.serverPort());
-    auto *worker = new HostTcpWorker;
-    Recorder recorder(worker);
-    WorkerHost host(worker);
-    host.start();
-    QTRY_VERIFY(server.hasPendingConnections());
-    QTcpSocket *peer = server.nextPendingConnection();
-    QTRY_COMPARE(recorder.events, QStringList {QStringLiteral("link up")});
-
-    QStringList expected {QStringLiteral("link up"), QStringLiteral("link down")};
-    if (byTheRegister) {
-        peer->disconnectFromHost();
-        expected << Recorder::failed(LinkFailure::Closed,
-                                     QStringLiteral("localhost:%1").arg(server.serverPort()));
-    } else {
-        host.stop();
-    }
-    QTRY_COMPARE(recorder.events, expected);
-    QTest::qWait(100);
-    QCOMPARE(recorder.events, expected);
 }
 
 void TestTransports::hostileRegister_data()
@@ -379,9 +364,7 @@ void TestTransports::serialPortThatDoesNotOpen()
     FrPortSettings().setPortName(dir.filePath(QStringLiteral("missing")));
     ProtocolTimings timings;
     timings.reopenIntervalMs = 100;
-    ProtocolTimings::setCurrent(timings);
-    auto *worker = new HostRs232Worker;
-    ProtocolTimings::setCurrent(ProtocolTimings());
+    auto *worker = madeWith<HostRs232Worker>(timings);
     Recorder recorder(worker);
     WorkerHost host(worker);
     host.start();

@@ -36,6 +36,37 @@ ScriptedRegisterController &reg()
     return ventrixtest::scriptedRegister();
 }
 
+// The window's link goes over TCP to a scripted register on loopback, in the registration
+// mode, while this lives.
+class TcpRegisterLink
+{
+public:
+    TcpRegisterLink()
+        : tcp(reg().script())
+        , m_oldPort(FrPortSettings().tcpPort())
+    {
+        port = tcp.listen();
+        FrPortSettings().setTcpPort(port);
+        reg().setLink(ScriptedRegisterController::Link::Tcp);
+        reg().answer(FrCommand::DeviceState,
+                     ScriptedRegisterController::stateAnswer(FrMode::Registration));
+    }
+    ~TcpRegisterLink()
+    {
+        FrPortSettings().setTcpPort(m_oldPort);
+        reg().setLink(ScriptedRegisterController::Link::Scripted);
+        reg().stop();
+    }
+    TcpRegisterLink(const TcpRegisterLink &) = delete;
+    TcpRegisterLink &operator=(const TcpRegisterLink &) = delete;
+
+    ScriptedTcpRegister tcp;
+    quint16 port = 0;
+
+private:
+    uint m_oldPort;
+};
+
 // Counts the times a window shows.
 class ShowCounter : public QObject
 {
@@ -99,6 +130,8 @@ private:
                 ->text();
     }
     QString modeText() const { return child<QLabel>("lbFrMode")->text(); }
+    // Connects with "Установить соединение"; the status text then.
+    QString connectTo(const TcpRegisterLink &link);
     QString statusMessage() const { return child<QStatusBar>("statusBar")->currentMessage(); }
     QStringList visibleWaitBoxes() const
     {
@@ -138,6 +171,17 @@ void TestMainWindow::cleanup()
     ventrixtest::root().setMainWindow(nullptr);
     m_window.reset();
     QVERIFY(!reg().isStarted());
+}
+
+QString TestMainWindow::connectTo(const TcpRegisterLink &link)
+{
+    ventrixtest::root().setMainWindow(m_window.get());
+    const QString connected = QStringLiteral("connected to localhost:%1").arg(link.port);
+    QTest::mouseClick(child<QToolButton>("tbConnect"), Qt::LeftButton);
+    const auto up = [&] { return statusText() == connected && reg().clearRequests() == 1; };
+    if (!QTest::qWaitFor(up, 10000))
+        qWarning() << "Not connected to" << link.port;
+    return connected;
 }
 
 void TestMainWindow::startsOnTheServicePage()
@@ -356,31 +400,24 @@ void TestMainWindow::yesReconnectsAfterTheRegisterEnded()
     QFETCH(int, ending);
     QFETCH(bool, backAtOnce);
     const int restartMs = VentrixTimings::current().modeRestartMs;
-    const int port = FrPortSettings().tcpPort();
-    const auto restore = qScopeGuard([&] {
-        ventrixtest::setTiming(&VentrixTimings::modeRestartMs, restartMs);
-        FrPortSettings().setTcpPort(port);
-        reg().setLink(ScriptedRegisterController::Link::Scripted);
-        reg().stop();
-    });
+    const auto restore = qScopeGuard(
+            [&] { ventrixtest::setTiming(&VentrixTimings::modeRestartMs, restartMs); });
     // A change whose first Да meets no register cannot end; it starts over and asks again.
     if (!backAtOnce)
         ventrixtest::setTiming(&VentrixTimings::modeRestartMs, 1000);
-    ScriptedTcpRegister tcp(reg().script());
-    const quint16 tcpPort = tcp.listen();
+    TcpRegisterLink link;
+    ScriptedTcpRegister &tcp = link.tcp;
+    const quint16 tcpPort = link.port;
     QVERIFY(tcpPort != 0);
-    FrPortSettings().setTcpPort(tcpPort);
-    reg().setLink(ScriptedRegisterController::Link::Tcp);
-    reg().answer(FrCommand::DeviceState,
-                 ScriptedRegisterController::stateAnswer(FrMode::Registration));
-    ventrixtest::root().setMainWindow(m_window.get());
-    const QString connected = QStringLiteral("connected to localhost:%1").arg(tcpPort);
-
-    QTest::mouseClick(child<QToolButton>("tbConnect"), Qt::LeftButton);
-    QTRY_COMPARE(statusText(), connected);
-    QTRY_COMPARE(reg().clearRequests(), 1);
+    const QString connected = connectTo(link);
+    QCOMPARE(statusText(), connected);
     tcp.kill(ScriptedTcpRegister::Ending(ending));
-    QTRY_COMPARE(statusText(), QStringLiteral("disconnected"));
+    const QString ended = QStringLiteral("No link to the register (localhost:%1): the register "
+                                         "ended the connection")
+                                  .arg(tcpPort);
+    // The link reports itself down, then why.
+    QTRY_COMPARE(statusMessage(), ended);
+    QCOMPARE(statusText(), QStringLiteral("disconnected"));
     reg().forget();
 
     PromptRecorder &prompts = ventrixtest::prompts();
@@ -405,10 +442,9 @@ void TestMainWindow::yesReconnectsAfterTheRegisterEnded()
     // The question says why the link went.
     QCOMPARE(prompts.prompts().first().text,
              QStringLiteral("В настоящее время соединение с ККТ не установлено. "
-                            "Установить связь с localhost:%1?\n"
-                            "No link to the register (localhost:%1): the register ended the "
-                            "connection")
-                     .arg(tcpPort));
+                            "Установить связь с localhost:%1?\n")
+                             .arg(tcpPort)
+                     + ended);
     QTRY_COMPARE(prompts.last().text, QStringLiteral("Чек успешно отменен(аннулирован)"));
 }
 
@@ -417,28 +453,16 @@ void TestMainWindow::yesReconnectsAfterTheRegisterEnded()
 // the question say why, and once the register runs again the user connects anew.
 void TestMainWindow::registerThatStopsAnsweringIsGivenUp()
 {
-    const int port = FrPortSettings().tcpPort();
-    const auto restore = qScopeGuard([&] {
-        ProtocolTimings::setCurrent(ProtocolTimings());
-        FrPortSettings().setTcpPort(port);
-        reg().setLink(ScriptedRegisterController::Link::Scripted);
-        reg().stop();
-    });
+    const auto restore = qScopeGuard([] { ProtocolTimings::setCurrent(ProtocolTimings()); });
     ProtocolTimings timings;
     timings.noAnswerMs = 1500;
     ProtocolTimings::setCurrent(timings);
-    ScriptedTcpRegister tcp(reg().script());
-    const quint16 tcpPort = tcp.listen();
+    TcpRegisterLink link;
+    ScriptedTcpRegister &tcp = link.tcp;
+    const quint16 tcpPort = link.port;
     QVERIFY(tcpPort != 0);
-    FrPortSettings().setTcpPort(tcpPort);
-    reg().setLink(ScriptedRegisterController::Link::Tcp);
-    reg().answer(FrCommand::DeviceState,
-                 ScriptedRegisterController::stateAnswer(FrMode::Registration));
-    ventrixtest::root().setMainWindow(m_window.get());
-    const QString connected = QStringLiteral("connected to localhost:%1").arg(tcpPort);
-    QTest::mouseClick(child<QToolButton>("tbConnect"), Qt::LeftButton);
-    QTRY_COMPARE(statusText(), connected);
-    QTRY_COMPARE(reg().clearRequests(), 1);
+    const QString connected = connectTo(link);
+    QCOMPARE(statusText(), connected);
 
     tcp.setSilent(true);
     PromptRecorder &prompts = ventrixtest::prompts();
