@@ -206,6 +206,9 @@ void TestTransports::tcpWithoutListener()
             = Recorder::failed(LinkFailure::Refused, QStringLiteral("localhost:%1").arg(port));
     QTRY_COMPARE(failures, QStringList {refused});
     QCOMPARE(controller.lastFailure().kind(), LinkFailure::Refused);
+    // Once.
+    QTest::qWait(200);
+    QCOMPARE(failures, QStringList {refused});
     QCOMPARE(state.count(), 0);
     QVERIFY(!controller.isConnected());
 }

@@ -95,7 +95,8 @@ void HostTcpWorker::socketDisconnected()
     }
 }
 
-// Errors of a link that was up end it, and disconnected() tells of that.
+// Errors of a link that was up end it, and disconnected() tells of that. A connection that
+// could not be made is let go of: Qt may report its failure more than once.
 void HostTcpWorker::socketError(QAbstractSocket::SocketError error)
 {
     auto *socket = qobject_cast<QTcpSocket *>(sender());
@@ -103,6 +104,9 @@ void HostTcpWorker::socketError(QAbstractSocket::SocketError error)
         return;
     qWarning() << "REGISTER LINK NOT MADE TO" << place() << ":" << socket->errorString();
     m_connectTimer->stop();
+    m_socket = nullptr;
+    socket->blockSignals(true);
+    socket->deleteLater();
     fail(failureKind(error));
 }
 
