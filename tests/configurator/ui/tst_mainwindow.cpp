@@ -108,6 +108,7 @@ private Q_SLOTS:
     void yesReconnectsAfterTheRegisterEnded_data();
     void yesReconnectsAfterTheRegisterEnded();
     void registerThatStopsAnsweringIsGivenUp();
+    void cashTotalsOfferedToASilentRegisterEndTheirWait();
     void secondWaitBoxHidesTheFirst();
     void rootShowsWaitBoxesOnlyWithAMainWindow();
     void waitBoxStepsAsideWhilePrompting_data();
@@ -496,6 +497,42 @@ void TestMainWindow::registerThatStopsAnsweringIsGivenUp()
     QCOMPARE(statusText(), connected);
     QCOMPARE(statusMessage(), QString());
     QCOMPARE(tcp.connections(), 2);
+}
+
+// "Обновить" with the link down: after the Yes its wait box is up while the link comes, and
+// ends within the program's bound, which the test shortens to sit it out, when the register
+// takes the connection and answers nothing.
+void TestMainWindow::cashTotalsOfferedToASilentRegisterEndTheirWait()
+{
+    const auto restore = qScopeGuard([] { ProtocolTimings::setCurrent(ProtocolTimings()); });
+    ProtocolTimings timings;
+    timings.noAnswerMs = 1500;
+    ProtocolTimings::setCurrent(timings);
+    TcpRegisterLink link;
+    QVERIFY(link.port != 0);
+    link.tcp.setSilent(true);
+    ventrixtest::root().setMainWindow(m_window.get());
+    QTest::mouseClick(child<QToolButton>("pbRegs"), Qt::LeftButton);
+    auto *page = child<QWidget>("pageCashbox");
+    auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("mainTabWidget"));
+    tabs->setCurrentWidget(page->findChild<QWidget *>(QStringLiteral("tabInOutMoney")));
+
+    PromptRecorder &prompts = ventrixtest::prompts();
+    prompts.answerNext(QMessageBox::Yes);
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("pbKKTMoneyRequest")),
+                      Qt::LeftButton);
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.last().icon, QMessageBox::Question);
+    QTRY_COMPARE(visibleWaitBoxes(), QStringList {QStringLiteral("Запрос информации о наличных")});
+    QTRY_COMPARE(statusText(), QStringLiteral("connected to localhost:%1").arg(link.port));
+
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.count(), 2, 30000);
+    QCOMPARE(prompts.last().icon, QMessageBox::Warning);
+    QCOMPARE(prompts.last().text,
+             QStringLiteral("No link to the register (localhost:%1): the register does not answer")
+                     .arg(link.port));
+    QVERIFY(visibleWaitBoxes().isEmpty());
+    QCOMPARE(link.tcp.connections(), 1);
 }
 
 void TestMainWindow::secondWaitBoxHidesTheFirst()

@@ -1025,6 +1025,8 @@ void CashModeWidget::on_pbProductList_clicked()
 
 void CashModeWidget::on_pbKKTMoneyRequest_clicked()
 {
+    // Up at once, as for the page's other buttons: a link offered first takes a while to come.
+    cfgRoot()->showWaitWidget(QStringLiteral("Запрос информации о наличных"), false);
     withLink([this] { doKktFullMoneyRequest(); });
 }
 

@@ -526,7 +526,7 @@ void TestCashActions::buttonsOfAnyModeAskWhenTheLinkIsDown()
         QTest::qWait(100);
         QVERIFY(!reg().isStarted());
         QVERIFY(reg().codes().isEmpty());
-        QCOMPARE(rig.waitTexts(), QStringList());
+        QCOMPARE(rig.waitText(), QString());
         return;
     }
     QTRY_COMPARE(commands(), sent);
