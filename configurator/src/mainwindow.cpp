@@ -6,6 +6,7 @@
 #include "protocol/frmodenames.h"
 #include "settings/frportsettings.h"
 #include "ui/connectstatuswidget.h"
+#include "ui/linkfailuretext.h"
 #include "ui/uiprompts.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/service/testfirmvaredialog.h"
@@ -88,8 +89,7 @@ void MainWindow::connectControllerSignals()
             &MainWindow::frConnectionPasswordErrorHandler);
     connect(controller, &FrCommandsController::connectState, this,
             &MainWindow::connectStatHandlere);
-    connect(controller, &FrCommandsController::linkOverloaded, this,
-            &MainWindow::linkOverloadedHandler);
+    connect(controller, &FrCommandsController::linkFailed, this, &MainWindow::linkFailedHandler);
 }
 
 void MainWindow::setUpScrolling()
@@ -168,12 +168,12 @@ void MainWindow::setPromptShown(bool shown)
 void MainWindow::connectFr()
 {
     disconnectFr();
-    ui->statusBar->clearMessage();
     root()->startCommandsController();
 }
 
 void MainWindow::disconnectFr()
 {
+    ui->statusBar->clearMessage();
     root()->stopCommandsController();
     m_statusWidget->setConnected(false);
     showModeUnknown();
@@ -182,17 +182,19 @@ void MainWindow::disconnectFr()
 void MainWindow::connectStatHandlere(bool connected)
 {
     m_statusWidget->setConnected(connected);
-    if (connected)
+    if (connected) {
+        ui->statusBar->clearMessage();
         root()->commandsController()->sendClearBufferCommand();
-    else
+    } else {
         showModeUnknown();
+    }
 }
 
-// Stays until the user connects again: the link does not come back by itself.
-void MainWindow::linkOverloadedHandler()
+// Stays until a link comes up or the user disconnects: the link does not come back by
+// itself.
+void MainWindow::linkFailedHandler(const LinkFailure &failure)
 {
-    ui->statusBar->showMessage(tr("The link to the register was dropped: the register sends "
-                                  "more than the program can take in time"));
+    ui->statusBar->showMessage(LinkFailureText::text(failure));
 }
 
 // Without a link the last mode read is no longer known to be the register's.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "protocol/frstatecommandanswer.h"
+#include "protocol/linkfailure.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -45,7 +46,7 @@ private Q_SLOTS:
     void frStateGlobalReceiveHandler(FrStateCommandAnswer state);
     void frConnectionPasswordErrorHandler();
     void connectStatHandlere(bool connected);
-    void linkOverloadedHandler();
+    void linkFailedHandler(const LinkFailure &failure);
     void on_mainTabs_currentChanged(int index);
     void needShowFrRs232SettingsHandler();
     // No action of the window leads here: the firmware test is kept for service use.

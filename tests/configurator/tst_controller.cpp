@@ -53,6 +53,13 @@ public:
         QMetaObject::invokeMethod(
                 this, [this, up] { Q_EMIT connectState(up); }, Qt::QueuedConnection);
     }
+    void reportFailure(LinkFailure::Kind kind)
+    {
+        QMetaObject::invokeMethod(
+                this, [this, kind] { Q_EMIT linkFailed(LinkFailure(kind, place())); },
+                Qt::QueuedConnection);
+    }
+    QString place() const override { return QStringLiteral("fake:1"); }
     // Keeps the link's thread busy until letGo is released, as a link held up on its line
     // is; then, still in that handler, it does late to itself and releases done.
     void stall(QSemaphore &letGo, QSemaphore &done, std::function<void(FakeHost &)> late)
@@ -165,16 +172,40 @@ public:
     QStringList entries;
 };
 
+// The failures a controller reports: "<kind> <place> lost <task ids>".
+class FailureLog : public QObject
+{
+public:
+    explicit FailureLog(FrCommandsController *controller)
+    {
+        connect(controller, &FrCommandsController::linkFailed, this,
+                [this](const LinkFailure &failure, const QList<quint8> &lostTasks) {
+                    QStringList tids;
+                    for (quint8 tid : lostTasks)
+                        tids << QString::number(tid);
+                    entries << QStringLiteral("%1 %2 lost %3")
+                                       .arg(failure.kind())
+                                       .arg(failure.place(), tids.join(QLatin1Char(',')));
+                });
+    }
+    static QString entry(LinkFailure::Kind kind, const QString &lost)
+    {
+        return QStringLiteral("%1 fake:1 lost %2").arg(kind).arg(lost);
+    }
+    QStringList entries;
+};
+
 // A started controller on a fake link, with what it sends and signals.
 struct Rig
 {
     explicit Rig(int addAnswerTimeoutMs = 60000, int resultRequestIntervalMs = 60000,
-                 bool actAsRegister = false)
+                 bool actAsRegister = false, int noAnswerMs = ProtocolTimings().noAnswerMs)
     {
         controller.actAsRegister = actAsRegister;
         ProtocolTimings timings;
         timings.addAnswerTimeoutMs = addAnswerTimeoutMs;
         timings.resultRequestIntervalMs = resultRequestIntervalMs;
+        timings.noAnswerMs = noAnswerMs;
         ProtocolTimings::setCurrent(timings);
         controller.start();
     }
@@ -209,6 +240,12 @@ private Q_SLOTS:
     void givenUpLinkDoesNotTouchTheNextOne_data();
     void givenUpLinkDoesNotTouchTheNextOne();
     void receiverRunningTheEventLoop();
+    void silentRegisterIsGivenUp_data();
+    void silentRegisterIsGivenUp();
+    void answersKeepTheLinkUp();
+    void resultReadForLongKeepsTheLink();
+    void clearOfAStoppedLinkIsNotAwaited();
+    void failedLinkDropsTheQueue();
 };
 
 void TestController::idsRunFromTwoTo222ThenOne()
@@ -502,7 +539,7 @@ void TestController::givenUpLinkDoesNotTouchTheNextOne()
     SentFrames sent(&controller);
     SignalLog log(&controller);
     QSignalSpy links(&controller, &FrCommandsController::connectState);
-    QSignalSpy overloads(&controller, &FrCommandsController::linkOverloaded);
+    FailureLog failures(&controller);
 
     QVERIFY(controller.start());
     FakeHost *given = controller.host();
@@ -539,7 +576,7 @@ void TestController::givenUpLinkDoesNotTouchTheNextOne()
     QVERIFY(controller.isConnected());
     QCOMPARE(links.count(), linkReports);
     QVERIFY(log.entries.isEmpty());
-    QCOMPARE(overloads.count(), 0);
+    QCOMPARE(failures.entries, QStringList());
     QVERIFY(controller.waitForLeftThreads(10000));
 }
 
@@ -570,6 +607,160 @@ void TestController::receiverRunningTheEventLoop()
     QCOMPARE(sent.countOf(QByteArray(1, char(FrTaskRequest::Acknowledge)) + char(first)), 1);
     QTest::qWait(60);
     QCOMPARE(log.entries.size(), 2);
+}
+
+void TestController::silentRegisterIsGivenUp_data()
+{
+    QTest::addColumn<QString>("unanswered");
+    QTest::newRow("a clear") << QStringLiteral("clear");
+    QTest::newRow("a command") << QStringLiteral("command");
+    QTest::newRow("a command taken, its result never comes") << QStringLiteral("taken");
+    // The clear that drops a command does not count as an answer to it.
+    QTest::newRow("a command, then a clear") << QStringLiteral("cleared");
+}
+
+// The link is given up with the program's bound for an answer, which the test shortens to
+// sit it out: the controller stops and names the tasks that get no result.
+void TestController::silentRegisterIsGivenUp()
+{
+    QFETCH(QString, unanswered);
+    Rig rig(60000, 60000, false, 300);
+    auto &[controller, sent, log] = rig;
+    FailureLog failures(&controller);
+    controller.host()->reportLink(true);
+    QTRY_VERIFY(controller.isConnected());
+    QSignalSpy links(&controller, &FrCommandsController::connectState);
+
+    QString lost;
+    if (unanswered == QLatin1String("clear")) {
+        controller.sendClearBufferCommand();
+    } else {
+        const quint8 first = controller.sendGetFrMoneyCommand().tid();
+        const quint8 second = controller.sendModeExitCommand();
+        lost = QStringLiteral("%1,%2").arg(first).arg(second);
+        if (unanswered == QLatin1String("taken"))
+            controller.host()->reply(sent.at(0).id, hex("00"));
+        if (unanswered == QLatin1String("cleared")) {
+            controller.sendClearBufferCommand();
+            lost.clear();
+        }
+    }
+    QTRY_COMPARE(failures.entries, QStringList {FailureLog::entry(LinkFailure::NoAnswer, lost)});
+    QVERIFY(!controller.isStarted());
+    QVERIFY(!controller.isConnected());
+    QCOMPARE(links.count(), 1);
+    QCOMPARE(controller.lastFailure().kind(), LinkFailure::NoAnswer);
+    QCOMPARE(controller.lastFailure().place(), QStringLiteral("fake:1"));
+    QVERIFY(log.entries.isEmpty());
+
+    // Nothing of it goes to the next link.
+    controller.start();
+    QCOMPARE(controller.lastFailure().kind(), LinkFailure::None);
+    QTest::qWait(100);
+    QVERIFY(controller.host()->frames().isEmpty());
+}
+
+// The bound runs from the last answer: a register that answers, however long the commands
+// go on in all, keeps its link.
+void TestController::answersKeepTheLinkUp()
+{
+    constexpr int NoAnswerMs = 5000;
+    Rig rig(60000, 60000, false, NoAnswerMs);
+    auto &[controller, sent, log] = rig;
+    FailureLog failures(&controller);
+    controller.host()->reportLink(true);
+    QTRY_VERIFY(controller.isConnected());
+
+    const quint8 first = controller.sendGetFrMoneyCommand().tid();
+    const quint8 second = controller.sendModeExitCommand();
+    // Most of the bound passes before the first result comes; the second command waits
+    // behind it.
+    QTest::qWait(NoAnswerMs * 3 / 5);
+    controller.host()->reply(sent.at(0).id, hex("00"));
+    controller.host()->reply(0xF0, hex("a6") + char(first) + hex("5500"));
+    QTRY_COMPARE(log.entries, QStringList {QStringLiteral("answer %1 5500").arg(first)});
+    QTest::qWait(NoAnswerMs * 3 / 5);
+    QVERIFY(controller.isStarted());
+    QVERIFY(failures.entries.isEmpty());
+
+    // The second command's result never comes.
+    QTRY_COMPARE_WITH_TIMEOUT(
+            failures.entries,
+            QStringList {FailureLog::entry(LinkFailure::NoAnswer, QString::number(second))},
+            4 * NoAnswerMs);
+}
+
+// A page that shows a box for a result runs the event loop inside the signal for as long as
+// the user reads it: the register has answered, and is not given up meanwhile.
+void TestController::resultReadForLongKeepsTheLink()
+{
+    constexpr int NoAnswerMs = 2000;
+    Rig rig(1000, 20, true, NoAnswerMs);
+    auto &[controller, sent, log] = rig;
+    FailureLog failures(&controller);
+    const quint8 first = controller.sendGetFrMoneyCommand().tid();
+    const quint8 second = controller.sendGetFrCycleMoneyCommand().tid();
+    connect(&controller, &FrCommandsController::assyncAnswer, this, [first](quint8 tid) {
+        if (tid == first) {
+            QEventLoop box;
+            QTimer::singleShot(NoAnswerMs * 5 / 2, &box, &QEventLoop::quit);
+            box.exec();
+        }
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(log.entries.size(), 2, 4 * NoAnswerMs);
+    QVERIFY(log.entries.last().startsWith(QStringLiteral("answer %1 ").arg(second)));
+    QVERIFY(controller.isStarted());
+    QVERIFY(failures.entries.isEmpty());
+}
+
+// A clear that went to a link the user stopped is not sent again, and the next link does not
+// wait for its answer.
+void TestController::clearOfAStoppedLinkIsNotAwaited()
+{
+    constexpr int NoAnswerMs = 300;
+    Rig rig(60000, 60000, false, NoAnswerMs);
+    auto &[controller, sent, log] = rig;
+    FailureLog failures(&controller);
+    controller.sendClearBufferCommand();
+    controller.stop();
+    controller.start();
+    QTest::qWait(3 * NoAnswerMs);
+    QVERIFY(controller.isStarted());
+    QVERIFY(failures.entries.isEmpty());
+}
+
+// A link that reports itself failed takes the queue with it: its tasks are named, nothing
+// of it is sent again, and the reason stays until a link comes up or the user stops it.
+void TestController::failedLinkDropsTheQueue()
+{
+    Rig rig(30, 60000);
+    auto &[controller, sent, log] = rig;
+    FailureLog failures(&controller);
+    const quint8 first = controller.sendGetFrMoneyCommand().tid();
+    const quint8 second = controller.sendModeExitCommand();
+    QTRY_VERIFY(sent.count() >= 2);
+
+    controller.host()->reportFailure(LinkFailure::Refused);
+    QTRY_COMPARE(failures.entries,
+                 QStringList {FailureLog::entry(LinkFailure::Refused,
+                                                QStringLiteral("%1,%2").arg(first).arg(second))});
+    QCOMPARE(controller.lastFailure().kind(), LinkFailure::Refused);
+    QVERIFY(controller.isStarted());
+    const int count = sent.count();
+    controller.host()->reply(sent.at(0).id, hex("00"));
+    controller.host()->reply(0xF0, hex("a6") + char(first) + hex("5500"));
+    QTest::qWait(100);
+    QCOMPARE(sent.count(), count);
+    QVERIFY(log.entries.isEmpty());
+
+    controller.host()->reportLink(true);
+    QTRY_VERIFY(controller.isConnected());
+    QCOMPARE(controller.lastFailure().kind(), LinkFailure::None);
+    controller.host()->reportFailure(LinkFailure::Closed);
+    QTRY_COMPARE(failures.entries.size(), 2);
+    QCOMPARE(failures.entries.last(), FailureLog::entry(LinkFailure::Closed, QString()));
+    controller.stop();
+    QCOMPARE(controller.lastFailure().kind(), LinkFailure::None);
 }
 
 QTEST_GUILESS_MAIN(TestController)

@@ -20,6 +20,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray hex(const char *text)
@@ -62,9 +67,26 @@ public:
         connect(worker, &FrHostWorker::connectState, this, [this](bool up) {
             events << QStringLiteral("link %1").arg(QLatin1String(up ? "up" : "down"));
         });
+        connect(worker, &FrHostWorker::linkFailed, this, [this](const LinkFailure &failure) {
+            events << failed(failure.kind(), failure.place());
+        });
+    }
+    static QString failed(LinkFailure::Kind kind, const QString &place)
+    {
+        return QStringLiteral("failed %1 %2").arg(kind).arg(place);
     }
     QStringList events;
 };
+
+// Made while the link's waits are those given; workers made later get the program's.
+template<typename Worker>
+Worker *madeWith(const ProtocolTimings &timings)
+{
+    ProtocolTimings::setCurrent(timings);
+    auto *worker = new Worker;
+    ProtocolTimings::setCurrent(ProtocolTimings());
+    return worker;
+}
 
 void sendTo(FrHostWorker *worker, quint8 id, const QByteArray &data)
 {
@@ -93,8 +115,10 @@ class TestTransports : public QObject
 
 private Q_SLOTS:
     void init();
+    void tcpLink_data();
     void tcpLink();
     void tcpWithoutListener();
+    void tcpConnectionNotMadeInTime();
     void hostileRegister_data();
     void hostileRegister();
     void serialLink();
@@ -109,8 +133,16 @@ void TestTransports::init()
     QFile::remove(FrPortSettings().filePath());
 }
 
+void TestTransports::tcpLink_data()
+{
+    QTest::addColumn<bool>("byTheRegister");
+    QTest::newRow("ended by the register") << true;
+    QTest::newRow("ended by the program") << false;
+}
+
 void TestTransports::tcpLink()
 {
+    QFETCH(bool, byTheRegister);
     QTcpServer server;
     QVERIFY(server.listen(QHostAddress::LocalHost, 0));
     FrPortSettings settings;
@@ -137,8 +169,19 @@ void TestTransports::tcpLink()
                  (QStringList {QStringLiteral("link up"), QStringLiteral("frame 2 00"),
                                QStringLiteral("frame 240 a6025500")}));
 
-    peer->disconnectFromHost();
-    QTRY_COMPARE(recorder.events.last(), QStringLiteral("link down"));
+    // A link that the register ends is reported down first, then why; one that the program
+    // ends is no failure.
+    QStringList ended {QStringLiteral("link down")};
+    if (byTheRegister) {
+        peer->disconnectFromHost();
+        ended << Recorder::failed(LinkFailure::Closed,
+                                  QStringLiteral("localhost:%1").arg(server.serverPort()));
+    } else {
+        host.stop();
+    }
+    QTRY_COMPARE(recorder.events.mid(3), ended);
+    QTest::qWait(100);
+    QCOMPARE(recorder.events.mid(3), ended);
 }
 
 void TestTransports::tcpWithoutListener()
@@ -153,10 +196,53 @@ void TestTransports::tcpWithoutListener()
 
     FrCommandsController controller;
     QSignalSpy state(&controller, &FrCommandsController::connectState);
+    QStringList failures;
+    connect(&controller, &FrCommandsController::linkFailed, this,
+            [&failures](const LinkFailure &failure) {
+                failures << Recorder::failed(failure.kind(), failure.place());
+            });
     QVERIFY(controller.start());
-    QTest::qWait(500);
+    const QString refused
+            = Recorder::failed(LinkFailure::Refused, QStringLiteral("localhost:%1").arg(port));
+    QTRY_COMPARE(failures, QStringList {refused});
+    QCOMPARE(controller.lastFailure().kind(), LinkFailure::Refused);
+    // Once.
+    QTest::qWait(200);
+    QCOMPARE(failures, QStringList {refused});
     QCOMPARE(state.count(), 0);
     QVERIFY(!controller.isConnected());
+}
+
+// A register whose listening queue is full takes no more connections: the attempt is given
+// up with the program's bound for an answer, which the test shortens to sit it out.
+void TestTransports::tcpConnectionNotMadeInTime()
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(listener >= 0);
+    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), size), 0);
+    QCOMPARE(::listen(listener, 0), 0);
+    QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size), 0);
+    const quint16 port = ntohs(address.sin_port);
+    // The queue of a backlog of 0 holds one connection, which nobody takes.
+    QTcpSocket filler;
+    filler.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(filler.waitForConnected(10000));
+    FrPortSettings().setTcpPort(port);
+
+    ProtocolTimings timings;
+    timings.noAnswerMs = 500;
+    auto *worker = madeWith<HostTcpWorker>(timings);
+    Recorder recorder(worker);
+    WorkerHost host(worker);
+    host.start();
+    QTRY_COMPARE(recorder.events,
+                 QStringList {Recorder::failed(LinkFailure::NoAnswer,
+                                               QStringLiteral("localhost:%1").arg(port))});
 }
 
 void TestTransports::hostileRegister_data()
@@ -186,11 +272,15 @@ void TestTransports::hostileRegister()
     ticker.start(20);
 
     FrCommandsController controller;
-    QSignalSpy overloaded(&controller, &FrCommandsController::linkOverloaded);
+    int overloaded = 0;
+    connect(&controller, &FrCommandsController::linkFailed, this,
+            [&overloaded](const LinkFailure &failure) {
+                overloaded += failure.kind() == LinkFailure::Overloaded ? 1 : 0;
+            });
     QVERIFY(controller.start());
     if (overloads) {
         // The link goes down at once, rather than the window's thread drowning in frames.
-        QTRY_COMPARE(overloaded.count(), 1);
+        QTRY_COMPARE(overloaded, 1);
         QTRY_VERIFY(!peer.isConnected());
         QTRY_VERIFY(!controller.isConnected());
     } else {
@@ -204,7 +294,7 @@ void TestTransports::hostileRegister()
     // The thread's own events keep coming while the register goes on.
     const int before = ticks;
     QTRY_VERIFY(ticks > before + 10);
-    QCOMPARE(overloaded.count(), overloads ? 1 : 0);
+    QCOMPARE(overloaded, overloads ? 1 : 0);
 
     QElapsedTimer clock;
     clock.start();
@@ -277,15 +367,15 @@ void TestTransports::serialPortThatDoesNotOpen()
     FrPortSettings().setPortName(dir.filePath(QStringLiteral("missing")));
     ProtocolTimings timings;
     timings.reopenIntervalMs = 100;
-    ProtocolTimings::setCurrent(timings);
-    auto *worker = new HostRs232Worker;
-    ProtocolTimings::setCurrent(ProtocolTimings());
+    auto *worker = madeWith<HostRs232Worker>(timings);
     Recorder recorder(worker);
     WorkerHost host(worker);
     host.start();
-    QTRY_COMPARE(recorder.events, QStringList {QStringLiteral("link down")});
-    QTRY_COMPARE(recorder.events,
-                 (QStringList {QStringLiteral("link down"), QStringLiteral("link down")}));
+    // Each try says why, naming the port.
+    const QString missing = Recorder::failed(LinkFailure::PortMissing, FrPortSettings().portName());
+    QTRY_VERIFY(recorder.events.size() >= 4);
+    QCOMPARE(recorder.events.mid(0, 4), (QStringList {QStringLiteral("link down"), missing,
+                                                      QStringLiteral("link down"), missing}));
 }
 
 QTEST_GUILESS_MAIN(TestTransports)

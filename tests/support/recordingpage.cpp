@@ -43,6 +43,11 @@ void RecordingPage::frForceStopAllHandler()
     events << QStringLiteral("force stop");
 }
 
+void RecordingPage::frLinkFailedHandler()
+{
+    events << QStringLiteral("link failed");
+}
+
 char *toString(const RecordingPage::ModeChange &change)
 {
     return qstrdup(QStringLiteral("(mode %1, error %2, code %3)")

@@ -9,7 +9,7 @@
 
 // A page that records what the page base hands it: the ends of its mode changes, the
 // answers and errors of the tasks it waits for ("answer 4a 5 550000": code and answer in
-// hexadecimal, task id in decimal) and forced stops.
+// hexadecimal, task id in decimal), forced stops and failed links that took its tasks.
 class RecordingPage : public WaitCommandWidget
 {
 public:
@@ -23,6 +23,7 @@ public:
 
     using WaitCommandWidget::addWaitTid;
     using WaitCommandWidget::changeFrMode;
+    using WaitCommandWidget::withLink;
 
     QList<ModeChange> modeChanges;
     QStringList events;
@@ -34,6 +35,7 @@ protected:
     void frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override;
     void frModeChanged(quint8 mode, bool error, quint8 code) override;
     void frForceStopAllHandler() override;
+    void frLinkFailedHandler() override;
 };
 
 // For QCOMPARE.

@@ -79,15 +79,21 @@ void ScriptedRegisterController::dropLink()
         m_link->dropLink();
 }
 
+void ScriptedRegisterController::failLink(LinkFailure::Kind kind)
+{
+    if (m_link)
+        m_link->failLink(kind);
+}
+
 void ScriptedRegisterController::floodLink()
 {
     if (m_link)
         m_link->flood();
 }
 
-void ScriptedRegisterController::setLinkOverTcp(bool overTcp)
+void ScriptedRegisterController::setLink(Link link)
 {
-    m_overTcp = overTcp;
+    m_linkKind = link;
 }
 
 bool ScriptedRegisterController::connectLink(int msecs)
@@ -145,8 +151,10 @@ QByteArray ScriptedRegisterController::resultAnswer(quint8 result)
 
 FrHostWorker *ScriptedRegisterController::createHostWorker()
 {
-    if (m_overTcp)
+    if (m_linkKind == Link::Tcp)
         return FrCommandsController::createHostWorker();
+    if (m_linkKind == Link::Serial)
+        return createSerialWorker();
     auto *link = new ScriptedRegisterLink(m_script);
     m_link = link;
     return link;

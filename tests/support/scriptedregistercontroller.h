@@ -26,6 +26,7 @@ class ScriptedRegisterLink;
 //     reg.refuseOnce(0x56, 0x8C);  // the next 0x56 fails with "U", 0x8C, 0
 //     reg.hold(0x4A);              // 0x4A is taken; its result waits for reg.release()
 //     reg.connectLink();           // starts the controller and waits for the link
+//     reg.failLink(LinkFailure::Closed);  // the link reports itself failed
 //     ... drive the page ...
 //     QCOMPARE(reg.codes(), (QList<quint8> {0x3F, 0x56, 0x3F}));
 //     QCOMPARE(reg.commands().last().params, QByteArray::fromHex("..."));
@@ -36,6 +37,11 @@ class ScriptedRegisterController : public FrCommandsController
     Q_OBJECT
 public:
     using Command = RegisterScript::Command;
+
+    // What the controller's link leads to: the scripted register in the link's thread, or
+    // the program's own link, TCP to the port of the port settings (where a
+    // ScriptedTcpRegister on script() may listen) or the serial port of the port settings.
+    enum class Link { Scripted, Tcp, Serial };
 
     ScriptedRegisterController();
     ~ScriptedRegisterController() override;
@@ -60,14 +66,16 @@ public:
     void setLinkUp(bool up);
     // Reports the running link down, as a lost connection does.
     void dropLink();
+    // Reports the running link failed, down first when it was up; its place is that of the
+    // port settings.
+    void failLink(LinkFailure::Kind kind);
     // Floods the running link with result frames until it drops itself.
     void floodLink();
     // Starts the controller and waits until the link is up.
     bool connectLink(int msecs = 10000);
-    // From the next start the link is the program's own TCP link to the port of the port
-    // settings, where a ScriptedTcpRegister on script() listens; dropLink, floodLink,
-    // release and setLinkUp then have no effect.
-    void setLinkOverTcp(bool overTcp);
+    // From the next start; with the program's own links, dropLink, failLink, floodLink,
+    // release and setLinkUp have no effect.
+    void setLink(Link link);
     std::shared_ptr<RegisterScript> script() const { return m_script; }
 
     // What the register received: its device commands in order, and its clear requests.
@@ -89,5 +97,5 @@ protected:
 private:
     std::shared_ptr<RegisterScript> m_script;
     QPointer<ScriptedRegisterLink> m_link;
-    bool m_overTcp = false;
+    Link m_linkKind = Link::Scripted;
 };

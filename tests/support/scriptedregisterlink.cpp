@@ -41,6 +41,19 @@ void ScriptedRegisterLink::dropLink()
             Qt::QueuedConnection);
 }
 
+void ScriptedRegisterLink::failLink(LinkFailure::Kind kind)
+{
+    QMetaObject::invokeMethod(
+            this,
+            [this, kind] {
+                if (m_up)
+                    Q_EMIT connectState(false);
+                m_up = false;
+                Q_EMIT linkFailed(LinkFailure(kind, place()));
+            },
+            Qt::QueuedConnection);
+}
+
 void ScriptedRegisterLink::flood()
 {
     QMetaObject::invokeMethod(

@@ -21,6 +21,8 @@ public:
     void release();
     // From any thread: the link reports itself down.
     void dropLink();
+    // From any thread: the link reports itself failed, down first when it was up.
+    void failLink(LinkFailure::Kind kind);
     // From any thread: the register sends result frames faster than they can be taken,
     // until the link gives up on it.
     void flood();

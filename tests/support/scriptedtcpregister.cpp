@@ -44,6 +44,18 @@ void ScriptedTcpRegister::kill(Ending ending)
     }
 }
 
+void ScriptedTcpRegister::setSilent(bool silent)
+{
+    m_silent = silent;
+    if (silent)
+        return;
+    const QList<QTcpSocket *> sockets = findChildren<QTcpSocket *>();
+    for (QTcpSocket *socket : sockets) {
+        if (socket->bytesAvailable() > 0)
+            Q_EMIT socket->readyRead();
+    }
+}
+
 void ScriptedTcpRegister::serve(QTcpSocket *socket)
 {
     ++m_connections;
@@ -54,7 +66,9 @@ void ScriptedTcpRegister::serve(QTcpSocket *socket)
             m_script, [socket](quint8 id, const QByteArray &data) {
                 socket->write(FrWire::encodeFrame(id, data));
             });
-    connect(socket, &QTcpSocket::readyRead, socket, [socket, decoder, buffer] {
+    connect(socket, &QTcpSocket::readyRead, socket, [this, socket, decoder, buffer] {
+        if (m_silent)
+            return;
         const QList<FrFrameDecoder::Frame> frames = decoder->feed(socket->readAll());
         for (const FrFrameDecoder::Frame &frame : frames)
             buffer->take(frame.id, frame.data);

@@ -17,7 +17,7 @@ class QTcpSocket;
 //
 //     ScriptedTcpRegister tcp(reg().script());
 //     FrPortSettings().setTcpPort(tcp.listen());
-//     reg().setLinkOverTcp(true);
+//     reg().setLink(ScriptedRegisterController::Link::Tcp);
 //     ... connect, drive a page ...
 //     tcp.kill(ScriptedTcpRegister::Reset);
 //     QVERIFY(tcp.listen() != 0);   // back on the same port
@@ -41,6 +41,10 @@ public:
     void kill(Ending ending);
     // The connections it has taken so far.
     int connections() const { return m_connections; }
+    // While silent it takes connections and their bytes but answers nothing, as a register
+    // that has been stopped (SIGSTOP) does; once it speaks again it answers what came
+    // meanwhile.
+    void setSilent(bool silent);
 
 private:
     void serve(QTcpSocket *socket);
@@ -49,4 +53,5 @@ private:
     QTcpServer *m_server;
     quint16 m_port = 0;
     int m_connections = 0;
+    bool m_silent = false;
 };

@@ -67,6 +67,41 @@
     </message>
 </context>
 <context>
+    <name>LinkFailureText</name>
+    <message>
+        <source>No link to the register (%1): the connection was refused</source>
+        <translation>Нет связи с ККТ (%1): в соединении отказано</translation>
+    </message>
+    <message>
+        <source>No link to the register (%1): the address was not found</source>
+        <translation>Нет связи с ККТ (%1): адрес не найден</translation>
+    </message>
+    <message>
+        <source>No link to the register (%1): the port does not exist</source>
+        <translation>Нет связи с ККТ (%1): порт не найден</translation>
+    </message>
+    <message>
+        <source>No link to the register (%1): the port is busy or may not be opened</source>
+        <translation>Нет связи с ККТ (%1): порт занят или недоступен</translation>
+    </message>
+    <message>
+        <source>No link to the register (%1): the register does not answer</source>
+        <translation>Нет связи с ККТ (%1): ККТ не отвечает</translation>
+    </message>
+    <message>
+        <source>No link to the register (%1): the register ended the connection</source>
+        <translation>Нет связи с ККТ (%1): ККТ разорвала соединение</translation>
+    </message>
+    <message>
+        <source>The link to the register was dropped: the register sends more than the program can take in time</source>
+        <translation>Связь с ККТ разорвана: ККТ присылает больше, чем программа успевает принять</translation>
+    </message>
+    <message>
+        <source>No link to the register (%1): the connection failed</source>
+        <translation>Нет связи с ККТ (%1): соединение не удалось</translation>
+    </message>
+</context>
+<context>
     <name>MainWindow</name>
     <message>
         <source>Universal configurator KESSA</source>
@@ -147,10 +182,6 @@
     <message>
         <source>Импорт настроек</source>
         <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>The link to the register was dropped: the register sends more than the program can take in time</source>
-        <translation>Связь с ККТ разорвана: ККТ присылает больше, чем программа успевает принять</translation>
     </message>
 </context>
 <context>

@@ -34,6 +34,8 @@ FrCommandsController::FrCommandsController(QObject *parent)
     connect(&m_waitAnswerTimer, &QTimer::timeout, this,
             &FrCommandsController::waitSendAnserTimoutHandler);
     connect(&m_reqTimer, &QTimer::timeout, this, &FrCommandsController::doSendReq);
+    m_noAnswerTimer.setSingleShot(true);
+    connect(&m_noAnswerTimer, &QTimer::timeout, this, &FrCommandsController::noAnswerTimeout);
 }
 
 FrCommandsController::~FrCommandsController()
@@ -56,8 +58,11 @@ bool FrCommandsController::doStart()
     m_addAnswerTimeoutMs = timings.addAnswerTimeoutMs;
     m_resultRequestIntervalMs = timings.resultRequestIntervalMs;
     m_linkStopWaitMs = timings.linkStopWaitMs;
+    m_noAnswerMs = timings.noAnswerMs;
+    m_lastFailure = LinkFailure();
     FrHostWorker *worker = createHostWorker();
     m_worker = worker;
+    m_linkPlace = worker->place();
     const quint32 link = ++m_linkNumber;
     m_backlog = std::make_shared<FrAnswerBacklog>();
     worker->setBacklog(m_backlog);
@@ -69,7 +74,12 @@ bool FrCommandsController::doStart()
             fromLink(link, &FrCommandsController::linkOverloadHandler));
     connect(worker, &FrHostWorker::answerReceived, this,
             fromLink(link, &FrCommandsController::answerReceiveHandler));
+    connect(worker, &FrHostWorker::linkFailed, this,
+            fromLink(link, &FrCommandsController::linkFailHandler));
     addWorkerToThread(worker)->start(QThread::InheritPriority);
+    // What was queued before goes out on this link, and its bound runs from now.
+    if (awaitsAnswer())
+        awaitAnswer();
     return true;
 }
 
@@ -80,6 +90,10 @@ bool FrCommandsController::doStop()
         disconnect(this, &FrCommandsController::needSendCommand, m_worker,
                    &FrHostWorker::sendCommand);
     m_worker = nullptr;
+    m_noAnswerTimer.stop();
+    m_lastFailure = LinkFailure();
+    // Nothing answers a clear that went to this link any more; the queue goes to the next.
+    m_clearBufferFrameId = 0;
     // The link's own report of its end is not taken any more.
     if (m_connected)
         connectStateHandler(false);
@@ -95,6 +109,11 @@ FrHostWorker *FrCommandsController::createHostWorker()
 {
     if (FrPortSettings().tcpUse())
         return new HostTcpWorker;
+    return createSerialWorker();
+}
+
+FrHostWorker *FrCommandsController::createSerialWorker()
+{
     auto *worker = new HostRs232Worker;
     connect(worker, &HostRs232Worker::portOpened, this,
             &FrCommandsController::sendGetFrDeviceTypeCommand);
@@ -186,6 +205,7 @@ void FrCommandsController::processSendBuffer()
     head.setSent(true);
     m_waitAnswerTimer.start(m_addAnswerTimeoutMs);
     Q_EMIT needSendCommand(head.frameId(), head.data());
+    awaitAnswer();
 }
 
 void FrCommandsController::waitSendAnserTimoutHandler()
@@ -209,6 +229,7 @@ void FrCommandsController::answerReceiveHandler(quint8 id, QByteArray ba)
         qDebug() << "<< ANSWER_RECEIVED________________ID=" << hex(id) << logbinary(ba);
     if (m_clearBufferFrameId != 0 && id == m_clearBufferFrameId) {
         m_clearBufferFrameId = 0;
+        answered();
         Q_EMIT clearBufferComplete();
         return;
     }
@@ -291,13 +312,15 @@ bool FrCommandsController::isDelivering(quint8 tid) const
 }
 
 // A receiver may open a modal box and so run the event loop inside the emit: the timers
-// are stopped first, so that no resend or result request goes out meanwhile, and the task
-// is pinned, so that a second copy of its result is not handed out and only this task is
+// are stopped first, so that no resend or result request goes out meanwhile, nor is the
+// register, which has answered, given up while the user reads the box; and the task is
+// pinned, so that a second copy of its result is not handed out and only this task is
 // acknowledged and removed afterwards.
 void FrCommandsController::deliver(quint8 tid, const QByteArray &answer, bool error, bool async,
                                    const QByteArray &ba)
 {
     stopTimers();
+    m_noAnswerTimer.stop();
     const int outerTid = m_deliveringTid;
     m_deliveringTid = tid;
 
@@ -331,6 +354,7 @@ void FrCommandsController::removeBufferItem(quint8 tid, bool error, bool async,
 {
     if (m_sendBuffer.isEmpty()) {
         stopTimers();
+        answered();
         return;
     }
     // The queue may have moved on while the result was handed out (a clear, or the next
@@ -345,6 +369,7 @@ void FrCommandsController::removeBufferItem(quint8 tid, bool error, bool async,
     sendAck(tid);
     m_sendBuffer.removeFirst();
     m_reqFrameIds.remove(tid);
+    answered();
     processSendBuffer();
 }
 
@@ -352,6 +377,51 @@ void FrCommandsController::stopTimers()
 {
     m_waitAnswerTimer.stop();
     m_reqTimer.stop();
+}
+
+bool FrCommandsController::awaitsAnswer() const
+{
+    return !m_sendBuffer.isEmpty() || m_clearBufferFrameId != 0;
+}
+
+// Only while a link runs: what is queued without one goes out, and is waited for, on the
+// next.
+void FrCommandsController::awaitAnswer()
+{
+    if (m_worker && !m_noAnswerTimer.isActive())
+        m_noAnswerTimer.start(m_noAnswerMs);
+}
+
+void FrCommandsController::answered()
+{
+    m_noAnswerTimer.stop();
+    if (awaitsAnswer())
+        awaitAnswer();
+}
+
+void FrCommandsController::noAnswerTimeout()
+{
+    if (!awaitsAnswer())
+        return;
+    qWarning() << "REGISTER DOES NOT ANSWER at" << m_linkPlace << "within" << m_noAnswerMs
+               << "ms: the link is given up";
+    const LinkFailure failure(LinkFailure::NoAnswer, m_linkPlace);
+    stop();
+    fail(failure);
+}
+
+void FrCommandsController::fail(const LinkFailure &failure)
+{
+    QList<quint8> lost;
+    for (const SendBufferCommand &command : qAsConst(m_sendBuffer))
+        lost.append(command.tid());
+    m_sendBuffer.clear();
+    m_reqFrameIds.clear();
+    m_clearBufferFrameId = 0;
+    stopTimers();
+    m_noAnswerTimer.stop();
+    m_lastFailure = failure;
+    Q_EMIT linkFailed(failure, lost);
 }
 
 void FrCommandsController::doSendReq()
@@ -387,6 +457,7 @@ void FrCommandsController::sendClearBufferCommand()
     stopTimers();
     m_clearBufferFrameId = nextFrameId();
     Q_EMIT needSendCommand(m_clearBufferFrameId, QByteArray(1, char(FrTaskRequest::Clear)));
+    awaitAnswer();
 }
 
 void FrCommandsController::forceStopAll()
@@ -400,12 +471,19 @@ void FrCommandsController::forceStopAll()
 
 void FrCommandsController::linkOverloadHandler()
 {
-    Q_EMIT linkOverloaded();
+    fail(LinkFailure(LinkFailure::Overloaded, m_linkPlace));
+}
+
+void FrCommandsController::linkFailHandler(LinkFailure failure)
+{
+    fail(failure);
 }
 
 void FrCommandsController::connectStateHandler(bool isConnected)
 {
     m_connected = isConnected;
+    if (isConnected)
+        m_lastFailure = LinkFailure();
     Q_EMIT connectState(isConnected);
 }
 

@@ -2,6 +2,7 @@
 
 #include "protocol/commandsendinfo.h"
 #include "protocol/frstatecommandanswer.h"
+#include "protocol/linkfailure.h"
 #include "protocol/sendbuffercommand.h"
 
 #include "qtkit/abstractworkercontroller.h"
@@ -26,6 +27,11 @@ class FrHostWorker;
 // the caller through assyncAnswer or assyncError with that task id, and is acknowledged
 // before the next command goes out. Lives in the GUI thread; the host worker that carries
 // the frames runs in a thread of its own.
+//
+// A register that leaves a command without its result, or a clear without its answer, for
+// ProtocolTimings::noAnswerMs does not answer: the controller gives the link up (stops) and
+// reports it as failed. Whenever the link fails, whatever is queued is dropped, and
+// linkFailed names the tasks that will get no result.
 class FrCommandsController : public qtkit::AbstractWorkerController
 {
     Q_OBJECT
@@ -37,6 +43,9 @@ public:
     ~FrCommandsController() override;
 
     bool isConnected() const { return m_connected; }
+    // Why the link of the last start failed; none while it is up, before it fails and after
+    // a stop by the user.
+    LinkFailure lastFailure() const { return m_lastFailure; }
 
 Q_SIGNALS:
     void needForceStopAll();
@@ -48,8 +57,8 @@ Q_SIGNALS:
     void assyncAnswer(quint8 tid, QByteArray ba);
     void assyncError(quint8 tid, QByteArray ba);
     void clearBufferComplete();
-    // The register sent more than the window could take in time; the link is down.
-    void linkOverloaded();
+    // The link could not be made or is lost; lostTasks were queued and get no result.
+    void linkFailed(LinkFailure failure, QList<quint8> lostTasks);
 
 public Q_SLOTS:
     void sendClearBufferCommand();
@@ -111,6 +120,7 @@ protected:
     int workerStopWaitMs() const override;
     // The transport for this start: TCP, as the port settings always ask.
     virtual FrHostWorker *createHostWorker();
+    FrHostWorker *createSerialWorker();
 
 private Q_SLOTS:
     void answerReceiveHandler(quint8 id, QByteArray ba);
@@ -119,8 +129,10 @@ private Q_SLOTS:
     void addSendBufferCommand(SendBufferCommand cmd);
     void connectStateHandler(bool isConnected);
     void linkOverloadHandler();
+    void linkFailHandler(LinkFailure failure);
     void doSendReq();
     void waitSendAnserTimoutHandler();
+    void noAnswerTimeout();
 
 private:
     // A receiver of the link's signal that hands it to handler only while the link of this
@@ -143,6 +155,14 @@ private:
                  const QByteArray &ba);
     void removeBufferItem(quint8 tid, bool error, bool async, const QByteArray &ba);
     void stopTimers();
+    // Whether a command's result or a clear's answer is still to come.
+    bool awaitsAnswer() const;
+    // Something awaited has gone out: the bound runs from the first of them on.
+    void awaitAnswer();
+    // The register answered what was awaited: the bound starts anew for what is left.
+    void answered();
+    // Drops the queue and reports the failure.
+    void fail(const LinkFailure &failure);
 
     quint8 m_frameIdCounter = 1;
     quint8 m_tidCounter = 1;
@@ -162,12 +182,17 @@ private:
     QList<quint8> m_autoAnswerTids;
     // The task whose result is being handed out; -1 for none.
     int m_deliveringTid = -1;
+    // Where the link of this start goes.
+    QString m_linkPlace;
+    LinkFailure m_lastFailure;
     // The waits of ProtocolTimings, taken at each start.
     int m_addAnswerTimeoutMs = 0;
     int m_resultRequestIntervalMs = 0;
     int m_linkStopWaitMs = 0;
+    int m_noAnswerMs = 0;
     QTimer m_waitAnswerTimer;
     QTimer m_reqTimer;
+    QTimer m_noAnswerTimer;
 };
 
 Q_DECLARE_METATYPE(FrStateCommandAnswer)

@@ -1,8 +1,21 @@
 #include "protocol/frhostworker.h"
 
 #include "protocol/franswerbacklog.h"
+#include "settings/frportsettings.h"
 
 #include <QDebug>
+
+FrHostWorker::FrHostWorker(QObject *parent)
+    : qtkit::AbstractWorker(parent)
+{
+    // The failure crosses from the link's thread to the controller's.
+    qRegisterMetaType<LinkFailure>();
+}
+
+QString FrHostWorker::place() const
+{
+    return FrPortSettings().tcpPlace();
+}
 
 void FrHostWorker::setBacklog(std::shared_ptr<FrAnswerBacklog> backlog)
 {

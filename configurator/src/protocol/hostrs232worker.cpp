@@ -20,6 +20,20 @@ const char *enumName(Enum value)
     return QMetaEnum::fromType<Enum>().valueToKey(value);
 }
 
+LinkFailure::Kind failureKind(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return LinkFailure::PortMissing;
+    // Qt says so for a port that another program has locked or holds exclusively, too.
+    case QSerialPort::PermissionError:
+    case QSerialPort::OpenError:
+        return LinkFailure::PortBusy;
+    default:
+        return LinkFailure::Other;
+    }
+}
+
 } // namespace
 
 HostRs232Worker::HostRs232Worker(QObject *parent)
@@ -43,6 +57,11 @@ bool HostRs232Worker::doStart()
     return true;
 }
 
+QString HostRs232Worker::place() const
+{
+    return FrPortSettings().portName();
+}
+
 void HostRs232Worker::restart()
 {
     doStart();
@@ -60,7 +79,9 @@ bool HostRs232Worker::createPort()
     if (!m_port->open(QIODevice::ReadWrite)) {
         Q_EMIT connectState(false);
         qCritical() << "PORT" << portName << "NOT OPENED:" << m_port->errorString();
+        const LinkFailure failure(failureKind(m_port->error()), portName);
         closePort();
+        Q_EMIT linkFailed(failure);
         return false;
     }
 

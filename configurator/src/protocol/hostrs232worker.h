@@ -10,8 +10,8 @@ class QSerialPort;
 class QTimer;
 
 // The register over the serial port of the port settings. A port that does not open is
-// tried again every reopen interval (ProtocolTimings); the link counts as up from the
-// first valid frame after each opening.
+// reported with its reason and tried again every reopen interval (ProtocolTimings); the
+// link counts as up from the first valid frame after each opening.
 class HostRs232Worker : public FrHostWorker
 {
     Q_OBJECT
@@ -21,6 +21,8 @@ public:
 
     bool doStart() override;
     bool doStop() override;
+    // The port's name.
+    QString place() const override;
 
 Q_SIGNALS:
     // The port has opened; the owner asks the register for its device type, whose answer

@@ -1,15 +1,42 @@
 #include "protocol/hosttcpworker.h"
 
+#include "protocol/protocoltimings.h"
 #include "settings/frportsettings.h"
 
 #include "vornframe/pvorn31.h"
 
 #include <QDebug>
 #include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+LinkFailure::Kind failureKind(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError:
+        return LinkFailure::Refused;
+    case QAbstractSocket::HostNotFoundError:
+        return LinkFailure::HostNotFound;
+    case QAbstractSocket::SocketTimeoutError:
+        return LinkFailure::NoAnswer;
+    case QAbstractSocket::RemoteHostClosedError:
+        return LinkFailure::Closed;
+    default:
+        return LinkFailure::Other;
+    }
+}
+
+} // namespace
 
 HostTcpWorker::HostTcpWorker(QObject *parent)
     : FrHostWorker(parent)
-{ }
+    , m_connectTimer(new QTimer(this))
+{
+    m_connectTimer->setSingleShot(true);
+    m_connectTimer->setInterval(ProtocolTimings::current().noAnswerMs);
+    connect(m_connectTimer, &QTimer::timeout, this, &HostTcpWorker::connectTimeout);
+}
 
 HostTcpWorker::~HostTcpWorker()
 {
@@ -24,6 +51,7 @@ bool HostTcpWorker::doStart()
     const quint16 port = quint16(settings.tcpPort());
     const QString address = settings.tcpAddress();
     qDebug() << "CONNECT TO" << address << port;
+    m_connectTimer->start();
     m_socket->connectToHost(address, port);
     return true;
 }
@@ -36,15 +64,19 @@ bool HostTcpWorker::createPort()
     }
     m_socket = new QTcpSocket(this);
     m_socket->setReadBufferSize(ReadBufferSize);
+    m_connected = false;
     m_decoder = FrFrameDecoder();
     connect(m_socket, &QTcpSocket::readyRead, this, &HostTcpWorker::readyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &HostTcpWorker::socketDisconnected);
     connect(m_socket, &QTcpSocket::connected, this, &HostTcpWorker::sockeConnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &HostTcpWorker::socketError);
     return true;
 }
 
 void HostTcpWorker::sockeConnected()
 {
+    m_connectTimer->stop();
+    m_connected = true;
     // Requests are small frames, each waited for: no Nagle delay.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Q_EMIT connectState(true);
@@ -54,10 +86,46 @@ void HostTcpWorker::socketDisconnected()
 {
     Q_EMIT connectState(false);
     auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (socket && socket == m_socket)
-        m_socket = nullptr;
     if (socket)
         socket->blockSignals(true);
+    // The worker lets go of a socket before it ends it itself: this one the register ended.
+    if (socket && socket == m_socket) {
+        m_socket = nullptr;
+        fail(LinkFailure::Closed);
+    }
+}
+
+// Errors of a link that was up end it, and disconnected() tells of that. A connection that
+// could not be made is let go of: Qt may report its failure more than once.
+void HostTcpWorker::socketError(QAbstractSocket::SocketError error)
+{
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    if (!socket || socket != m_socket || m_connected)
+        return;
+    qWarning() << "REGISTER LINK NOT MADE TO" << place() << ":" << socket->errorString();
+    m_connectTimer->stop();
+    m_socket = nullptr;
+    socket->blockSignals(true);
+    socket->deleteLater();
+    fail(failureKind(error));
+}
+
+void HostTcpWorker::connectTimeout()
+{
+    if (!m_socket || m_connected)
+        return;
+    qWarning() << "REGISTER LINK NOT MADE TO" << place() << "within" << m_connectTimer->interval()
+               << "ms";
+    QTcpSocket *socket = m_socket;
+    m_socket = nullptr;
+    socket->blockSignals(true);
+    socket->abort();
+    fail(LinkFailure::NoAnswer);
+}
+
+void HostTcpWorker::fail(LinkFailure::Kind kind)
+{
+    Q_EMIT linkFailed(LinkFailure(kind, place()));
 }
 
 void HostTcpWorker::readyRead()
@@ -83,14 +151,17 @@ void HostTcpWorker::sendCommand(quint8 id, QByteArray cmdData)
 
 void HostTcpWorker::cutLink()
 {
-    // Nothing more is read or sent: a disconnect would wait for the unsent bytes first.
-    if (QTcpSocket *socket = m_socket)
+    // Nothing more is read or sent: a disconnect would wait for the unsent bytes first. The
+    // socket is let go of first, so that its end does not count as the register's.
+    if (QTcpSocket *socket = m_socket) {
+        m_socket = nullptr;
         socket->abort();
-    m_socket = nullptr;
+    }
 }
 
 bool HostTcpWorker::doStop()
 {
+    m_connectTimer->stop();
     if (m_socket) {
         QTcpSocket *socket = m_socket;
         m_socket = nullptr;

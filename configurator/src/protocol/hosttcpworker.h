@@ -4,12 +4,16 @@
 
 #include "vornframe/frframedecoder.h"
 
+#include <QAbstractSocket>
 #include <QPointer>
 
 class QTcpSocket;
+class QTimer;
 
 // The register over TCP at the address and port of the port settings. Each start makes
-// one connection attempt; a lost link stays down until the next start.
+// one connection attempt, given up when it is not made within ProtocolTimings::noAnswerMs;
+// a lost link stays down until the next start. A connection that cannot be made, and one
+// that the register ends, is reported with its reason.
 class HostTcpWorker : public FrHostWorker
 {
     Q_OBJECT
@@ -32,14 +36,20 @@ private Q_SLOTS:
     void readyRead();
     void socketDisconnected();
     void sockeConnected();
+    void socketError(QAbstractSocket::SocketError error);
+    void connectTimeout();
 
 protected:
     void cutLink() override;
 
 private:
     bool createPort();
+    void fail(LinkFailure::Kind kind);
 
     QPointer<QTcpSocket> m_socket;
+    // Whether the current socket has been connected.
+    bool m_connected = false;
+    QTimer *m_connectTimer;
     // The frame that has begun on the current socket and not fully arrived yet.
     FrFrameDecoder m_decoder;
 };

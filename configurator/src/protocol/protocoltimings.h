@@ -15,4 +15,9 @@ struct ProtocolTimings : qtkit::Timings<ProtocolTimings>
     // How long a stop waits for the link's thread before it gives the link up; the program's
     // end waits as long again for the links given up before.
     int linkStopWaitMs = 3000;
+    // The program's bound for an answer. A register that has left a command without its
+    // result, or a clear of its task buffer without an answer, this long after it went out
+    // does not answer: the link is given up. A connection that is not made within it is
+    // given up too.
+    int noAnswerMs = 15000;
 };

@@ -160,6 +160,11 @@ bool FrPortSettings::setTcpUse(bool use)
     return setValue(Group, TcpUseKey, use);
 }
 
+QString FrPortSettings::tcpPlace() const
+{
+    return QStringLiteral("%1:%2").arg(tcpAddress()).arg(tcpPort());
+}
+
 QString FrPortSettings::connPassword() const
 {
     return value(Group, PasswordKey, DefaultPassword).toString();

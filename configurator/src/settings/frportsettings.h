@@ -38,6 +38,8 @@ public:
     bool setTcpPort(uint port);
     bool tcpUse() const;
     bool setTcpUse(bool use);
+    // "address:port", as the user names the register over TCP.
+    QString tcpPlace() const;
 
     // Decimal text, sent with every mode entry.
     QString connPassword() const;

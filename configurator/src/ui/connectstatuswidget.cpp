@@ -30,10 +30,7 @@ void ConnectStatusWidget::updateStatus()
 {
     const FrPortSettings settings;
     if (m_connected) {
-        const QString place = settings.tcpUse() ? QStringLiteral("%1:%2")
-                                                          .arg(settings.tcpAddress())
-                                                          .arg(settings.tcpPort())
-                                                : settings.portName();
+        const QString place = settings.tcpUse() ? settings.tcpPlace() : settings.portName();
         ui->lbDescription->setText(tr("connected to %1").arg(place));
         ui->lbIcon->setPixmap(QPixmap(QStringLiteral(":/icons/greenled.png")));
     } else {

@@ -49,17 +49,19 @@ void FrRs232SettingsWidget::on_pbRs232ConnectionTest_clicked()
 
 void FrRs232SettingsWidget::on_pbClearFrBuffer_clicked()
 {
-    commandsController()->sendClearBufferCommand();
+    withLink([] { commandsController()->sendClearBufferCommand(); });
 }
 
 void FrRs232SettingsWidget::on_pbGetState_clicked()
 {
-    commandsController()->sendGetFrStateCommand(true);
+    withLink([] { commandsController()->sendGetFrStateCommand(true); });
 }
 
 void FrRs232SettingsWidget::on_pbSetSelectMode_clicked()
 {
-    addWaitTid(commandsController()->sendModeExitCommand(), FrCommand::ExitMode);
+    withLink([this] {
+        addWaitTid(commandsController()->sendModeExitCommand(), FrCommand::ExitMode);
+    });
 }
 
 void FrRs232SettingsWidget::frCommandAnswerHandler(quint8 cmd, quint8, QByteArray ba)

@@ -4,6 +4,7 @@
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frstate.h"
 #include "settings/frportsettings.h"
+#include "ui/linkfailuretext.h"
 #include "ui/uiprompts.h"
 #include "ventrixtimings.h"
 
@@ -12,6 +13,8 @@
 
 #include <QDebug>
 #include <QTextCodec>
+
+#include <utility>
 
 namespace {
 
@@ -40,6 +43,8 @@ WaitCommandWidget::WaitCommandWidget(QWidget *parent)
             &WaitCommandWidget::p_FrClearBufferHandler);
     connect(controller, &FrCommandsController::needForceStopAll, this,
             &WaitCommandWidget::p_forceStopAllHandler);
+    connect(controller, &FrCommandsController::linkFailed, this,
+            &WaitCommandWidget::p_linkFailedHandler);
     connect(&m_waitStateTimer, &QTimer::timeout, this, &WaitCommandWidget::p_waitStateTimout);
 }
 
@@ -68,6 +73,8 @@ void WaitCommandWidget::addWaitTid(CommandSendInfo info)
 void WaitCommandWidget::frCommandErrorHandler(quint8, quint8, QByteArray) { }
 
 void WaitCommandWidget::frForceStopAllHandler() { }
+
+void WaitCommandWidget::frLinkFailedHandler() { }
 
 void WaitCommandWidget::addWait(Waits &waits, quint8 tid, quint8 cmdCode)
 {
@@ -119,34 +126,44 @@ void WaitCommandWidget::frCommandTidErrorHandler(quint8 tid, QByteArray ba)
         frCommandErrorHandler(*cmdCode, tid, ba);
 }
 
+bool WaitCommandWidget::linkOffered()
+{
+    FrCommandsController *controller = commandsController();
+    if (controller->isConnected())
+        return true;
+    const FrPortSettings settings;
+    QString question = QStringLiteral("В настоящее время соединение с ККТ не установлено. "
+                                      "Установить связь с %1:%2?")
+                               .arg(settings.tcpAddress())
+                               .arg(settings.tcpPort());
+    // Why the last try failed, on a line of its own below the question.
+    const QString reason = LinkFailureText::text(controller->lastFailure());
+    if (!reason.isEmpty())
+        question += QLatin1Char('\n') + reason;
+    FrCfgRoot *cfgRoot = root();
+    if (cfgRoot->prompts().question(this, QStringLiteral("Внмиание"), question) != QMessageBox::Yes)
+        return false;
+    // The controller stays started when its link goes down under it (the register ended,
+    // or did not take the connection): a start alone would keep that dead link. As the
+    // connect button does, the link is built anew.
+    cfgRoot->stopCommandsController();
+    cfgRoot->startCommandsController();
+    return true;
+}
+
 void WaitCommandWidget::changeFrMode(quint8 mode)
 {
-    FrCfgRoot *cfgRoot = root();
-    if (!commandsController()->isConnected()) {
-        const FrPortSettings settings;
-        const QMessageBox::StandardButton answer = cfgRoot->prompts().question(
-                this, QStringLiteral("Внмиание"),
-                QStringLiteral("В настоящее время соединение с ККТ не установлено. "
-                               "Установить связь с %1:%2?")
-                        .arg(settings.tcpAddress())
-                        .arg(settings.tcpPort()));
-        if (answer != QMessageBox::Yes) {
-            // A No is final, also when the question came back at a restart: the change
-            // ends here, so that no later buffer clear (the link coming up for another
-            // page) resumes it and runs the page's action after all.
-            m_waitStateTimer.stop();
-            m_modeChangeState = Idle;
-            if (!m_pWaitTids.tids.isEmpty())
-                clearWaits(m_pWaitTids);
-            qDebug() << "FR_MODE_CHANGE_DECLINED" << mode;
-            cfgRoot->closeWaitWidget();
-            return;
-        }
-        // The controller stays started when its link goes down under it (the register
-        // ended, or did not take the connection): a start alone would keep that dead link.
-        // As the connect button does, the link is built anew.
-        cfgRoot->stopCommandsController();
-        cfgRoot->startCommandsController();
+    if (!linkOffered()) {
+        // A No is final, also when the question came back at a restart: the change ends
+        // here, so that no later buffer clear (the link coming up for another page)
+        // resumes it and runs the page's action after all.
+        m_waitStateTimer.stop();
+        m_modeChangeState = Idle;
+        if (!m_pWaitTids.tids.isEmpty())
+            clearWaits(m_pWaitTids);
+        qDebug() << "FR_MODE_CHANGE_DECLINED" << mode;
+        root()->closeWaitWidget();
+        return;
     }
     m_modeChangeState = Running;
     m_targetMode = mode;
@@ -154,8 +171,26 @@ void WaitCommandWidget::changeFrMode(quint8 mode)
     m_waitStateTimer.start(VentrixTimings::current().modeRestartMs);
 }
 
+void WaitCommandWidget::withLink(std::function<void()> command)
+{
+    if (commandsController()->isConnected()) {
+        command();
+        return;
+    }
+    if (!linkOffered()) {
+        root()->closeWaitWidget();
+        return;
+    }
+    // The main window clears the buffer of a link that comes up, which would drop a command
+    // sent before: it goes once a clear sent after that has been answered.
+    m_linkedCommand = std::move(command);
+    commandsController()->sendClearBufferCommand();
+}
+
 void WaitCommandWidget::p_FrClearBufferHandler()
 {
+    if (m_linkedCommand)
+        std::exchange(m_linkedCommand, nullptr)();
     if (m_modeChangeState == Running)
         p_sendFrStateRequest();
 }
@@ -239,6 +274,30 @@ void WaitCommandWidget::p_waitStateTimout()
     m_waitStateTimer.stop();
     qDebug() << "WAIT_STATE_TIMEOUT";
     changeFrMode(m_targetMode);
+}
+
+void WaitCommandWidget::p_linkFailedHandler(LinkFailure failure, QList<quint8> lostTasks)
+{
+    bool waited = false;
+    for (quint8 tid : qAsConst(lostTasks))
+        waited = takeWait(m_waitTids, tid).has_value() || waited;
+    const bool linking = bool(m_linkedCommand);
+    m_linkedCommand = nullptr;
+    if (waited)
+        frLinkFailedHandler();
+    if (m_modeChangeState == Running) {
+        // Starts over at once rather than at its restart: without a link it asks to connect
+        // again, naming the reason, and the user may say No.
+        if (!m_pWaitTids.tids.isEmpty())
+            clearWaits(m_pWaitTids);
+        qDebug() << "FR_MODE_CHANGE_LINK_FAILED" << m_targetMode;
+        m_waitStateTimer.start(0);
+        return;
+    }
+    if (!waited && !linking)
+        return;
+    root()->closeWaitWidget();
+    root()->prompts().warning(this, QStringLiteral("Внимание"), LinkFailureText::text(failure));
 }
 
 void WaitCommandWidget::p_forceStopAllHandler()

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "protocol/commandsendinfo.h"
+#include "protocol/linkfailure.h"
 
 #include <QByteArray>
 #include <QMap>
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -27,7 +29,13 @@ class QTextEncoder;
 //
 // A page calls changeFrMode, and in its frModeChanged (base first) sends its command and
 // passes what the controller returned to addWaitTid; the result then comes to
-// frCommandAnswerHandler or frCommandErrorHandler with the command code.
+// frCommandAnswerHandler or frCommandErrorHandler with the command code. A command that
+// any mode takes goes through withLink instead.
+//
+// Every wait ends. When the link fails (it cannot be made, the register ends it, or leaves
+// a command unanswered for ProtocolTimings::noAnswerMs), a running mode change asks at once
+// to connect again, with the reason; commands the page waited for are dropped, the wait box
+// closes and the user reads why.
 class WaitCommandWidget : public QWidget
 {
     Q_OBJECT
@@ -45,6 +53,11 @@ protected:
     // also to the offer repeated at a restart, ends the change: the page hears nothing more
     // of it and the wait box closes.
     void changeFrMode(quint8 mode);
+    // Runs command, which sends a command that any mode takes, at once while the link is
+    // up. A link that is down is offered as for a mode change: after a Yes the command runs
+    // once the new link has cleared the task buffer; after any other answer nothing runs and
+    // the wait box closes.
+    void withLink(std::function<void()> command);
 
     // Turn device text (CP866) into text and back.
     QTextDecoder *cp866Decoder() const { return m_cp866Decoder.get(); }
@@ -59,6 +72,10 @@ protected:
     virtual void frModeChanged(quint8 mode, bool error, quint8 code);
     // The controller has dropped everything.
     virtual void frForceStopAllHandler();
+    // The link failed while the page waited for results of its commands: they will not
+    // come, and their waits are gone. Pages forget what was pending; the base closes the
+    // wait box and tells the user why, unless a mode change asks to connect again.
+    virtual void frLinkFailedHandler();
 
 private Q_SLOTS:
     void frCommandTidAnswerHandler(quint8 tid, QByteArray ba);
@@ -69,6 +86,7 @@ private Q_SLOTS:
     void p_FrClearBufferHandler();
     void p_waitStateTimout();
     void p_forceStopAllHandler();
+    void p_linkFailedHandler(LinkFailure failure, QList<quint8> lostTasks);
 
 private:
     enum ModeChangeState { Idle = 0, Running = 1 };
@@ -89,6 +107,9 @@ private:
     void clearWaits(Waits &waits);
     void connectWaits(const Waits &waits, bool connected);
     void p_frCommandAnswerHandler(quint8 cmdCode, quint8 tid, const QByteArray &ba);
+    // True while the link is up, and when the user agrees to connect: the link is then
+    // being built anew.
+    bool linkOffered();
 
     std::unique_ptr<QTextDecoder> m_cp866Decoder;
     std::unique_ptr<QTextEncoder> m_cp866Encoder;
@@ -98,4 +119,6 @@ private:
     int m_modeChangeState = Idle;
     quint8 m_targetMode = 0;
     QTimer m_waitStateTimer;
+    // The command of withLink that waits for the link the user agreed to.
+    std::function<void()> m_linkedCommand;
 };

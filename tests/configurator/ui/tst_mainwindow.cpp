@@ -12,6 +12,7 @@
 #include "frcfgroot.h"
 #include "mainwindow.h"
 #include "protocol/frmodenames.h"
+#include "protocol/protocoltimings.h"
 #include "settings/frportsettings.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/reports/checkwidget.h"
@@ -34,6 +35,37 @@ ScriptedRegisterController &reg()
 {
     return ventrixtest::scriptedRegister();
 }
+
+// The window's link goes over TCP to a scripted register on loopback, in the registration
+// mode, while this lives.
+class TcpRegisterLink
+{
+public:
+    TcpRegisterLink()
+        : tcp(reg().script())
+        , m_oldPort(FrPortSettings().tcpPort())
+    {
+        port = tcp.listen();
+        FrPortSettings().setTcpPort(port);
+        reg().setLink(ScriptedRegisterController::Link::Tcp);
+        reg().answer(FrCommand::DeviceState,
+                     ScriptedRegisterController::stateAnswer(FrMode::Registration));
+    }
+    ~TcpRegisterLink()
+    {
+        FrPortSettings().setTcpPort(m_oldPort);
+        reg().setLink(ScriptedRegisterController::Link::Scripted);
+        reg().stop();
+    }
+    TcpRegisterLink(const TcpRegisterLink &) = delete;
+    TcpRegisterLink &operator=(const TcpRegisterLink &) = delete;
+
+    ScriptedTcpRegister tcp;
+    quint16 port = 0;
+
+private:
+    uint m_oldPort;
+};
 
 // Counts the times a window shows.
 class ShowCounter : public QObject
@@ -75,6 +107,8 @@ private Q_SLOTS:
     void floodedLinkIsDroppedAndSaysSo();
     void yesReconnectsAfterTheRegisterEnded_data();
     void yesReconnectsAfterTheRegisterEnded();
+    void registerThatStopsAnsweringIsGivenUp();
+    void cashTotalsOfferedToASilentRegisterEndTheirWait();
     void secondWaitBoxHidesTheFirst();
     void rootShowsWaitBoxesOnlyWithAMainWindow();
     void waitBoxStepsAsideWhilePrompting_data();
@@ -97,6 +131,18 @@ private:
                 ->text();
     }
     QString modeText() const { return child<QLabel>("lbFrMode")->text(); }
+    // Connects with "Установить соединение"; the status text then.
+    QString connectTo(const TcpRegisterLink &link);
+    QString statusMessage() const { return child<QStatusBar>("statusBar")->currentMessage(); }
+    QStringList visibleWaitBoxes() const
+    {
+        QStringList texts;
+        for (const WaitMessageWidget *box : m_window->findChildren<WaitMessageWidget *>()) {
+            if (box->isVisible())
+                texts << box->text();
+        }
+        return texts;
+    }
 
     ZunderBusRig m_bus;
     // The scripted fiscal core answers nothing: a page's command, should any page make one,
@@ -126,6 +172,17 @@ void TestMainWindow::cleanup()
     ventrixtest::root().setMainWindow(nullptr);
     m_window.reset();
     QVERIFY(!reg().isStarted());
+}
+
+QString TestMainWindow::connectTo(const TcpRegisterLink &link)
+{
+    ventrixtest::root().setMainWindow(m_window.get());
+    const QString connected = QStringLiteral("connected to localhost:%1").arg(link.port);
+    QTest::mouseClick(child<QToolButton>("tbConnect"), Qt::LeftButton);
+    const auto up = [&] { return statusText() == connected && reg().clearRequests() == 1; };
+    if (!QTest::qWaitFor(up, 10000))
+        qWarning() << "Not connected to" << link.port;
+    return connected;
 }
 
 void TestMainWindow::startsOnTheServicePage()
@@ -344,31 +401,24 @@ void TestMainWindow::yesReconnectsAfterTheRegisterEnded()
     QFETCH(int, ending);
     QFETCH(bool, backAtOnce);
     const int restartMs = VentrixTimings::current().modeRestartMs;
-    const int port = FrPortSettings().tcpPort();
-    const auto restore = qScopeGuard([&] {
-        ventrixtest::setTiming(&VentrixTimings::modeRestartMs, restartMs);
-        FrPortSettings().setTcpPort(port);
-        reg().setLinkOverTcp(false);
-        reg().stop();
-    });
+    const auto restore = qScopeGuard(
+            [&] { ventrixtest::setTiming(&VentrixTimings::modeRestartMs, restartMs); });
     // A change whose first Да meets no register cannot end; it starts over and asks again.
     if (!backAtOnce)
         ventrixtest::setTiming(&VentrixTimings::modeRestartMs, 1000);
-    ScriptedTcpRegister tcp(reg().script());
-    const quint16 tcpPort = tcp.listen();
+    TcpRegisterLink link;
+    ScriptedTcpRegister &tcp = link.tcp;
+    const quint16 tcpPort = link.port;
     QVERIFY(tcpPort != 0);
-    FrPortSettings().setTcpPort(tcpPort);
-    reg().setLinkOverTcp(true);
-    reg().answer(FrCommand::DeviceState,
-                 ScriptedRegisterController::stateAnswer(FrMode::Registration));
-    ventrixtest::root().setMainWindow(m_window.get());
-    const QString connected = QStringLiteral("connected to localhost:%1").arg(tcpPort);
-
-    QTest::mouseClick(child<QToolButton>("tbConnect"), Qt::LeftButton);
-    QTRY_COMPARE(statusText(), connected);
-    QTRY_COMPARE(reg().clearRequests(), 1);
+    const QString connected = connectTo(link);
+    QCOMPARE(statusText(), connected);
     tcp.kill(ScriptedTcpRegister::Ending(ending));
-    QTRY_COMPARE(statusText(), QStringLiteral("disconnected"));
+    const QString ended = QStringLiteral("No link to the register (localhost:%1): the register "
+                                         "ended the connection")
+                                  .arg(tcpPort);
+    // The link reports itself down, then why.
+    QTRY_COMPARE(statusMessage(), ended);
+    QCOMPARE(statusText(), QStringLiteral("disconnected"));
     reg().forget();
 
     PromptRecorder &prompts = ventrixtest::prompts();
@@ -390,11 +440,99 @@ void TestMainWindow::yesReconnectsAfterTheRegisterEnded()
     QTRY_COMPARE(modeText(), QStringLiteral("ККТ: %1").arg(frModeName(FrMode::Registration)));
     QCOMPARE(statusText(), connected);
     QCOMPARE(questions, backAtOnce ? 1 : 2);
+    // The question says why the link went.
     QCOMPARE(prompts.prompts().first().text,
              QStringLiteral("В настоящее время соединение с ККТ не установлено. "
-                            "Установить связь с localhost:%1?")
-                     .arg(tcpPort));
+                            "Установить связь с localhost:%1?\n")
+                             .arg(tcpPort)
+                     + ended);
     QTRY_COMPARE(prompts.last().text, QStringLiteral("Чек успешно отменен(аннулирован)"));
+}
+
+// kovar stopped (SIGSTOP): the connection stays, nothing answers. The wait ends within the
+// program's bound for an answer, which the test shortens to sit it out, the status bar and
+// the question say why, and once the register runs again the user connects anew.
+void TestMainWindow::registerThatStopsAnsweringIsGivenUp()
+{
+    const auto restore = qScopeGuard([] { ProtocolTimings::setCurrent(ProtocolTimings()); });
+    ProtocolTimings timings;
+    timings.noAnswerMs = 1500;
+    ProtocolTimings::setCurrent(timings);
+    TcpRegisterLink link;
+    ScriptedTcpRegister &tcp = link.tcp;
+    const quint16 tcpPort = link.port;
+    QVERIFY(tcpPort != 0);
+    const QString connected = connectTo(link);
+    QCOMPARE(statusText(), connected);
+
+    tcp.setSilent(true);
+    PromptRecorder &prompts = ventrixtest::prompts();
+    prompts.answerNext(QMessageBox::No);
+    QTest::mouseClick(child<QToolButton>("pbRegs"), Qt::LeftButton);
+    auto *cancelCheck = child<QWidget>("pageCashbox")
+                                ->findChild<QPushButton *>(QStringLiteral("pbCancelCheck"));
+    QTest::mouseClick(cancelCheck, Qt::LeftButton);
+    QCOMPARE(visibleWaitBoxes(),
+             QStringList {QStringLiteral("Перевод ККТ в кассовый режим(регистрации)")});
+
+    const QString noAnswer
+            = QStringLiteral("No link to the register (localhost:%1): the register does not "
+                             "answer")
+                      .arg(tcpPort);
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.count(), 1, 30000);
+    QCOMPARE(prompts.last().text, QStringLiteral("В настоящее время соединение с ККТ не "
+                                                 "установлено. Установить связь с "
+                                                 "localhost:%1?\n")
+                                                  .arg(tcpPort)
+                                          + noAnswer);
+    QCOMPARE(statusMessage(), noAnswer);
+    QCOMPARE(statusText(), QStringLiteral("disconnected"));
+    QTRY_VERIFY(visibleWaitBoxes().isEmpty());
+
+    tcp.setSilent(false);
+    prompts.answerNext(QMessageBox::Yes);
+    QTest::mouseClick(cancelCheck, Qt::LeftButton);
+    QTRY_COMPARE(prompts.last().text, QStringLiteral("Чек успешно отменен(аннулирован)"));
+    QCOMPARE(prompts.count(), 3);
+    QCOMPARE(statusText(), connected);
+    QCOMPARE(statusMessage(), QString());
+    QCOMPARE(tcp.connections(), 2);
+}
+
+// "Обновить" with the link down: after the Yes its wait box is up while the link comes, and
+// ends within the program's bound, which the test shortens to sit it out, when the register
+// takes the connection and answers nothing.
+void TestMainWindow::cashTotalsOfferedToASilentRegisterEndTheirWait()
+{
+    const auto restore = qScopeGuard([] { ProtocolTimings::setCurrent(ProtocolTimings()); });
+    ProtocolTimings timings;
+    timings.noAnswerMs = 1500;
+    ProtocolTimings::setCurrent(timings);
+    TcpRegisterLink link;
+    QVERIFY(link.port != 0);
+    link.tcp.setSilent(true);
+    ventrixtest::root().setMainWindow(m_window.get());
+    QTest::mouseClick(child<QToolButton>("pbRegs"), Qt::LeftButton);
+    auto *page = child<QWidget>("pageCashbox");
+    auto *tabs = page->findChild<QTabWidget *>(QStringLiteral("mainTabWidget"));
+    tabs->setCurrentWidget(page->findChild<QWidget *>(QStringLiteral("tabInOutMoney")));
+
+    PromptRecorder &prompts = ventrixtest::prompts();
+    prompts.answerNext(QMessageBox::Yes);
+    QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("pbKKTMoneyRequest")),
+                      Qt::LeftButton);
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.last().icon, QMessageBox::Question);
+    QTRY_COMPARE(visibleWaitBoxes(), QStringList {QStringLiteral("Запрос информации о наличных")});
+    QTRY_COMPARE(statusText(), QStringLiteral("connected to localhost:%1").arg(link.port));
+
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.count(), 2, 30000);
+    QCOMPARE(prompts.last().icon, QMessageBox::Warning);
+    QCOMPARE(prompts.last().text,
+             QStringLiteral("No link to the register (localhost:%1): the register does not answer")
+                     .arg(link.port));
+    QVERIFY(visibleWaitBoxes().isEmpty());
+    QCOMPARE(link.tcp.connections(), 1);
 }
 
 void TestMainWindow::secondWaitBoxHidesTheFirst()

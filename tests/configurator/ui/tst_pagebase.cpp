@@ -9,11 +9,13 @@
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
+#include "settings/frportsettings.h"
 #include "ui/waitmessagewidget.h"
 
 #include "vornframe/frerrortext.h"
 #include "vornframe/frprotocol.h"
 
+#include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -38,6 +40,16 @@ void keepTheNextChange()
 
 using Codes = QList<quint8>;
 using ModeChange = RecordingPage::ModeChange;
+
+QString connectQuestion(uint port = 3333)
+{
+    return QStringLiteral("В настоящее время соединение с ККТ не установлено. "
+                          "Установить связь с localhost:%1?")
+            .arg(port);
+}
+// The shell's texts as written in the code; ventrix_russiantexts looks at them in Russian.
+const QString RegisterEndedIt = QStringLiteral(
+        "No link to the register (localhost:3333): the register ended the connection");
 
 ScriptedRegisterController &reg()
 {
@@ -102,6 +114,13 @@ private Q_SLOTS:
     void noIsFinal();
     void forceStopEndsARunningChange();
     void resultsOfAnEndedChangeAreIgnored();
+
+    void linkFailureEndsTheWaitsItTook_data();
+    void linkFailureEndsTheWaitsItTook();
+    void runningChangeAsksAgainWithTheReason_data();
+    void runningChangeAsksAgainWithTheReason();
+    void commandOfAnyModeAsksWhenTheLinkIsDown_data();
+    void commandOfAnyModeAsksWhenTheLinkIsDown();
 
     void eachPageGetsItsOwnTasks();
     void handlerThatWaitsAgainIsReconnected();
@@ -426,6 +445,177 @@ void TestPageBase::resultsOfAnEndedChangeAreIgnored()
     QCOMPARE(reg().codes(), (Codes {FrCommand::DeviceState, FrCommand::ExitMode}));
     QCOMPARE(page.modeChanges.size(), 1);
     QCOMPARE(page.events, (QStringList {QStringLiteral("force stop")}));
+}
+
+void TestPageBase::linkFailureEndsTheWaitsItTook_data()
+{
+    QTest::addColumn<bool>("clearedBefore");
+    QTest::newRow("its command waited for") << false;
+    // The clear dropped it: the page waits for a result that was never coming, and the
+    // failure took nothing of it.
+    QTest::newRow("its command dropped by a clear before") << true;
+}
+
+void TestPageBase::linkFailureEndsTheWaitsItTook()
+{
+    QFETCH(bool, clearedBefore);
+    reg().hold(FrCommand::CashInDrawer);
+    ShownMainWindow shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window()));
+    RecordingPage page;
+    RecordingPage idlePage;
+    ventrixtest::root().showWaitWidget(QStringLiteral("Запрос информации о наличных"), false);
+    page.addWaitTid(reg().sendGetFrMoneyCommand());
+    QTRY_COMPARE(reg().codes(), Codes {FrCommand::CashInDrawer});
+    if (clearedBefore) {
+        reg().sendClearBufferCommand();
+        QTRY_COMPARE(reg().clearRequests(), 1);
+    }
+
+    reg().failLink(LinkFailure::Closed);
+    QTRY_VERIFY(!reg().isConnected());
+    if (clearedBefore) {
+        QTest::qWait(100);
+        QVERIFY(page.events.isEmpty());
+        QCOMPARE(ventrixtest::prompts().count(), 0);
+        QCOMPARE(shown.visibleWaitBoxes(),
+                 QStringList {QStringLiteral("Запрос информации о наличных")});
+        return;
+    }
+    QTRY_COMPARE(page.events, QStringList {QStringLiteral("link failed")});
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    const PromptRecorder::Prompt warning = ventrixtest::prompts().last();
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+    QCOMPARE(warning.title, QStringLiteral("Внимание"));
+    QCOMPARE(warning.text, RegisterEndedIt);
+    QCOMPARE(warning.parent.data(), &page);
+    QVERIFY(shown.visibleWaitBoxes().isEmpty());
+    QVERIFY(idlePage.events.isEmpty());
+    // The wait is gone: the task id, taken again by another command, is not this page's.
+    Q_EMIT reg().assyncAnswer(reg().commands().first().tid, QByteArray::fromHex("4d"));
+    QCOMPARE(page.events.size(), 1);
+}
+
+void TestPageBase::runningChangeAsksAgainWithTheReason_data()
+{
+    QTest::addColumn<bool>("agree");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+// The change never restarts on its own here: the question comes at once.
+void TestPageBase::runningChangeAsksAgainWithTheReason()
+{
+    QFETCH(bool, agree);
+    reg().hold(FrCommand::DeviceState);
+    ShownMainWindow shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window()));
+    RecordingPage page;
+    ventrixtest::root().showWaitWidget(QStringLiteral("Перевод ККТ в режим регистрации"), false);
+    page.changeFrMode(1);
+    QTRY_COMPARE(reg().codes(), Codes {FrCommand::DeviceState});
+    reg().hold(FrCommand::DeviceState, false);
+    reg().answer(FrCommand::DeviceState, state(0x01));
+    ventrixtest::prompts().answerNext(agree ? QMessageBox::Yes : QMessageBox::No);
+
+    reg().failLink(LinkFailure::Closed);
+    QTRY_COMPARE(ventrixtest::prompts().count(), 1);
+    const PromptRecorder::Prompt question = ventrixtest::prompts().last();
+    QCOMPARE(question.icon, QMessageBox::Question);
+    QCOMPARE(question.text, connectQuestion() + QLatin1Char('\n') + RegisterEndedIt);
+    if (agree) {
+        QTRY_COMPARE(page.modeChanges, (QList<ModeChange> {{1, false, 0}}));
+        QVERIFY(reg().isConnected());
+    } else {
+        QTest::qWait(100);
+        QVERIFY(page.modeChanges.isEmpty());
+        QVERIFY(shown.visibleWaitBoxes().isEmpty());
+    }
+    // The change's own tasks were the only ones lost: the page is told nothing of them.
+    QVERIFY(page.events.isEmpty());
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+}
+
+void TestPageBase::commandOfAnyModeAsksWhenTheLinkIsDown_data()
+{
+    QTest::addColumn<bool>("linkUp");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("link up") << true << int(QMessageBox::NoButton) << false;
+    QTest::newRow("link down, yes") << false << int(QMessageBox::Yes) << false;
+    QTest::newRow("link down, no") << false << int(QMessageBox::No) << false;
+    QTest::newRow("link down, yes, the register takes no connection")
+            << false << int(QMessageBox::Yes) << true;
+}
+
+// A command that any mode takes goes with the link up, only after the question when it is
+// down, and after a Yes once the new link has cleared the task buffer.
+void TestPageBase::commandOfAnyModeAsksWhenTheLinkIsDown()
+{
+    QFETCH(bool, linkUp);
+    QFETCH(int, answer);
+    QFETCH(bool, refused);
+    const uint port = FrPortSettings().tcpPort();
+    const auto restore = qScopeGuard([port] {
+        FrPortSettings().setTcpPort(port);
+        reg().setLink(ScriptedRegisterController::Link::Scripted);
+    });
+    if (!linkUp) {
+        reg().stop();
+        QTRY_VERIFY(!reg().isConnected());
+    }
+    if (refused) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        FrPortSettings().setTcpPort(closed.serverPort());
+        reg().setLink(ScriptedRegisterController::Link::Tcp);
+    }
+    if (answer != QMessageBox::NoButton)
+        ventrixtest::prompts().answerNext(QMessageBox::StandardButton(answer));
+    ShownMainWindow shown;
+    QVERIFY(QTest::qWaitForWindowExposed(&shown.window()));
+    RecordingPage page;
+    ventrixtest::root().showWaitWidget(QStringLiteral("Запрос информации о наличных"), false);
+    QStringList ran;
+    page.withLink([&ran] {
+        ran << QStringLiteral("link %1, clears %2")
+                        .arg(reg().isConnected() ? QLatin1String("up") : QLatin1String("down"))
+                        .arg(reg().clearRequests());
+    });
+
+    if (linkUp) {
+        QCOMPARE(ran, QStringList {QStringLiteral("link up, clears 0")});
+        QCOMPARE(ventrixtest::prompts().count(), 0);
+        QCOMPARE(shown.visibleWaitBoxes(),
+                 QStringList {QStringLiteral("Запрос информации о наличных")});
+        return;
+    }
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().prompts().first().text,
+             connectQuestion(FrPortSettings().tcpPort()));
+    if (answer == QMessageBox::No) {
+        QTest::qWait(100);
+        QVERIFY(ran.isEmpty());
+        QVERIFY(!reg().isStarted());
+        QVERIFY(shown.visibleWaitBoxes().isEmpty());
+        return;
+    }
+    if (refused) {
+        QTRY_COMPARE(ventrixtest::prompts().count(), 2);
+        const PromptRecorder::Prompt warning = ventrixtest::prompts().last();
+        QCOMPARE(warning.icon, QMessageBox::Warning);
+        QCOMPARE(warning.text, QStringLiteral("No link to the register (localhost:%1): the "
+                                              "connection was refused")
+                                       .arg(FrPortSettings().tcpPort()));
+        QVERIFY(shown.visibleWaitBoxes().isEmpty());
+        QVERIFY(ran.isEmpty());
+        return;
+    }
+    // The link clears the buffer twice when it comes up: the main window's clear and the
+    // page's own, after which the command goes.
+    QTRY_COMPARE(ran.size(), 1);
+    QVERIFY(ran.first().startsWith(QStringLiteral("link up, clears ")));
+    QCOMPARE(ventrixtest::prompts().count(), 1);
 }
 
 void TestPageBase::eachPageGetsItsOwnTasks()

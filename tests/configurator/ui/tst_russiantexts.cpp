@@ -3,6 +3,7 @@
 // and no English on the pages beyond names of products and units.
 
 #include "support/modalhand.h"
+#include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
 #include "support/windowtour.h"
@@ -12,6 +13,7 @@
 #include "frcfgroot.h"
 #include "mainwindow.h"
 #include "settings/frcfgsettings.h"
+#include "settings/frportsettings.h"
 #include "ui/uiprompts.h"
 
 #include <QAbstractButton>
@@ -25,6 +27,8 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QToolButton>
@@ -116,6 +120,8 @@ private Q_SLOTS:
     void pagesShowNoEnglish_data();
     void pagesShowNoEnglish();
     void droppedLinkSaysSoInRussian();
+    void failedLinkSaysWhereAndWhyInRussian_data();
+    void failedLinkSaysWhereAndWhyInRussian();
 
 private:
     ZunderBusRig m_bus;
@@ -286,6 +292,67 @@ void TestRussianTexts::droppedLinkSaysSoInRussian()
                                 "успевает принять"));
     QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("tbDisconnect")),
                       Qt::LeftButton);
+}
+
+void TestRussianTexts::failedLinkSaysWhereAndWhyInRussian_data()
+{
+    QTest::addColumn<bool>("serial");
+    QTest::newRow("a TCP port nobody listens on") << false;
+    QTest::newRow("a serial port that is not there") << true;
+}
+
+// Where the link went and why it could not be made, in the status bar and below the
+// question of a page that needs the link.
+void TestRussianTexts::failedLinkSaysWhereAndWhyInRussian()
+{
+    QFETCH(bool, serial);
+    using Link = ScriptedRegisterController::Link;
+    ScriptedRegisterController &reg = ventrixtest::scriptedRegister();
+    const uint port = FrPortSettings().tcpPort();
+    const QString portName = FrPortSettings().portName();
+    const auto restore = qScopeGuard([&] {
+        reg.stop();
+        reg.setLink(Link::Scripted);
+        FrPortSettings().setTcpPort(port);
+        FrPortSettings().setPortName(portName);
+        ventrixtest::prompts().clear();
+    });
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString reason;
+    if (serial) {
+        const QString missing = folder.filePath(QStringLiteral("ttyMissing"));
+        FrPortSettings().setPortName(missing);
+        reg.setLink(Link::Serial);
+        reason = QStringLiteral("Нет связи с ККТ (%1): порт не найден").arg(missing);
+    } else {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        FrPortSettings().setTcpPort(closed.serverPort());
+        reg.setLink(Link::Tcp);
+        reason = QStringLiteral("Нет связи с ККТ (localhost:%1): в соединении отказано")
+                         .arg(closed.serverPort());
+    }
+    ventrixtest::root().setUpLocale();
+    MainWindow window(nullptr);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("tbConnect")), Qt::LeftButton);
+    QTRY_COMPARE(window.statusBar()->currentMessage(), reason);
+
+    PromptRecorder &prompts = ventrixtest::prompts();
+    prompts.clear();
+    prompts.answerNext(QMessageBox::No);
+    QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("pbRegs")), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("pbCancelCheck")),
+                      Qt::LeftButton);
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.last().text, QStringLiteral("В настоящее время соединение с ККТ не "
+                                                 "установлено. Установить связь с "
+                                                 "localhost:%1?\n")
+                                                  .arg(FrPortSettings().tcpPort())
+                                          + reason);
 }
 
 VENTRIX_TEST_MAIN(TestRussianTexts)

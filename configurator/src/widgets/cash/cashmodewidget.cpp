@@ -459,8 +459,10 @@ void CashModeWidget::on_pbCorrectionCheck_clicked()
 
 void CashModeWidget::on_pbPrintLastCheck_clicked()
 {
-    setPendingAction(PendingAction::PrintLastCheckSent);
-    addWaitTid(commandsController()->sendPrintLastCheckCommand());
+    withLink([this] {
+        setPendingAction(PendingAction::PrintLastCheckSent);
+        addWaitTid(commandsController()->sendPrintLastCheckCommand());
+    });
 }
 
 void CashModeWidget::on_cbDiscountSummType_currentIndexChanged(int index)
@@ -509,6 +511,12 @@ void CashModeWidget::frModeChanged(quint8 mode, bool error, quint8 errorCode)
     const Step *step = requestedStep(m_pendingAction);
     if (step && mode == step->mode)
         sendRequestedCommand(*step);
+}
+
+// Whatever was on its way is lost with the link; a tag block is not sent again.
+void CashModeWidget::frLinkFailedHandler()
+{
+    setPendingAction(PendingAction::None);
 }
 
 void CashModeWidget::sendRequestedCommand(const Step &step)
@@ -1017,7 +1025,9 @@ void CashModeWidget::on_pbProductList_clicked()
 
 void CashModeWidget::on_pbKKTMoneyRequest_clicked()
 {
-    doKktFullMoneyRequest();
+    // Up at once, as for the page's other buttons: a link offered first takes a while to come.
+    cfgRoot()->showWaitWidget(QStringLiteral("Запрос информации о наличных"), false);
+    withLink([this] { doKktFullMoneyRequest(); });
 }
 
 void CashModeWidget::doKktFullMoneyRequest()

@@ -105,6 +105,14 @@ void DeviceTablePage::frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArr
         takeWrite(tid, ba);
 }
 
+void DeviceTablePage::frLinkFailedHandler()
+{
+    m_readTimer.stop();
+    m_saveTimer.stop();
+    m_pendingReads.clear();
+    m_pendingWrites.clear();
+}
+
 void DeviceTablePage::readTimeout()
 {
     root()->closeWaitWidget();

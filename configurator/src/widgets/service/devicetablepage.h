@@ -54,6 +54,8 @@ protected:
     QTimer &saveTimer() { return m_saveTimer; }
 
     void frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override;
+    // Nothing pending is asked for or named any more.
+    void frLinkFailedHandler() override;
 
 private Q_SLOTS:
     void readTimeout();

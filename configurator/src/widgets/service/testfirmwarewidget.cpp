@@ -215,6 +215,13 @@ void TestFirmwareWidget::frCommandErrorHandler(quint8, quint8, QByteArray ba)
     commandsController()->sendClearBufferCommand();
 }
 
+// The address list will not come: the status of its request goes, and so does the test.
+void TestFirmwareWidget::frLinkFailedHandler()
+{
+    ui->lbStatus->clear();
+    m_state = Idle;
+}
+
 void TestFirmwareWidget::downloadNext()
 {
     ui->lbStatus->clear();

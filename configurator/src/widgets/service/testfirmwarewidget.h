@@ -24,6 +24,7 @@ protected:
     void frCommandAnswerHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override;
     void frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArray ba) override;
     void frModeChanged(quint8 mode, bool error, quint8 code) override;
+    void frLinkFailedHandler() override;
 
 private Q_SLOTS:
     void on_pbSelectFile_clicked();

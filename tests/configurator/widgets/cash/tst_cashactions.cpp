@@ -92,6 +92,8 @@ private Q_SLOTS:
     void failedModeChangeSendsNothing_data();
     void failedModeChangeSendsNothing();
     void declinedConnectionSendsNothing();
+    void buttonsOfAnyModeAskWhenTheLinkIsDown_data();
+    void buttonsOfAnyModeAskWhenTheLinkIsDown();
     void declinedAgainAtTheRestartOpensNoCheckLater();
     void secondButtonReplacesTheFirst();
     void anyCheckCloseAnswerEndsThePendingAction();
@@ -475,6 +477,62 @@ void TestCashActions::declinedConnectionSendsNothing()
     QCOMPARE(rig.waitTexts(), QStringList {text("Перевод ККТ в кассовый режим(регистрации)")});
     QVERIFY(!reg().isConnected());
     QVERIFY(reg().codes().isEmpty());
+}
+
+void TestCashActions::buttonsOfAnyModeAskWhenTheLinkIsDown_data()
+{
+    QTest::addColumn<QByteArray>("tab");
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<bool>("agree");
+    QTest::addColumn<Codes>("sent");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray cash("tabInOutMoney");
+    const QByteArray check("tabMainRekvs");
+    const Codes totals {FrCommand::CashInDrawer, FrCommand::ShiftTotals};
+    QTest::newRow("cash totals, yes")
+            << cash << QByteArray("pbKKTMoneyRequest") << true << totals << QString();
+    QTest::newRow("cash totals, no")
+            << cash << QByteArray("pbKKTMoneyRequest") << false << Codes {} << QString();
+    QTest::newRow("last check, yes")
+            << check << QByteArray("pbPrintLastCheck") << true << Codes {FrCommand::PrintLastCheck}
+            << text("Последний чек был успешно напечатан");
+    QTest::newRow("last check, no")
+            << check << QByteArray("pbPrintLastCheck") << false << Codes {} << QString();
+}
+
+// They need no mode, but a link all the same: like every other button of the page they
+// offer it first.
+void TestCashActions::buttonsOfAnyModeAskWhenTheLinkIsDown()
+{
+    QFETCH(QByteArray, tab);
+    QFETCH(QByteArray, button);
+    QFETCH(bool, agree);
+    QFETCH(Codes, sent);
+    QFETCH(QString, message);
+    reg().stop();
+    QTRY_VERIFY(!reg().isConnected());
+    CashPageRig rig;
+    rig.showTab(tab.constData());
+    prompts().answerNext(agree ? QMessageBox::Yes : QMessageBox::No);
+
+    rig.click(button.constData());
+    QCOMPARE(prompts().count(), 1);
+    QCOMPARE(prompts().last().icon, QMessageBox::Question);
+    QCOMPARE(prompts().last().title, QStringLiteral("Внмиание"));
+    QCOMPARE(prompts().last().text, text("В настоящее время соединение с ККТ не установлено. "
+                                         "Установить связь с localhost:3333?"));
+    if (!agree) {
+        QTest::qWait(100);
+        QVERIFY(!reg().isStarted());
+        QVERIFY(reg().codes().isEmpty());
+        QCOMPARE(rig.waitText(), QString());
+        return;
+    }
+    QTRY_COMPARE(commands(), sent);
+    if (!message.isEmpty())
+        QTRY_COMPARE(prompts().last().text, message);
+    QTRY_COMPARE(rig.waitText(), QString());
 }
 
 void TestCashActions::declinedAgainAtTheRestartOpensNoCheckLater()

@@ -9,6 +9,7 @@
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
 
+#include "protocol/protocoltimings.h"
 #include "settings/frcfgsettings.h"
 
 #include "vornframe/frerrortext.h"
@@ -16,6 +17,7 @@
 
 #include <QLineEdit>
 #include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QtTest>
 
 using namespace cashtest;
@@ -47,6 +49,7 @@ private Q_SLOTS:
     void answers();
     void cashTabAsksOnceWithTheLinkUp();
     void refusedRequestIsReported();
+    void unansweredRequestEndsWithinTheBound();
 };
 
 void TestCashTotals::init()
@@ -216,6 +219,50 @@ void TestCashTotals::refusedRequestIsReported()
     QTRY_COMPARE(reg().clearRequests(), 1);
     QCOMPARE(rig.waitText(), QString());
     QCOMPARE(rig.widget<QLineEdit>("leKKTCurrentMoney")->text(), QString());
+}
+
+// The register takes the request and never gives its result: the wait box ends within the
+// program's bound for an answer, which the test shortens to sit it out, and the user may
+// connect again.
+void TestCashTotals::unansweredRequestEndsWithinTheBound()
+{
+    reg().stop();
+    QTRY_VERIFY(!reg().isConnected());
+    ProtocolTimings timings;
+    timings.noAnswerMs = 1000;
+    ProtocolTimings::setCurrent(timings);
+    const auto restore = qScopeGuard([] { ProtocolTimings::setCurrent(ProtocolTimings()); });
+    QVERIFY(reg().connectLink());
+    reg().hold(FrCommand::CashInDrawer);
+    CashPageRig rig;
+    rig.showTab("tabInOutMoney");
+    QTRY_COMPARE(reg().codes(), Codes {FrCommand::CashInDrawer});
+    QCOMPARE(rig.waitText(), QStringLiteral("Запрос информации о сумме за смену"));
+
+    const QString noAnswer = QStringLiteral(
+            "No link to the register (localhost:3333): the register does not answer");
+    QTRY_COMPARE_WITH_TIMEOUT(rig.waitText(), QString(), 30000);
+    QCOMPARE(prompts().count(), 1);
+    QCOMPARE(prompts().last().icon, QMessageBox::Warning);
+    QCOMPARE(prompts().last().title, QStringLiteral("Внимание"));
+    QCOMPARE(prompts().last().text, noAnswer);
+    QVERIFY(!reg().isStarted());
+
+    // The register is back; the page offers the link with the reason it went.
+    reg().hold(FrCommand::CashInDrawer, false);
+    reg().answer(FrCommand::CashInDrawer, Drawer);
+    reg().answer(FrCommand::ShiftTotals, Shift);
+    prompts().answerNext(QMessageBox::Yes);
+    rig.click("pbKKTMoneyRequest");
+    QCOMPARE(prompts().count(), 2);
+    QCOMPARE(prompts().last().text, QStringLiteral("В настоящее время соединение с ККТ не "
+                                                   "установлено. Установить связь с "
+                                                   "localhost:3333?\n")
+                                            + noAnswer);
+    QTRY_COMPARE(rig.widget<QLineEdit>("leKktCycleSumm2")->text(), QStringLiteral("2.50"));
+    QCOMPARE(rig.widget<QLineEdit>("leKKTCurrentMoney")->text(), QStringLiteral("1234.56"));
+    QTRY_COMPARE(rig.waitText(), QString());
+    QCOMPARE(prompts().count(), 2);
 }
 
 VENTRIX_TEST_MAIN(TestCashTotals)
