@@ -44,4 +44,11 @@ std::optional<UserAccount> UserAccount::lookUp(uid_t uid, QString *error)
     return account;
 }
 
+QString UserAccount::describe(uid_t uid)
+{
+    if (const std::optional<UserAccount> account = lookUp(uid))
+        return QStringLiteral("%1 (uid %2)").arg(account->login()).arg(uid);
+    return QStringLiteral("uid %1").arg(uid);
+}
+
 } // namespace qtkit
