@@ -23,4 +23,7 @@ struct VentrixTimings : qtkit::Timings<VentrixTimings>
     // A receipt announcement that stops without a line end and without closing the
     // connection is complete once the writer has paused this long.
     int announcementPauseMs = 500;
+    // While the last-receipt page cannot listen for receipt pictures (their socket's name is
+    // held by something else), it tries again this often.
+    int receiptServerRetryMs = 5000;
 };

@@ -63,9 +63,7 @@ std::optional<ProgramAccount> ProgramAccount::lookUp(uid_t uid, QString *error)
 
 QString ProgramAccount::describe(uid_t uid)
 {
-    if (const std::optional<qtkit::UserAccount> user = qtkit::UserAccount::lookUp(uid))
-        return QStringLiteral("%1 (uid %2)").arg(user->login()).arg(uid);
-    return QStringLiteral("uid %1").arg(uid);
+    return qtkit::UserAccount::describe(uid);
 }
 
 bool ProgramAccount::enter() const noexcept

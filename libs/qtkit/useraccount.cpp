@@ -60,4 +60,11 @@ std::vector<gid_t> UserAccount::loginGroups() const
     return groups;
 }
 
+QString UserAccount::describe(uid_t uid)
+{
+    if (const std::optional<UserAccount> account = lookUp(uid))
+        return QStringLiteral("%1 (uid %2)").arg(account->login()).arg(uid);
+    return QStringLiteral("uid %1").arg(uid);
+}
+
 } // namespace qtkit

@@ -15,6 +15,8 @@ public:
     // Empty, with the reason in error when given, for a user id that has no account or
     // cannot be looked up.
     static std::optional<UserAccount> lookUp(uid_t uid, QString *error = nullptr);
+    // "login (uid n)", or the bare number of a user id without an account.
+    static QString describe(uid_t uid);
 
     uid_t uid() const { return m_uid; }
     gid_t gid() const { return m_gid; }

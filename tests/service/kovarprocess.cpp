@@ -38,15 +38,18 @@ KovarProcess::~KovarProcess()
 
 bool KovarProcess::start()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = m_environment;
     env.insert(QStringLiteral("ALLUSERSPROFILE"), m_profile);
     env.insert(QStringLiteral("QTKIT_SYSTEM_CLOCK"), QStringLiteral("fake"));
-    // One instance id per test process: parallel tests never see each other's lock.
-    env.insert(QStringLiteral("QTSOLUTIONS_INSTANCE_SUFFIX"),
-               QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid()));
+    env.insert(QStringLiteral("QTSOLUTIONS_INSTANCE_SUFFIX"), instanceSuffix());
     m_process.setProcessEnvironment(env);
     m_process.start(kovarBinary(), QStringList());
     return m_process.waitForStarted();
+}
+
+QString KovarProcess::instanceSuffix()
+{
+    return QStringLiteral("-test-%1").arg(QCoreApplication::applicationPid());
 }
 
 void KovarProcess::collect()

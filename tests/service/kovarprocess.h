@@ -14,6 +14,8 @@ public:
     explicit KovarProcess(const QString &profileFolder);
     ~KovarProcess();
 
+    // The environment it starts with; the test's own until changed.
+    QProcessEnvironment &environment() { return m_environment; }
     bool start();
     // Waits until the log holds text; false when it did not come within msecs or the
     // process ended first.
@@ -28,6 +30,10 @@ public:
     int logIndex(const QString &text);
     QProcess &process() { return m_process; }
 
+    // What is added to kovar's instance id: one per test process, so that parallel tests
+    // never see each other's lock.
+    static QString instanceSuffix();
+
     // The log line that tells the service has reached its workers.
     static const QLatin1String WORKERS_STARTED;
 
@@ -35,6 +41,7 @@ private:
     void collect();
 
     QProcess m_process;
+    QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
     QString m_profile;
     QString m_log;
 };

@@ -1,8 +1,8 @@
 #include "scriptedbusclient.h"
 
-#include "relayd/relaydmessagereciever.h"
+#include "support/busworkersopen.h"
+
 #include "relayd/relaydmsgworker.h"
-#include "relayd/relaydqueryhandler.h"
 #include "relayd/relaydqueryworker.h"
 
 #include <QDateTime>
@@ -67,18 +67,7 @@ ScriptedBusClient::~ScriptedBusClient()
 
 bool ScriptedBusClient::isOpen() const
 {
-    // Each connection is asked in its own worker's thread.
-    const auto openIn = [](QObject *worker, const auto &connection) {
-        bool open = false;
-        if (worker) {
-            QMetaObject::invokeMethod(
-                    worker, [&] { open = connection() && connection()->isOpen(); },
-                    Qt::BlockingQueuedConnection);
-        }
-        return open;
-    };
-    return openIn(m_queryWorker, [this] { return m_queryWorker->queryHandler(); })
-           && openIn(m_msgWorker, [this] { return m_msgWorker->messageReciever(); });
+    return busWorkersOpen(m_queryWorker, m_msgWorker);
 }
 
 bool ScriptedBusClient::doStart()

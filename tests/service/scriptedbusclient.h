@@ -31,7 +31,8 @@ public:
                       const QStringList &followedObjects = {});
     ~ScriptedBusClient() override;
 
-    // Both connections are open.
+    // Both connections are open, and the broker has taken the subscriptions: a command
+    // sent at once reaches the client.
     bool isOpen() const;
 
     QList<bus::RelaydCommand> commands;

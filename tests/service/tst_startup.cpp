@@ -5,6 +5,7 @@
 #include "relayd/relaydpresence.h"
 #include "relayd/relaydqueryhandler.h"
 #include "support/mosquittobroker.h"
+#include "support/takentempnames.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,6 +47,7 @@ private Q_SLOTS:
     void startsWithTheSettingsObject();
     void waitsForTheBus();
     void secondInstanceIsRefused();
+    void startsWhileAnotherAccountHoldsTheTemporaryLockNames();
     void stopsInOrderOnSignal_data();
     void stopsInOrderOnSignal();
     void stopsBeforeTheBusCame();
@@ -155,6 +157,28 @@ void TestStartup::secondInstanceIsRefused()
     first.sendSignal(SIGTERM);
     QVERIFY(first.waitForFinished());
     QCOMPARE(first.process().exitCode(), 0);
+}
+
+// kovar under svcwarden has no XDG_RUNTIME_DIR; another account made, in the shared
+// temporary folder, the runtime folder and the lock file that it would have taken there.
+void TestStartup::startsWhileAnotherAccountHoldsTheTemporaryLockNames()
+{
+    TakenTempNames taken;
+    QString error;
+    if (!taken.make(QStringLiteral("nobody"),
+                    {QStringLiteral("kovar") + KovarProcess::instanceSuffix()}, &error))
+        QSKIP(qPrintable(error));
+    KovarProcess first(m_profile->path());
+    taken.applyTo(first.environment());
+    QVERIFY(first.start());
+    QVERIFY2(first.waitForLog(KovarProcess::WORKERS_STARTED), qPrintable(first.log()));
+
+    KovarProcess second(m_profile->path());
+    taken.applyTo(second.environment());
+    QVERIFY(second.start());
+    QVERIFY(second.waitForFinished());
+    QVERIFY2(second.log().contains(QStringLiteral("The service is already running!")),
+             qPrintable(second.log()));
 }
 
 void TestStartup::stopsInOrderOnSignal_data()

@@ -10,6 +10,7 @@
 #include "support/receiptfolder.h"
 #include "support/receiptimage.h"
 
+#include "qtkit/runtimefolder.h"
 #include "relayd/relaydqueryhandler.h"
 #include "slipprint/printservicesettings.h"
 #include "slipprint/textprinterdocument.h"
@@ -26,6 +27,9 @@
 #include <QTemporaryDir>
 #include <QUrlQuery>
 #include <QtTest>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -152,6 +156,7 @@ private Q_SLOTS:
     void printerKindDecidesThePicture();
     void pictureIsAnnouncedByItsPath();
     void announcementWithoutListenerFails();
+    void socketOfAnotherAccountIsToldNothing();
 };
 
 void TestRoadStandIns::registrationNumberPassesTheConfiguratorsCheck()
@@ -302,7 +307,7 @@ void TestRoadStandIns::printerKindDecidesThePicture()
     QLocalServer listener;
     const QString socketName
             = QStringLiteral("receiptFile-kind-%1").arg(QCoreApplication::applicationPid());
-    QVERIFY(listener.listen(socketName));
+    QVERIFY(listener.listen(qtkit::RuntimeFolder::filePath(socketName)));
     QTemporaryDir receipts;
     PrintServiceStub printService(receipts.path());
     printService.setReceiptFileServer(socketName);
@@ -334,7 +339,8 @@ void TestRoadStandIns::pictureIsAnnouncedByItsPath()
     QLocalServer listener;
     const QString name
             = QStringLiteral("receiptFile-test-%1").arg(QCoreApplication::applicationPid());
-    QVERIFY(listener.listen(name));
+    // Where the configurator listens: in this account's runtime folder.
+    QVERIFY(listener.listen(qtkit::RuntimeFolder::filePath(name)));
     QByteArray received;
     connect(&listener, &QLocalServer::newConnection, this, [&] {
         QLocalSocket *socket = listener.nextPendingConnection();
@@ -351,6 +357,23 @@ void TestRoadStandIns::announcementWithoutListenerFails()
     QVERIFY(!announceReceiptFile(
             QStringLiteral("receiptFile-nobody-%1").arg(QCoreApplication::applicationPid()),
             QStringLiteral("/tmp/receipt-0001.png")));
+}
+
+// Only root could have put it in the account's runtime folder; nothing goes to it.
+void TestRoadStandIns::socketOfAnotherAccountIsToldNothing()
+{
+    const passwd *nobody = ::getpwnam("nobody");
+    if (::geteuid() != 0 || !nobody)
+        QSKIP("Giving a socket to another account takes root and the account nobody");
+    QLocalServer listener;
+    const QString name
+            = QStringLiteral("receiptFile-other-%1").arg(QCoreApplication::applicationPid());
+    const QString path = qtkit::RuntimeFolder::filePath(name);
+    QVERIFY(listener.listen(path));
+    QCOMPARE(::lchown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    QVERIFY(!announceReceiptFile(name, QStringLiteral("/tmp/receipt-0001.png")));
+    // A connection that was made waits in the system until the listener takes it.
+    QVERIFY(!listener.waitForNewConnection(0));
 }
 
 int main(int argc, char **argv)

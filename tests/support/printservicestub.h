@@ -52,7 +52,8 @@ public:
     // The printer the stand-in has before a settings object names one: the image printer
     // when true (as the road has it, in step with kovar's default devices table).
     void setImagePrinterFirst(bool image) { m_imagePrinterFirst = image; }
-    // Tests name a socket of their own; RECEIPT_FILE_SERVER by default.
+    // Tests name a socket of their own in the account's runtime folder; RECEIPT_FILE_SERVER
+    // by default.
     void setReceiptFileServer(const QString &name) { m_receiptFileServer = name; }
     int printerChecks() const { return m_printerChecks; }
     int printTests() const { return m_printTests; }

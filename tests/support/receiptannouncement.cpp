@@ -1,7 +1,11 @@
 #include "support/receiptannouncement.h"
 
+#include "qtkit/runtimefolder.h"
+
 #include <QDebug>
 #include <QLocalSocket>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -12,18 +16,32 @@ constexpr int WaitMs = 2000;
 
 bool announceReceiptFile(const QString &serverName, const QString &path)
 {
+    QString error;
+    const QString socketPath = qtkit::RuntimeFolder::filePath(serverName, &error);
+    if (socketPath.isEmpty()) {
+        qWarning().noquote() << "Nobody to tell of the receipt picture" << path << "on"
+                             << serverName << ": this account has no runtime folder," << error;
+        return false;
+    }
+    // Another account's listener is told nothing.
+    QString why;
+    if (qtkit::RuntimeFolder::entry(socketPath, S_IFSOCK, &why) == qtkit::RuntimeFolder::Foreign) {
+        qWarning().noquote() << "The receipt picture" << path << "is not announced on" << socketPath
+                             << ": it is not a socket of this account's," << why;
+        return false;
+    }
     QLocalSocket socket;
-    socket.connectToServer(serverName);
+    socket.connectToServer(socketPath);
     if (!socket.waitForConnected(WaitMs)) {
         qWarning().noquote() << "Nobody to tell of the receipt picture" << path << "on"
-                             << serverName << ":" << socket.errorString();
+                             << socketPath << ":" << socket.errorString();
         return false;
     }
     socket.write(path.toUtf8());
     const bool written = socket.waitForBytesWritten(WaitMs);
     if (!written)
         qWarning().noquote() << "The receipt picture" << path << "was not announced on"
-                             << serverName << ":" << socket.errorString();
+                             << socketPath << ":" << socket.errorString();
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(WaitMs);

@@ -14,9 +14,9 @@
 #include "qtkit/appversionmanager.h"
 #include "qtkit/initconfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 namespace ventrixtest {
 
@@ -69,8 +69,8 @@ int runWithRoot(int &argc, char **argv, Register reg,
                                                                + QStringLiteral("/services.ini")));
     }
     // Every main window listens for receipt announcements: under a name of this process's.
-    QTemporaryDir receiptSocketDir;
-    CheckWidget::setServerNameForTest(receiptSocketDir.filePath(QStringLiteral("receiptFile")));
+    CheckWidget::setServerNameForTest(
+            QStringLiteral("receiptFile-root-%1").arg(QCoreApplication::applicationPid()));
     VentrixTimings::setCurrent(shortTimings());
     int result = 0;
     {

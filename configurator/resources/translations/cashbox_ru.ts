@@ -853,6 +853,25 @@
     </message>
 </context>
 <context>
+    <name>ReceiptServer</name>
+    <message>
+        <source>Последний чек не показывается: нет своей папки для приёма (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Последний чек не показывается: место %1 занято другой программой или файлом.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Последний чек не показывается: %1 не открывается (%2).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Новая попытка через %1 с.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>RegReasonDetailSelectDialog</name>
     <message>
         <source>Код причины перерегистрации</source>

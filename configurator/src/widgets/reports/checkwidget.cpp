@@ -3,10 +3,10 @@
 
 #include "ventrixtimings.h"
 #include "widgets/reports/receiptpicture.h"
+#include "widgets/reports/receiptserver.h"
 
 #include <QDebug>
 #include <QEvent>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QPixmap>
 
@@ -14,8 +14,6 @@ namespace {
 
 QString s_serverName = QStringLiteral("receiptFile");
 
-// How long a program that holds the socket name may take to accept a probe.
-constexpr int ProbeMs = 1000;
 // The socket keeps no more unread bytes than this; the rest waits in the system.
 constexpr qint64 ReadBufferBytes = 4 * ReceiptPathReader::MaxPathBytes;
 
@@ -25,31 +23,19 @@ QByteArray readAvailable(QLocalSocket *socket)
     return socket->bytesAvailable() > 0 ? socket->readAll() : QByteArray();
 }
 
-// Whether a running program answers under the name; the socket file of one that crashed
-// does not.
-bool isServed(const QString &name)
-{
-    QLocalSocket probe;
-    probe.connectToServer(name);
-    const bool served = probe.waitForConnected(ProbeMs);
-    probe.abort();
-    return served;
-}
-
 } // namespace
 
 CheckWidget::CheckWidget(QWidget *parent)
     : QScrollArea(parent)
     , ui(new Ui::CheckWidget)
-    , m_server(new QLocalServer(this))
+    , m_server(new ReceiptServer(s_serverName, this))
 {
     ui->setupUi(this);
     m_pauseTimer.setSingleShot(true);
     connect(&m_pauseTimer, &QTimer::timeout, this, &CheckWidget::announcementPaused);
-    // The programs that announce receipts may run as other users.
-    m_server->setSocketOptions(QLocalServer::WorldAccessOption);
-    listen(s_serverName);
-    connect(m_server, &QLocalServer::newConnection, this, &CheckWidget::newConnection);
+    connect(m_server, &ReceiptServer::newConnection, this, &CheckWidget::newConnection);
+    connect(m_server, &ReceiptServer::problemChanged, this, &CheckWidget::showServerProblem);
+    showServerProblem();
 }
 
 CheckWidget::~CheckWidget()
@@ -63,17 +49,17 @@ void CheckWidget::setServerNameForTest(const QString &name)
     s_serverName = name;
 }
 
-void CheckWidget::listen(const QString &name)
+void CheckWidget::showServerProblem()
 {
-    // Listening would take the name over from a program that still serves it.
-    if (isServed(name)) {
-        qWarning() << "RECEIPT_SERVER_NAME_IN_USE" << name;
+    // No picture can have come while the page did not listen.
+    if (m_server->problem().isEmpty()) {
+        ui->label->clear();
         return;
     }
-    // The socket file of a run that crashed would keep the name taken.
-    QLocalServer::removeServer(name);
-    if (!m_server->listen(name))
-        qWarning() << "RECEIPT_SERVER_NOT_LISTENING" << name << m_server->errorString();
+    ui->label->setAlignment(Qt::AlignCenter);
+    ui->label->setWordWrap(true);
+    ui->label->setText(m_server->problem());
+    ui->label->resize(PictureWidth, ui->label->heightForWidth(PictureWidth));
 }
 
 void CheckWidget::newConnection()
@@ -157,5 +143,6 @@ void CheckWidget::changeEvent(QEvent *event)
         // The label's empty text is meant to empty the page until the next receipt, but
         // QLabel keeps its picture when the text it is given does not change.
         ui->label->clear();
+        showServerProblem();
     }
 }

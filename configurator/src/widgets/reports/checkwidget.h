@@ -5,17 +5,19 @@
 #include <QScrollArea>
 #include <QTimer>
 
-class QLocalServer;
 class QLocalSocket;
+class ReceiptServer;
 
 namespace Ui {
 class CheckWidget;
 }
 
-// The last-receipt page. Another local program announces each new receipt picture by
-// connecting to the local socket "receiptFile" and writing the picture's path; the page
-// shows the picture PictureWidth pixels wide and emits checkRecieved, on which the main
-// window shows the page. One client at a time: a new connection replaces the one before.
+// The last-receipt page. Another local program of the same account announces each new
+// receipt picture by connecting to the local socket "receiptFile" in the account's runtime
+// folder (ReceiptServer) and writing the picture's path; the page shows the picture
+// PictureWidth pixels wide and emits checkRecieved, on which the main window shows the
+// page. One client at a time: a new connection replaces the one before. While the page
+// cannot listen, it says why in place of a picture.
 class CheckWidget : public QScrollArea
 {
     Q_OBJECT
@@ -25,8 +27,9 @@ public:
     explicit CheckWidget(QWidget *parent = nullptr);
     ~CheckWidget() override;
 
-    // Tests only, for the pages built afterwards: a socket name of their own, so that test
-    // processes running side by side never take each other's announcements.
+    // Tests only, for the pages built afterwards: a socket name of their own in the runtime
+    // folder, so that test processes running side by side never take each other's
+    // announcements.
     static void setServerNameForTest(const QString &name);
 
 Q_SIGNALS:
@@ -40,14 +43,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void listen(const QString &name);
+    void showServerProblem();
     void connectionEnded();
     void announcementPaused();
     void showPictures(const QStringList &paths);
     void showPicture(const QString &path);
 
     Ui::CheckWidget *ui;
-    QLocalServer *m_server;
+    ReceiptServer *m_server;
     QLocalSocket *m_socket = nullptr;
     ReceiptPathReader m_reader;
     QTimer m_pauseTimer;

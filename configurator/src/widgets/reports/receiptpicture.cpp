@@ -1,5 +1,7 @@
 #include "widgets/reports/receiptpicture.h"
 
+#include "qtkit/filedescriptor.h"
+
 #include <QBuffer>
 #include <QDebug>
 #include <QFile>
@@ -9,29 +11,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    { }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 QString errnoText()
 {
@@ -54,8 +35,8 @@ bool readRegularFile(const QString &path, QByteArray &content)
 {
     // Without waiting: opening a pipe that has no writer, or some devices, would hold the
     // page's thread until somebody else acts. A link to a regular file is still followed.
-    const Descriptor file(::open(QFile::encodeName(path).constData(),
-                                 O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const qtkit::FileDescriptor file(::open(QFile::encodeName(path).constData(),
+                                            O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.fd() < 0) {
         qWarning() << "RECEIPT_FILE_NOT_OPENED" << path << errnoText();
         return false;

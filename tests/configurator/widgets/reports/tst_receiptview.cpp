@@ -3,6 +3,7 @@
 
 #include "support/logcapture.h"
 #include "support/pageinput.h"
+#include "support/receiptannouncement.h"
 #include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
@@ -18,11 +19,13 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -41,6 +44,10 @@ namespace {
 constexpr int NoPauseMs = 600000;
 constexpr int ShortPauseMs = 50;
 constexpr int ConnectMs = 10000;
+// The page's next try at a name that was held, which the tests sit out.
+constexpr int ShortRetryMs = 100;
+// A program of another account, under the sanitizers on a busy machine.
+constexpr int OtherAccountMs = 60000;
 
 using Sizes = QList<QSize>;
 
@@ -201,6 +208,54 @@ QString SwapWhenThePathIsTaken::s_target;
 bool SwapWhenThePathIsTaken::s_swapped = false;
 QtMessageHandler SwapWhenThePathIsTaken::s_previous = nullptr;
 
+// socat run as the account nobody, as a program of another account of the computer.
+class OtherAccountSocat
+{
+public:
+    // Empty when it can run, else why not.
+    static QString unavailable()
+    {
+        if (::geteuid() != 0)
+            return QStringLiteral("Running a program as another account takes root");
+        if (!::getpwnam("nobody"))
+            return QStringLiteral("There is no account nobody");
+        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()
+            || QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty())
+            return QStringLiteral("setpriv (util-linux) and socat are needed");
+        return QString();
+    }
+
+    explicit OtherAccountSocat(const QStringList &arguments)
+    {
+        const passwd *nobody = ::getpwnam("nobody");
+        m_process.start(QStandardPaths::findExecutable(QStringLiteral("setpriv")),
+                        QStringList {QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                                     QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                                     QStringLiteral("--clear-groups"),
+                                     QStandardPaths::findExecutable(QStringLiteral("socat")),
+                                     QStringLiteral("-u")}
+                                + arguments);
+    }
+    ~OtherAccountSocat()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(OtherAccountMs);
+        }
+    }
+
+    QProcess &process() { return m_process; }
+    // Whether it ended with success; false once it has run long, as a listener does.
+    bool succeeded()
+    {
+        return m_process.waitForFinished(OtherAccountMs)
+               && m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+    }
+
+private:
+    QProcess m_process;
+};
+
 } // namespace
 
 class TestReceiptView : public QObject
@@ -221,12 +276,22 @@ private Q_SLOTS:
     void secondClientReplacesTheFirst();
     void languageChangeRemovesThePicture();
     void staleSocketFileIsReplaced();
-    void nameServedByAnotherProgramIsLeftAlone();
+    void nameHeldBySomethingElseIsSaidAndTriedAgain_data();
+    void nameHeldBySomethingElseIsSaidAndTriedAgain();
+    void anotherAccountCannotAnnounce();
+    void anotherAccountCannotTakeTheName();
     void announcementShowsTheLastReceiptPage();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    QString serverName() const { return path(QStringLiteral("receiptFile")); }
+    static QString serverName()
+    {
+        return QStringLiteral("receiptFile-test-%1").arg(QCoreApplication::applicationPid());
+    }
+    // Where the page listens: the full path of its socket.
+    static QString socketPath(const QObject &page);
+    // Where a page built now would listen; none is left listening.
+    QString placeOfTheSocket();
     void buildPage();
     // A picture is on the page before the case: one that fails leaves it there.
     void showSquareBefore();
@@ -240,6 +305,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CheckWidget> m_page;
+    // What a case put in the socket's place or under its name elsewhere, removed after it.
+    QStringList m_leftBehind;
     // The size of the picture on the page each time it announced one.
     Sizes m_shown;
     std::unique_ptr<LogCapture> m_log;
@@ -253,6 +320,8 @@ void TestReceiptView::initTestCase()
 
 void TestReceiptView::init()
 {
+    ventrixtest::setTiming(&VentrixTimings::receiptServerRetryMs,
+                           VentrixTimings().receiptServerRetryMs);
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     CheckWidget::setServerNameForTest(serverName());
@@ -267,6 +336,13 @@ void TestReceiptView::cleanup()
 {
     m_page.reset();
     m_dir.reset();
+    for (const QString &left : qAsConst(m_leftBehind)) {
+        if (QFileInfo(left).isDir())
+            QDir().rmdir(left);
+        else
+            QFile::remove(left);
+    }
+    m_leftBehind.clear();
 }
 
 void TestReceiptView::buildPage()
@@ -286,10 +362,24 @@ void TestReceiptView::showSquareBefore()
     m_shown.clear();
 }
 
+QString TestReceiptView::socketPath(const QObject &page)
+{
+    const auto *server = page.findChild<QLocalServer *>();
+    return server ? server->fullServerName() : QString();
+}
+
+QString TestReceiptView::placeOfTheSocket()
+{
+    buildPage();
+    const QString place = socketPath(*m_page);
+    m_page.reset();
+    return place;
+}
+
 std::unique_ptr<QLocalSocket> TestReceiptView::connectClient()
 {
     auto client = std::make_unique<QLocalSocket>();
-    client->connectToServer(serverName());
+    client->connectToServer(socketPath(*m_page));
     if (!client->waitForConnected(ConnectMs))
         qWarning() << "CLIENT_NOT_CONNECTED" << client->errorString();
     return client;
@@ -373,12 +463,16 @@ void TestReceiptView::pageAsBuilt()
     QCOMPARE(label->size(), QSize(177, 296));
     QVERIFY(label->text().isEmpty());
 
-    // Programs of other users announce receipts too.
-    const QFileInfo socketFile(serverName());
+    // Only programs of the same account announce receipts: the socket is the account's,
+    // in a folder of the account's that no other account may enter.
+    const QFileInfo socketFile(socketPath(*m_page));
     QVERIFY(socketFile.exists());
-    const QFile::Permissions everyone = QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup
-                                        | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
-    QCOMPARE(socketFile.permissions() & everyone, everyone);
+    QCOMPARE(socketFile.ownerId(), uint(::geteuid()));
+    const QFileInfo folder(socketFile.path());
+    QCOMPARE(folder.ownerId(), uint(::geteuid()));
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                      | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(folder.permissions() & others, QFile::Permissions());
 }
 
 void TestReceiptView::announcement_data()
@@ -606,8 +700,9 @@ void TestReceiptView::languageChangeRemovesThePicture()
 
 void TestReceiptView::staleSocketFileIsReplaced()
 {
-    QVERIFY(leaveStaleSocket(serverName()));
-    QVERIFY(QFileInfo::exists(serverName()));
+    const QString place = placeOfTheSocket();
+    QVERIFY(leaveStaleSocket(place));
+    QVERIFY(QFileInfo::exists(place));
     buildPage();
     auto client = connectClient();
     QCOMPARE(client->state(), QLocalSocket::ConnectedState);
@@ -615,24 +710,145 @@ void TestReceiptView::staleSocketFileIsReplaced()
     QTRY_COMPARE(m_shown, Sizes {Wide});
 }
 
-void TestReceiptView::nameServedByAnotherProgramIsLeftAlone()
+void TestReceiptView::nameHeldBySomethingElseIsSaidAndTriedAgain_data()
 {
-    QLocalServer other;
-    QVERIFY(other.listen(serverName()));
-    buildPage();
-    // The page looked whether anybody answers under the name.
-    QVERIFY(other.waitForNewConnection(ConnectMs));
-    delete other.nextPendingConnection();
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("a file") << "file";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a program that serves the name") << "program";
+    QTest::newRow("a socket of another account") << "other account";
+}
 
-    // The other program keeps its clients, also after the page has gone.
-    for (int i = 0; i < 2; ++i) {
-        auto client = connectClient();
-        QCOMPARE(client->state(), QLocalSocket::ConnectedState);
-        QVERIFY(other.waitForNewConnection(ConnectMs));
-        delete other.nextPendingConnection();
-        m_page.reset();
+// Whatever holds the name stays as it is; the page says so, and listens once it is gone.
+void TestReceiptView::nameHeldBySomethingElseIsSaidAndTriedAgain()
+{
+    QFETCH(QString, holder);
+    ventrixtest::setTiming(&VentrixTimings::receiptServerRetryMs, ShortRetryMs);
+    const QString place = placeOfTheSocket();
+    m_leftBehind << place;
+    QLocalServer program;
+    if (holder == QLatin1String("file")) {
+        QFile file(place);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("kept"), qint64(4));
+    } else if (holder == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(place));
+    } else if (holder == QLatin1String("program")) {
+        QVERIFY(program.listen(place));
+    } else {
+        const passwd *nobody = ::getpwnam("nobody");
+        if (::geteuid() != 0 || !nobody)
+            QSKIP("Giving a socket to another account takes root and the account nobody");
+        QVERIFY(leaveStaleSocket(place));
+        QCOMPARE(::lchown(QFile::encodeName(place).constData(), nobody->pw_uid, nobody->pw_gid), 0);
     }
-    QVERIFY(m_shown.isEmpty());
+
+    int probes = 0;
+    connect(&program, &QLocalServer::newConnection, this, [&program, &probes] {
+        while (QLocalSocket *probe = program.nextPendingConnection()) {
+            delete probe;
+            ++probes;
+        }
+    });
+    const int inUse = m_log->count(QStringLiteral("RECEIPT_SERVER_NAME_IN_USE"));
+    buildPage();
+    auto *label = m_page->findChild<QLabel *>(QStringLiteral("label"));
+    QTRY_VERIFY2(label->text().contains(QStringLiteral("занято другой программой или файлом")),
+                 qPrintable(label->text()));
+    QVERIFY2(label->text().contains(place), qPrintable(label->text()));
+    QVERIFY(label->isVisibleTo(m_page.get()));
+    QVERIFY(!m_page->findChild<QLocalServer *>()->isListening());
+    // Each try asks the program whether it serves the name; it is never taken from it.
+    if (holder == QLatin1String("program"))
+        QTRY_VERIFY(probes >= 3);
+
+    // What held the name is as it was.
+    const QFileInfo held(place);
+    if (holder == QLatin1String("file")) {
+        QFile file(place);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("kept"));
+    } else if (holder == QLatin1String("folder")) {
+        QVERIFY(held.isDir());
+    } else if (holder == QLatin1String("program")) {
+        QVERIFY(program.isListening());
+        QLocalSocket client;
+        client.connectToServer(place);
+        QVERIFY(client.waitForConnected(ConnectMs));
+        program.close();
+    } else {
+        QVERIFY(held.exists());
+        QCOMPARE(held.ownerId(), uint(::getpwnam("nobody")->pw_uid));
+    }
+    if (QFileInfo::exists(place))
+        QVERIFY(held.isDir() ? QDir().rmdir(place) : QFile::remove(place));
+
+    QTRY_VERIFY(m_page->findChild<QLocalServer *>()->isListening());
+    QVERIFY(label->text().isEmpty());
+    // Said once, not at every try.
+    QCOMPARE(m_log->count(QStringLiteral("RECEIPT_SERVER_NAME_IN_USE")), inUse + 1);
+    auto client = connectClient();
+    write(*client, expand("{wide}\n"));
+    QTRY_COMPARE(m_shown, Sizes {Wide});
+}
+
+void TestReceiptView::anotherAccountCannotAnnounce()
+{
+    const QString unavailable = OtherAccountSocat::unavailable();
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(unavailable));
+    buildPage();
+    // Everyone may read the picture; what counts is whether the path reaches the page.
+    QTemporaryDir shared;
+    QVERIFY(QFile::setPermissions(shared.path(), QFile::ReadOwner | QFile::WriteOwner
+                                                         | QFile::ExeOwner | QFile::ReadOther
+                                                         | QFile::ExeOther));
+    const QString picture = shared.filePath(QStringLiteral("hers.png"));
+    QVERIFY(savePicture(picture, QSize(300, 100)));
+
+    OtherAccountSocat announcer(
+            {QStringLiteral("STDIN"), QStringLiteral("UNIX-CONNECT:") + socketPath(*m_page)});
+    announcer.process().write(picture.toUtf8() + '\n');
+    announcer.process().closeWriteChannel();
+    QVERIFY2(!announcer.succeeded(), announcer.process().readAllStandardError().constData());
+
+    // The page went on with nothing of hers: the next picture is the first one shown.
+    auto sentinel = connectClient();
+    write(*sentinel, expand("{square}\n"));
+    QTRY_COMPARE(m_shown, Sizes {Square});
+}
+
+void TestReceiptView::anotherAccountCannotTakeTheName()
+{
+    const QString unavailable = OtherAccountSocat::unavailable();
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(unavailable));
+    const QString place = placeOfTheSocket();
+    // Before the page: under the name in the shared temporary folder, and where the page
+    // listens.
+    const QString shared = QDir(QDir::tempPath()).filePath(serverName());
+    m_leftBehind << shared << place;
+    OtherAccountSocat sharedListener(
+            {QStringLiteral("UNIX-LISTEN:") + shared + QStringLiteral(",fork"),
+             QStringLiteral("STDOUT")});
+    QVERIFY(sharedListener.process().waitForStarted(OtherAccountMs));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(shared)
+                                     || sharedListener.process().state() == QProcess::NotRunning,
+                             OtherAccountMs);
+    QCOMPARE(sharedListener.process().state(), QProcess::Running);
+    if (place != shared) {
+        OtherAccountSocat ownListener(
+                {QStringLiteral("UNIX-LISTEN:") + place, QStringLiteral("STDOUT")});
+        QVERIFY(!ownListener.succeeded());
+        QVERIFY(!QFileInfo::exists(place));
+    }
+
+    buildPage();
+    QVERIFY(m_page->findChild<QLocalServer *>()->isListening());
+    const QString picture = path(QStringLiteral("wide.png"));
+    QVERIFY(announceReceiptFile(serverName(), picture));
+    QTRY_COMPARE(m_shown, Sizes {Wide});
+    QCOMPARE(sharedListener.process().readAllStandardOutput(), QByteArray());
 }
 
 void TestReceiptView::announcementShowsTheLastReceiptPage()
@@ -640,7 +856,9 @@ void TestReceiptView::announcementShowsTheLastReceiptPage()
     MainWindow window(nullptr);
     auto *pages = ventrixtest::child<QStackedWidget>(window, "mainTabs");
     QVERIFY(pages->currentWidget()->objectName() != QStringLiteral("pageCheck"));
-    auto client = connectClient();
+    auto client = std::make_unique<QLocalSocket>();
+    client->connectToServer(socketPath(window));
+    QVERIFY(client->waitForConnected(ConnectMs));
     write(*client, expand("{wide}\n"));
     QTRY_COMPARE(pages->currentWidget()->objectName(), QStringLiteral("pageCheck"));
     QVERIFY(ventrixtest::child<QToolButton>(window, "tbCheck")->isChecked());
