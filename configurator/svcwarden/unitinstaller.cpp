@@ -86,6 +86,10 @@ QString UnitInstaller::unitText(const QString &program, const QString &queuePath
                           "KillMode=mixed\n"
                           // What the manager and its programs create is theirs alone.
                           "UMask=0077\n"
+                          // Not left to the system's default: kovar's bound of register
+                          // clients and the thirty or so files of its own work fit in it
+                          // many times over, and so do the other programs of the queue.
+                          "LimitNOFILE=1024\n"
                           "TimeoutStopSec=%4\n"
                           "Restart=on-failure\n"
                           "\n"

@@ -4,6 +4,7 @@
 #include "vorncore/hostlink.h"
 
 #include <QDebug>
+#include <QHostAddress>
 #include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace core {
 
@@ -93,7 +95,10 @@ void HostTcpWorker::listen()
 void HostTcpWorker::acceptClients()
 {
     while (m_server && m_acceptNotifier) {
-        const int descriptor = ::accept4(int(m_server->socketDescriptor()), nullptr, nullptr,
+        sockaddr_storage address {};
+        socklen_t addressLength = sizeof address;
+        const int descriptor = ::accept4(int(m_server->socketDescriptor()),
+                                         reinterpret_cast<sockaddr *>(&address), &addressLength,
                                          SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (descriptor < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
@@ -103,6 +108,13 @@ void HostTcpWorker::acceptClients()
             return;
         }
         m_acceptFailureReported = false;
+        if (clientCount() >= MaxClients) {
+            closeOverTheBound(
+                    descriptor,
+                    QHostAddress(reinterpret_cast<const sockaddr *>(&address)).toString());
+            continue;
+        }
+        m_overTheBoundReported = false;
         auto *socket = new QTcpSocket(m_server);
         if (!socket->setSocketDescriptor(descriptor)) {
             qWarning() << "A register client cannot be served:" << socket->errorString();
@@ -132,6 +144,24 @@ void HostTcpWorker::acceptClients()
         link->setDevice(socket);
         link->readAvailable();
     }
+}
+
+int HostTcpWorker::clientCount() const
+{
+    return m_server->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly).size();
+}
+
+void HostTcpWorker::closeOverTheBound(int descriptor, const QString &peer)
+{
+    // Taken and closed rather than left in the backlog: the client learns at once that it
+    // is not served, and the backlog stays free for the clients that come once one goes.
+    ::close(descriptor);
+    if (m_overTheBoundReported)
+        return;
+    qWarning().noquote() << "Register client from" << peer << "closed at once:" << MaxClients
+                         << "clients are served already; more are closed without a word until "
+                            "one of them has gone";
+    m_overTheBoundReported = true;
 }
 
 void HostTcpWorker::restAccepting(int errorNumber)

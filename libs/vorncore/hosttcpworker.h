@@ -20,6 +20,11 @@ public:
     static constexpr int DefaultRetryIntervalMs = 5000;
     // How long accepting rests when a client cannot be taken (no file descriptors left).
     static constexpr int AcceptPauseMs = 1000;
+    // A shop's register serves a few point-of-sale programs and the configurator. A client
+    // beyond this many at once is closed as it comes, so that connections, idle or not and
+    // whoever makes them, never take the descriptors the service's own work needs (its
+    // checks, the server, the bus, its log).
+    static constexpr int MaxClients = 32;
     // What a client's socket takes from the network before it is read: a client that
     // floods is read in passes of this size, between which the other clients are served.
     static constexpr qint64 ClientReadBufferSize = 64 * 1024;
@@ -46,6 +51,8 @@ private Q_SLOTS:
 
 private:
     void restAccepting(int errorNumber);
+    int clientCount() const;
+    void closeOverTheBound(int descriptor, const QString &peer);
 
     QPointer<QTcpServer> m_server;
     // Clients are taken through this, not through the server's own notification, which
@@ -55,6 +62,8 @@ private:
     QPointer<QTimer> m_retryTimer;
     bool m_failureReported = false;
     bool m_acceptFailureReported = false;
+    // A flood is told of once, not client by client, until a client is taken again.
+    bool m_overTheBoundReported = false;
 };
 
 } // namespace core

@@ -15,6 +15,23 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+namespace {
+
+// Neither a printer check nor a receipt printed again says anything a log needs.
+bus::RelaydCommand toPrintService(const QString &name)
+{
+    bus::RelaydCommand command;
+    command.setDateTime(QDateTime::currentDateTime());
+    command.setName(name);
+    command.setIsLogged(false);
+    command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+    command.setSender(QString::fromLatin1(core::zunderbus::BUS_NAME));
+    command.genUid();
+    return command;
+}
+
+} // namespace
+
 VornPrinterProxy::VornPrinterProxy(QObject *parent)
     : QObject(parent)
 { }
@@ -22,6 +39,13 @@ VornPrinterProxy::VornPrinterProxy(QObject *parent)
 void VornPrinterProxy::print(const frprint::TextPrinterDocument &doc)
 {
     Q_EMIT sendDoc(doc);
+}
+
+void VornPrinterProxy::printAgain(const frprint::TextPrinterDocument &copy)
+{
+    bus::RelaydCommand command = toPrintService(QStringLiteral("print"));
+    command.setParams(copy.toMap());
+    Q_EMIT sendCommand(command);
 }
 
 frprint::TxtPrinterError VornPrinterProxy::check()
@@ -32,14 +56,9 @@ frprint::TxtPrinterError VornPrinterProxy::check()
     if (devices.printerType() == core::ImagePrinter)
         return frprint::TxtPrinterError();
 
-    bus::RelaydCommand command;
-    command.setDateTime(QDateTime::currentDateTime());
-    command.setName(QStringLiteral("testCmd"));
-    command.setIsLogged(false);
+    bus::RelaydCommand command = toPrintService(QStringLiteral("testCmd"));
     command.setNeedAnswer(true);
-    command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
-    command.setSender(QString::fromLatin1(core::zunderbus::BUS_NAME));
-    const QString uid = command.genUid();
+    const QString uid = command.uid();
     qDebug() << "Asking the print service for the printer state:" << uid;
     Q_EMIT sendCommand(command);
 

@@ -25,6 +25,9 @@ public:
     explicit VornPrinterProxy(QObject *parent = nullptr);
 
     void print(const frprint::TextPrinterDocument &doc);
+    // A receipt printed again goes as the receipt went: its print blocks stay out of the
+    // logs, the print service's included.
+    void printAgain(const frprint::TextPrinterDocument &copy);
 
     // Asks the print service for the printer's state now and waits for the answer, at
     // most CHECK_TIMEOUT_MS; without an answer the printer counts as not connected. An

@@ -993,6 +993,7 @@ void TestSvcwarden::unitRunsTheProgramWithItsQueue()
              qPrintable(unit));
     QVERIFY(unit.contains(QStringLiteral("KillMode=mixed\n")));
     QVERIFY(unit.contains(QStringLiteral("\nUMask=0077\n")));
+    QVERIFY(unit.contains(QStringLiteral("\nLimitNOFILE=1024\n")));
     QVERIFY(unit.contains(QStringLiteral("WantedBy=multi-user.target\n")));
 }
 

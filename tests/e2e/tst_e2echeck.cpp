@@ -10,6 +10,7 @@
 #include "registerclient.h"
 #include "roadsale.h"
 
+#include "support/logcapture.h"
 #include "support/receipttext.h"
 #include "support/umaskscope.h"
 
@@ -130,6 +131,8 @@ void TestE2eCheck::lastCheckRightAfterItsClose()
     sellOverTheRegister(client, buyer);
     if (QTest::currentTestFailed())
         return;
+    // The print service runs in this process: its log is this one's.
+    const LogCapture printServiceLog;
     QCOMPARE(client.code(client.controller().sendPrintLastCheckCommand().tid()), 0);
 
     QVERIFY2(QTest::qWaitFor(
@@ -147,6 +150,11 @@ void TestE2eCheck::lastCheckRightAfterItsClose()
              qPrintable(receiptText(printed.at(receiptsBefore + 1))));
     // What kovar keeps for the next time is the original.
     QVERIFY(QTest::qWaitFor([&] { return m_road.keepsAsLastReceipt(original); }, 10000));
+    // The copy went as the receipt did: its print blocks are in no log.
+    QVERIFY2(!printServiceLog.contains(QStringLiteral("КОПИЯ")),
+             qPrintable(printServiceLog.messages()
+                                .filter(QStringLiteral("КОПИЯ"))
+                                .join(QLatin1Char('\n'))));
 }
 
 void TestE2eCheck::lastCheckWhileTheServerIsAway()

@@ -13,6 +13,7 @@
 #include "qtkit/appversionmanager.h"
 #include "qtkit/fixnumber.h"
 #include "qtkit/sysutils.h"
+#include "relayd/relaydcommand.h"
 #include "slipprint/textprinterdocument.h"
 #include "slipprint/txtprintererror.h"
 #include "vorncore/frpasswords.h"
@@ -51,6 +52,18 @@ QVariantMap map(std::initializer_list<std::pair<const char *, QVariant>> values)
 frprint::TextPrinterDocument sentDocument(const QSignalSpy &spy, int index)
 {
     return spy.at(index).at(0).value<frprint::TextPrinterDocument>();
+}
+
+// The "print" commands among those the printer proxy sent to the print service.
+QList<bus::RelaydCommand> printCommands(const QSignalSpy &spy)
+{
+    QList<bus::RelaydCommand> printed;
+    for (const QList<QVariant> &arguments : spy) {
+        const auto command = arguments.at(0).value<bus::RelaydCommand>();
+        if (command.name() == QLatin1String("print"))
+            printed << command;
+    }
+    return printed;
 }
 
 // A receipt of one line, as the printer gets it.
@@ -179,6 +192,7 @@ private:
 void TestExecutors::initTestCase()
 {
     frprint::TextPrinterDocument::registerMetaType();
+    qRegisterMetaType<bus::RelaydCommand>();
     qtkit::SysUtils::setBackend(&m_clock);
 }
 
@@ -591,16 +605,21 @@ void TestExecutors::printLastCheck()
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(file);
     }
-    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
+    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendCommand);
 
     const core::FrTask task = EmulationFixture::run(FrCommand::PrintLastCheck, {}, &m_printer);
 
     QCOMPARE(int(task.cmd().result()), result);
     QCOMPARE(task.state(), result == 0 ? FrTaskState::Done : FrTaskState::Failed);
-    QCOMPARE(sent.size(), printed.isEmpty() ? 0 : 1);
+    const QList<bus::RelaydCommand> copies = printCommands(sent);
+    QCOMPARE(copies.size(), printed.isEmpty() ? 0 : 1);
     if (printed.isEmpty())
         return;
-    const frprint::TextPrinterDocument doc = sentDocument(sent, 0);
+    // Its print blocks stay out of the logs, the print service's included, as the
+    // receipt's did.
+    QVERIFY(!copies.first().isLogged());
+    frprint::TextPrinterDocument doc;
+    doc.setMap(copies.first().params());
     QCOMPARE(copiedLine(doc), printed);
     QCOMPARE(doc.currentTicketAction(), quint8(frprint::TextPrinterDocument::CutTicket));
     // The file keeps the original, never the copy.
@@ -632,7 +651,7 @@ void TestExecutors::printLastCheckAfterAClose()
     QFETCH(QString, printedAgain);
     LastReceipt last;
     last.keep(receiptOf(QStringLiteral("ЧЕК 1")));
-    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendDoc);
+    QSignalSpy sent(&m_printer, &VornPrinterProxy::sendCommand);
     core::FrTask task;
     {
         const ClosedCheck check(last, printed, receipt);
@@ -640,9 +659,14 @@ void TestExecutors::printLastCheckAfterAClose()
     }
 
     QCOMPARE(int(task.cmd().result()), result);
-    QCOMPARE(sent.size(), printedAgain.isEmpty() ? 0 : 1);
-    if (!printedAgain.isEmpty())
-        QCOMPARE(copiedLine(sentDocument(sent, 0)), printedAgain);
+    const QList<bus::RelaydCommand> copies = printCommands(sent);
+    QCOMPARE(copies.size(), printedAgain.isEmpty() ? 0 : 1);
+    if (printedAgain.isEmpty())
+        return;
+    QVERIFY(!copies.first().isLogged());
+    frprint::TextPrinterDocument doc;
+    doc.setMap(copies.first().params());
+    QCOMPARE(copiedLine(doc), printedAgain);
 }
 
 void TestExecutors::reportsChangeNothing_data()

@@ -20,16 +20,23 @@ bool sendUntilAnswered(const std::function<QString()> &send, int msecs)
 {
     bus::SharedObjectsStorage storage;
     QStringList sent;
-    const auto answered = [&] {
+    const auto anyAnswered = [&] {
         return std::any_of(sent.cbegin(), sent.cend(),
                            [&](const QString &uid) { return storage.containsAnswer(uid); });
     };
     const QDeadlineTimer deadline(msecs);
-    bool reached = false;
-    while (!reached && !deadline.hasExpired()) {
+    bool answered = false;
+    while (!answered && !deadline.hasExpired()) {
         sent << send();
-        reached = QTest::qWaitFor(answered, int(qMin<qint64>(ResendMs, deadline.remainingTime())));
+        answered = QTest::qWaitFor(anyAnswered,
+                                   int(qMin<qint64>(ResendMs, deadline.remainingTime())));
     }
+    // Requests reach the peer in the order they were sent: the answer to the last one
+    // tells that the peer has taken every one that reached it.
+    const bool reached
+            = answered
+              && QTest::qWaitFor([&] { return storage.containsAnswer(sent.constLast()); },
+                                 int(deadline.remainingTime()));
     for (const QString &uid : qAsConst(sent))
         storage.takeCmd(uid);
     return reached;

@@ -44,7 +44,8 @@ bool ZunderBusRig::start(int msecs)
 }
 
 // The configurator's message worker may subscribe after its query worker has sent: the
-// probe goes again until one answer has come back.
+// probe goes again until one is answered, and the answer to the last one is waited for, so
+// that no probe reaches the fiscal core after its received list is cleared.
 bool ZunderBusRig::roundTrip(int msecs)
 {
     CashboxBusController *controller = ventrixtest::root().busController();

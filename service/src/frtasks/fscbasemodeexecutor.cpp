@@ -305,7 +305,7 @@ bool FscBaseModeExecutor::execPrintLastCheck(core::FrCmd &cmd)
         qWarning() << "No receipt to print again: none has reached the print service yet";
         return answer(cmd, FrResult::NoSuchCheck);
     }
-    sendToPrinter(core::PrintDocumentFormatter().markedAsCopy(receipt));
+    m_printerProxy->printAgain(core::PrintDocumentFormatter().markedAsCopy(receipt));
     return answer(cmd, 0);
 }
 

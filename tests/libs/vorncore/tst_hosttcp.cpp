@@ -33,6 +33,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -202,6 +204,7 @@ private Q_SLOTS:
     void busyPortIsTriedAgainAndReportedOnce();
     void networkClientsOnlyWhenAllowed();
     void clientsWaitingAtTheDescriptorLimitAreServedAfterIt();
+    void clientsOverTheBoundAreClosedAtOnce();
     void stopWithClientsConnected();
     void passwordReadIsMaskedInTheLog_data();
     void passwordReadIsMaskedInTheLog();
@@ -511,6 +514,54 @@ void HostTcpTest::clientsWaitingAtTheDescriptorLimitAreServedAfterIt()
     client.send(2, hex("C4"));
     QCOMPARE(client.expect(2), hex("A5"));
     QCOMPARE(log.count(QStringLiteral("cannot be accepted")), 1);
+}
+
+// Past the bound a client is closed as it comes, with one log line for the lot of them;
+// the clients within the bound are served meanwhile, and a place that comes free is taken.
+void HostTcpTest::clientsOverTheBoundAreClosedAtOnce()
+{
+    const QString taken = QStringLiteral("Register client connected");
+    const QString left = QStringLiteral("Register client disconnected");
+    const QString closed = QStringLiteral("closed at once");
+    LogCapture log;
+    startWorker();
+    const auto served = [](Client &client) {
+        client.send(2, hex("C4"));
+        return client.expect(2) == hex("A5");
+    };
+    std::vector<std::unique_ptr<Client>> clients;
+    while (int(clients.size()) < HostTcpWorker::MaxClients) {
+        clients.push_back(std::make_unique<Client>());
+        Client &client = *clients.back();
+        // Refused until the worker listens; only the connection that is made reaches it.
+        QVERIFY(QTest::qWaitFor([&] { return client.connectTo(m_port); }, LinkWaitMs));
+        // Served before the next one comes: the worker has taken it.
+        QVERIFY(served(client));
+    }
+
+    // Fewer than the listening socket's backlog, which the computer keeps for the worker.
+    std::vector<std::unique_ptr<QTcpSocket>> over;
+    for (int i = 0; i < 16; ++i) {
+        over.push_back(std::make_unique<QTcpSocket>());
+        over.back()->connectToHost(QHostAddress::LocalHost, m_port);
+    }
+    for (const std::unique_ptr<QTcpSocket> &socket : over)
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, LinkWaitMs);
+    QCOMPARE(log.count(taken), HostTcpWorker::MaxClients);
+    QCOMPARE(log.count(closed), 1);
+    QVERIFY(served(*clients.front()));
+    QVERIFY(served(*clients.back()));
+
+    // A place that comes free is taken, and a flood after it is told of again.
+    clients.front().reset();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(left), 1, LinkWaitMs);
+    Client next;
+    QVERIFY(next.connectTo(m_port));
+    QVERIFY(served(next));
+    QTcpSocket another;
+    another.connectToHost(QHostAddress::LocalHost, m_port);
+    QTRY_COMPARE_WITH_TIMEOUT(another.state(), QAbstractSocket::UnconnectedState, LinkWaitMs);
+    QCOMPARE(log.count(closed), 2);
 }
 
 void HostTcpTest::passwordReadIsMaskedInTheLog_data()
