@@ -1,7 +1,7 @@
-// The main window on a laptop's screen, maximised as a window manager gives it: the mode
-// buttons, the connect controls and every button of the page shown are in view without
-// scrolling, no text is cut, only the parts that cannot fit scroll on their own, every
-// control can be brought into view, and tab titles are shown whole.
+// The main window on a laptop's screen, maximised as a window manager gives it, with the font
+// sizes laptops' desktops use: the mode buttons, the connect controls and every button of the
+// page shown are in view without scrolling, no text is cut, only the parts that cannot fit scroll
+// on their own, every control can be brought into view, and tab titles are shown whole.
 
 #include "support/cuttexts.h"
 #include "support/promptrecorder.h"
@@ -32,6 +32,29 @@ namespace {
 // it: the screen less the title bar and the thin borders that some managers keep.
 constexpr QSize Laptop(1280, 720);
 const QMargins Frame(2, 30, 2, 2);
+// The font that Qt gives a program on a desktop without font settings of its own (as on
+// the screenshots' display); the offscreen platform's own is larger than any desktop's.
+constexpr int UsualPoints = 9;
+
+// A laptop's screen with the font its desktop uses.
+struct Desktop
+{
+    QSize screen;
+    int points;
+};
+
+const QList<Desktop> &laptops()
+{
+    static const QList<Desktop> desktops {
+            {Laptop, UsualPoints}, {Laptop, 10}, {QSize(1366, 768), 11}};
+    return desktops;
+}
+
+// As the platform gives it to every widget that sets none of its own.
+void useDesktopFont(int points)
+{
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), points));
+}
 
 QSize maximisedOn(const QSize &screen)
 {
@@ -106,13 +129,14 @@ private Q_SLOTS:
 private:
     // Rows of each page on each screen.
     static void addPageRows(const QList<QSize> &screens);
-    // Rows of each page in each operating mode that the mode box shows differently.
+    // Rows of each page in each operating mode that the mode box shows differently, on each
+    // laptop.
     static void addModeRows();
     // A new window of that size; in the fiscal-server mode the operating-mode box shows
     // the fiscal server's account too.
     void openWindow(const QSize &size, bool fiscalServerMode);
-    // A maximised window on the laptop, in the row's mode and on the row's page, which it
-    // returns; null when the window could not be opened.
+    // A maximised window on the row's laptop with its font, in the row's mode and on the
+    // row's page, which it returns; null when the window could not be opened.
     QWidget *showRowsPage();
     // Brings each control of area into view as a user would (its tabs opened, the scroll
     // areas around it scrolled) and fails the test when one is not then on the window;
@@ -128,9 +152,6 @@ private:
 
 void TestWindowFit::initTestCase()
 {
-    // The font that Qt gives a program on a desktop without font settings of its own (as on
-    // the screenshots' display); the offscreen platform's own is larger than any desktop's.
-    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
     // The sizes that count are those of the Russian texts the program shows.
     QString error;
     QVERIFY2(ventrixtest::installBuiltTranslations(&error), qPrintable(error));
@@ -141,6 +162,7 @@ void TestWindowFit::initTestCase()
 void TestWindowFit::init()
 {
     ventrixtest::prompts().clear();
+    useDesktopFont(UsualPoints);
     openWindow(maximisedOn(Laptop), false);
 }
 
@@ -166,10 +188,16 @@ void TestWindowFit::addModeRows()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("fiscalServerMode");
-    for (const bool fiscalServerMode : {false, true}) {
-        for (const QString &button : ventrixtest::modeButtonNames()) {
-            QTest::addRow("%s%s", qPrintable(button), fiscalServerMode ? " fiscal server" : "")
-                    << button << fiscalServerMode;
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("points");
+    for (const Desktop &laptop : laptops()) {
+        for (const bool fiscalServerMode : {false, true}) {
+            for (const QString &button : ventrixtest::modeButtonNames()) {
+                QTest::addRow("%s%s %dx%d %dpt", qPrintable(button),
+                              fiscalServerMode ? " fiscal server" : "", laptop.screen.width(),
+                              laptop.screen.height(), laptop.points)
+                        << button << fiscalServerMode << laptop.screen << laptop.points;
+            }
         }
     }
 }
@@ -195,7 +223,10 @@ QWidget *TestWindowFit::showRowsPage()
 {
     QFETCH(QString, button);
     QFETCH(bool, fiscalServerMode);
-    openWindow(maximisedOn(Laptop), fiscalServerMode);
+    QFETCH(QSize, screen);
+    QFETCH(int, points);
+    useDesktopFont(points);
+    openWindow(maximisedOn(screen), fiscalServerMode);
     if (QTest::currentTestFailed())
         return nullptr;
     return ventrixtest::showPage(m_window.get(), button);
@@ -211,7 +242,8 @@ void TestWindowFit::pageIsInViewWithoutScrolling()
     QWidget *page = showRowsPage();
     if (!page)
         return;
-    QCOMPARE(m_window->size(), maximisedOn(Laptop));
+    QFETCH(QSize, screen);
+    QCOMPARE(m_window->size(), maximisedOn(screen));
 
     // The page as a whole does not scroll.
     for (QWidget *outer = page->parentWidget(); outer != m_window.get();
