@@ -1706,7 +1706,7 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>На этом компьютере не работает systemd, в которой устанавливается служба.</source>
+        <source>Служба устанавливается в systemd, но systemd на этом компьютере не работает.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>

@@ -41,7 +41,7 @@ QString ServiceInstallReason::text(const ServiceInstallResult &result, const QSt
         return tr("Служба работает от имени администратора (root): учётную запись и пароль "
                   "указывать не нужно.");
     case ServiceInstallCode::NoServicesManager:
-        return tr("На этом компьютере не работает systemd, в которой устанавливается служба.");
+        return tr("Служба устанавливается в systemd, но systemd на этом компьютере не работает.");
     case ServiceInstallCode::NotPermitted:
         return tr("Для установки службы нужны права администратора (root). Запустите "
                   "конфигуратор от имени root или выполните команду sudo %1 -i '' ''.")

@@ -392,8 +392,8 @@ void TestServicesStrip::installRunsTheProgramBesideTheConfigurator_data()
     QTest::newRow("no systemd")
             << true << refused(4) << usual
             << failed
-                       + QStringLiteral("На этом компьютере не работает systemd, в которой "
-                                        "устанавливается служба.");
+                       + QStringLiteral("Служба устанавливается в systemd, но systemd на этом "
+                                        "компьютере не работает.");
     QTest::newRow("not root")
             << true << refused(5) << usual
             << failed
