@@ -7,6 +7,7 @@
 
 #include "qtkit/fileconfighelper.h"
 #include "qtkit/termsignalwatcher.h"
+#include "qtsolutions/serviceinstallcode.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -30,14 +31,14 @@ int main(int argc, char *argv[])
     if (arguments.value(1) == QLatin1String("-i")) {
         if (arguments.size() != 4) {
             QTextStream(stderr) << "Usage: svcwarden -i <account> <password>" << Qt::endl;
-            return 2;
+            return int(ServiceInstallCode::BadArguments);
         }
         QString message;
-        const bool installed
+        const ServiceInstallCode code
                 = svcwarden::UnitInstaller().install(app.applicationFilePath(), defaultQueuePath(),
                                                      arguments.at(2), arguments.at(3), &message);
-        QTextStream(installed ? stdout : stderr) << message << Qt::endl;
-        return installed ? 0 : 1;
+        QTextStream(code == ServiceInstallCode::Installed ? stdout : stderr) << message << Qt::endl;
+        return int(code);
     }
 
     QCommandLineParser parser;

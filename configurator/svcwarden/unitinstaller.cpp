@@ -36,25 +36,26 @@ UnitInstaller::UnitInstaller(const QString &unitFolder)
     : m_unitFolder(unitFolder)
 { }
 
-bool UnitInstaller::install(const QString &program, const QString &queuePath,
-                            const QString &account, const QString &password, QString *message) const
+ServiceInstallCode UnitInstaller::install(const QString &program, const QString &queuePath,
+                                          const QString &account, const QString &password,
+                                          QString *message) const
 {
     if (!account.isEmpty() || !password.isEmpty()) {
         *message = QStringLiteral("svcwarden runs as root under systemd: leave the account and "
                                   "the password empty");
-        return false;
+        return ServiceInstallCode::AccountGiven;
     }
     if (QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty()
         || !QFileInfo(QStringLiteral("/run/systemd/system")).isDir()) {
         *message = QStringLiteral("svcwarden cannot be installed: systemd does not run on this "
                                   "computer");
-        return false;
+        return ServiceInstallCode::NoServicesManager;
     }
     if (::geteuid() != 0) {
         *message = QStringLiteral("svcwarden cannot be installed: installing the unit %1 takes "
                                   "root; run the configurator or \"%2 -i '' ''\" as root")
                            .arg(UNIT_NAME, program);
-        return false;
+        return ServiceInstallCode::NotPermitted;
     }
     const QString unitPath = QDir(m_unitFolder).filePath(UNIT_NAME);
     const QByteArray text
@@ -63,14 +64,14 @@ bool UnitInstaller::install(const QString &program, const QString &queuePath,
     if (!unit.open(QIODevice::WriteOnly) || unit.write(text) != text.size() || !unit.commit()) {
         *message = QStringLiteral("svcwarden cannot be installed: %1 cannot be written: %2")
                            .arg(unitPath, unit.errorString());
-        return false;
+        return ServiceInstallCode::NotWritten;
     }
     if (!systemctl({QStringLiteral("daemon-reload")}, message)
         || !systemctl({QStringLiteral("enable"), UNIT_NAME}, message))
-        return false;
+        return ServiceInstallCode::NotTaken;
     *message = QStringLiteral("svcwarden is installed as %1 and starts with the computer")
                        .arg(UNIT_NAME);
-    return true;
+    return ServiceInstallCode::Installed;
 }
 
 QString UnitInstaller::unitText(const QString &program, const QString &queuePath,

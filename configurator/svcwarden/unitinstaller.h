@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qtsolutions/serviceinstallcode.h"
+
 #include <QString>
 
 namespace svcwarden {
@@ -16,10 +18,11 @@ public:
     // unitFolder is where systemd reads units from ("/etc/systemd/system").
     explicit UnitInstaller(const QString &unitFolder = QStringLiteral("/etc/systemd/system"));
 
-    // The manager runs as root: an account and a password cannot be given. On failure the
-    // message says why and what to do.
-    bool install(const QString &program, const QString &queuePath, const QString &account,
-                 const QString &password, QString *message) const;
+    // The manager runs as root: an account and a password cannot be given. The code tells
+    // the configurator why it failed; the message says it, and what to do, for the log.
+    ServiceInstallCode install(const QString &program, const QString &queuePath,
+                               const QString &account, const QString &password,
+                               QString *message) const;
 
     // The unit: the program with its queue and the umask 0077, stopped with SIGTERM to the
     // manager alone, which stops its programs itself.

@@ -34,6 +34,7 @@ BoundedProcess::Result BoundedProcess::run(const QString &program, const QString
             continue;
         process.kill();
         process.waitForFinished();
+        result.end = End::Killed;
         result.failure = stopped ? QStringLiteral("cancelled, killed")
                                  : QStringLiteral("no end within %1 ms, killed").arg(timeoutMs);
         return result;
@@ -41,10 +42,11 @@ BoundedProcess::Result BoundedProcess::run(const QString &program, const QString
     result.output = process.readAllStandardOutput();
     result.errorOutput = process.readAllStandardError();
     if (process.exitStatus() != QProcess::NormalExit) {
+        result.end = End::Crashed;
         result.failure = QStringLiteral("crashed");
         return result;
     }
-    result.exited = true;
+    result.end = End::Exited;
     result.exitCode = process.exitCode();
     return result;
 }

@@ -13,17 +13,21 @@
 class BoundedProcess
 {
 public:
+    // How the program ended: on its own, or not at all.
+    enum class End { Exited, NotStarted, Killed, Crashed };
+
     struct Result
     {
-        // The program ran and exited on its own (it neither crashed nor was killed).
-        bool exited = false;
+        // Exited: the program ran and exited on its own (it neither crashed nor was killed).
+        End end = End::NotStarted;
         int exitCode = -1;
         QByteArray output;
         QByteArray errorOutput;
         // What went wrong when it did not exit on its own.
         QString failure;
 
-        bool succeeded() const { return exited && exitCode == 0; }
+        bool exited() const { return end == End::Exited; }
+        bool succeeded() const { return exited() && exitCode == 0; }
     };
 
     // How often a wait looks at the flag.

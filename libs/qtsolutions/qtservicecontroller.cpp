@@ -1,6 +1,5 @@
 #include "qtsolutions/qtservicecontroller.h"
 
-#include "qtsolutions/boundedprocess.h"
 #include "qtsolutions/fakeservicebackend.h"
 #include "qtsolutions/servicepresence.h"
 #include "qtsolutions/servicetimings.h"
@@ -108,17 +107,17 @@ QtServiceController::Status QtServiceController::status() const
     return status;
 }
 
-bool QtServiceController::install(const QString &serviceFilePath, const QString &account,
-                                  const QString &password, QString *reason)
+ServiceInstallResult QtServiceController::install(const QString &serviceFilePath,
+                                                  const QString &account, const QString &password)
 {
     // The password is an argument of the program, so it is never logged.
     const BoundedProcess::Result result
             = BoundedProcess::run(serviceFilePath, {QStringLiteral("-i"), account, password},
                                   ServiceTimings::current().installTimeoutMs);
     if (result.succeeded())
-        return true;
-    const QString how
-            = result.exited ? QStringLiteral("exit code %1").arg(result.exitCode) : result.failure;
+        return {result.end, result.exitCode};
+    const QString how = result.exited() ? QStringLiteral("exit code %1").arg(result.exitCode)
+                                        : result.failure;
     QString said = QString::fromLocal8Bit(result.errorOutput).trimmed();
     if (said.isEmpty())
         said = QString::fromLocal8Bit(result.output).trimmed();
@@ -127,9 +126,7 @@ bool QtServiceController::install(const QString &serviceFilePath, const QString 
         said.replace(password, QStringLiteral("***"));
     qWarning().noquote() << "Installing the service with" << serviceFilePath
                          << "failed:" << (said.isEmpty() ? how : how + QStringLiteral(": ") + said);
-    if (reason)
-        *reason = said.isEmpty() ? how : said;
-    return false;
+    return {result.end, result.exitCode};
 }
 
 bool QtServiceController::uninstall()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qtsolutions/serviceinstallresult.h"
+
 #include <QString>
 
 #include <atomic>
@@ -47,11 +49,11 @@ public:
     Status status() const;
 
     // Runs the service's own program with "-i", account and password, which installs it;
-    // true when the program exits with code 0 within ServiceTimings::installTimeoutMs. When
-    // it does not, reason, when given, gets why in the program's own words (its error output,
-    // else its output), or how it failed when it said nothing; a password in it is masked.
-    static bool install(const QString &serviceFilePath, const QString &account,
-                        const QString &password, QString *reason = nullptr);
+    // installed when the program exits with code 0 within ServiceTimings::installTimeoutMs,
+    // or else killed. A failure is logged with the program's own words (its error output,
+    // else its output), a password in them masked.
+    static ServiceInstallResult install(const QString &serviceFilePath, const QString &account,
+                                        const QString &password);
     bool uninstall();
     bool start();
     // Asks the service to stop and waits until the manager reports it stopped, polling

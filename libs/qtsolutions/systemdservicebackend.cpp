@@ -11,10 +11,11 @@ QString unitName(const QString &name)
 
 QString describe(const QStringList &arguments, const BoundedProcess::Result &result)
 {
-    QString text = QStringLiteral("systemctl %1 failed: %2")
-                           .arg(arguments.join(QLatin1Char(' ')),
-                                result.exited ? QStringLiteral("exit code %1").arg(result.exitCode)
-                                              : result.failure);
+    QString text
+            = QStringLiteral("systemctl %1 failed: %2")
+                      .arg(arguments.join(QLatin1Char(' ')),
+                           result.exited() ? QStringLiteral("exit code %1").arg(result.exitCode)
+                                           : result.failure);
     const QString errorOutput = QString::fromLocal8Bit(result.errorOutput).trimmed();
     if (!errorOutput.isEmpty())
         text += QLatin1Char(' ') + errorOutput;
@@ -39,7 +40,7 @@ bool SystemdServiceBackend::isInstalled(const QString &name, QString *failure)
                                  unitName(name)};
     const BoundedProcess::Result result = systemctl(arguments);
     // A unit that is not enabled answers with a non-zero code: that is no failure.
-    if (!result.exited)
+    if (!result.exited())
         setFailure(failure, describe(arguments, result));
     return result.succeeded();
 }

@@ -13,8 +13,10 @@
 #include "svcwarden/warden.h"
 #include "svcwarden/wardentimings.h"
 
+#include "qtsolutions/serviceinstallcode.h"
 #include "qtsolutions/servicepresence.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -29,6 +31,8 @@
 using svcwarden::ProgramSupervisor;
 using svcwarden::ServiceQueue;
 using svcwarden::WardenTimings;
+
+Q_DECLARE_METATYPE(ServiceInstallCode)
 
 namespace {
 
@@ -360,6 +364,8 @@ private Q_SLOTS:
 
     void unitRunsTheProgramWithItsQueue();
     void installRefusesAnAccount();
+    void installSaysWhyWithItsExitCode_data();
+    void installSaysWhyWithItsExitCode();
 };
 
 void TestSvcwarden::init()
@@ -1001,12 +1007,46 @@ void TestSvcwarden::installRefusesAnAccount()
 {
     QTemporaryDir units;
     QString message;
-    QVERIFY(!svcwarden::UnitInstaller(units.path())
+    QCOMPARE(svcwarden::UnitInstaller(units.path())
                      .install(QStringLiteral("/opt/svcwarden"), QStringLiteral("/tmp/services.q"),
-                              QStringLiteral("kassa"), QString(), &message));
+                              QStringLiteral("kassa"), QString(), &message),
+             ServiceInstallCode::AccountGiven);
     QVERIFY2(message.contains(QStringLiteral("leave the account and the password empty")),
              qPrintable(message));
     QVERIFY(QDir(units.path()).isEmpty());
+}
+
+void TestSvcwarden::installSaysWhyWithItsExitCode_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<ServiceInstallCode>("code");
+    QTest::addColumn<QString>("said");
+
+    // Only what never reaches systemd, which a test must leave alone.
+    QTest::newRow("account given")
+            << QStringList {QStringLiteral("-i"), QStringLiteral("kassa"), QString()}
+            << ServiceInstallCode::AccountGiven << "leave the account and the password empty";
+    QTest::newRow("password given")
+            << QStringList {QStringLiteral("-i"), QString(), QStringLiteral("secret")}
+            << ServiceInstallCode::AccountGiven << "leave the account and the password empty";
+    QTest::newRow("arguments missing")
+            << QStringList {QStringLiteral("-i")} << ServiceInstallCode::BadArguments
+            << "Usage: svcwarden -i <account> <password>";
+}
+
+// The configurator goes by the code and tells the user in its own words; the program's words
+// are for the log.
+void TestSvcwarden::installSaysWhyWithItsExitCode()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(ServiceInstallCode, code);
+    QFETCH(QString, said);
+    QProcess program;
+    program.start(QStringLiteral(SVCWARDEN_PROGRAM), arguments);
+    QVERIFY2(program.waitForFinished(WaitMs), qPrintable(program.errorString()));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), int(code));
+    QVERIFY(QString::fromLocal8Bit(program.readAllStandardError()).contains(said));
 }
 
 QTEST_GUILESS_MAIN(TestSvcwarden)

@@ -4,7 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 CommandStandIn::CommandStandIn(const QString &name)
     : m_name(name)
@@ -21,14 +20,6 @@ CommandStandIn::~CommandStandIn()
 {
     if (m_onPath)
         qputenv("PATH", m_oldPath);
-}
-
-QString CommandStandIn::missingProgramError()
-{
-    QProcess process;
-    process.start(QStringLiteral("/nonexistent/program"), QStringList());
-    process.waitForStarted();
-    return process.errorString();
 }
 
 QString CommandStandIn::programPath() const

@@ -33,9 +33,6 @@ public:
     // Takes the folder off PATH again.
     ~CommandStandIn();
 
-    // What QProcess says when the program to start is not there, as a caller passes it on.
-    static QString missingProgramError();
-
     bool isReady() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
     QString programPath() const;

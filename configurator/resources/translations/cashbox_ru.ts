@@ -805,6 +805,10 @@
         <source>%1 не записан: фискальное ядро не приняло его или не ответило. Изменения остались в таблице; проверьте, что службы запущены, и нажмите &quot;Записать&quot; ещё раз.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Изменения не записаны: нажмите &quot;Записать&quot;</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ProgrammingModeTabsWidget</name>
@@ -1691,6 +1695,57 @@
     </message>
 </context>
 <context>
+    <name>ServiceInstallReason</name>
+    <message>
+        <source>Подробности записаны в журнал конфигуратора.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Программа %1 не запускается.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Программа %1 не найдена.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Программа %1 не закончила установку за %2 с и была остановлена.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Программа %1 аварийно завершилась при установке.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Программа %1 не приняла аргументы установки: возможно, это программа другой версии.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Служба работает от имени администратора (root): учётную запись и пароль указывать не нужно.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Служба устанавливается в systemd, но systemd на этом компьютере не работает.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Для установки службы нужны права администратора (root). Запустите конфигуратор от имени root или выполните команду sudo %1 -i &apos;&apos; &apos;&apos;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не удалось записать описание службы в папку systemd.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>systemd не принял службу.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Программа %1 завершилась с кодом %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ServiceModeCommonWidget</name>
     <message>
         <source>Form</source>
@@ -2114,6 +2169,45 @@
     <message>
         <source>Кассир и ид клиента не сохранены в настройках связи с сервером: они действуют до закрытия программы.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>не задан</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>адрес не задан, порт %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1, порт не задан</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>core::ZunderExternalApi</name>
+    <message>
+        <source>Another request to the fiscal core is still waiting</source>
+        <translation>Фискальное ядро ещё не ответило на предыдущий запрос</translation>
+    </message>
+    <message>
+        <source>The fiscal core is not on the message bus. Check that its service runs.</source>
+        <translation>Фискального ядра нет на шине сообщений. Проверьте, что его служба запущена.</translation>
+    </message>
+    <message>
+        <source>The message bus is not reachable. Check that its service runs.</source>
+        <translation>Шина сообщений недоступна. Проверьте, что её служба запущена.</translation>
+    </message>
+    <message>
+        <source>The fiscal core did not answer in time. Check that its service runs.</source>
+        <translation>Фискальное ядро не ответило вовремя. Проверьте, что его служба запущена.</translation>
+    </message>
+    <message>
+        <source>The fiscal core refused the request (result %1)</source>
+        <translation>Фискальное ядро отклонило запрос (результат %1)</translation>
+    </message>
+    <message>
+        <source>The fiscal core gave an unexpected answer</source>
+        <translation>Фискальное ядро прислало неожиданный ответ</translation>
     </message>
 </context>
 </TS>

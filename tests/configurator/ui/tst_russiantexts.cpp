@@ -10,11 +10,17 @@
 #include "support/zunderbusrig.h"
 #include "support/zunderwaits.h"
 
+#include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
 #include "mainwindow.h"
 #include "settings/frcfgsettings.h"
 #include "settings/frportsettings.h"
 #include "ui/uiprompts.h"
+
+#include "taxpapers/fiscaldocpropertybase.h"
+#include "zunderclient/cashier.h"
+#include "zunderclient/zunderbus.h"
+#include "zunderclient/zunderexternalapi.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -34,6 +40,8 @@
 #include <QToolButton>
 #include <QTranslator>
 #include <QtTest>
+
+#include <memory>
 
 namespace {
 
@@ -122,6 +130,8 @@ private Q_SLOTS:
     void droppedLinkSaysSoInRussian();
     void failedLinkSaysWhereAndWhyInRussian_data();
     void failedLinkSaysWhereAndWhyInRussian();
+    void fiscalCoreFailuresInRussian_data();
+    void fiscalCoreFailuresInRussian();
 
 private:
     ZunderBusRig m_bus;
@@ -353,6 +363,39 @@ void TestRussianTexts::failedLinkSaysWhereAndWhyInRussian()
                                                  "localhost:%1?\n")
                                                   .arg(FrPortSettings().tcpPort())
                                           + reason);
+}
+
+void TestRussianTexts::fiscalCoreFailuresInRussian_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("refused without a word")
+            << true << "Фискальное ядро отклонило запрос (результат 2)";
+    QTest::newRow("silent") << false
+                            << "Фискальное ядро не ответило вовремя. Проверьте, что его служба "
+                               "запущена.";
+}
+
+// The pages show why a call to the fiscal core failed, as its client says it, under their
+// own Russian titles.
+void TestRussianTexts::fiscalCoreFailuresInRussian()
+{
+    QFETCH(bool, answered);
+    QFETCH(QString, text);
+    ventrixtest::root().setUpLocale();
+    const QString command = QLatin1String(core::zunderbus::command::GET_REGISTRATION_INFO);
+    if (answered)
+        m_bus.zunder.refuse(command, 2, QString());
+    else
+        m_bus.zunder.ignore(command);
+    const std::unique_ptr<core::ZunderExternalApi> api(
+            ventrixtest::root().busController()->createZunderApi(nullptr));
+    QList<QSharedPointer<fiscal::FiscalDocPropertyBase>> properties;
+    int code = 0;
+    QString said;
+    QVERIFY(!api->getRegistrationInfo(core::Cashier(), properties, code, said));
+    QCOMPARE(said, text);
 }
 
 VENTRIX_TEST_MAIN(TestRussianTexts)

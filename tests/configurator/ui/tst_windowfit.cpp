@@ -1,8 +1,9 @@
-// The main window on a laptop's screen, maximised as a window manager gives it: the mode
-// buttons, the connect controls and every button of the page shown are in view without
-// scrolling, no text is cut, only the parts that cannot fit scroll on their own, every
-// control can be brought into view, and tab titles are shown whole.
+// The main window on a laptop's screen, maximised as a window manager gives it, with the font
+// sizes laptops' desktops use: the mode buttons, the connect controls and every button of the
+// page shown are in view without scrolling, no text is cut, only the parts that cannot fit scroll
+// on their own, every control can be brought into view, and tab titles are shown whole.
 
+#include "support/cuttexts.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
 #include "support/windowtour.h"
@@ -15,22 +16,14 @@
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleOption>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextDocument>
-#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -39,6 +32,29 @@ namespace {
 // it: the screen less the title bar and the thin borders that some managers keep.
 constexpr QSize Laptop(1280, 720);
 const QMargins Frame(2, 30, 2, 2);
+// The font that Qt gives a program on a desktop without font settings of its own (as on
+// the screenshots' display); the offscreen platform's own is larger than any desktop's.
+constexpr int UsualPoints = 9;
+
+// A laptop's screen with the font its desktop uses.
+struct Desktop
+{
+    QSize screen;
+    int points;
+};
+
+const QList<Desktop> &laptops()
+{
+    static const QList<Desktop> desktops {
+            {Laptop, UsualPoints}, {Laptop, 10}, {QSize(1366, 768), 11}};
+    return desktops;
+}
+
+// As the platform gives it to every widget that sets none of its own.
+void useDesktopFont(int points)
+{
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), points));
+}
 
 QSize maximisedOn(const QSize &screen)
 {
@@ -86,106 +102,6 @@ bool wholeInView(const QWidget *widget)
     return shown == widget->rect();
 }
 
-// The room that the style leaves a button for its text; a null rectangle for a button that
-// shows no text.
-QRect textRoom(const QAbstractButton *button)
-{
-    if (button->text().isEmpty())
-        return QRect();
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    option.icon = button->icon();
-    option.iconSize = button->iconSize();
-    const QStyle *style = button->style();
-    if (const auto *push = qobject_cast<const QPushButton *>(button)) {
-        if (push->isFlat())
-            option.features |= QStyleOptionButton::Flat;
-        QRect room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-        if (!button->icon().isNull())
-            room.setWidth(room.width() - button->iconSize().width() - 4);
-        return room;
-    }
-    if (qobject_cast<const QCheckBox *>(button))
-        return style->subElementRect(QStyle::SE_CheckBoxContents, &option, button);
-    if (qobject_cast<const QRadioButton *>(button))
-        return style->subElementRect(QStyle::SE_RadioButtonContents, &option, button);
-    if (const auto *tool = qobject_cast<const QToolButton *>(button)) {
-        if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull())
-            return QRect();
-        const int frame = style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
-        return button->rect().adjusted(frame, frame, -frame, -frame);
-    }
-    return QRect();
-}
-
-// What widget cuts off of its texts (its text, each of a combo box's items, a group box's
-// title), measured in its own font; empty when it shows every one whole.
-QStringList cutTexts(const QWidget *widget)
-{
-    QStringList cut;
-    const QFontMetrics metrics = widget->fontMetrics();
-    if (const auto *label = qobject_cast<const QLabel *>(widget)) {
-        if (label->text().isEmpty())
-            return cut;
-        const int margin = label->margin();
-        const QRect room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
-        QSize need;
-        if (label->wordWrap())
-            need = QSize(0,
-                         label->heightForWidth(label->width()) - label->height() + room.height());
-        else if (label->textFormat() == Qt::PlainText
-                 || (label->textFormat() == Qt::AutoText && !Qt::mightBeRichText(label->text())))
-            need = metrics.size(0, label->text());
-        else
-            need = label->minimumSizeHint() - (label->size() - room.size());
-        if (need.width() > room.width() || need.height() > room.height())
-            cut << label->text();
-    } else if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
-        const QRect room = textRoom(button);
-        const QSize need = metrics.size(Qt::TextShowMnemonic, button->text());
-        if (!room.isNull() && (need.width() > room.width() || need.height() > room.height()))
-            cut << button->text();
-    } else if (const auto *combo = qobject_cast<const QComboBox *>(widget)) {
-        if (combo->isEditable())
-            return cut;
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.frame = combo->hasFrame();
-        option.subControls = QStyle::SC_All;
-        // The style draws the text a pixel in from each side of the field.
-        const int room = combo->style()
-                                 ->subControlRect(QStyle::CC_ComboBox, &option,
-                                                  QStyle::SC_ComboBoxEditField, combo)
-                                 .width()
-                         - 2;
-        for (int i = 0; i < combo->count(); ++i) {
-            int need = metrics.horizontalAdvance(combo->itemText(i));
-            if (!combo->itemIcon(i).isNull())
-                need += combo->iconSize().width() + 4;
-            if (need > room)
-                cut << combo->itemText(i);
-        }
-    } else if (const auto *box = qobject_cast<const QGroupBox *>(widget)) {
-        if (box->title().isEmpty())
-            return cut;
-        QStyleOptionGroupBox option;
-        option.initFrom(box);
-        option.text = box->title();
-        option.textAlignment = box->alignment();
-        option.subControls = QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxFrame;
-        if (box->isCheckable())
-            option.subControls |= QStyle::SC_GroupBoxCheckBox;
-        if (box->isFlat())
-            option.features |= QStyleOptionFrame::Flat;
-        const QRect title = box->style()->subControlRect(QStyle::CC_GroupBox, &option,
-                                                         QStyle::SC_GroupBoxLabel, box);
-        if (!box->rect().contains(title) || title.width() < metrics.horizontalAdvance(box->title()))
-            cut << box->title();
-    }
-    return cut;
-}
-
 } // namespace
 
 class TestWindowFit : public QObject
@@ -213,13 +129,14 @@ private Q_SLOTS:
 private:
     // Rows of each page on each screen.
     static void addPageRows(const QList<QSize> &screens);
-    // Rows of each page in each operating mode that the mode box shows differently.
+    // Rows of each page in each operating mode that the mode box shows differently, on each
+    // laptop.
     static void addModeRows();
     // A new window of that size; in the fiscal-server mode the operating-mode box shows
     // the fiscal server's account too.
     void openWindow(const QSize &size, bool fiscalServerMode);
-    // A maximised window on the laptop, in the row's mode and on the row's page, which it
-    // returns; null when the window could not be opened.
+    // A maximised window on the row's laptop with its font, in the row's mode and on the
+    // row's page, which it returns; null when the window could not be opened.
     QWidget *showRowsPage();
     // Brings each control of area into view as a user would (its tabs opened, the scroll
     // areas around it scrolled) and fails the test when one is not then on the window;
@@ -235,9 +152,6 @@ private:
 
 void TestWindowFit::initTestCase()
 {
-    // The font that Qt gives a program on a desktop without font settings of its own (as on
-    // the screenshots' display); the offscreen platform's own is larger than any desktop's.
-    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
     // The sizes that count are those of the Russian texts the program shows.
     QString error;
     QVERIFY2(ventrixtest::installBuiltTranslations(&error), qPrintable(error));
@@ -248,6 +162,7 @@ void TestWindowFit::initTestCase()
 void TestWindowFit::init()
 {
     ventrixtest::prompts().clear();
+    useDesktopFont(UsualPoints);
     openWindow(maximisedOn(Laptop), false);
 }
 
@@ -273,10 +188,16 @@ void TestWindowFit::addModeRows()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<bool>("fiscalServerMode");
-    for (const bool fiscalServerMode : {false, true}) {
-        for (const QString &button : ventrixtest::modeButtonNames()) {
-            QTest::addRow("%s%s", qPrintable(button), fiscalServerMode ? " fiscal server" : "")
-                    << button << fiscalServerMode;
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("points");
+    for (const Desktop &laptop : laptops()) {
+        for (const bool fiscalServerMode : {false, true}) {
+            for (const QString &button : ventrixtest::modeButtonNames()) {
+                QTest::addRow("%s%s %dx%d %dpt", qPrintable(button),
+                              fiscalServerMode ? " fiscal server" : "", laptop.screen.width(),
+                              laptop.screen.height(), laptop.points)
+                        << button << fiscalServerMode << laptop.screen << laptop.points;
+            }
         }
     }
 }
@@ -302,7 +223,10 @@ QWidget *TestWindowFit::showRowsPage()
 {
     QFETCH(QString, button);
     QFETCH(bool, fiscalServerMode);
-    openWindow(maximisedOn(Laptop), fiscalServerMode);
+    QFETCH(QSize, screen);
+    QFETCH(int, points);
+    useDesktopFont(points);
+    openWindow(maximisedOn(screen), fiscalServerMode);
     if (QTest::currentTestFailed())
         return nullptr;
     return ventrixtest::showPage(m_window.get(), button);
@@ -318,7 +242,8 @@ void TestWindowFit::pageIsInViewWithoutScrolling()
     QWidget *page = showRowsPage();
     if (!page)
         return;
-    QCOMPARE(m_window->size(), maximisedOn(Laptop));
+    QFETCH(QSize, screen);
+    QCOMPARE(m_window->size(), maximisedOn(screen));
 
     // The page as a whole does not scroll.
     for (QWidget *outer = page->parentWidget(); outer != m_window.get();
@@ -383,7 +308,7 @@ void TestWindowFit::noTextIsCut()
         QVERIFY2(ventrixtest::openTabsAround(widget), qPrintable(describe(widget)));
         if (!widget->isVisibleTo(m_window.get()))
             continue;
-        for (const QString &text : cutTexts(widget))
+        for (const QString &text : ventrixtest::cutTexts(widget))
             cut << QStringLiteral("%1: \"%2\"").arg(describe(widget), text);
     }
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QLatin1Char('\n'))));

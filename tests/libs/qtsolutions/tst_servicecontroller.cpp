@@ -18,6 +18,7 @@
 using Answer = CommandStandIn::Answer;
 Q_DECLARE_METATYPE(Answer)
 Q_DECLARE_METATYPE(LockHolder::Kind)
+Q_DECLARE_METATYPE(BoundedProcess::End)
 
 namespace {
 
@@ -453,44 +454,45 @@ void TestServiceController::install_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<Answer>("answer");
-    QTest::addColumn<bool>("installed");
     QTest::addColumn<QString>("logLine");
     QTest::addColumn<int>("timeoutMs");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<BoundedProcess::End>("end");
+    QTest::addColumn<int>("exitCode");
 
     const int usual = ServiceTimings().installTimeoutMs;
-    QTest::newRow("exit 0") << "svcwarden.exe" << Answer() << true << QString() << usual
-                            << QString();
-    QTest::newRow("exit 1") << "svcwarden.exe" << Answer {QString(), 1} << false << "exit code 1"
-                            << usual << "exit code 1";
+    using End = BoundedProcess::End;
+    QTest::newRow("exit 0") << "svcwarden.exe" << Answer() << QString() << usual << End::Exited
+                            << 0;
+    QTest::newRow("exit 1") << "svcwarden.exe" << Answer {QString(), 1} << "exit code 1" << usual
+                            << End::Exited << 1;
+    // The code tells the caller why; the words go to the log.
     QTest::newRow("says why") << "svcwarden.exe"
-                              << Answer {QString(), 1, 0, QString(),
+                              << Answer {QString(), 4, 0, QString(),
                                          QStringLiteral("systemd does not run\n")}
-                              << false << "exit code 1: systemd does not run" << usual
-                              << "systemd does not run";
+                              << "exit code 4: systemd does not run" << usual << End::Exited << 4;
     QTest::newRow("says why on its output")
-            << "svcwarden.exe" << Answer {QStringLiteral("not root\n"), 2} << false
-            << "exit code 2: not root" << usual << "not root";
-    // The password never reaches the log or the user's eyes.
+            << "svcwarden.exe" << Answer {QStringLiteral("not root\n"), 5}
+            << "exit code 5: not root" << usual << End::Exited << 5;
+    // The password never reaches the log.
     QTest::newRow("repeats the password")
             << "svcwarden.exe"
-            << Answer {QString(), 1, 0, QString(), QStringLiteral("svc:pa55word refused")} << false
-            << "svc:*** refused" << usual << "svc:*** refused";
-    QTest::newRow("missing program") << "missing.exe" << Answer() << false << "missing.exe" << usual
-                                     << CommandStandIn::missingProgramError();
+            << Answer {QString(), 1, 0, QString(), QStringLiteral("svc:pa55word refused")}
+            << "svc:*** refused" << usual << End::Exited << 1;
+    QTest::newRow("missing program")
+            << "missing.exe" << Answer() << "missing.exe" << usual << End::NotStarted << -1;
     // A program that never ends must not hang the configurator.
-    QTest::newRow("hangs") << "svcwarden.exe" << Answer {QString(), 0, 60000} << false << "killed"
-                           << 500 << "no end within 500 ms, killed";
+    QTest::newRow("hangs") << "svcwarden.exe" << Answer {QString(), 0, 60000}
+                           << "no end within 500 ms, killed" << 500 << End::Killed << -1;
 }
 
 void TestServiceController::install()
 {
     QFETCH(QString, program);
     QFETCH(Answer, answer);
-    QFETCH(bool, installed);
     QFETCH(QString, logLine);
     QFETCH(int, timeoutMs);
-    QFETCH(QString, reason);
+    QFETCH(BoundedProcess::End, end);
+    QFETCH(int, exitCode);
     const QString account = QStringLiteral("svc");
     const QString password = QStringLiteral("pa55word");
     const QStringList arguments {QStringLiteral("-i"), account, password};
@@ -500,9 +502,11 @@ void TestServiceController::install()
     const QString path
             = QFileInfo(m_installer->programPath()).absolutePath() + QLatin1Char('/') + program;
     LogCapture log;
-    QString why;
-    QCOMPARE(QtServiceController::install(path, account, password, &why), installed);
-    QCOMPARE(why, reason);
+    const ServiceInstallResult result = QtServiceController::install(path, account, password);
+    QCOMPARE(result.end, end);
+    if (end == BoundedProcess::End::Exited)
+        QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.installed(), end == BoundedProcess::End::Exited && exitCode == 0);
     // A program killed for hanging may not have started far enough to note its call on a
     // loaded machine; the programs that end show the arguments.
     if (program == QLatin1String("svcwarden.exe") && answer.delayMs == 0)

@@ -4,6 +4,7 @@
 #include "frcfgroot.h"
 #include "ui/uiprompts.h"
 #include "ventrixtimings.h"
+#include "widgets/localservices/serviceinstallreason.h"
 #include "widgets/localservices/servicesmanagerrestart.h"
 
 #include "qtsolutions/qtservicecontroller.h"
@@ -65,9 +66,9 @@ void ServicesControlWidget::registreService()
             [path](QtServiceController &controller) -> Result {
                 if (controller.isInstalled())
                     return {Outcome::NotApplicable};
-                QString reason;
-                const bool done = QtServiceController::install(path, QString(), QString(), &reason);
-                return result(done, reason);
+                const ServiceInstallResult installed
+                        = QtServiceController::install(path, QString(), QString());
+                return result(installed.installed(), ServiceInstallReason::text(installed, path));
             },
             tr("Service was registered successfully!"), tr("Service can't be registered!"));
 }

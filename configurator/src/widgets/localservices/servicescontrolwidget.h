@@ -48,7 +48,7 @@ private:
     struct Result
     {
         Outcome outcome;
-        // Why it failed, when the manager said; shown below the failure's text.
+        // Why it failed, when that is known; shown below the failure's text.
         QString reason {};
     };
     using Action = std::function<Result(QtServiceController &)>;

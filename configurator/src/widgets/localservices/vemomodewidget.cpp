@@ -247,10 +247,18 @@ void VemoModeWidget::showSettings(const QVariantMap &settings)
     ui->leClientId->setText(settings.value(FsClientIdKey).toString());
 
     const QVariantMap endpoints = settings.value(FsSettingsKey).toMap();
-    // The values come from the bus and the server: markup in them is shown as text.
-    const auto endpoint = [&endpoints](const char *host, const char *port) -> QString {
-        return endpoints.value(QLatin1String(host)).toString().toHtmlEscaped() + QLatin1Char(':')
-               + QString::number(endpoints.value(QLatin1String(port)).toUInt());
+    // The values come from the bus and the server: markup in them is shown as text. kovar
+    // takes an endpoint only with both its host and its port.
+    const auto endpoint = [&endpoints](const char *hostKey, const char *portKey) -> QString {
+        const QString host = endpoints.value(QLatin1String(hostKey)).toString().trimmed();
+        const uint port = endpoints.value(QLatin1String(portKey)).toUInt();
+        if (host.isEmpty() && port == 0)
+            return tr("не задан");
+        if (host.isEmpty())
+            return tr("адрес не задан, порт %1").arg(port);
+        if (port == 0)
+            return tr("%1, порт не задан").arg(host.toHtmlEscaped());
+        return host.toHtmlEscaped() + QLatin1Char(':') + QString::number(port);
     };
     const QStringList lines {QStringLiteral("<div><b>ID: </b>%1</div>")
                                      .arg(settings.value(FsClientIdKey).toString().toHtmlEscaped()),

@@ -18,6 +18,8 @@ void ProgrammingEditorWidget::attach(ProgrammingDataModel *model, QTableView *vi
     m_view = view;
     m_markerIcon = markerIcon;
     m_markerText = markerText;
+    // The form has only a placeholder for it.
+    markerText->setText(tr("Изменения не записаны: нажмите \"Записать\""));
     m_listName = listName;
     view->setModel(model);
     // The form allows every trigger; a table edited in place wants only the deliberate ones.

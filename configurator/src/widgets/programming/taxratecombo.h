@@ -12,5 +12,8 @@ void fill(QComboBox *combo);
 void show(QComboBox *combo, uint rate);
 // 0 while the combo has no current item.
 uint shown(const QComboBox *combo);
+// The width at which the combo shows each of its rates whole: its style's size hint falls a
+// few pixels short of the room its field leaves for the text.
+int wholeWidth(const QComboBox *combo);
 
 } // namespace taxratecombo

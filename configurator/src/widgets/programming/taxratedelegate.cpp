@@ -24,3 +24,12 @@ void TaxRateDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
     if (const uint rate = taxratecombo::shown(static_cast<QComboBox *>(editor)))
         model->setData(index, rate, Qt::EditRole);
 }
+
+void TaxRateDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                                           const QModelIndex &) const
+{
+    QRect room = option.rect;
+    room.setSize(room.size().expandedTo(editor->sizeHint()));
+    room.setWidth(qMax(room.width(), taxratecombo::wholeWidth(static_cast<QComboBox *>(editor))));
+    editor->setGeometry(room);
+}

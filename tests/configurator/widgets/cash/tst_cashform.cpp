@@ -104,16 +104,16 @@ void TestCashForm::tabsAndButtonColumn()
             = texts({"Открыть смену", "Открыть чек", "Отмена чека", "Регистрация позиции",
                      "Отмена позиции", "Оплата", "Закрыть чек", "Закрыть смену", "Внесение",
                      "Выплата", "Чек коррекции", "Печать последнего чека"});
-    int top = -1;
+    QPoint previous(-1, -1);
     for (int i = 0; i < int(std::size(ColumnButtons)); ++i) {
         const auto *button = rig.widget<QPushButton>(ColumnButtons[i]);
         QCOMPARE(button->text(), buttonTexts.at(i));
         QVERIFY(button->isVisible());
-        // A column, top to bottom, right of the tabs.
-        QVERIFY(button->y() > top);
-        top = button->y();
-        QVERIFY(button->mapTo(&rig.page(), QPoint()).x()
-                > tabs->mapTo(&rig.page(), QPoint()).x() + tabs->width() - 1);
+        // Rows under the tabs, which take the page's width, in reading order.
+        const QPoint at = button->mapTo(&rig.page(), QPoint());
+        QVERIFY(at.y() > previous.y() || (at.y() == previous.y() && at.x() > previous.x()));
+        previous = at;
+        QVERIFY(at.y() > tabs->mapTo(&rig.page(), QPoint()).y() + tabs->height() - 1);
     }
     QCOMPARE(rig.widget<QPushButton>("pbSendMainRekv")->text(),
              QStringLiteral("Отправить реквизиты"));

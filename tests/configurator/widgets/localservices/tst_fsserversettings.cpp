@@ -224,7 +224,7 @@ void TestFsServerSettings::managerAnswers_data()
     const StubHttpReply usual;
     const QVariantMap nothing;
     const QString noEndpoints
-            = infoText(account.ownSerial, QStringLiteral(":0"), QStringLiteral(":0"));
+            = infoText(account.ownSerial, QStringLiteral("не задан"), QStringLiteral("не задан"));
 
     QTest::newRow("two INNs: the first is stored")
             << ProcessingServerStub::sampleConfig() << usual << true << account.password
@@ -346,15 +346,26 @@ void TestFsServerSettings::reloadShowsTheStoredSettings_data()
             << with(account, QStringLiteral("fsSettings"), endpoints) << accountFields
             << infoText(QStringLiteral("client-42"), QStringLiteral("192.168.10.5:8080"),
                         QStringLiteral("fs.example.com:443"));
+    // An endpoint that kovar cannot use says what it lacks.
     QTest::newRow("no endpoints") << account << accountFields
-                                  << infoText(QStringLiteral("client-42"), QStringLiteral(":0"),
-                                              QStringLiteral(":0"));
+                                  << infoText(QStringLiteral("client-42"),
+                                              QStringLiteral("не задан"),
+                                              QStringLiteral("не задан"));
     QTest::newRow("ports as text, or not numbers")
             << with(account, QStringLiteral("fsSettings"),
                     QVariantMap {{QStringLiteral("localPort"), QStringLiteral("8080")},
                                  {QStringLiteral("globalPort"), QStringLiteral("https")}})
             << accountFields
-            << infoText(QStringLiteral("client-42"), QStringLiteral(":8080"), QStringLiteral(":0"));
+            << infoText(QStringLiteral("client-42"), QStringLiteral("адрес не задан, порт 8080"),
+                        QStringLiteral("не задан"));
+    QTest::newRow("blank host, or host without a port")
+            << with(account, QStringLiteral("fsSettings"),
+                    QVariantMap {{QStringLiteral("localIP"), QStringLiteral("  ")},
+                                 {QStringLiteral("globalIP"), QStringLiteral("fs.example.com")},
+                                 {QStringLiteral("globalPort"), 0}})
+            << accountFields
+            << infoText(QStringLiteral("client-42"), QStringLiteral("не задан"),
+                        QStringLiteral("fs.example.com, порт не задан"));
     QTest::newRow("markup shown as text")
             << with(with(account, QStringLiteral("fsClientId"), QStringLiteral("<b>a&b</b>")),
                     QStringLiteral("fsSettings"),
@@ -362,10 +373,11 @@ void TestFsServerSettings::reloadShowsTheStoredSettings_data()
             << QStringList {QStringLiteral("кассир"), QStringLiteral("Pa55 ё"),
                             QStringLiteral("<b>a&b</b>")}
             << infoText(QStringLiteral("&lt;b&gt;a&amp;b&lt;/b&gt;"),
-                        QStringLiteral("&lt;img src=x&gt;:0"), QStringLiteral(":0"));
+                        QStringLiteral("&lt;img src=x&gt;, порт не задан"),
+                        QStringLiteral("не задан"));
     QTest::newRow("nothing stored")
             << QVariantMap() << QStringList {QString(), QString(), QString()}
-            << infoText(QString(), QStringLiteral(":0"), QStringLiteral(":0"));
+            << infoText(QString(), QStringLiteral("не задан"), QStringLiteral("не задан"));
 }
 
 void TestFsServerSettings::reloadShowsTheStoredSettings()
@@ -516,7 +528,7 @@ void TestFsServerSettings::switchIntoFiscalServerModeShowsTheSettings()
     QCOMPARE(child<QLineEdit>(box, "leCashier")->text(), QStringLiteral("earlier"));
     QCOMPARE(child<QLineEdit>(box, "leClientId")->text(), QStringLiteral("client-1"));
     QCOMPARE(child<QLabel>(box, "lFsInfo")->text(),
-             infoText(QStringLiteral("client-1"), QStringLiteral(":0"),
+             infoText(QStringLiteral("client-1"), QStringLiteral("не задан"),
                       QStringLiteral("old.example.com:443")));
 }
 

@@ -154,14 +154,14 @@ private:
 
 void TestServicesStrip::initTestCase()
 {
-    ServiceTimings serviceTimings;
-    serviceTimings.stopPollIntervalMs = 5;
-    ServiceTimings::setCurrent(serviceTimings);
     m_manager = std::make_unique<FakeServicesManager>(Service);
 }
 
 void TestServicesStrip::init()
 {
+    ServiceTimings serviceTimings;
+    serviceTimings.stopPollIntervalMs = 5;
+    ServiceTimings::setCurrent(serviceTimings);
     m_manager->setState(State());
     ventrixtest::prompts().clear();
     ventrixtest::setTiming(&VentrixTimings::servicesPollMs, NoPollMs);
@@ -382,26 +382,67 @@ void TestServicesStrip::installRunsTheProgramBesideTheConfigurator_data()
 {
     QTest::addColumn<bool>("programThere");
     QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("timeoutMs");
+    // %1: the program's path.
     QTest::addColumn<QString>("text");
 
+    const int usual = ServiceTimings().installTimeoutMs;
     const QString failed = QStringLiteral("Service can't be registered!\n");
-    const QString noSystemd = QStringLiteral(
-            "svcwarden cannot be installed: systemd does not run on this computer");
-    QTest::newRow("installed") << true << Answer() << "Service was registered successfully!";
-    // As svcwarden says why it cannot install itself: the user reads it below the failure.
-    QTest::newRow("program says why")
-            << true << Answer {QString(), 1, 0, QString(), noSystemd + QLatin1Char('\n')}
-            << failed + noSystemd;
-    QTest::newRow("program fails without a word")
-            << true << Answer {QString(), 1} << failed + QStringLiteral("exit code 1");
-    QTest::newRow("no program") << false << Answer()
-                                << failed + CommandStandIn::missingProgramError();
+    const QString seeTheLog = QStringLiteral(" Подробности записаны в журнал конфигуратора.");
+    QTest::newRow("installed") << true << Answer() << usual
+                               << "Service was registered successfully!";
+    // svcwarden says why with its exit code; the user reads it in the configurator's words,
+    // never in the program's own, which go to the log.
+    const auto refused = [](int code) {
+        return Answer {QString(), code, 0, QString(),
+                       QStringLiteral("svcwarden cannot be installed: reason %1\n").arg(code)};
+    };
+    QTest::newRow("arguments not taken")
+            << true << refused(2) << usual
+            << failed
+                       + QStringLiteral("Программа %1 не приняла аргументы установки: возможно, "
+                                        "это программа другой версии.");
+    QTest::newRow("account given")
+            << true << refused(3) << usual
+            << failed
+                       + QStringLiteral("Служба работает от имени администратора "
+                                        "(root): учётную запись и пароль указывать "
+                                        "не нужно.");
+    QTest::newRow("no systemd")
+            << true << refused(4) << usual
+            << failed
+                       + QStringLiteral("Служба устанавливается в systemd, но systemd на этом "
+                                        "компьютере не работает.");
+    QTest::newRow("not root")
+            << true << refused(5) << usual
+            << failed
+                       + QStringLiteral("Для установки службы нужны права администратора (root). "
+                                        "Запустите конфигуратор от имени root или выполните "
+                                        "команду sudo %1 -i '' ''.");
+    QTest::newRow("unit not written")
+            << true << refused(6) << usual
+            << failed + QStringLiteral("Не удалось записать описание службы в папку systemd.")
+                       + seeTheLog;
+    QTest::newRow("systemd does not take it")
+            << true << refused(7) << usual
+            << failed + QStringLiteral("systemd не принял службу.") + seeTheLog;
+    QTest::newRow("code of its own")
+            << true << refused(1) << usual
+            << failed + QStringLiteral("Программа %1 завершилась с кодом 1.") + seeTheLog;
+    QTest::newRow("no program") << false << Answer() << usual
+                                << failed + QStringLiteral("Программа %1 не найдена.");
+    // Waited for only as long as the test means to sit it out.
+    QTest::newRow("never ends") << true << Answer {QString(), 0, 60000} << 1000
+                                << failed
+                                           + QStringLiteral("Программа %1 не закончила установку "
+                                                            "за 1 с и была остановлена.");
 }
 
 void TestServicesStrip::installRunsTheProgramBesideTheConfigurator()
 {
     QFETCH(bool, programThere);
     QFETCH(Answer, answer);
+    QFETCH(int, timeoutMs);
     QFETCH(QString, text);
     CommandStandIn installer(QStringLiteral("svcwarden"));
     QVERIFY2(installer.isReady(), qPrintable(installer.errorString()));
@@ -412,15 +453,20 @@ void TestServicesStrip::installRunsTheProgramBesideTheConfigurator()
     QFile::remove(beside);
     if (programThere)
         QVERIFY(QFile::link(installer.programPath(), beside));
+    ServiceTimings timings = ServiceTimings::current();
+    timings.installTimeoutMs = timeoutMs;
+    ServiceTimings::setCurrent(timings);
     const auto strip = checkedStrip();
     QVERIFY(strip);
 
     press(*strip, QStringLiteral("tbInstall"));
     QTRY_COMPARE_WITH_TIMEOUT(ventrixtest::prompts().count(), 1, CheckMs);
     QFile::remove(beside);
-    QCOMPARE(installer.calls(),
-             programThere ? QList<QStringList> {arguments} : QList<QStringList>());
-    QCOMPARE(ventrixtest::prompts().last().text, text);
+    if (answer.delayMs == 0) {
+        QCOMPARE(installer.calls(),
+                 programThere ? QList<QStringList> {arguments} : QList<QStringList>());
+    }
+    QCOMPARE(ventrixtest::prompts().last().text, text.replace(QLatin1String("%1"), beside));
     QVERIFY(m_manager->calls().isEmpty());
 }
 

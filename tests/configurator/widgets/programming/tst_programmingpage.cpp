@@ -5,6 +5,7 @@
 #include "tableuser.h"
 
 #include "support/busobjects.h"
+#include "support/cuttexts.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/ventrixtestroot.h"
@@ -203,6 +204,7 @@ private Q_SLOTS:
     void saveWithoutALoadSendsNothing_data();
     void saveWithoutALoadSendsNothing();
     void sectionsShowRatesAndTheTaxTable();
+    void rateEditorShowsEveryRateWhole();
     void fillButtonsChangeOnlyTheCombos_data();
     void fillButtonsChangeOnlyTheCombos();
     void taxTableIsWrittenOnlyWhenItWasRead();
@@ -232,6 +234,11 @@ private:
     QTableView *view(int tab) const { return child<QTableView>(viewName(tab)); }
     // The marker of the tab's editor is shown.
     bool markerShown(int tab) const;
+    QLabel *marker(int tab) const
+    {
+        return child<QWidget>(editorName(tab))
+                ->findChild<QLabel *>(QStringLiteral("lvEditDescription"));
+    }
     QList<QComboBox *> taxCombos() const;
     QStringList taxTexts() const;
     void click(const char *button) const;
@@ -364,10 +371,8 @@ void TestProgrammingPage::startsEmptyOnTheCashiersTab()
             QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
                      qPrintable(header->model()->headerData(column, Qt::Horizontal).toString()));
         QVERIFY(!markerShown(tab));
-        QCOMPARE(child<QWidget>(editorName(tab))
-                         ->findChild<QLabel *>(QStringLiteral("lvEditDescription"))
-                         ->text(),
-                 QStringLiteral("..."));
+        QCOMPARE(marker(tab)->text(),
+                 QStringLiteral("Изменения не записаны: нажмите \"Записать\""));
     }
     QCOMPARE(child<QPushButton>("pbRefresh")->text(), QStringLiteral("Обновить"));
     QCOMPARE(child<QPushButton>("pbSend")->text(), QStringLiteral("Записать"));
@@ -494,6 +499,7 @@ void TestProgrammingPage::editShowsTheMarker()
                  qPrintable(QStringLiteral("%1 < %2").arg(table->columnWidth(column)).arg(needed)));
     }
     QVERIFY(markerShown(tab));
+    QCOMPARE(ventrixtest::cutTexts(marker(tab)), QStringList());
     // The edit redraws the whole table: no cell stays current or selected.
     QVERIFY(!table->currentIndex().isValid());
     QVERIFY(!table->selectionModel()->hasSelection());
@@ -742,6 +748,27 @@ void TestProgrammingPage::sectionsShowRatesAndTheTaxTable()
     // The empty combo is written as rate 0 again.
     QCOMPARE(storedTaxMap(), taxMap({5, 1, 1, 6, 4, 0}));
     QVERIFY(ventrixtest::prompts().prompts().isEmpty());
+}
+
+// A cell is as wide as the rate it shows; its editor offers the longest names too.
+void TestProgrammingPage::rateEditorShowsEveryRateWhole()
+{
+    // As on a laptop's screen with its desktop's font: the form's own size, or the offscreen
+    // platform's large font, leaves the table a sliver.
+    const QFont platformFont = QApplication::font();
+    const auto restoreFont = qScopeGuard([&] { QApplication::setFont(platformFont); });
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    m_window->resize(1276, 688);
+    QVERIFY(load(1));
+    QTableView *table = view(1);
+    auto *editor = qobject_cast<QComboBox *>(tableuser::openEditor(table, 0, 0));
+    QVERIFY(editor);
+    QCOMPARE(editor->count(), 6);
+    QCOMPARE(ventrixtest::cutTexts(editor), QStringList());
+    QVERIFY(table->viewport()->rect().contains(editor->geometry()));
+    // Over the next column, not instead of it: the row's cells stay where they were.
+    QCOMPARE(editor->geometry().topLeft(),
+             table->visualRect(table->model()->index(0, 0)).topLeft());
 }
 
 void TestProgrammingPage::fillButtonsChangeOnlyTheCombos_data()
