@@ -2,6 +2,7 @@
 
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/hostlink.h"
+#include "vorncore/peeraccount.h"
 
 #include <QDebug>
 #include <QHostAddress>
@@ -53,6 +54,7 @@ bool HostTcpWorker::doStop()
     delete m_retryTimer;
     // The clients' sockets, links and their tasks go with the server.
     delete m_server;
+    m_places.clear();
     return true;
 }
 
@@ -73,6 +75,7 @@ void HostTcpWorker::listen()
                                                         : QHostAddress(QHostAddress::LocalHost);
 
     delete m_server;
+    m_places.clear();
     m_server = new QTcpServer(this);
     if (m_server->listen(address, port)) {
         qInfo() << "Register clients served on" << address.toString() << "port" << port;
@@ -108,47 +111,92 @@ void HostTcpWorker::acceptClients()
             return;
         }
         m_acceptFailureReported = false;
-        if (clientCount() >= MaxClients) {
+        const QString account = PeerAccount::of(descriptor);
+        if (m_places.size() >= MaxClients && !makeRoomFor(account)) {
             closeOverTheBound(
                     descriptor,
-                    QHostAddress(reinterpret_cast<const sockaddr *>(&address)).toString());
+                    QStringLiteral("%1 (%2)").arg(
+                            QHostAddress(reinterpret_cast<const sockaddr *>(&address)).toString(),
+                            account));
             continue;
         }
         m_overTheBoundReported = false;
-        auto *socket = new QTcpSocket(m_server);
-        if (!socket->setSocketDescriptor(descriptor)) {
-            qWarning() << "A register client cannot be served:" << socket->errorString();
-            delete socket;
-            continue;
-        }
-        // Each answer is one small frame the client waits for: Nagle's delay would
-        // add tens of milliseconds to every command.
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        socket->setReadBufferSize(ClientReadBufferSize);
-        const QString peer = QStringLiteral("%1 %2")
-                                     .arg(socket->peerAddress().toString())
-                                     .arg(socket->peerPort());
-        qInfo().noquote() << "Register client connected from" << peer;
-        // The socket may say it is disconnected from its own destructor (the server
-        // deletes the clients it still holds), when it is no QTcpSocket any more: only
-        // what is known beforehand is used here.
-        QObject *const connection = socket;
-        connect(socket, &QAbstractSocket::disconnected, connection, [connection, peer] {
-            qInfo().noquote() << "Register client disconnected:" << peer;
-            connection->deleteLater();
-        });
-        auto *link = new HostLink(socket);
-        connect(link, &HostLink::taskQueued, this, &HostTcpWorker::taskQueued);
-        // Its unsent answers go with it; the disconnect above deletes it.
-        connect(link, &HostLink::overloaded, socket, &QAbstractSocket::abort);
-        link->setDevice(socket);
-        link->readAvailable();
+        serve(descriptor, account);
     }
 }
 
-int HostTcpWorker::clientCount() const
+void HostTcpWorker::serve(int descriptor, const QString &account)
 {
-    return m_server->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly).size();
+    auto *socket = new QTcpSocket(m_server);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        qWarning() << "A register client cannot be served:" << socket->errorString();
+        delete socket;
+        return;
+    }
+    // Each answer is one small frame the client waits for: Nagle's delay would add tens of
+    // milliseconds to every command.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    socket->setReadBufferSize(ClientReadBufferSize);
+    const QString peer
+            = QStringLiteral("%1 %2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+    qInfo().noquote() << "Register client connected from" << peer
+                      << QStringLiteral("(%1)").arg(account);
+    // The socket may say it is disconnected from its own destructor (the server deletes the
+    // clients it still holds), when it is no QTcpSocket any more: only what is known
+    // beforehand is used here.
+    QObject *const connection = socket;
+    Place &place = m_places[connection];
+    place.account = account;
+    place.peer = peer;
+    place.quiet.start();
+    connect(socket, &QAbstractSocket::disconnected, connection, [this, connection, peer] {
+        qInfo().noquote() << "Register client disconnected:" << peer;
+        m_places.remove(connection);
+        connection->deleteLater();
+    });
+    connect(socket, &QIODevice::readyRead, this, [this, connection] {
+        const auto found = m_places.find(connection);
+        if (found != m_places.end())
+            found->quiet.start();
+    });
+    auto *link = new HostLink(socket);
+    connect(link, &HostLink::taskQueued, this, &HostTcpWorker::taskQueued);
+    // Its unsent answers go with it; the disconnect above deletes it.
+    connect(link, &HostLink::overloaded, socket, &QAbstractSocket::abort);
+    link->setDevice(socket);
+    link->readAvailable();
+}
+
+bool HostTcpWorker::makeRoomFor(const QString &account)
+{
+    QHash<QString, int> held;
+    for (const Place &place : qAsConst(m_places))
+        ++held[place.account];
+    QString most;
+    int mostHeld = 0;
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        if (it.value() > mostHeld) {
+            most = it.key();
+            mostHeld = it.value();
+        }
+    }
+    // Equal shares stay as they are: the newcomer would take one only to give it back.
+    if (held.value(account) + 1 >= mostHeld)
+        return false;
+    QObject *quietest = nullptr;
+    qint64 longest = -1;
+    for (auto it = m_places.cbegin(); it != m_places.cend(); ++it) {
+        if (it->account == most && it->quiet.elapsed() > longest) {
+            quietest = it.key();
+            longest = it->quiet.elapsed();
+        }
+    }
+    qInfo().noquote() << "Register client" << m_places.value(quietest).peer
+                      << QStringLiteral("(%1)").arg(most) << "closed for a client of" << account
+                      << "- it holds" << mostHeld << "of the" << MaxClients << "places";
+    // Its disconnect gives the place back at once.
+    qobject_cast<QTcpSocket *>(quietest)->abort();
+    return true;
 }
 
 void HostTcpWorker::closeOverTheBound(int descriptor, const QString &peer)

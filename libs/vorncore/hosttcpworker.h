@@ -2,6 +2,8 @@
 
 #include "qtkit/abstractworker.h"
 
+#include <QElapsedTimer>
+#include <QHash>
 #include <QPointer>
 
 class QSocketNotifier;
@@ -23,7 +25,10 @@ public:
     // A shop's register serves a few point-of-sale programs and the configurator. A client
     // beyond this many at once is closed as it comes, so that connections, idle or not and
     // whoever makes them, never take the descriptors the service's own work needs (its
-    // checks, the server, the bus, its log).
+    // checks, the server, the bus, its log). While they are all taken, a client of an
+    // account (or another computer) that holds fewer of them than the one that holds the
+    // most takes the place of that one's quietest client: one account's connections never
+    // keep another's point-of-sale program out.
     static constexpr int MaxClients = 32;
     // What a client's socket takes from the network before it is read: a client that
     // floods is read in passes of this size, between which the other clients are served.
@@ -50,8 +55,20 @@ private Q_SLOTS:
     void acceptClients();
 
 private:
+    struct Place
+    {
+        // Whose client it is (see PeerAccount).
+        QString account;
+        QString peer;
+        // Since its last bytes.
+        QElapsedTimer quiet;
+    };
+
     void restAccepting(int errorNumber);
-    int clientCount() const;
+    void serve(int descriptor, const QString &account);
+    // Closes the quietest client of the account that holds the most places, when account
+    // would still hold fewer than that one with the place; false when it would not.
+    bool makeRoomFor(const QString &account);
     void closeOverTheBound(int descriptor, const QString &peer);
 
     QPointer<QTcpServer> m_server;
@@ -60,6 +77,8 @@ private:
     // seen a temporary error.
     QPointer<QSocketNotifier> m_acceptNotifier;
     QPointer<QTimer> m_retryTimer;
+    // The clients served, by their sockets.
+    QHash<QObject *, Place> m_places;
     bool m_failureReported = false;
     bool m_acceptFailureReported = false;
     // A flood is told of once, not client by client, until a client is taken again.

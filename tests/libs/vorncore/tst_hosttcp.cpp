@@ -11,6 +11,7 @@
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/hosttcpworker.h"
 #include "vorncore/ivornvalueformatterimpl.h"
+#include "vorncore/peeraccount.h"
 #include "vorncore/vornvalueformatter.h"
 
 #include "vornframe/frprotocol.h"
@@ -38,12 +39,17 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace core;
+
+Q_DECLARE_METATYPE(QHostAddress)
 
 namespace {
 
@@ -186,6 +192,75 @@ public:
 
 } // namespace
 
+// Connections to a port made and held by a child process with the rights of another
+// account, as another user of the computer would hold them, until this goes. Needs root.
+class ForeignConnections
+{
+public:
+    ForeignConnections(const char *account, quint16 port, int count)
+    {
+        const passwd *user = ::getpwnam(account);
+        int made[2];
+        int hold[2];
+        if (!user || ::pipe(made) != 0)
+            return;
+        if (::pipe(hold) != 0) {
+            ::close(made[0]);
+            ::close(made[1]);
+            return;
+        }
+        const uid_t uid = user->pw_uid;
+        const gid_t gid = user->pw_gid;
+        m_child = ::fork();
+        if (m_child == 0) {
+            ::close(made[0]);
+            ::close(hold[1]);
+            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0
+                || ::setresuid(uid, uid, uid) != 0)
+                ::_exit(2);
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(port);
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            int connected = 0;
+            for (int i = 0; i < count; ++i) {
+                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (fd >= 0
+                    && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address)
+                               == 0)
+                    ++connected;
+            }
+            if (::write(made[1], &connected, sizeof connected) != sizeof connected)
+                ::_exit(3);
+            char end;
+            while (::read(hold[0], &end, 1) > 0) { }
+            ::_exit(0);
+        }
+        ::close(made[1]);
+        ::close(hold[0]);
+        m_hold = hold[1];
+        if (m_child > 0 && ::read(made[0], &m_connected, sizeof m_connected) != sizeof m_connected)
+            m_connected = 0;
+        ::close(made[0]);
+    }
+    ~ForeignConnections()
+    {
+        if (m_hold >= 0)
+            ::close(m_hold);
+        if (m_child > 0)
+            ::waitpid(m_child, nullptr, 0);
+    }
+    ForeignConnections(const ForeignConnections &) = delete;
+    ForeignConnections &operator=(const ForeignConnections &) = delete;
+
+    int connected() const { return m_connected; }
+
+private:
+    pid_t m_child = -1;
+    int m_hold = -1;
+    int m_connected = 0;
+};
+
 class HostTcpTest : public QObject
 {
     Q_OBJECT
@@ -205,6 +280,9 @@ private Q_SLOTS:
     void networkClientsOnlyWhenAllowed();
     void clientsWaitingAtTheDescriptorLimitAreServedAfterIt();
     void clientsOverTheBoundAreClosedAtOnce();
+    void anotherAccountsClientsKeepNoOneOut();
+    void peerAccountIsTheConnectingSocketsOwner_data();
+    void peerAccountIsTheConnectingSocketsOwner();
     void stopWithClientsConnected();
     void passwordReadIsMaskedInTheLog_data();
     void passwordReadIsMaskedInTheLog();
@@ -562,6 +640,74 @@ void HostTcpTest::clientsOverTheBoundAreClosedAtOnce()
     another.connectToHost(QHostAddress::LocalHost, m_port);
     QTRY_COMPARE_WITH_TIMEOUT(another.state(), QAbstractSocket::UnconnectedState, LinkWaitMs);
     QCOMPARE(log.count(closed), 2);
+}
+
+// Another account of the computer that holds every place with idle connections keeps
+// no point-of-sale program of this one out: the newcomer takes the place of the quietest
+// of them, and that account's next connection is closed at once.
+void HostTcpTest::anotherAccountsClientsKeepNoOneOut()
+{
+    if (::geteuid() != 0)
+        QSKIP("Connections of another account need root");
+    if (!::getpwnam("nobody"))
+        QSKIP("This computer has no account nobody");
+    const QString nobodys = QStringLiteral("(uid %1)").arg(::getpwnam("nobody")->pw_uid);
+    LogCapture log;
+    startWorker();
+    QVERIFY(waitListening());
+    // The probe of waitListening has come and gone.
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("Register client disconnected")), 1,
+                              LinkWaitMs);
+
+    // Fewer over the bound than the listening socket's backlog, which the computer keeps.
+    const ForeignConnections flood("nobody", m_port, HostTcpWorker::MaxClients + 8);
+    QCOMPARE(flood.connected(), HostTcpWorker::MaxClients + 8);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("closed at once")), 1, LinkWaitMs);
+    const QStringList served = log.messages().filter(QStringLiteral("connected from"));
+    QCOMPARE(served.filter(nobodys).size(), HostTcpWorker::MaxClients);
+
+    Client own;
+    QVERIFY(own.connectTo(m_port));
+    own.send(2, hex("C4"));
+    QCOMPARE(own.expect(2), hex("A5"));
+    QCOMPARE(log.count(QStringLiteral("closed for a client of uid %1").arg(::geteuid())), 1);
+
+    // The other account's next connection takes nothing back.
+    const ForeignConnections again("nobody", m_port, 1);
+    QCOMPARE(again.connected(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("closed at once")), 2, LinkWaitMs);
+    own.send(3, hex("C4"));
+    QCOMPARE(own.expect(3), hex("A5"));
+}
+
+void HostTcpTest::peerAccountIsTheConnectingSocketsOwner_data()
+{
+    QTest::addColumn<QHostAddress>("listening");
+    QTest::addColumn<QHostAddress>("connecting");
+    QTest::newRow("IPv4") << QHostAddress(QHostAddress::LocalHost)
+                          << QHostAddress(QHostAddress::LocalHost);
+    QTest::newRow("IPv6") << QHostAddress(QHostAddress::LocalHostIPv6)
+                          << QHostAddress(QHostAddress::LocalHostIPv6);
+    // A server on every address sees an IPv4 client as ::ffff:127.0.0.1.
+    QTest::newRow("IPv4 to a server on every address")
+            << QHostAddress(QHostAddress::Any) << QHostAddress(QHostAddress::LocalHost);
+}
+
+void HostTcpTest::peerAccountIsTheConnectingSocketsOwner()
+{
+    QFETCH(QHostAddress, listening);
+    QFETCH(QHostAddress, connecting);
+    QTcpServer server;
+    if (!server.listen(listening))
+        QSKIP("This computer cannot listen there");
+    QTcpSocket client;
+    client.connectToHost(connecting, server.serverPort());
+    QVERIFY(client.waitForConnected(LinkWaitMs));
+    QVERIFY(server.waitForNewConnection(LinkWaitMs));
+    QTcpSocket *served = server.nextPendingConnection();
+    QVERIFY(served);
+    QCOMPARE(PeerAccount::of(int(served->socketDescriptor())),
+             QStringLiteral("uid %1").arg(::geteuid()));
 }
 
 void HostTcpTest::passwordReadIsMaskedInTheLog_data()
