@@ -36,6 +36,22 @@ ScriptedRegisterController &reg()
     return ventrixtest::scriptedRegister();
 }
 
+// The program's bound for an answer, which a test that waits for a silent register sits
+// out, shortened while this lives.
+class ShortNoAnswerBound
+{
+public:
+    ShortNoAnswerBound()
+    {
+        ProtocolTimings timings;
+        timings.noAnswerMs = 1500;
+        ProtocolTimings::setCurrent(timings);
+    }
+    ~ShortNoAnswerBound() { ProtocolTimings::setCurrent(ProtocolTimings()); }
+    ShortNoAnswerBound(const ShortNoAnswerBound &) = delete;
+    ShortNoAnswerBound &operator=(const ShortNoAnswerBound &) = delete;
+};
+
 // The window's link goes over TCP to a scripted register on loopback, in the registration
 // mode, while this lives.
 class TcpRegisterLink
@@ -454,10 +470,7 @@ void TestMainWindow::yesReconnectsAfterTheRegisterEnded()
 // the question say why, and once the register runs again the user connects anew.
 void TestMainWindow::registerThatStopsAnsweringIsGivenUp()
 {
-    const auto restore = qScopeGuard([] { ProtocolTimings::setCurrent(ProtocolTimings()); });
-    ProtocolTimings timings;
-    timings.noAnswerMs = 1500;
-    ProtocolTimings::setCurrent(timings);
+    const ShortNoAnswerBound bound;
     TcpRegisterLink link;
     ScriptedTcpRegister &tcp = link.tcp;
     const quint16 tcpPort = link.port;
@@ -504,10 +517,7 @@ void TestMainWindow::registerThatStopsAnsweringIsGivenUp()
 // takes the connection and answers nothing.
 void TestMainWindow::cashTotalsOfferedToASilentRegisterEndTheirWait()
 {
-    const auto restore = qScopeGuard([] { ProtocolTimings::setCurrent(ProtocolTimings()); });
-    ProtocolTimings timings;
-    timings.noAnswerMs = 1500;
-    ProtocolTimings::setCurrent(timings);
+    const ShortNoAnswerBound bound;
     TcpRegisterLink link;
     QVERIFY(link.port != 0);
     link.tcp.setSilent(true);
