@@ -56,27 +56,43 @@ bool fail(QString *error, const QString &text)
     return false;
 }
 
+using Failure = RuntimeFolder::Failure;
+using Problem = RuntimeFolder::Problem;
+
+bool fail(Failure *failure, Problem problem, const QString &place, const QString &text,
+          int error = 0, uid_t owner = 0)
+{
+    if (failure)
+        *failure = {problem, place, owner, error, text};
+    return false;
+}
+
 // Nobody but the account and root may change what the home holds: another account that
 // could would put a folder of its own in the runtime folder's place. A sticky home lets
 // nobody but an entry's owner move the entry.
-bool homeIsSafe(int fd, const QString &home, QString *error)
+bool homeIsSafe(int fd, const QString &home, Failure *failure)
 {
     struct stat info = {};
     if (::fstat(fd, &info) != 0) {
         const int statError = errno;
-        return fail(error, QStringLiteral("the home folder %1 cannot be looked at: %2")
-                                   .arg(home, errnoText(statError)));
+        return fail(failure, Problem::HomeUnreachable, home,
+                    QStringLiteral("the home folder %1 cannot be looked at: %2")
+                            .arg(home, errnoText(statError)),
+                    statError);
     }
     const uid_t self = ::geteuid();
     if (info.st_uid != self && info.st_uid != 0) {
-        return fail(error, QStringLiteral("the home folder %1 belongs to %2, who is neither this "
-                                          "account (%3) nor root")
-                                   .arg(home, UserAccount::describe(info.st_uid),
-                                        UserAccount::describe(self)));
+        return fail(
+                failure, Problem::HomeForeign, home,
+                QStringLiteral("the home folder %1 belongs to %2, who is neither this "
+                               "account (%3) nor root")
+                        .arg(home, UserAccount::describe(info.st_uid), UserAccount::describe(self)),
+                0, info.st_uid);
     }
     if ((info.st_mode & OthersMayWrite) && !(info.st_mode & S_ISVTX)) {
-        return fail(error, QStringLiteral("other accounts may write the home folder %1 (mode %2)")
-                                   .arg(home, modeText(info.st_mode)));
+        return fail(failure, Problem::HomeOpenToOthers, home,
+                    QStringLiteral("other accounts may write the home folder %1 (mode %2)")
+                            .arg(home, modeText(info.st_mode)));
     }
     return true;
 }
@@ -85,33 +101,55 @@ bool homeIsSafe(int fd, const QString &home, QString *error)
 
 QString RuntimeFolder::path(QString *error)
 {
+    Failure failure;
+    const QString folder = path(&failure);
+    fail(error, failure.text);
+    return folder;
+}
+
+QString RuntimeFolder::path(Failure *failure)
+{
     QString lookUpError;
-    const std::optional<UserAccount> account = UserAccount::lookUp(::geteuid(), &lookUpError);
+    const uid_t self = ::geteuid();
+    const std::optional<UserAccount> account = UserAccount::lookUp(self, &lookUpError);
     if (!account) {
-        fail(error, lookUpError);
+        fail(failure, Problem::NoAccount, QString(), lookUpError, 0, self);
         return QString();
     }
-    return in(account->home(), error);
+    return in(account->home(), failure);
 }
 
 QString RuntimeFolder::in(const QString &home, QString *error)
 {
+    Failure failure;
+    const QString folder = in(home, &failure);
+    fail(error, failure.text);
+    return folder;
+}
+
+QString RuntimeFolder::in(const QString &home, Failure *failure)
+{
+    if (failure)
+        *failure = Failure();
     const FileDescriptor homeFolder(
             ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (homeFolder.fd() < 0) {
         const int openError = errno;
-        fail(error, QStringLiteral("the home folder %1 cannot be opened: %2")
-                            .arg(home, errnoText(openError)));
+        fail(failure, Problem::HomeUnreachable, home,
+             QStringLiteral("the home folder %1 cannot be opened: %2")
+                     .arg(home, errnoText(openError)),
+             openError);
         return QString();
     }
-    if (!homeIsSafe(homeFolder.fd(), home, error))
+    if (!homeIsSafe(homeFolder.fd(), home, failure))
         return QString();
     const QString folder = home + QLatin1Char('/') + QLatin1String(NAME);
     // Made owner-only from the start, whatever the umask.
     if (::mkdirat(homeFolder.fd(), NAME, S_IRWXU) != 0 && errno != EEXIST) {
         const int makeError = errno;
-        fail(error,
-             QStringLiteral("the folder %1 cannot be made: %2").arg(folder, errnoText(makeError)));
+        fail(failure, Problem::FolderUnreachable, folder,
+             QStringLiteral("the folder %1 cannot be made: %2").arg(folder, errnoText(makeError)),
+             makeError);
         return QString();
     }
     // Looked at through what was opened, so that what was checked is what is used.
@@ -122,33 +160,40 @@ QString RuntimeFolder::in(const QString &home, QString *error)
         const int openError = errno;
         if ((openError == ELOOP || openError == ENOTDIR)
             && ::fstatat(homeFolder.fd(), NAME, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            fail(error,
+            fail(failure, Problem::NotAFolder, folder,
                  QStringLiteral("%1 is %2, not a folder").arg(folder, kindText(info.st_mode)));
         } else {
-            fail(error, QStringLiteral("the folder %1 cannot be opened: %2")
-                                .arg(folder, errnoText(openError)));
+            fail(failure, Problem::FolderUnreachable, folder,
+                 QStringLiteral("the folder %1 cannot be opened: %2")
+                         .arg(folder, errnoText(openError)),
+                 openError);
         }
         return QString();
     }
     if (::fstat(opened.fd(), &info) != 0) {
         const int statError = errno;
-        fail(error, QStringLiteral("the folder %1 cannot be looked at: %2")
-                            .arg(folder, errnoText(statError)));
+        fail(failure, Problem::FolderUnreachable, folder,
+             QStringLiteral("the folder %1 cannot be looked at: %2")
+                     .arg(folder, errnoText(statError)),
+             statError);
         return QString();
     }
     const uid_t self = ::geteuid();
     if (info.st_uid != self) {
-        fail(error,
+        fail(failure, Problem::FolderForeign, folder,
              QStringLiteral("the folder %1 belongs to %2, not to this account (%3)")
-                     .arg(folder, UserAccount::describe(info.st_uid), UserAccount::describe(self)));
+                     .arg(folder, UserAccount::describe(info.st_uid), UserAccount::describe(self)),
+             0, info.st_uid);
         return QString();
     }
     if (info.st_mode & OthersAccess) {
         if (::fchmod(opened.fd(), S_IRWXU) != 0) {
             const int modeError = errno;
-            fail(error, QStringLiteral("the folder %1 is open to other accounts (mode %2) and "
-                                       "cannot be made owner-only: %3")
-                                .arg(folder, modeText(info.st_mode), errnoText(modeError)));
+            fail(failure, Problem::FolderNotTightened, folder,
+                 QStringLiteral("the folder %1 is open to other accounts (mode %2) and "
+                                "cannot be made owner-only: %3")
+                         .arg(folder, modeText(info.st_mode), errnoText(modeError)),
+                 modeError);
             return QString();
         }
         qWarning().noquote() << QStringLiteral("The folder %1 was open to other accounts (mode "
@@ -161,6 +206,12 @@ QString RuntimeFolder::in(const QString &home, QString *error)
 QString RuntimeFolder::filePath(const QString &name, QString *error)
 {
     const QString folder = path(error);
+    return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
+}
+
+QString RuntimeFolder::filePath(const QString &name, Failure *failure)
+{
+    const QString folder = path(failure);
     return folder.isEmpty() ? QString() : folder + QLatin1Char('/') + name;
 }
 

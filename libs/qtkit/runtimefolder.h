@@ -26,14 +26,51 @@ public:
         Foreign,
     };
 
+    // Why the folder cannot be had, for a caller that tells a person in words of its own.
+    enum class Problem {
+        None,
+        // The running account has no entry in the user database.
+        NoAccount,
+        // The home folder cannot be opened or looked at.
+        HomeUnreachable,
+        // The home folder belongs to another account, not root.
+        HomeForeign,
+        // Other accounts may write the home folder, and it is not sticky.
+        HomeOpenToOthers,
+        // The folder cannot be made, opened or looked at.
+        FolderUnreachable,
+        // A link, a file or anything else but a folder has its name.
+        NotAFolder,
+        // The folder belongs to another account.
+        FolderForeign,
+        // The folder is open to other accounts and cannot be made owner-only.
+        FolderNotTightened,
+    };
+    struct Failure
+    {
+        Problem problem = Problem::None;
+        // The home or the folder it concerns.
+        QString place;
+        // The owner of the place for HomeForeign and FolderForeign, the running account
+        // for NoAccount.
+        uid_t owner = 0;
+        // The system's error number when a call failed, else 0.
+        int error = 0;
+        // The whole reason in English, for logs.
+        QString text;
+    };
+
     // The folder of the running account, made (0700) when missing and made owner-only
     // when it is open to others. Empty, with the reason in error, when the account has no
     // home that is its own, or the folder there is a link or another account's.
     static QString path(QString *error = nullptr);
+    static QString path(Failure *failure);
     // The same in the given home folder.
     static QString in(const QString &home, QString *error = nullptr);
+    static QString in(const QString &home, Failure *failure);
     // The path of name in the running account's folder; empty as path() is.
     static QString filePath(const QString &name, QString *error = nullptr);
+    static QString filePath(const QString &name, Failure *failure);
 
     // Whether path names an entry of the running account of the given kind (S_IFREG,
     // S_IFSOCK, ...); links are not followed. For a foreign one, why says what it is.

@@ -9,6 +9,7 @@
 #include "support/receiptannouncement.h"
 #include "support/receiptfolder.h"
 #include "support/receiptimage.h"
+#include "support/umaskscope.h"
 
 #include "qtkit/runtimefolder.h"
 #include "relayd/relaydqueryhandler.h"
@@ -29,11 +30,21 @@
 #include <QtTest>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int WaitMs = 10000;
+
+// The permission bits of what is at path, links not followed; -1 when nothing is there.
+int modeOf(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return -1;
+    return int(info.st_mode & 07777);
+}
 
 qint64 cashOf(const FiscalServerStub &server)
 {
@@ -154,6 +165,8 @@ private Q_SLOTS:
     void receiptPictureHoldsEveryLine();
     void printerKindDecidesThePicture_data();
     void printerKindDecidesThePicture();
+    void receiptsAreTheAccountsAlone_data();
+    void receiptsAreTheAccountsAlone();
     void pictureIsAnnouncedByItsPath();
     void announcementWithoutListenerFails();
     void socketOfAnotherAccountIsToldNothing();
@@ -332,6 +345,54 @@ void TestRoadStandIns::printerKindDecidesThePicture()
         QVERIFY(!QImage(printService.receiptImages().first()).isNull());
         QTRY_VERIFY_WITH_TIMEOUT(listener.hasPendingConnections(), WaitMs);
     }
+}
+
+void TestRoadStandIns::receiptsAreTheAccountsAlone_data()
+{
+    QTest::addColumn<bool>("folderThere");
+    QTest::addColumn<int>("folderMode");
+
+    // ~/receipts made by the stand-in, with a parent it makes too.
+    QTest::newRow("folder made") << false << 0700;
+    // A folder the user chose and opened to others keeps its rights.
+    QTest::newRow("folder there already") << true << 0755;
+}
+
+// What was sold is the running account's business alone: the receipts and their pictures,
+// and a folder the stand-in makes for them, whatever the umask, as kovar keeps its own.
+void TestRoadStandIns::receiptsAreTheAccountsAlone()
+{
+    QFETCH(bool, folderThere);
+    QFETCH(int, folderMode);
+    const UmaskScope umask(022);
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QTemporaryDir home;
+    const QString parent = home.filePath(QStringLiteral("shop"));
+    const QString folder = parent + QStringLiteral("/receipts");
+    if (folderThere) {
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+    }
+    PrintServiceStub printService(folder);
+    // Nobody listens there: no ventrix of this account is told of the test's receipt.
+    printService.setReceiptFileServer(
+            QStringLiteral("receiptFile-alone-%1").arg(QCoreApplication::applicationPid()));
+    printService.setImagePrinterFirst(true);
+    QVERIFY(printService.start());
+    QTRY_VERIFY_WITH_TIMEOUT(printService.isOpen(), WaitMs);
+    QSignalSpy drawn(&printService, &PrintServiceStub::imageDrawn);
+    QVERIFY(sendToPrint(documentOf({QStringLiteral("ИТОГ =120.00")})));
+    QTRY_COMPARE_WITH_TIMEOUT(drawn.count(), 1, WaitMs);
+
+    QCOMPARE(modeOf(folder), folderMode);
+    if (!folderThere)
+        QCOMPARE(modeOf(parent), 0700);
+    const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files, (QStringList {QStringLiteral("receipt-0001.png"),
+                                  QStringLiteral("receipt-0001.txt")}));
+    for (const QString &file : files)
+        QCOMPARE(modeOf(QDir(folder).filePath(file)), 0600);
 }
 
 void TestRoadStandIns::pictureIsAnnouncedByItsPath()

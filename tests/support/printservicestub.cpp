@@ -9,9 +9,9 @@
 #include "relayd/relaydqueryworker.h"
 #include "slipprint/printerinfo.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
-#include <QSaveFile>
 
 namespace {
 
@@ -93,10 +93,9 @@ void PrintServiceStub::print(const QVariantMap &map)
     document.setMap(map);
     m_documents << document;
     const QString file = m_folder.nextFile(QStringLiteral("txt"));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(receiptText(document).toUtf8()) < 0
-        || !out.commit()) {
-        qWarning().noquote() << "Cannot write the receipt" << file << out.errorString();
+    QString error;
+    if (!ReceiptFolder::write(file, receiptText(document).toUtf8(), &error)) {
+        qWarning().noquote() << "Cannot write the receipt" << file << error;
         return;
     }
     m_files << file;
@@ -121,10 +120,12 @@ bool PrintServiceStub::drawsImages() const
 void PrintServiceStub::drawImage(const frprint::TextPrinterDocument &document)
 {
     const QString file = m_folder.nextFile(QStringLiteral("png"));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || !receiptImage(document).save(&out, "PNG")
-        || !out.commit()) {
-        qWarning().noquote() << "Cannot write the receipt picture" << file << out.errorString();
+    QByteArray png;
+    QBuffer buffer(&png);
+    QString error;
+    if (!buffer.open(QIODevice::WriteOnly) || !receiptImage(document).save(&buffer, "PNG")
+        || !ReceiptFolder::write(file, png, &error)) {
+        qWarning().noquote() << "Cannot write the receipt picture" << file << error;
         return;
     }
     m_images << file;

@@ -809,6 +809,10 @@
         <source>Изменения не записаны: нажмите &quot;Записать&quot;</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 не загружен: фискальное ядро не ответило или отказало. Таблица очищена, чтобы в ней не остались прежние данные; проверьте, что службы запущены, и нажмите &quot;Обновить&quot; ещё раз.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ProgrammingModeTabsWidget</name>
@@ -844,6 +848,10 @@
         <source>Внимание</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>%1 изменён, но изменения не записаны. Загрузить его из фискального ядра заново? Изменения будут потеряны.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ProviderParameterFillWidget</name>
@@ -859,10 +867,6 @@
 <context>
     <name>ReceiptServer</name>
     <message>
-        <source>Последний чек не показывается: нет своей папки для приёма (%1).</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Последний чек не показывается: место %1 занято другой программой или файлом.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -872,6 +876,105 @@
     </message>
     <message>
         <source>Новая попытка через %1 с.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Последний чек не показывается: у этой учётной записи нет своей папки для приёма чеков (%1).</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ReceiptServerReason</name>
+    <message>
+        <source>учётной записи %1 нет в базе пользователей</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>домашняя папка %1 недоступна: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>домашняя папка %1 принадлежит учётной записи %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>в домашнюю папку %1 могут писать другие учётные записи</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>папку %1 не удаётся создать или открыть: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>на месте папки %1 стоит ссылка или файл</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>папка %1 принадлежит учётной записи %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>папка %1 открыта другим учётным записям, и закрыть её не удаётся: %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>папка недоступна</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>нет прав доступа</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>имя уже занято</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>имя не подходит для сокета: путь слишком длинный или его папки нет</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>системе не хватает ресурсов</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>неизвестная ошибка сокета</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ошибка сокета номер %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Конфигуратор запущен от имени учётной записи %1, а папка профиля %2 принадлежит учётной записи %3. Чеки, которые печатают программы %3 (служба печати), показывает конфигуратор, запущенный от имени %3; сюда придут только чеки программ учётной записи %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>с номером %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>её нет</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>на пути к ней стоит не папка</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>на пути к ней слишком много ссылок</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>диск открыт только для чтения</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>на диске нет места</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>ошибка системы номер %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1364,6 +1467,14 @@
         <source>Список отделов записан, но таблицу налогов записать не удалось. Проверьте, что службы запущены, и нажмите &quot;Записать&quot; ещё раз.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Таблица налогов не загружена.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Список отделов загружен, но таблицу налогов загрузить не удалось: её поля очищены, и она не будет записана. Проверьте, что службы запущены, и нажмите &quot;Обновить&quot; ещё раз.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>SectionsModel</name>
@@ -1401,6 +1512,45 @@
     </message>
     <message>
         <source>Наименование</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ServiceButtonReasons</name>
+    <message>
+        <source>Служба svcwarden уже установлена.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Установить службу может только администратор (root): запустите конфигуратор от имени root или выполните команду sudo %1 -i &apos;&apos; &apos;&apos;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Служба svcwarden уже работает.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Служба svcwarden не работает.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Чтобы удалить службу, сначала остановите её.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Состояние службы svcwarden не удаётся узнать; подробности записаны в журнал конфигуратора.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Служба svcwarden не установлена, а установить её может только администратор (root).</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Служба svcwarden не установлена.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>svcwarden запущен не через systemd, поэтому systemd не может ни запустить, ни остановить его: остановите его так же, как запускали.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

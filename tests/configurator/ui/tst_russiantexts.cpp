@@ -63,7 +63,9 @@ const QStringList &allowedWords()
                QStringLiteral("Wi-Fi"), QStringLiteral("GSM"), QStringLiteral("Email"),
                QStringLiteral("TLV"), QStringLiteral("COM"),
                // Units.
-               QStringLiteral("mm"), QStringLiteral("ms")};
+               QStringLiteral("mm"), QStringLiteral("ms"),
+               // The services manager, the system's one and the account that installs it.
+               QStringLiteral("svcwarden"), QStringLiteral("systemd"), QStringLiteral("root")};
     return words;
 }
 

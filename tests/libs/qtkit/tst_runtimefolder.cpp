@@ -11,9 +11,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+Q_DECLARE_METATYPE(qtkit::RuntimeFolder::Problem)
 
 namespace {
 
@@ -79,22 +82,32 @@ void TestRuntimeFolder::inTheHome_data()
     QTest::addColumn<bool>("taken");
     // In the reason it is not, or in the log when it is.
     QTest::addColumn<QString>("said");
+    // What a caller that speaks to a person is given, and where: "home" or "folder".
+    QTest::addColumn<RuntimeFolder::Problem>("problem");
+    QTest::addColumn<QString>("place");
 
-    QTest::newRow("made when missing") << "nothing" << true << QString();
-    QTest::newRow("own folder") << "own folder" << true << QString();
+    using P = RuntimeFolder::Problem;
+    QTest::newRow("made when missing") << "nothing" << true << QString() << P::None << QString();
+    QTest::newRow("own folder") << "own folder" << true << QString() << P::None << QString();
     QTest::newRow("own folder open to others")
-            << "own folder open to others" << true << "was open to other accounts (mode 0755)";
+            << "own folder open to others" << true << "was open to other accounts (mode 0755)"
+            << P::None << QString();
     QTest::newRow("folder of another account")
-            << "folder of another account" << false << "belongs to nobody";
-    QTest::newRow("link to an own folder") << "link" << false << "is a link, not a folder";
-    QTest::newRow("file") << "file" << false << "is a file, not a folder";
+            << "folder of another account" << false << "belongs to nobody" << P::FolderForeign
+            << "folder";
+    QTest::newRow("link to an own folder")
+            << "link" << false << "is a link, not a folder" << P::NotAFolder << "folder";
+    QTest::newRow("file") << "file" << false << "is a file, not a folder" << P::NotAFolder
+                          << "folder";
     QTest::newRow("home open to others")
-            << "home open to others" << false << "other accounts may write the home folder";
+            << "home open to others" << false << "other accounts may write the home folder"
+            << P::HomeOpenToOthers << "home";
     QTest::newRow("sticky home open to others")
-            << "sticky home open to others" << true << QString();
-    QTest::newRow("home of another account")
-            << "home of another account" << false << "belongs to nobody";
-    QTest::newRow("no home") << "no home" << false << "cannot be opened";
+            << "sticky home open to others" << true << QString() << P::None << QString();
+    QTest::newRow("home of another account") << "home of another account" << false
+                                             << "belongs to nobody" << P::HomeForeign << "home";
+    QTest::newRow("no home") << "no home" << false << "cannot be opened" << P::HomeUnreachable
+                             << "home";
 }
 
 void TestRuntimeFolder::inTheHome()
@@ -102,6 +115,8 @@ void TestRuntimeFolder::inTheHome()
     QFETCH(QString, before);
     QFETCH(bool, taken);
     QFETCH(QString, said);
+    QFETCH(RuntimeFolder::Problem, problem);
+    QFETCH(QString, place);
 
     if (before.contains(QLatin1String("another account")) && !otherAccount())
         QSKIP("Giving a folder to another account takes root and the account nobody");
@@ -136,11 +151,25 @@ void TestRuntimeFolder::inTheHome()
     // Under any umask, the folder made is the owner's alone.
     const UmaskScope umask(0);
     LogCapture log;
-    QString error;
-    const QString path = RuntimeFolder::in(home, &error);
+    RuntimeFolder::Failure failure;
+    failure.problem = RuntimeFolder::Problem::NotAFolder;
+    const QString path = RuntimeFolder::in(home, &failure);
+    QCOMPARE(failure.problem, problem);
     if (!taken) {
         QVERIFY(path.isEmpty());
+        const QString &error = failure.text;
         QVERIFY2(error.contains(said), qPrintable(error));
+        QCOMPARE(failure.place, place == QLatin1String("home") ? home : folder());
+        if (problem == RuntimeFolder::Problem::HomeForeign
+            || problem == RuntimeFolder::Problem::FolderForeign) {
+            QCOMPARE(failure.owner, ::getpwnam("nobody")->pw_uid);
+        }
+        if (problem == RuntimeFolder::Problem::HomeUnreachable)
+            QCOMPARE(failure.error, ENOENT);
+        // The reason as the older call gives it.
+        QString plain;
+        QVERIFY(RuntimeFolder::in(home, &plain).isEmpty());
+        QCOMPARE(plain, error);
         // Whatever was there is left as it was.
         const QFileInfo after(folder());
         QCOMPARE(after.exists(), beforeInfo.exists());

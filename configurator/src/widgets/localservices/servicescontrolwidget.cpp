@@ -4,6 +4,7 @@
 #include "frcfgroot.h"
 #include "ui/uiprompts.h"
 #include "ventrixtimings.h"
+#include "widgets/localservices/servicebuttonreasons.h"
 #include "widgets/localservices/serviceinstallreason.h"
 #include "widgets/localservices/servicesmanagerrestart.h"
 
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 namespace {
@@ -22,6 +24,12 @@ const QString ProgramFile = QStringLiteral("svcwarden.exe");
 #else
 const QString ProgramFile = QStringLiteral("svcwarden");
 #endif
+
+QString programPath()
+{
+    return QStringLiteral("%1/%2").arg(QCoreApplication::applicationDirPath(), ProgramFile);
+}
+
 } // namespace
 
 ServicesControlWidget::ServicesControlWidget(QWidget *parent)
@@ -41,8 +49,12 @@ ServicesControlWidget::ServicesControlWidget(QWidget *parent)
     m_pollTimer->setInterval(VentrixTimings::current().servicesPollMs);
     m_pollTimer->setSingleShot(true);
     // Nothing is offered before the manager has told its state.
-    for (QToolButton *button : {ui->tbInstall, ui->tbRun, ui->tbStop, ui->tbUninstall})
+    for (QToolButton *button : {ui->tbInstall, ui->tbRun, ui->tbStop, ui->tbUninstall}) {
         button->setEnabled(false);
+        // A greyed button's tip adds why; the form's may be rich text.
+        m_toolTips.insert(button, QTextDocumentFragment::fromHtml(button->toolTip()).toPlainText());
+    }
+    ui->lbState->hide();
     checkServiceState();
 }
 
@@ -60,8 +72,7 @@ bool ServicesControlWidget::isServiceRunning() const
 
 void ServicesControlWidget::registreService()
 {
-    const QString path
-            = QStringLiteral("%1/%2").arg(QCoreApplication::applicationDirPath(), ProgramFile);
+    const QString path = programPath();
     runAction(
             [path](QtServiceController &controller) -> Result {
                 if (controller.isInstalled())
@@ -199,10 +210,28 @@ void ServicesControlWidget::logReadOutcome(const QString &failure)
 
 void ServicesControlWidget::showState()
 {
-    ui->tbInstall->setEnabled(!m_acting && !m_installed);
-    ui->tbUninstall->setEnabled(!m_acting && m_installed && !m_running);
-    ui->tbRun->setEnabled(!m_acting && m_installed && !m_running && !m_runningOutside);
-    ui->tbStop->setEnabled(!m_acting && m_running);
+    ServiceButtonReasons::State state;
+    state.installed = m_installed;
+    state.running = m_running;
+    state.runningOutside = m_runningOutside;
+    state.unknown = !m_readFailure.isEmpty();
+    state.administrator = ServiceButtonReasons::runsAsAdministrator();
+    const ServiceButtonReasons reasons(state, programPath());
+    offer(ui->tbInstall, reasons.install());
+    offer(ui->tbUninstall, reasons.uninstall());
+    offer(ui->tbRun, reasons.run());
+    offer(ui->tbStop, reasons.stop());
+    const QString line = reasons.line();
+    ui->lbState->setText(line);
+    ui->lbState->setVisible(!line.isEmpty());
     ui->tbLed->setIcon(QIcon(isServiceRunning() ? QStringLiteral(":/icons/greenled.png")
                                                 : QStringLiteral(":/icons/redled.png")));
+}
+
+void ServicesControlWidget::offer(QToolButton *button, const QString &reason)
+{
+    // While an action runs every button waits for it, whatever the state.
+    button->setEnabled(!m_acting && reason.isEmpty());
+    const QString tip = m_toolTips.value(button);
+    button->setToolTip(reason.isEmpty() ? tip : tip + QLatin1Char('\n') + reason);
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
 
 class QTimer;
+class QToolButton;
 class QtServiceController;
 class ServiceControlThread;
 
@@ -19,7 +21,8 @@ class ServicesControlWidget;
 // runs in a thread of its own and the strip shows the answer when it comes; while an
 // action is under way its buttons are disabled. A svcwarden that runs outside the system's
 // services manager lights the lamp too, but is offered neither a start nor a stop, which
-// that manager could not carry out.
+// that manager could not carry out. A greyed button says why in its tool tip, and a line
+// below the buttons says what keeps them greyed (ServiceButtonReasons).
 class ServicesControlWidget : public QWidget
 {
     Q_OBJECT
@@ -62,6 +65,8 @@ private:
     // Polled every two seconds, a failing read would fill the log.
     void logReadOutcome(const QString &failure);
     void showState();
+    // Enabled when there is no reason against it; the tip then says the reason.
+    void offer(QToolButton *button, const QString &reason);
 
     Ui::ServicesControlWidget *ui;
     std::unique_ptr<ServiceControlThread> m_service;
@@ -74,4 +79,6 @@ private:
     bool m_readAgain = false;
     bool m_acting = false;
     QString m_readFailure;
+    // The form's tool tips, as plain text.
+    QHash<QToolButton *, QString> m_toolTips;
 };

@@ -22,6 +22,6 @@ bool DiscountAddEditorWidget::save()
 {
     if (!ProgrammingEditorWidget::save())
         return false;
-    model()->reload();
+    model()->readBack();
     return true;
 }

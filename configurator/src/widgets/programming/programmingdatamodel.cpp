@@ -13,11 +13,26 @@ ProgrammingDataModel::ProgrammingDataModel(int columns, QObject *parent)
 
 bool ProgrammingDataModel::reload()
 {
+    return fetch(true);
+}
+
+bool ProgrammingDataModel::readBack()
+{
+    return fetch(false);
+}
+
+bool ProgrammingDataModel::fetch(bool forgetOnFailure)
+{
     beginResetModel();
     const bool fetched = fetchList();
     if (fetched) {
         m_modified = false;
         m_loaded = true;
+    } else if (forgetOnFailure) {
+        // What the table held may no longer be what the fiscal core holds.
+        clearList();
+        m_modified = false;
+        m_loaded = false;
     }
     endResetModel();
     Q_EMIT dataChanged();

@@ -17,8 +17,12 @@ class ProgrammingDataModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    // Fetches the whole list. On failure the table and the modified flag stay as they were.
+    // Fetches the whole list. On failure the table is emptied and counts as never loaded,
+    // so that nothing the fiscal core did not give now is shown or written as its list.
     bool reload();
+    // Fetches the list again after a write. On failure the table keeps what was written,
+    // which the fiscal core took.
+    bool readBack();
     // Writes the whole list. Before a list has come from the fiscal core nothing is sent:
     // the empty table would clear what the fiscal core holds. On failure the modified flag
     // stays set, and the edits stay for another attempt.
@@ -44,6 +48,7 @@ protected:
     ProgrammingDataModel(int columns, QObject *parent);
 
     virtual int itemCount() const = 0;
+    virtual void clearList() = 0;
     // The fiscal-core calls on the whole list.
     virtual bool fetchList() = 0;
     virtual bool storeList() = 0;
@@ -55,6 +60,7 @@ protected:
 
 private:
     bool isCell(const QModelIndex &index) const;
+    bool fetch(bool forgetOnFailure);
 
     const int m_columnCount;
     core::ZunderExternalApi *m_api;

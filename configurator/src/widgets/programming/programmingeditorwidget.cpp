@@ -37,10 +37,23 @@ ProgrammingDataModel *ProgrammingEditorWidget::model() const
     return m_model;
 }
 
-void ProgrammingEditorWidget::load()
+bool ProgrammingEditorWidget::hasUnsavedEdits() const
 {
-    m_model->reload();
+    return m_model && m_model->isModified();
+}
+
+bool ProgrammingEditorWidget::load()
+{
+    m_errorString.clear();
+    const bool loaded = m_model->reload();
     m_view->resizeColumnsToContents();
+    if (!loaded) {
+        return fail(tr("%1 не загружен: фискальное ядро не ответило или отказало. Таблица "
+                       "очищена, чтобы в ней не остались прежние данные; проверьте, что службы "
+                       "запущены, и нажмите \"Обновить\" ещё раз.")
+                            .arg(m_listName));
+    }
+    return true;
 }
 
 bool ProgrammingEditorWidget::save()
@@ -68,7 +81,7 @@ bool ProgrammingEditorWidget::fail(const QString &text)
 
 void ProgrammingEditorWidget::onDataChanged()
 {
-    const bool modified = m_model && m_model->isModified();
+    const bool modified = hasUnsavedEdits();
     m_markerIcon->setVisible(modified);
     m_markerText->setVisible(modified);
     // An edit may make a cell longer than its column ("НДС 18%" to "НДС не облагается"):

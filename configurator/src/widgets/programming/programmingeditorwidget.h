@@ -13,12 +13,18 @@ class ProgrammingEditorWidget : public QWidget
 {
     Q_OBJECT
 public:
-    // Fetches the table from the fiscal core.
-    virtual void load();
+    // Fetches the table from the fiscal core; false when something was not loaded, and
+    // errorString() then tells the user what and why. A table that was not loaded is shown
+    // empty and is not written.
+    virtual bool load();
     // Writes the table to the fiscal core; false when something was not written, and
     // errorString() then tells the user what and why.
     virtual bool save();
     QString errorString() const { return m_errorString; }
+    // The table holds edits not written, and the marker shows.
+    bool hasUnsavedEdits() const;
+    // As in "Список кассиров".
+    QString listName() const { return m_listName; }
 
 public Q_SLOTS:
     // The marker follows the table's modified flag.
@@ -33,7 +39,7 @@ protected:
                 QLabel *markerText, const QString &listName);
     ProgrammingDataModel *model() const;
     QTableView *view() const { return m_view; }
-    // Returns false, for save().
+    // Returns false, for load() and save().
     bool fail(const QString &text);
 
 private:

@@ -24,6 +24,7 @@ protected:
     using ProgrammingDataModel::ProgrammingDataModel;
 
     int itemCount() const override { return m_list.size(); }
+    void clearList() override { m_list.clear(); }
 
     QList<Item> m_list;
 };

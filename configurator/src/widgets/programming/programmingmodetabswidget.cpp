@@ -3,6 +3,7 @@
 
 #include "frcfgroot.h"
 #include "ui/uiprompts.h"
+#include "widgets/programming/programmingeditorwidget.h"
 
 ProgrammingModeTabsWidget::ProgrammingModeTabsWidget(QWidget *parent)
     : QWidget(parent)
@@ -32,11 +33,25 @@ ProgrammingEditorWidget *ProgrammingModeTabsWidget::shownEditor() const
 
 void ProgrammingModeTabsWidget::on_pbRefresh_clicked()
 {
+    ProgrammingEditorWidget *editor = shownEditor();
+    if (!editor)
+        return;
     FrCfgRoot *root = RootSingleton<FrCfgRoot>::instance();
+    if (editor->hasUnsavedEdits()
+        && root->prompts().question(
+                   this, tr("Внимание"),
+                   tr("%1 изменён, но изменения не записаны. Загрузить его из фискального ядра "
+                      "заново? Изменения будут потеряны.")
+                           .arg(editor->listName()),
+                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+                   != QMessageBox::Yes) {
+        return;
+    }
     root->showWaitWidget(tr("Setting fr to programming mode"), false);
-    if (ProgrammingEditorWidget *editor = shownEditor())
-        editor->load();
+    const bool loaded = editor->load();
     root->closeWaitWidget();
+    if (!loaded)
+        root->prompts().warning(this, tr("Внимание"), editor->errorString());
 }
 
 void ProgrammingModeTabsWidget::on_pbSend_clicked()

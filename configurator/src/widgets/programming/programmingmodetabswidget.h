@@ -8,7 +8,8 @@ class ProgrammingModeTabsWidget;
 class ProgrammingEditorWidget;
 
 // The programming page: the fiscal core's cashiers, sections with taxes and discounts, one
-// tab each. Its two buttons load or write the shown tab alone, over the bus.
+// tab each. Its two buttons load or write the shown tab alone, over the bus, and say what
+// failed; a load over edits not written asks first.
 class ProgrammingModeTabsWidget : public QWidget
 {
     Q_OBJECT

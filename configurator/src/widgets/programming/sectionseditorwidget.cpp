@@ -33,24 +33,33 @@ SectionsEditorWidget::~SectionsEditorWidget()
     delete ui;
 }
 
-void SectionsEditorWidget::load()
+bool SectionsEditorWidget::load()
 {
-    ProgrammingEditorWidget::load();
+    // What the combos show is no longer the fiscal core's table, whatever comes next.
+    m_taxMapLoaded = false;
+    if (!ProgrammingEditorWidget::load()) {
+        clearTaxRates();
+        return fail(errorString() + QLatin1Char(' ') + tr("Таблица налогов не загружена."));
+    }
     const std::optional<core::VornTaxMap> taxMap = model()->api()->getTaxMap();
     if (!taxMap) {
-        qWarning() << "The tax table could not be read; its combos keep what they show";
-        return;
+        qWarning() << "The tax table could not be read; its combos are emptied";
+        clearTaxRates();
+        return fail(tr("Список отделов загружен, но таблицу налогов загрузить не удалось: её "
+                       "поля очищены, и она не будет записана. Проверьте, что службы запущены, "
+                       "и нажмите \"Обновить\" ещё раз."));
     }
     m_taxMapLoaded = true;
     for (int i = 0; i < m_taxCombos.size(); ++i)
         taxratecombo::show(m_taxCombos.at(i), (*taxMap)[quint8(i + 1)]);
+    return true;
 }
 
 bool SectionsEditorWidget::save()
 {
     if (!ProgrammingEditorWidget::save())
         return fail(errorString() + QLatin1Char(' ') + tr("Таблица налогов не записана."));
-    model()->reload();
+    model()->readBack();
     if (!m_taxMapLoaded) {
         return fail(tr("Список отделов записан. Таблица налогов не записана: она ещё не "
                        "загружена из фискального ядра. Нажмите \"Обновить\", проверьте её и "
@@ -64,6 +73,12 @@ bool SectionsEditorWidget::save()
                        "Проверьте, что службы запущены, и нажмите \"Записать\" ещё раз."));
     }
     return true;
+}
+
+void SectionsEditorWidget::clearTaxRates()
+{
+    for (QComboBox *combo : qAsConst(m_taxCombos))
+        taxratecombo::show(combo, 0);
 }
 
 void SectionsEditorWidget::showTaxRates(const TaxRates &rates)

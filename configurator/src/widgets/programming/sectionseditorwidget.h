@@ -21,7 +21,7 @@ public:
     explicit SectionsEditorWidget(QWidget *parent = nullptr);
     ~SectionsEditorWidget() override;
 
-    void load() override;
+    bool load() override;
     bool save() override;
 
 public Q_SLOTS:
@@ -33,6 +33,8 @@ public Q_SLOTS:
 private:
     using TaxRates = std::array<uint, 6>;
     void showTaxRates(const TaxRates &rates);
+    // Rate 0 everywhere: what a combo shows when nothing was loaded.
+    void clearTaxRates();
 
     Ui::SectionsEditorWidget *ui;
     QList<QComboBox *> m_taxCombos;

@@ -4,6 +4,7 @@
 #include "ventrixtimings.h"
 #include "widgets/reports/receiptpicture.h"
 #include "widgets/reports/receiptserver.h"
+#include "widgets/reports/receiptserverreason.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -51,14 +52,18 @@ void CheckWidget::setServerNameForTest(const QString &name)
 
 void CheckWidget::showServerProblem()
 {
-    // No picture can have come while the page did not listen.
-    if (m_server->problem().isEmpty()) {
+    // No picture can have come while the page did not listen. Listening for an account
+    // whose programs do not print the shop's receipts, the page says whose ventrix shows
+    // them rather than stay blank.
+    const QString text = m_server->problem().isEmpty() ? ReceiptServerReason::foreignProfileText()
+                                                       : m_server->problem();
+    if (text.isEmpty()) {
         ui->label->clear();
         return;
     }
     ui->label->setAlignment(Qt::AlignCenter);
     ui->label->setWordWrap(true);
-    ui->label->setText(m_server->problem());
+    ui->label->setText(text);
     ui->label->resize(PictureWidth, ui->label->heightForWidth(PictureWidth));
 }
 

@@ -17,7 +17,9 @@ class CheckWidget;
 // folder (ReceiptServer) and writing the picture's path; the page shows the picture
 // PictureWidth pixels wide and emits checkRecieved, on which the main window shows the
 // page. One client at a time: a new connection replaces the one before. While the page
-// cannot listen, it says why in place of a picture.
+// cannot listen, it says why in place of a picture; run by another account than the
+// profile folder's owner (root, for one), whose programs announce the shop's receipts, it
+// says whose ventrix shows them until a receipt comes.
 class CheckWidget : public QScrollArea
 {
     Q_OBJECT

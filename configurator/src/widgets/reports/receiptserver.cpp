@@ -1,6 +1,7 @@
 #include "widgets/reports/receiptserver.h"
 
 #include "ventrixtimings.h"
+#include "widgets/reports/receiptserverreason.h"
 
 #include "qtkit/runtimefolder.h"
 
@@ -52,14 +53,15 @@ QLocalSocket *ReceiptServer::nextPendingConnection()
 
 void ReceiptServer::listen()
 {
-    QString error;
-    const QString path = qtkit::RuntimeFolder::filePath(m_name, &error);
+    qtkit::RuntimeFolder::Failure failure;
+    const QString path = qtkit::RuntimeFolder::filePath(m_name, &failure);
     if (path.isEmpty()) {
-        listenFailed(
-                QStringLiteral("RECEIPT_SERVER_NOT_LISTENING %1: this account has no "
-                               "runtime folder, %2")
-                        .arg(m_name, error),
-                tr("Последний чек не показывается: нет своей папки для приёма (%1).").arg(error));
+        listenFailed(QStringLiteral("RECEIPT_SERVER_NOT_LISTENING %1: this account has no "
+                                    "runtime folder, %2")
+                             .arg(m_name, failure.text),
+                     tr("Последний чек не показывается: у этой учётной записи нет своей папки "
+                        "для приёма чеков (%1).")
+                             .arg(ReceiptServerReason::folderText(failure)));
         return;
     }
     const QString holder = nameHolder(path);
@@ -76,7 +78,7 @@ void ReceiptServer::listen()
         listenFailed(QStringLiteral("RECEIPT_SERVER_NOT_LISTENING %1: %2")
                              .arg(path, m_server->errorString()),
                      tr("Последний чек не показывается: %1 не открывается (%2).")
-                             .arg(path, m_server->errorString()));
+                             .arg(path, ReceiptServerReason::socketText(m_server->serverError())));
         return;
     }
     qWarning().noquote() << "RECEIPT_SERVER_LISTENING" << path;

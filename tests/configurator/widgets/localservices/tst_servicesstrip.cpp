@@ -12,17 +12,20 @@
 #include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 
+#include "widgets/localservices/servicebuttonreasons.h"
 #include "widgets/localservices/servicescontrolwidget.h"
 #include "widgets/localservices/servicesmanagerrestart.h"
 
 #include "qtsolutions/servicepresence.h"
 #include "qtsolutions/servicetimings.h"
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 using State = FakeServicesManager::State;
@@ -132,9 +135,12 @@ class TestServicesStrip : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void cleanupTestCase();
 
     void buttonsAndLampFollowTheState_data();
     void buttonsAndLampFollowTheState();
+    void greyedButtonsSayWhy_data();
+    void greyedButtonsSayWhy();
     void actions_data();
     void actions();
     void actionThatNoLongerAppliesDoesNothing_data();
@@ -163,8 +169,15 @@ void TestServicesStrip::init()
     serviceTimings.stopPollIntervalMs = 5;
     ServiceTimings::setCurrent(serviceTimings);
     m_manager->setState(State());
+    // The strip offers the install as it does to root, whoever runs the test.
+    ServiceButtonReasons::setAdministratorForTest(true);
     ventrixtest::prompts().clear();
     ventrixtest::setTiming(&VentrixTimings::servicesPollMs, NoPollMs);
+}
+
+void TestServicesStrip::cleanupTestCase()
+{
+    ServiceButtonReasons::setAdministratorForTest(std::nullopt);
 }
 
 void TestServicesStrip::buttonsAndLampFollowTheState_data()
@@ -226,6 +239,103 @@ void TestServicesStrip::buttonsAndLampFollowTheState()
              QStringLiteral("Driver status"));
     QVERIFY(m_manager->calls().isEmpty());
     QCOMPARE(ventrixtest::prompts().count(), 0);
+}
+
+void TestServicesStrip::greyedButtonsSayWhy_data()
+{
+    QTest::addColumn<State>("state");
+    // A svcwarden outside the manager announces itself.
+    QTest::addColumn<bool>("outside");
+    QTest::addColumn<bool>("administrator");
+    // The systemd backend, whose state read fails.
+    QTest::addColumn<bool>("unreadable");
+    // Why each of tbInstall, tbRun, tbStop and tbUninstall is greyed; empty when it is not.
+    QTest::addColumn<QStringList>("reasons");
+    // The line below the buttons; empty when it is hidden.
+    QTest::addColumn<QString>("line");
+
+    const QString notInstalled = QStringLiteral("Служба svcwarden не установлена.");
+    const QString installed = QStringLiteral("Служба svcwarden уже установлена.");
+    const QString notAdministrator
+            = QStringLiteral("Установить службу может только администратор (root): запустите "
+                             "конфигуратор от имени root или выполните команду sudo %1/svcwarden "
+                             "-i '' ''.")
+                      .arg(QCoreApplication::applicationDirPath());
+    const QString outside = QStringLiteral(
+            "svcwarden запущен не через systemd, поэтому systemd не может ни запустить, ни "
+            "остановить его: остановите его так же, как запускали.");
+    const QString running = QStringLiteral("Служба svcwarden уже работает.");
+    const QString stopped = QStringLiteral("Служба svcwarden не работает.");
+    const QString stopFirst = QStringLiteral("Чтобы удалить службу, сначала остановите её.");
+
+    QTest::newRow("not installed")
+            << State() << false << true << false
+            << QStringList {QString(), notInstalled, notInstalled, notInstalled} << notInstalled;
+    QTest::newRow("not installed, not root")
+            << State() << false << false << false
+            << QStringList {notAdministrator, notInstalled, notInstalled, notInstalled}
+            << QStringLiteral("Служба svcwarden не установлена, а установить её может только "
+                              "администратор (root).");
+    QTest::newRow("installed, stopped")
+            << State::installedAndStopped() << false << true << false
+            << QStringList {installed, QString(), stopped, QString()} << QString();
+    QTest::newRow("running") << State::installedAndRunning() << false << true << false
+                             << QStringList {installed, running, QString(), stopFirst} << QString();
+    QTest::newRow("not installed, runs outside the manager")
+            << State() << true << true << false
+            << QStringList {QString(), outside, outside, notInstalled} << outside;
+    QTest::newRow("installed, stopped, runs outside the manager")
+            << State::installedAndStopped() << true << true << false
+            << QStringList {installed, outside, outside, QString()} << outside;
+    QTest::newRow("state cannot be read")
+            << State() << false << true << true << QStringList()
+            << QStringLiteral("Состояние службы svcwarden не удаётся узнать; подробности "
+                              "записаны в журнал конфигуратора.");
+}
+
+// What a person sees of a greyed button: the line below the buttons, without hovering, and
+// the button's tool tip, which names the button and says why.
+void TestServicesStrip::greyedButtonsSayWhy()
+{
+    QFETCH(State, state);
+    QFETCH(bool, outside);
+    QFETCH(bool, administrator);
+    QFETCH(bool, unreadable);
+    QFETCH(QStringList, reasons);
+    QFETCH(QString, line);
+    m_manager->setState(state);
+    ServiceButtonReasons::setAdministratorForTest(administrator);
+    WardenOutside warden;
+    if (outside)
+        QVERIFY(warden.announce());
+    std::optional<SystemdBackend> backend;
+    if (unreadable) {
+        backend.emplace();
+        QVERIFY2(backend->systemctl().isReady(), qPrintable(backend->systemctl().errorString()));
+        backend->systemctl().script(ShowState, {Answer {QString(), 1}});
+    }
+
+    const auto checked = checkedStrip();
+    QVERIFY(checked);
+    const ServicesControlWidget &strip = *checked;
+    const QStringList buttons = texts({"tbInstall", "tbRun", "tbStop", "tbUninstall"});
+    const QStringList names
+            = texts({"Install service", "Run service", "Stop service", "Uninstall service"});
+    // A read that fails says nothing of the buttons: the line speaks for them.
+    if (!reasons.isEmpty()) {
+        for (int i = 0; i < buttons.size(); ++i) {
+            const auto *button = strip.findChild<QToolButton *>(buttons.at(i));
+            QCOMPARE(button->isEnabled(), reasons.at(i).isEmpty());
+            QCOMPARE(button->toolTip(), reasons.at(i).isEmpty()
+                                                ? names.at(i)
+                                                : names.at(i) + QLatin1Char('\n') + reasons.at(i));
+        }
+    }
+    const auto *label = strip.findChild<QLabel *>(QStringLiteral("lbState"));
+    QVERIFY(label);
+    QCOMPARE(label->isVisibleTo(&strip), !line.isEmpty());
+    QCOMPARE(label->text(), line);
+    QVERIFY(label->wordWrap());
 }
 
 void TestServicesStrip::actions_data()

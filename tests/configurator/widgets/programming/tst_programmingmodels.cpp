@@ -91,7 +91,8 @@ private Q_SLOTS:
     void editKeepsFieldsTheTableDoesNotShow();
     void saveBeforeALoadSendsNothing_data();
     void saveBeforeALoadSendsNothing();
-    void failedLoadKeepsTableAndFlag();
+    void failedFetch_data();
+    void failedFetch();
 
 private:
     // No bus here: a call that is sent fails after this wait.
@@ -121,10 +122,13 @@ void TestProgrammingModels::passesTheModelTester()
             QVERIFY(model->setData(index, index.data(Qt::EditRole)));
         }
     }
-    // A load that gets no answer resets the table too; a save before any load does not.
-    QVERIFY(!model->reload());
+    // A save before any load does not reset the table, a read-back that gets no answer
+    // resets it with the same rows, and a load that gets none empties it.
     QVERIFY(!model->save());
+    QVERIFY(!model->readBack());
     QVERIFY(model->rowCount() > 0);
+    QVERIFY(!model->reload());
+    QCOMPARE(model->rowCount(), 0);
 }
 
 void TestProgrammingModels::cells_data()
@@ -392,19 +396,40 @@ void TestProgrammingModels::saveBeforeALoadSendsNothing()
     QVERIFY(model->rowCount() > 0);
 }
 
-void TestProgrammingModels::failedLoadKeepsTableAndFlag()
+void TestProgrammingModels::failedFetch_data()
 {
+    QTest::addColumn<bool>("readBack");
+
+    // "Обновить": the rows shown before are no longer the fiscal core's list.
+    QTest::newRow("load forgets the table") << false;
+    // After a write: the table holds what the fiscal core took.
+    QTest::newRow("read-back keeps the table") << true;
+}
+
+void TestProgrammingModels::failedFetch()
+{
+    QFETCH(bool, readBack);
     const std::unique_ptr<ProgrammingDataModel> model = filledModel(QStringLiteral("sections"));
     QVERIFY(model->setData(model->index(0, 1), QStringLiteral("Бакалея")));
     QSignalSpy sent(model->api(), &core::ZunderExternalApi::sendCommand);
-    QVERIFY(!model->reload());
+    QSignalSpy changes(model.get(), qOverload<>(&ProgrammingDataModel::dataChanged));
+    QVERIFY(!(readBack ? model->readBack() : model->reload()));
     QCOMPARE(sent.count(), 1);
     QCOMPARE(sent.first().first().value<bus::RelaydCommand>().name(),
              QStringLiteral("getsections"));
-    QVERIFY(model->isModified());
+    QCOMPARE(changes.count(), 1);
     QVERIFY(!model->isLoaded());
-    QCOMPARE(model->rowCount(), 3);
-    QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("Бакалея"));
+    if (readBack) {
+        QVERIFY(model->isModified());
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->index(0, 1).data().toString(), QStringLiteral("Бакалея"));
+    } else {
+        QVERIFY(!model->isModified());
+        QCOMPARE(model->rowCount(), 0);
+        // Nothing to write: the empty table would clear the fiscal core's list.
+        QVERIFY(!model->save());
+        QCOMPARE(sent.count(), 1);
+    }
 }
 
 VENTRIX_TEST_MAIN(TestProgrammingModels)

@@ -178,6 +178,35 @@ QString notSavedText(const QString &list)
 
 const QString TaxMapNotSaved = QStringLiteral(" Таблица налогов не записана.");
 
+QString notFetchedText(const QString &list)
+{
+    return QStringLiteral("%1 не загружен: фискальное ядро не ответило или отказало. Таблица "
+                          "очищена, чтобы в ней не остались прежние данные; проверьте, что "
+                          "службы запущены, и нажмите \"Обновить\" ещё раз.")
+            .arg(list);
+}
+
+const QString TaxMapNotFetched = QStringLiteral(" Таблица налогов не загружена.");
+
+const QString TaxMapAloneNotFetched = QStringLiteral(
+        "Список отделов загружен, но таблицу налогов загрузить не удалось: её поля очищены, и "
+        "она не будет записана. Проверьте, что службы запущены, и нажмите \"Обновить\" ещё "
+        "раз.");
+
+QString dropEditsQuestion(const QString &list)
+{
+    return QStringLiteral("%1 изменён, но изменения не записаны. Загрузить его из фискального "
+                          "ядра заново? Изменения будут потеряны.")
+            .arg(list);
+}
+
+// What the six tax combos show when no tax table was loaded.
+const QStringList EmptyTaxCombos
+        = {QString(), QString(), QString(), QString(), QString(), QString()};
+
+const QStringList ListNames = {QStringLiteral("Список кассиров"), QStringLiteral("Список отделов"),
+                               QStringLiteral("Список скидок и наценок")};
+
 } // namespace
 
 class TestProgrammingPage : public QObject
@@ -203,6 +232,10 @@ private Q_SLOTS:
     void failedSaveKeepsTheEditsAndSaysSo();
     void saveWithoutALoadSendsNothing_data();
     void saveWithoutALoadSendsNothing();
+    void failedLoadIsSaidAndShowsNoRows_data();
+    void failedLoadIsSaidAndShowsNoRows();
+    void refreshOverUnsavedEditsAsks_data();
+    void refreshOverUnsavedEditsAsks();
     void sectionsShowRatesAndTheTaxTable();
     void rateEditorShowsEveryRateWhole();
     void fillButtonsChangeOnlyTheCombos_data();
@@ -709,6 +742,9 @@ void TestProgrammingPage::saveWithoutALoadSendsNothing()
         QCOMPARE(received(), QStringList {calls.get});
         QCOMPARE(view(tab)->model()->rowCount(), 0);
         m_bus.zunder.clearReceived();
+        // The failed load has said so.
+        QCOMPARE(ventrixtest::prompts().count(), 1);
+        ventrixtest::prompts().clear();
     }
 
     click("pbSend");
@@ -718,6 +754,130 @@ void TestProgrammingPage::saveWithoutALoadSendsNothing()
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Внимание"));
     QCOMPARE(ventrixtest::prompts().last().text, message);
+}
+
+void TestProgrammingPage::failedLoadIsSaidAndShowsNoRows_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<QString>("message");
+
+    for (int tab = 0; tab < 3; ++tab) {
+        const QString message
+                = notFetchedText(ListNames.at(tab)) + (tab == 1 ? TaxMapNotFetched : QString());
+        QTest::addRow("%s refused", editorName(tab)) << tab << true << message;
+        QTest::addRow("%s unanswered", editorName(tab)) << tab << false << message;
+    }
+}
+
+// The rows of an earlier load must not pass for the fiscal core's list once a load failed:
+// they go, the user is told, and "Записать" refuses as before the first load.
+void TestProgrammingPage::failedLoadIsSaidAndShowsNoRows()
+{
+    QFETCH(int, tab);
+    QFETCH(bool, answered);
+    QFETCH(QString, message);
+    const TabCalls calls = tabCalls(tab);
+    QVERIFY(load(tab));
+    if (answered)
+        m_bus.zunder.refuse(calls.get, 0x7A, QStringLiteral("refused"));
+    else
+        m_bus.zunder.ignore(calls.get);
+    m_bus.zunder.clearReceived();
+
+    std::optional<ZunderWaits> silence;
+    if (!answered)
+        silence.emplace(ZunderWaits::SilenceMs);
+    click("pbRefresh");
+    silence.reset();
+    // The tax table is not asked for sections that could not be read.
+    QCOMPARE(received(), QStringList {calls.get});
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
+    QCOMPARE(prompt.icon, QMessageBox::Warning);
+    QCOMPARE(prompt.title, QStringLiteral("Внимание"));
+    QCOMPARE(prompt.text, message);
+    QCOMPARE(view(tab)->model()->rowCount(), 0);
+    QVERIFY(!markerShown(tab));
+    if (tab == 1)
+        QCOMPARE(taxTexts(), EmptyTaxCombos);
+    for (WaitMessageWidget *box : m_window->findChildren<WaitMessageWidget *>())
+        QVERIFY(!box->isVisible());
+
+    m_bus.zunder.clearReceived();
+    click("pbSend");
+    QVERIFY(m_bus.zunder.received().isEmpty());
+    QCOMPARE(storedTaxMap(), taxMap(StoredRates));
+    QCOMPARE(ventrixtest::prompts().count(), 2);
+    QCOMPARE(ventrixtest::prompts().last().text,
+             notLoadedText(ListNames.at(tab)) + (tab == 1 ? TaxMapNotSaved : QString()));
+
+    // Once the fiscal core answers again, "Обновить" brings the list back.
+    m_bus.zunder.answer(calls.get, calls.key, {{calls.key, calls.list}});
+    QVERIFY(load(tab));
+    QCOMPARE(view(tab)->model()->rowCount(), calls.list.size());
+    QCOMPARE(ventrixtest::prompts().count(), 2);
+}
+
+void TestProgrammingPage::refreshOverUnsavedEditsAsks_data()
+{
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("answer");
+
+    for (int tab = 0; tab < 3; ++tab) {
+        const int row = tab == 1 ? 2 : 1;
+        const int column = tab == 0 ? 2 : 1;
+        QTest::addRow("%s, yes", editorName(tab)) << tab << row << column << int(QMessageBox::Yes);
+        QTest::addRow("%s, no", editorName(tab)) << tab << row << column << int(QMessageBox::No);
+    }
+}
+
+void TestProgrammingPage::refreshOverUnsavedEditsAsks()
+{
+    QFETCH(int, tab);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, answer);
+    QVERIFY(load(tab));
+    const QString loaded = tableuser::cellText(view(tab), row, column);
+    const QString edit = QStringLiteral("Ещё не записано");
+    QVERIFY(tableuser::typeIntoCell(view(tab), row, column, edit));
+    QVERIFY(markerShown(tab));
+    m_bus.zunder.clearReceived();
+
+    ventrixtest::prompts().answerNext(QMessageBox::StandardButton(answer));
+    click("pbRefresh");
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
+    QCOMPARE(prompt.icon, QMessageBox::Question);
+    QCOMPARE(prompt.title, QStringLiteral("Внимание"));
+    QCOMPARE(prompt.text, dropEditsQuestion(ListNames.at(tab)));
+    QCOMPARE(prompt.buttons, QMessageBox::Yes | QMessageBox::No);
+    // Enter alone keeps the edits.
+    QCOMPARE(prompt.defaultButton, QMessageBox::No);
+    if (answer == QMessageBox::Yes) {
+        QCOMPARE(received(), QStringList {tabCalls(tab).get});
+        QCOMPARE(tableuser::cellText(view(tab), row, column), loaded);
+        QVERIFY(!markerShown(tab));
+    } else {
+        QVERIFY(m_bus.zunder.received().isEmpty());
+        QCOMPARE(tableuser::cellText(view(tab), row, column), edit);
+        QVERIFY(markerShown(tab));
+        // The edits are still there to be written.
+        click("pbSend");
+        QCOMPARE(lastReceived(tabCalls(tab).set)
+                         .params()
+                         .value(tabCalls(tab).key)
+                         .toList()
+                         .at(row)
+                         .toMap()
+                         .value(QStringLiteral("name"))
+                         .toString(),
+                 edit);
+        QCOMPARE(ventrixtest::prompts().count(), 1);
+    }
 }
 
 void TestProgrammingPage::sectionsShowRatesAndTheTaxTable()
@@ -807,20 +967,26 @@ void TestProgrammingPage::fillButtonsChangeOnlyTheCombos()
 
 void TestProgrammingPage::taxTableIsWrittenOnlyWhenItWasRead()
 {
-    QVERIFY(tableuser::showTab(tabs(), 1));
+    // A table read once and then no longer: what the combos showed is not written back.
+    QVERIFY(load(1));
     // The bus holds a tax table the page cannot read.
     const bus::RelaydObject unreadable
             = taxMapObject({{QStringLiteral("1"), QStringLiteral("many")}});
     QVERIFY(publishBusObject(unreadable, TestClient));
+    m_bus.zunder.clearReceived();
 
     click("pbRefresh");
     QCOMPARE(view(1)->model()->rowCount(), 3);
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Warning);
+    QCOMPARE(ventrixtest::prompts().last().text, TaxMapAloneNotFetched);
+    QCOMPARE(taxTexts(), EmptyTaxCombos);
     QVERIFY(tableuser::typeIntoCell(view(1), 0, 1, QStringLiteral("Сыры")));
     click("pbSend");
     QCOMPARE(received(), (QStringList {QStringLiteral("getsections"), QStringLiteral("setsections"),
                                        QStringLiteral("getsections")}));
     QVERIFY(!markerShown(1));
-    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().count(), 2);
     QCOMPARE(ventrixtest::prompts().last().text,
              QStringLiteral("Список отделов записан. Таблица налогов не записана: она ещё не "
                             "загружена из фискального ядра. Нажмите \"Обновить\", проверьте её "
@@ -845,8 +1011,11 @@ void TestProgrammingPage::waitBoxIsClosedInEveryOutcome()
 {
     QFETCH(bool, save);
     QFETCH(bool, refused);
+    // The discounts tab is the one scripted below.
     if (save)
         QVERIFY(load(2));
+    else
+        QVERIFY(tableuser::showTab(tabs(), 2));
     const TabCalls calls = tabCalls(2);
     const QString command = save ? calls.set : calls.get;
     // Slow answers, so that the box can be seen while the page waits.
@@ -868,7 +1037,8 @@ void TestProgrammingPage::waitBoxIsClosedInEveryOutcome()
     QCOMPARE(shownTexts.first(), WaitText);
     for (const WaitMessageWidget *box : m_window->findChildren<WaitMessageWidget *>())
         QVERIFY(!box->isVisible());
-    QCOMPARE(ventrixtest::prompts().count(), save && refused ? 1 : 0);
+    // A refusal is said, of a load as of a write.
+    QCOMPARE(ventrixtest::prompts().count(), refused ? 1 : 0);
 }
 
 void TestProgrammingPage::failedTaxTableWriteIsReported()

@@ -11,6 +11,9 @@
 #include "mainwindow.h"
 #include "widgets/reports/checkwidget.h"
 #include "widgets/reports/receiptpicture.h"
+#include "widgets/reports/receiptserverreason.h"
+
+#include "qtkit/runtimefolder.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -18,6 +21,7 @@
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -54,6 +58,35 @@ using Sizes = QList<QSize>;
 const QSize Wide(600, 200); // a picture 300 x 100, shown twice as large
 const QSize Square(600, 600); // 200 x 200
 const QSize Long(600, 12000); // 300 x 6000
+
+// Words of the library's or Qt's English that a Russian reason must not carry: any Latin
+// letter outside the places it names.
+QString latinWords(QString text, const QStringList &places)
+{
+    for (const QString &place : places)
+        text.remove(place);
+    QStringList words;
+    QRegularExpressionMatchIterator it
+            = QRegularExpression(QStringLiteral("[A-Za-z]+")).globalMatch(text);
+    while (it.hasNext())
+        words << it.next().captured();
+    return words.join(QLatin1Char(' '));
+}
+
+// Sets ALLUSERSPROFILE while it lives.
+class ProfileScope
+{
+public:
+    explicit ProfileScope(const QString &profile)
+        : m_before(qgetenv("ALLUSERSPROFILE"))
+    {
+        qputenv("ALLUSERSPROFILE", QFile::encodeName(profile));
+    }
+    ~ProfileScope() { qputenv("ALLUSERSPROFILE", m_before); }
+
+private:
+    const QByteArray m_before;
+};
 
 // A socket file as a program that crashed leaves it: bound, and nobody listening.
 bool leaveStaleSocket(const QString &path)
@@ -281,6 +314,13 @@ private Q_SLOTS:
     void anotherAccountCannotAnnounce();
     void anotherAccountCannotTakeTheName();
     void announcementShowsTheLastReceiptPage();
+    void folderReasonsAreRussian_data();
+    void folderReasonsAreRussian();
+    void socketReasonsAreRussian_data();
+    void socketReasonsAreRussian();
+    void socketThatCannotBeOpenedIsSaidInRussian();
+    void pageOfAnotherAccountThanTheProfilesSaysWhose_data();
+    void pageOfAnotherAccountThanTheProfilesSaysWhose();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -862,6 +902,143 @@ void TestReceiptView::announcementShowsTheLastReceiptPage()
     write(*client, expand("{wide}\n"));
     QTRY_COMPARE(pages->currentWidget()->objectName(), QStringLiteral("pageCheck"));
     QVERIFY(ventrixtest::child<QToolButton>(window, "tbCheck")->isChecked());
+}
+
+Q_DECLARE_METATYPE(qtkit::RuntimeFolder::Problem)
+
+void TestReceiptView::folderReasonsAreRussian_data()
+{
+    QTest::addColumn<qtkit::RuntimeFolder::Problem>("problem");
+    QTest::addColumn<int>("error");
+
+    using P = qtkit::RuntimeFolder::Problem;
+    QTest::newRow("no account") << P::NoAccount << 0;
+    QTest::newRow("home missing") << P::HomeUnreachable << ENOENT;
+    QTest::newRow("home not allowed") << P::HomeUnreachable << EACCES;
+    QTest::newRow("home of another account") << P::HomeForeign << 0;
+    QTest::newRow("home open to others") << P::HomeOpenToOthers << 0;
+    QTest::newRow("folder not made, disk full") << P::FolderUnreachable << ENOSPC;
+    QTest::newRow("folder not made, read-only") << P::FolderUnreachable << EROFS;
+    QTest::newRow("folder not made, odd error") << P::FolderUnreachable << EIO;
+    QTest::newRow("a link in its place") << P::NotAFolder << 0;
+    QTest::newRow("folder of another account") << P::FolderForeign << 0;
+    QTest::newRow("folder not tightened") << P::FolderNotTightened << EPERM;
+}
+
+// What the page says of a runtime folder it cannot have: Russian, naming the place and
+// the account, whatever the library says in English for the log.
+void TestReceiptView::folderReasonsAreRussian()
+{
+    QFETCH(qtkit::RuntimeFolder::Problem, problem);
+    QFETCH(int, error);
+    qtkit::RuntimeFolder::Failure failure;
+    failure.problem = problem;
+    failure.place = QStringLiteral("/дом/анна/папка");
+    // A user id without an account: the reason names it by its number.
+    failure.owner = 3999999;
+    QVERIFY(!::getpwuid(failure.owner));
+    failure.error = error;
+    failure.text = QStringLiteral("the folder cannot be made: Permission denied");
+    const QString text = ReceiptServerReason::folderText(failure);
+    QVERIFY(!text.isEmpty());
+    QCOMPARE(latinWords(text, {}), QString());
+    if (problem != qtkit::RuntimeFolder::Problem::NoAccount)
+        QVERIFY2(text.contains(failure.place), qPrintable(text));
+    if (problem == qtkit::RuntimeFolder::Problem::NoAccount
+        || problem == qtkit::RuntimeFolder::Problem::HomeForeign
+        || problem == qtkit::RuntimeFolder::Problem::FolderForeign) {
+        QVERIFY2(text.contains(QStringLiteral("3999999")), qPrintable(text));
+    }
+}
+
+void TestReceiptView::socketReasonsAreRussian_data()
+{
+    QTest::addColumn<QAbstractSocket::SocketError>("error");
+    QTest::newRow("access") << QAbstractSocket::SocketAccessError;
+    QTest::newRow("address in use") << QAbstractSocket::AddressInUseError;
+    QTest::newRow("name error") << QAbstractSocket::HostNotFoundError;
+    QTest::newRow("resources") << QAbstractSocket::SocketResourceError;
+    QTest::newRow("unknown") << QAbstractSocket::UnknownSocketError;
+    QTest::newRow("unexpected") << QAbstractSocket::SocketTimeoutError;
+}
+
+void TestReceiptView::socketReasonsAreRussian()
+{
+    QFETCH(QAbstractSocket::SocketError, error);
+    const QString text = ReceiptServerReason::socketText(error);
+    QVERIFY(!text.isEmpty());
+    QCOMPARE(latinWords(text, {}), QString());
+}
+
+// Qt cannot listen under a name longer than a socket's path may be: the page says so
+// in Russian, and Qt's English goes to the log.
+void TestReceiptView::socketThatCannotBeOpenedIsSaidInRussian()
+{
+    ventrixtest::setTiming(&VentrixTimings::receiptServerRetryMs, ShortRetryMs);
+    const QString name = serverName() + QLatin1Char('-') + QString(120, QLatin1Char('x'));
+    CheckWidget::setServerNameForTest(name);
+    const int notListening = m_log->count(QStringLiteral("RECEIPT_SERVER_NOT_LISTENING"));
+    buildPage();
+    auto *label = m_page->findChild<QLabel *>(QStringLiteral("label"));
+    QVERIFY(!m_page->findChild<QLocalServer *>()->isListening());
+    const QString place = qtkit::RuntimeFolder::filePath(name);
+    QVERIFY(!place.isEmpty());
+    QVERIFY2(label->text().startsWith(QStringLiteral("Последний чек не показывается: ") + place
+                                      + QStringLiteral(" не открывается (")),
+             qPrintable(label->text()));
+    QVERIFY2(label->text().endsWith(QStringLiteral("). Новая попытка через 1 с.")),
+             qPrintable(label->text()));
+    QCOMPARE(latinWords(label->text(), {place}), QString());
+    // Said once in the log, with Qt's own words, however often it is tried.
+    QTest::qWait(3 * ShortRetryMs);
+    QCOMPARE(m_log->count(QStringLiteral("RECEIPT_SERVER_NOT_LISTENING")), notListening + 1);
+    QVERIFY(m_log->contains(QStringLiteral("QLocalServer::listen")));
+}
+
+void TestReceiptView::pageOfAnotherAccountThanTheProfilesSaysWhose_data()
+{
+    QTest::addColumn<bool>("othersProfile");
+    QTest::newRow("own profile") << false;
+    QTest::newRow("profile of another account") << true;
+}
+
+// Run as root (as the services strip's install asks), ventrix listens in root's runtime
+// folder, where the desktop user's print service never announces: the page says whose
+// ventrix shows the receipts rather than stay blank.
+void TestReceiptView::pageOfAnotherAccountThanTheProfilesSaysWhose()
+{
+    QFETCH(bool, othersProfile);
+    const passwd *nobody = ::getpwnam("nobody");
+    if (othersProfile && (::geteuid() != 0 || !nobody))
+        QSKIP("Giving the profile folder to another account takes root and the account nobody");
+    QTemporaryDir profile;
+    QVERIFY(profile.isValid());
+    const QString telvo = profile.filePath(QStringLiteral("TELVO"));
+    QVERIFY(QDir().mkdir(telvo));
+    if (othersProfile)
+        QCOMPARE(::chown(QFile::encodeName(telvo).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    const ProfileScope scope(profile.path());
+    buildPage();
+    auto *label = m_page->findChild<QLabel *>(QStringLiteral("label"));
+    QVERIFY(m_page->findChild<QLocalServer *>()->isListening());
+    if (!othersProfile) {
+        QVERIFY(label->text().isEmpty());
+        return;
+    }
+    const QString self = ReceiptServerReason::accountName(::geteuid());
+    QCOMPARE(label->text(),
+             QStringLiteral("Конфигуратор запущен от имени учётной записи %1, а папка профиля %2 "
+                            "принадлежит учётной записи nobody. Чеки, которые печатают программы "
+                            "nobody (служба печати), показывает конфигуратор, запущенный от имени "
+                            "nobody; сюда придут только чеки программ учётной записи %1.")
+                     .arg(self, telvo));
+    QVERIFY(label->isVisibleTo(m_page.get()));
+    QVERIFY(label->wordWrap());
+    // A receipt of the running account's own programs still shows.
+    auto client = connectClient();
+    write(*client, expand("{wide}\n"));
+    QTRY_COMPARE(m_shown, Sizes {Wide});
+    QVERIFY(label->text().isEmpty());
 }
 
 VENTRIX_TEST_MAIN(TestReceiptView)

@@ -1,0 +1,105 @@
+#include "widgets/reports/receiptserverreason.h"
+
+#include "qtkit/fileconfighelper.h"
+#include "qtkit/useraccount.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+QString ReceiptServerReason::folderText(const qtkit::RuntimeFolder::Failure &failure)
+{
+    using Problem = qtkit::RuntimeFolder::Problem;
+    switch (failure.problem) {
+    case Problem::None:
+        return QString();
+    case Problem::NoAccount:
+        return tr("учётной записи %1 нет в базе пользователей").arg(accountName(failure.owner));
+    case Problem::HomeUnreachable:
+        return tr("домашняя папка %1 недоступна: %2")
+                .arg(failure.place, systemError(failure.error));
+    case Problem::HomeForeign:
+        return tr("домашняя папка %1 принадлежит учётной записи %2")
+                .arg(failure.place, accountName(failure.owner));
+    case Problem::HomeOpenToOthers:
+        return tr("в домашнюю папку %1 могут писать другие учётные записи").arg(failure.place);
+    case Problem::FolderUnreachable:
+        return tr("папку %1 не удаётся создать или открыть: %2")
+                .arg(failure.place, systemError(failure.error));
+    case Problem::NotAFolder:
+        return tr("на месте папки %1 стоит ссылка или файл").arg(failure.place);
+    case Problem::FolderForeign:
+        return tr("папка %1 принадлежит учётной записи %2")
+                .arg(failure.place, accountName(failure.owner));
+    case Problem::FolderNotTightened:
+        return tr("папка %1 открыта другим учётным записям, и закрыть её не удаётся: %2")
+                .arg(failure.place, systemError(failure.error));
+    }
+    return tr("папка недоступна");
+}
+
+QString ReceiptServerReason::socketText(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::SocketAccessError:
+        return tr("нет прав доступа");
+    case QAbstractSocket::AddressInUseError:
+        return tr("имя уже занято");
+    // Qt's "name error": the path is too long for a socket, or a folder on it is missing.
+    case QAbstractSocket::HostNotFoundError:
+        return tr("имя не подходит для сокета: путь слишком длинный или его папки нет");
+    case QAbstractSocket::SocketResourceError:
+        return tr("системе не хватает ресурсов");
+    case QAbstractSocket::UnknownSocketError:
+        return tr("неизвестная ошибка сокета");
+    default:
+        break;
+    }
+    return tr("ошибка сокета номер %1").arg(int(error));
+}
+
+QString ReceiptServerReason::foreignProfileText()
+{
+    const QString profile = qtkit::FileConfigHelper::allUsersProfile() + QStringLiteral("/TELVO");
+    struct stat info = {};
+    if (::stat(QFile::encodeName(profile).constData(), &info) != 0)
+        return QString();
+    const uid_t self = ::geteuid();
+    if (info.st_uid == self)
+        return QString();
+    const QString owner = accountName(info.st_uid);
+    return tr("Конфигуратор запущен от имени учётной записи %1, а папка профиля %2 "
+              "принадлежит учётной записи %3. Чеки, которые печатают программы %3 (служба "
+              "печати), показывает конфигуратор, запущенный от имени %3; сюда придут только "
+              "чеки программ учётной записи %1.")
+            .arg(accountName(self), profile, owner);
+}
+
+QString ReceiptServerReason::accountName(uid_t uid)
+{
+    const std::optional<qtkit::UserAccount> account = qtkit::UserAccount::lookUp(uid);
+    return account ? account->login() : tr("с номером %1").arg(uid);
+}
+
+QString ReceiptServerReason::systemError(int error)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM:
+        return tr("нет прав доступа");
+    case ENOENT:
+        return tr("её нет");
+    case ENOTDIR:
+        return tr("на пути к ней стоит не папка");
+    case ELOOP:
+        return tr("на пути к ней слишком много ссылок");
+    case EROFS:
+        return tr("диск открыт только для чтения");
+    case ENOSPC:
+    case EDQUOT:
+        return tr("на диске нет места");
+    }
+    return tr("ошибка системы номер %1").arg(error);
+}
