@@ -4,6 +4,9 @@
 #include "vorncore/hostlink.h"
 #include "vorncore/peeraccount.h"
 
+#include "qtkit/socketowner.h"
+#include "qtkit/useraccount.h"
+
 #include <QDebug>
 #include <QHostAddress>
 #include <QSocketNotifier>
@@ -89,10 +92,25 @@ void HostTcpWorker::listen()
     if (!m_failureReported) {
         qCritical() << "Register clients cannot be served on" << address.toString() << "port"
                     << port << ":" << m_server->errorString() << "- trying again";
+        if (m_server->serverError() == QAbstractSocket::AddressInUseError)
+            reportPortHolder(address.toString(), port);
         m_failureReported = true;
     }
     delete m_server;
     m_retryTimer->start(retryIntervalMs);
+}
+
+void HostTcpWorker::reportPortHolder(const QString &address, quint16 port)
+{
+    const std::optional<uid_t> holder = qtkit::SocketOwner::listenerOf(address, port);
+    if (holder) {
+        qCritical().noquote() << "The register port" << port << "on" << address
+                              << "is held by a program of" << qtkit::UserAccount::describe(*holder);
+    } else {
+        qCritical().noquote() << "The register port" << port << "on" << address
+                              << "is taken, and the kernel names no program of this computer "
+                                 "that listens on it";
+    }
 }
 
 void HostTcpWorker::acceptClients()
@@ -112,7 +130,7 @@ void HostTcpWorker::acceptClients()
         }
         m_acceptFailureReported = false;
         const QString account = PeerAccount::of(descriptor);
-        if (m_places.size() >= MaxClients && !makeRoomFor(account)) {
+        if (m_places.isFull() && !makeRoomFor(account)) {
             closeOverTheBound(
                     descriptor,
                     QStringLiteral("%1 (%2)").arg(
@@ -145,20 +163,14 @@ void HostTcpWorker::serve(int descriptor, const QString &account)
     // clients it still holds), when it is no QTcpSocket any more: only what is known
     // beforehand is used here.
     QObject *const connection = socket;
-    Place &place = m_places[connection];
-    place.account = account;
-    place.peer = peer;
-    place.quiet.start();
-    connect(socket, &QAbstractSocket::disconnected, connection, [this, connection, peer] {
+    const auto place = ClientPlaces::Id(connection);
+    m_places.take(place, account);
+    connect(socket, &QAbstractSocket::disconnected, connection, [this, connection, place, peer] {
         qInfo().noquote() << "Register client disconnected:" << peer;
-        m_places.remove(connection);
+        m_places.release(place);
         connection->deleteLater();
     });
-    connect(socket, &QIODevice::readyRead, this, [this, connection] {
-        const auto found = m_places.find(connection);
-        if (found != m_places.end())
-            found->quiet.start();
-    });
+    connect(socket, &QIODevice::readyRead, this, [this, place] { m_places.touch(place); });
     auto *link = new HostLink(socket);
     connect(link, &HostLink::taskQueued, this, &HostTcpWorker::taskQueued);
     // Its unsent answers go with it; the disconnect above deletes it.
@@ -169,33 +181,16 @@ void HostTcpWorker::serve(int descriptor, const QString &account)
 
 bool HostTcpWorker::makeRoomFor(const QString &account)
 {
-    QHash<QString, int> held;
-    for (const Place &place : qAsConst(m_places))
-        ++held[place.account];
-    QString most;
-    int mostHeld = 0;
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        if (it.value() > mostHeld) {
-            most = it.key();
-            mostHeld = it.value();
-        }
-    }
-    // Equal shares stay as they are: the newcomer would take one only to give it back.
-    if (held.value(account) + 1 >= mostHeld)
+    const std::optional<ClientPlaces::Yield> yield = m_places.yieldTo(account);
+    if (!yield)
         return false;
-    QObject *quietest = nullptr;
-    qint64 longest = -1;
-    for (auto it = m_places.cbegin(); it != m_places.cend(); ++it) {
-        if (it->account == most && it->quiet.elapsed() > longest) {
-            quietest = it.key();
-            longest = it->quiet.elapsed();
-        }
-    }
-    qInfo().noquote() << "Register client" << m_places.value(quietest).peer
-                      << QStringLiteral("(%1)").arg(most) << "closed for a client of" << account
-                      << "- it holds" << mostHeld << "of the" << MaxClients << "places";
+    auto *quietest = qobject_cast<QTcpSocket *>(reinterpret_cast<QObject *>(yield->id));
+    qInfo().noquote() << "Register client" << quietest->peerAddress().toString()
+                      << quietest->peerPort() << QStringLiteral("(%1)").arg(yield->share)
+                      << "closed for a client of" << account << "- it holds" << yield->held
+                      << "of the" << MaxClients << "places";
     // Its disconnect gives the place back at once.
-    qobject_cast<QTcpSocket *>(quietest)->abort();
+    quietest->abort();
     return true;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "vorncore/clientplaces.h"
+
 #include "qtkit/abstractworker.h"
 
-#include <QElapsedTimer>
-#include <QHash>
 #include <QPointer>
 
 class QSocketNotifier;
@@ -26,9 +26,10 @@ public:
     // beyond this many at once is closed as it comes, so that connections, idle or not and
     // whoever makes them, never take the descriptors the service's own work needs (its
     // checks, the server, the bus, its log). While they are all taken, a client of an
-    // account (or another computer) that holds fewer of them than the one that holds the
-    // most takes the place of that one's quietest client: one account's connections never
-    // keep another's point-of-sale program out.
+    // account that holds fewer of them than the one that holds the most takes the place of
+    // that one's quietest client: one account's connections never keep another's
+    // point-of-sale program out. The clients of this computer whose account the kernel
+    // cannot name count as one account, and so do all clients of other computers.
     static constexpr int MaxClients = 32;
     // What a client's socket takes from the network before it is read: a client that
     // floods is read in passes of this size, between which the other clients are served.
@@ -55,19 +56,12 @@ private Q_SLOTS:
     void acceptClients();
 
 private:
-    struct Place
-    {
-        // Whose client it is (see PeerAccount).
-        QString account;
-        QString peer;
-        // Since its last bytes.
-        QElapsedTimer quiet;
-    };
-
+    // Logs which account holds the port that another program listens on.
+    static void reportPortHolder(const QString &address, quint16 port);
     void restAccepting(int errorNumber);
     void serve(int descriptor, const QString &account);
-    // Closes the quietest client of the account that holds the most places, when account
-    // would still hold fewer than that one with the place; false when it would not.
+    // Closes the client that gives its place up to a client of account (see ClientPlaces);
+    // false when none does.
     bool makeRoomFor(const QString &account);
     void closeOverTheBound(int descriptor, const QString &peer);
 
@@ -77,8 +71,8 @@ private:
     // seen a temporary error.
     QPointer<QSocketNotifier> m_acceptNotifier;
     QPointer<QTimer> m_retryTimer;
-    // The clients served, by their sockets.
-    QHash<QObject *, Place> m_places;
+    // The clients served, by their sockets, and whose they are (see PeerAccount).
+    ClientPlaces m_places {MaxClients};
     bool m_failureReported = false;
     bool m_acceptFailureReported = false;
     // A flood is told of once, not client by client, until a client is taken again.

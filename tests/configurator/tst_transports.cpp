@@ -1,9 +1,11 @@
+#include "support/foreignlistener.h"
 #include "support/hostilepeer.h"
 
 #include "protocol/frcommandscontroller.h"
 #include "protocol/hostrs232worker.h"
 #include "protocol/hosttcpworker.h"
 #include "protocol/protocoltimings.h"
+#include "protocol/registerpeercheck.h"
 #include "settings/frportsettings.h"
 
 #include "vornframe/frwire.h"
@@ -20,8 +22,11 @@
 #include <QThread>
 #include <QtTest>
 
+#include <memory>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -109,6 +114,8 @@ QByteArray readUntil(QIODevice &device, int size)
 
 } // namespace
 
+Q_DECLARE_METATYPE(LinkFailure::Kind)
+
 class TestTransports : public QObject
 {
     Q_OBJECT
@@ -121,6 +128,10 @@ private Q_SLOTS:
     void tcpConnectionNotMadeInTime();
     void hostileRegister_data();
     void hostileRegister();
+    void registerOfAnotherAccountIsSentNothing();
+    void registerPeerCheck_data();
+    void registerPeerCheck();
+    void endOfNoKnownAccountIsRefused();
     void serialLink();
     void serialPortThatDoesNotOpen();
 
@@ -302,6 +313,97 @@ void TestTransports::hostileRegister()
     // A hang guard, not a measurement.
     QVERIFY(clock.elapsed() < 2 * ProtocolTimings::current().linkStopWaitMs);
     QTRY_VERIFY(!peer.isConnected());
+}
+
+// A program of another account that listens on the register's port, while the service is
+// down, gets not a byte of what was queued for the register (the connection password among
+// it).
+void TestTransports::registerOfAnotherAccountIsSentNothing()
+{
+    if (::geteuid() != 0 || !::getpwnam("nobody"))
+        QSKIP("Another account's listener needs root and an account nobody");
+    ForeignListener listener("nobody", ForeignListener::Mode::Taking);
+    QVERIFY(listener.port() != 0);
+    FrPortSettings().setTcpPort(listener.port());
+
+    auto *worker = new HostTcpWorker;
+    Recorder recorder(worker);
+    QString account;
+    connect(worker, &FrHostWorker::linkFailed, this,
+            [&account](const LinkFailure &failure) { account = failure.account(); });
+    WorkerHost host(worker);
+    host.start();
+    // Queued before the link is up, as the controller does with what waited for it.
+    sendTo(worker, 2, hex("c4"));
+    QTRY_COMPARE(recorder.events, QStringList {Recorder::failed(
+                                          LinkFailure::ForeignAccount,
+                                          QStringLiteral("localhost:%1").arg(listener.port()))});
+    QCOMPARE(account, QStringLiteral("nobody"));
+    sendTo(worker, 3, hex("c4"));
+    host.stop();
+    QCOMPARE(listener.bytesReceived(), 0);
+}
+
+void TestTransports::registerPeerCheck_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("ownsProfile");
+    QTest::addColumn<LinkFailure::Kind>("failure");
+    QTest::newRow("this account") << QString() << false << LinkFailure::None;
+    QTest::newRow("another account") << "nobody" << false << LinkFailure::ForeignAccount;
+    // It runs the service that works there.
+    QTest::newRow("the owner of the profile folder") << "nobody" << true << LinkFailure::None;
+}
+
+void TestTransports::registerPeerCheck()
+{
+    QFETCH(QString, account);
+    QFETCH(bool, ownsProfile);
+    QFETCH(LinkFailure::Kind, failure);
+    const passwd *other = account.isEmpty() ? nullptr : ::getpwnam(qPrintable(account));
+    if (!account.isEmpty() && (::geteuid() != 0 || !other))
+        QSKIP("Another account's listener needs root and an account nobody");
+    const QByteArray savedProfile = qgetenv("ALLUSERSPROFILE");
+    const auto restoreProfile
+            = qScopeGuard([&savedProfile] { qputenv("ALLUSERSPROFILE", savedProfile); });
+    QTemporaryDir profile(QFile::decodeName(savedProfile) + QStringLiteral("/profile-XXXXXX"));
+    QVERIFY(profile.isValid());
+    if (ownsProfile) {
+        const QString folder = profile.filePath(QStringLiteral("TELVO"));
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), other->pw_uid, other->pw_gid), 0);
+        qputenv("ALLUSERSPROFILE", QFile::encodeName(profile.path()));
+    }
+    QTcpServer own;
+    std::unique_ptr<ForeignListener> foreign;
+    quint16 port = 0;
+    if (other) {
+        foreign = std::make_unique<ForeignListener>(qPrintable(account),
+                                                    ForeignListener::Mode::Taking);
+        port = foreign->port();
+    } else {
+        QVERIFY(own.listen(QHostAddress::LocalHost));
+        port = own.serverPort();
+    }
+    QVERIFY(port != 0);
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(client.waitForConnected(10000));
+    const LinkFailure found
+            = RegisterPeerCheck::check(int(client.socketDescriptor()), QStringLiteral("here"));
+    QCOMPARE(found.kind(), failure);
+    QCOMPARE(found.account(), failure == LinkFailure::None ? QString() : account);
+}
+
+// Whose the other end is cannot be known: the password is not sent.
+void TestTransports::endOfNoKnownAccountIsRefused()
+{
+    int ends[2];
+    QCOMPARE(::pipe(ends), 0);
+    const LinkFailure failure = RegisterPeerCheck::check(ends[0], QStringLiteral("localhost:1"));
+    ::close(ends[0]);
+    ::close(ends[1]);
+    QCOMPARE(failure.kind(), LinkFailure::UnknownAccount);
 }
 
 bool TestTransports::startSocat(QProcess &socat, const QString &hostPort,

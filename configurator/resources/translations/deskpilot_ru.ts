@@ -97,6 +97,14 @@
         <translation>Связь с ККТ разорвана: ККТ присылает больше, чем программа успевает принять</translation>
     </message>
     <message>
+        <source>No link to the register (%1): the program at that port runs as the account %2, not as the register of this computer; the connection password was not sent to it</source>
+        <translation>Нет связи с ККТ (%1): на этом порту работает программа учётной записи %2, а не ККТ этого компьютера; пароль подключения ей не отправлен</translation>
+    </message>
+    <message>
+        <source>No link to the register (%1): the account of the program at that port cannot be known; the connection password was not sent to it</source>
+        <translation>Нет связи с ККТ (%1): не удалось узнать, от имени какой учётной записи работает программа на этом порту; пароль подключения ей не отправлен</translation>
+    </message>
+    <message>
         <source>No link to the register (%1): the connection failed</source>
         <translation>Нет связи с ККТ (%1): соединение не удалось</translation>
     </message>

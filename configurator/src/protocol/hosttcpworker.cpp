@@ -1,6 +1,7 @@
 #include "protocol/hosttcpworker.h"
 
 #include "protocol/protocoltimings.h"
+#include "protocol/registerpeercheck.h"
 #include "settings/frportsettings.h"
 
 #include "vornframe/pvorn31.h"
@@ -65,6 +66,7 @@ bool HostTcpWorker::createPort()
     m_socket = new QTcpSocket(this);
     m_socket->setReadBufferSize(ReadBufferSize);
     m_connected = false;
+    m_held.clear();
     m_decoder = FrFrameDecoder();
     connect(m_socket, &QTcpSocket::readyRead, this, &HostTcpWorker::readyRead);
     connect(m_socket, &QTcpSocket::disconnected, this, &HostTcpWorker::socketDisconnected);
@@ -76,10 +78,25 @@ bool HostTcpWorker::createPort()
 void HostTcpWorker::sockeConnected()
 {
     m_connectTimer->stop();
+    const LinkFailure refusal
+            = RegisterPeerCheck::check(int(m_socket->socketDescriptor()), place());
+    if (refusal.isFailure()) {
+        QTcpSocket *socket = m_socket;
+        m_socket = nullptr;
+        m_held.clear();
+        socket->blockSignals(true);
+        socket->abort();
+        socket->deleteLater();
+        Q_EMIT linkFailed(refusal);
+        return;
+    }
     m_connected = true;
     // Requests are small frames, each waited for: no Nagle delay.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Q_EMIT connectState(true);
+    for (const QPair<quint8, QByteArray> &frame : qAsConst(m_held))
+        PVorn31(m_socket).sendCommand(frame.first, frame.second);
+    m_held.clear();
 }
 
 void HostTcpWorker::socketDisconnected()
@@ -145,8 +162,10 @@ void HostTcpWorker::readyRead()
 
 void HostTcpWorker::sendCommand(quint8 id, QByteArray cmdData)
 {
-    if (m_socket)
+    if (m_socket && m_connected)
         PVorn31(m_socket).sendCommand(id, cmdData);
+    else if (m_socket)
+        m_held.append({id, cmdData});
 }
 
 void HostTcpWorker::cutLink()

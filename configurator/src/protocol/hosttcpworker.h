@@ -5,6 +5,8 @@
 #include "vornframe/frframedecoder.h"
 
 #include <QAbstractSocket>
+#include <QList>
+#include <QPair>
 #include <QPointer>
 
 class QTcpSocket;
@@ -13,7 +15,9 @@ class QTimer;
 // The register over TCP at the address and port of the port settings. Each start makes
 // one connection attempt, given up when it is not made within ProtocolTimings::noAnswerMs;
 // a lost link stays down until the next start. A connection that cannot be made, and one
-// that the register ends, is reported with its reason.
+// that the register ends, is reported with its reason. Nothing is sent on a connection
+// before RegisterPeerCheck has let it through: a program of another account that took the
+// register's port never gets the connection password.
 class HostTcpWorker : public FrHostWorker
 {
     Q_OBJECT
@@ -47,8 +51,10 @@ private:
     void fail(LinkFailure::Kind kind);
 
     QPointer<QTcpSocket> m_socket;
-    // Whether the current socket has been connected.
+    // Whether the current socket has been connected, to a register that may be sent frames.
     bool m_connected = false;
+    // Frames to send once it is.
+    QList<QPair<quint8, QByteArray>> m_held;
     QTimer *m_connectTimer;
     // The frame that has begun on the current socket and not fully arrived yet.
     FrFrameDecoder m_decoder;

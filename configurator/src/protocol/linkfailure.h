@@ -23,22 +23,31 @@ public:
         Closed,
         // The register sent more than the program could take in time.
         Overloaded,
+        // What listens at the address on this computer runs as an account the program does
+        // not trust with the connection password: account() names it.
+        ForeignAccount,
+        // Whose program listens at the address on this computer cannot be known.
+        UnknownAccount,
         Other,
     };
 
     LinkFailure() = default;
-    LinkFailure(Kind kind, const QString &place)
+    LinkFailure(Kind kind, const QString &place, const QString &account = QString())
         : m_kind(kind)
         , m_place(place)
+        , m_account(account)
     { }
 
     Kind kind() const { return m_kind; }
     QString place() const { return m_place; }
+    // The account's login name, or "uid N" for a user id without an account.
+    QString account() const { return m_account; }
     bool isFailure() const { return m_kind != None; }
 
 private:
     Kind m_kind = None;
     QString m_place;
+    QString m_account;
 };
 
 Q_DECLARE_METATYPE(LinkFailure)

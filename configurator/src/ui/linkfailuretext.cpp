@@ -21,6 +21,15 @@ QString LinkFailureText::text(const LinkFailure &failure)
     case LinkFailure::Overloaded:
         return tr("The link to the register was dropped: the register sends more than the "
                   "program can take in time");
+    case LinkFailure::ForeignAccount:
+        return tr("No link to the register (%1): the program at that port runs as the account %2, "
+                  "not as the register of this computer; the connection password was not sent "
+                  "to it")
+                .arg(place, failure.account());
+    case LinkFailure::UnknownAccount:
+        return tr("No link to the register (%1): the account of the program at that port cannot "
+                  "be known; the connection password was not sent to it")
+                .arg(place);
     case LinkFailure::Other:
         break;
     }

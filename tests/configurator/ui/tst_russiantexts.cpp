@@ -2,6 +2,7 @@
 // from Qt's translation, found where Qt keeps it or in the profile's translations folder,
 // and no English on the pages beyond names of products and units.
 
+#include "support/foreignlistener.h"
 #include "support/modalhand.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
@@ -42,6 +43,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -111,8 +114,12 @@ QStringList shownTexts(const QWidget *widget)
     return texts;
 }
 
+enum class FailedLink { NobodyListens, SerialPortMissing, AnotherAccountListens };
+
 // Takes the translators the root installed away again, so that each test starts with none.
 } // namespace
+
+Q_DECLARE_METATYPE(FailedLink)
 
 class TestRussianTexts : public QObject
 {
@@ -308,16 +315,25 @@ void TestRussianTexts::droppedLinkSaysSoInRussian()
 
 void TestRussianTexts::failedLinkSaysWhereAndWhyInRussian_data()
 {
-    QTest::addColumn<bool>("serial");
-    QTest::newRow("a TCP port nobody listens on") << false;
-    QTest::newRow("a serial port that is not there") << true;
+    QTest::addColumn<FailedLink>("link");
+    QTest::newRow("a TCP port nobody listens on") << FailedLink::NobodyListens;
+    QTest::newRow("a serial port that is not there") << FailedLink::SerialPortMissing;
+    QTest::newRow("a TCP port another account listens on") << FailedLink::AnotherAccountListens;
 }
 
 // Where the link went and why it could not be made, in the status bar and below the
-// question of a page that needs the link.
+// question of a page that needs the link. A program of another account that took the
+// register's port is sent nothing: not the password, not a byte.
 void TestRussianTexts::failedLinkSaysWhereAndWhyInRussian()
 {
-    QFETCH(bool, serial);
+    QFETCH(FailedLink, link);
+    std::unique_ptr<ForeignListener> foreign;
+    if (link == FailedLink::AnotherAccountListens) {
+        if (::geteuid() != 0 || !::getpwnam("nobody"))
+            QSKIP("Another account's listener needs root and an account nobody");
+        foreign = std::make_unique<ForeignListener>("nobody", ForeignListener::Mode::Taking);
+        QVERIFY(foreign->port() != 0);
+    }
     using Link = ScriptedRegisterController::Link;
     ScriptedRegisterController &reg = ventrixtest::scriptedRegister();
     const uint port = FrPortSettings().tcpPort();
@@ -332,18 +348,25 @@ void TestRussianTexts::failedLinkSaysWhereAndWhyInRussian()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QString reason;
-    if (serial) {
+    if (link == FailedLink::SerialPortMissing) {
         const QString missing = folder.filePath(QStringLiteral("ttyMissing"));
         FrPortSettings().setPortName(missing);
         reg.setLink(Link::Serial);
         reason = QStringLiteral("Нет связи с ККТ (%1): порт не найден").arg(missing);
-    } else {
+    } else if (link == FailedLink::NobodyListens) {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         FrPortSettings().setTcpPort(closed.serverPort());
         reg.setLink(Link::Tcp);
         reason = QStringLiteral("Нет связи с ККТ (localhost:%1): в соединении отказано")
                          .arg(closed.serverPort());
+    } else {
+        FrPortSettings().setTcpPort(foreign->port());
+        reg.setLink(Link::Tcp);
+        reason = QStringLiteral("Нет связи с ККТ (localhost:%1): на этом порту работает программа "
+                                "учётной записи nobody, а не ККТ этого компьютера; пароль "
+                                "подключения ей не отправлен")
+                         .arg(foreign->port());
     }
     ventrixtest::root().setUpLocale();
     MainWindow window(nullptr);
@@ -365,6 +388,8 @@ void TestRussianTexts::failedLinkSaysWhereAndWhyInRussian()
                                                  "localhost:%1?\n")
                                                   .arg(FrPortSettings().tcpPort())
                                           + reason);
+    if (foreign)
+        QCOMPARE(foreign->bytesReceived(), 0);
 }
 
 void TestRussianTexts::fiscalCoreFailuresInRussian_data()

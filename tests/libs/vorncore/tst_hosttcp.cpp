@@ -4,6 +4,7 @@
 #include "protocol/frtypeanswer.h"
 #include "protocol/protocoltimings.h"
 #include "settings/frportsettings.h"
+#include "support/foreignlistener.h"
 #include "support/hostilepeer.h"
 #include "support/logcapture.h"
 
@@ -20,6 +21,7 @@
 #include "vornframe/pvorn31.h"
 
 #include "qtkit/abstractworkercontroller.h"
+#include "qtkit/useraccount.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -197,7 +199,14 @@ public:
 class ForeignConnections
 {
 public:
-    ForeignConnections(const char *account, quint16 port, int count)
+    enum class From {
+        Loopback,
+        // Each socket bound to the loopback device and to an address of its own, 127.0.0.2
+        // onwards: any account may do both.
+        OwnAddressesOnTheLoopbackDevice,
+    };
+
+    ForeignConnections(const char *account, quint16 port, int count, From from = From::Loopback)
     {
         const passwd *user = ::getpwnam(account);
         int made[2];
@@ -225,9 +234,19 @@ public:
             int connected = 0;
             for (int i = 0; i < count; ++i) {
                 const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-                if (fd >= 0
-                    && ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address)
-                               == 0)
+                if (fd < 0)
+                    continue;
+                if (from == From::OwnAddressesOnTheLoopbackDevice) {
+                    static const char device[] = "lo";
+                    sockaddr_in own = {};
+                    own.sin_family = AF_INET;
+                    own.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + quint32(i));
+                    if (::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device, sizeof device) != 0
+                        || ::bind(fd, reinterpret_cast<const sockaddr *>(&own), sizeof own) != 0)
+                        continue;
+                }
+                if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address)
+                    == 0)
                     ++connected;
             }
             if (::write(made[1], &connected, sizeof connected) != sizeof connected)
@@ -261,6 +280,8 @@ private:
     int m_connected = 0;
 };
 
+Q_DECLARE_METATYPE(ForeignConnections::From)
+
 class HostTcpTest : public QObject
 {
     Q_OBJECT
@@ -276,10 +297,12 @@ private Q_SLOTS:
     void refusedCommandIsAnsweredWithoutTheExecutor();
     void queuedTaskWakesTheTaskWorker();
     void clientLeavingMidFrameLosesNothingOfOthers();
+    void busyPortIsTriedAgainAndReportedOnce_data();
     void busyPortIsTriedAgainAndReportedOnce();
     void networkClientsOnlyWhenAllowed();
     void clientsWaitingAtTheDescriptorLimitAreServedAfterIt();
     void clientsOverTheBoundAreClosedAtOnce();
+    void anotherAccountsClientsKeepNoOneOut_data();
     void anotherAccountsClientsKeepNoOneOut();
     void peerAccountIsTheConnectingSocketsOwner_data();
     void peerAccountIsTheConnectingSocketsOwner();
@@ -523,22 +546,46 @@ void HostTcpTest::clientLeavingMidFrameLosesNothingOfOthers()
     QCOMPARE(staying.expect(3).left(2), hex("A344"));
 }
 
+void HostTcpTest::busyPortIsTriedAgainAndReportedOnce_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::newRow("held by this account") << QString();
+    QTest::newRow("held by another account") << QStringLiteral("nobody");
+}
+
+// The log says who holds the port, once, and the port is taken when it comes free.
 void HostTcpTest::busyPortIsTriedAgainAndReportedOnce()
 {
+    QFETCH(QString, account);
     HostTcpWorker::setRetryIntervalMs(30);
     QTcpServer squatter;
-    QVERIFY(squatter.listen(QHostAddress::LocalHost, m_port));
+    std::unique_ptr<ForeignListener> foreign;
+    uid_t holder = ::geteuid();
+    if (account.isEmpty()) {
+        QVERIFY(squatter.listen(QHostAddress::LocalHost, m_port));
+    } else {
+        if (::geteuid() != 0 || !::getpwnam("nobody"))
+            QSKIP("Another account's listener needs root and an account nobody");
+        holder = ::getpwnam("nobody")->pw_uid;
+        foreign = std::make_unique<ForeignListener>("nobody", ForeignListener::Mode::Taking,
+                                                    m_port);
+        QCOMPARE(foreign->port(), m_port);
+    }
 
     LogCapture log;
     startWorker();
     QTest::qWait(200);
     squatter.close();
+    foreign.reset();
 
     Client client;
     QTRY_VERIFY_WITH_TIMEOUT(client.connectTo(m_port), LinkWaitMs);
     client.send(2, hex("C4"));
     QCOMPARE(client.expect(2), hex("A5"));
     QCOMPARE(log.count(QStringLiteral("cannot be served")), 1);
+    QCOMPARE(log.count(QStringLiteral("is held by a program of %1")
+                               .arg(qtkit::UserAccount::describe(holder))),
+             1);
 }
 
 void HostTcpTest::networkClientsOnlyWhenAllowed()
@@ -642,11 +689,21 @@ void HostTcpTest::clientsOverTheBoundAreClosedAtOnce()
     QCOMPARE(log.count(closed), 2);
 }
 
+void HostTcpTest::anotherAccountsClientsKeepNoOneOut_data()
+{
+    QTest::addColumn<ForeignConnections::From>("from");
+    QTest::newRow("from 127.0.0.1") << ForeignConnections::From::Loopback;
+    QTest::newRow("each from an address of its own, bound to the loopback device")
+            << ForeignConnections::From::OwnAddressesOnTheLoopbackDevice;
+}
+
 // Another account of the computer that holds every place with idle connections keeps
-// no point-of-sale program of this one out: the newcomer takes the place of the quietest
-// of them, and that account's next connection is closed at once.
+// no point-of-sale program of this one out, whatever loopback addresses and device its
+// sockets are bound to: the newcomer takes the place of the quietest of them, and that
+// account's next connection is closed at once.
 void HostTcpTest::anotherAccountsClientsKeepNoOneOut()
 {
+    QFETCH(ForeignConnections::From, from);
     if (::geteuid() != 0)
         QSKIP("Connections of another account need root");
     if (!::getpwnam("nobody"))
@@ -660,7 +717,7 @@ void HostTcpTest::anotherAccountsClientsKeepNoOneOut()
                               LinkWaitMs);
 
     // Fewer over the bound than the listening socket's backlog, which the computer keeps.
-    const ForeignConnections flood("nobody", m_port, HostTcpWorker::MaxClients + 8);
+    const ForeignConnections flood("nobody", m_port, HostTcpWorker::MaxClients + 8, from);
     QCOMPARE(flood.connected(), HostTcpWorker::MaxClients + 8);
     QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("closed at once")), 1, LinkWaitMs);
     const QStringList served = log.messages().filter(QStringLiteral("connected from"));
@@ -673,7 +730,7 @@ void HostTcpTest::anotherAccountsClientsKeepNoOneOut()
     QCOMPARE(log.count(QStringLiteral("closed for a client of uid %1").arg(::geteuid())), 1);
 
     // The other account's next connection takes nothing back.
-    const ForeignConnections again("nobody", m_port, 1);
+    const ForeignConnections again("nobody", m_port, 1, from);
     QCOMPARE(again.connected(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(log.count(QStringLiteral("closed at once")), 2, LinkWaitMs);
     own.send(3, hex("C4"));

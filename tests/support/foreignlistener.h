@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <sys/types.h>
+
+// A TCP listener on loopback held by a child process with the rights of another account,
+// as another user of the computer holds a port it took first, until this goes. It takes
+// every connection (or none) and keeps what it is sent, counting each byte. Needs root.
+//
+//     ForeignListener listener("nobody", ForeignListener::Mode::Taking);
+//     ... connect to listener.port() ...
+//     QCOMPARE(listener.bytesReceived(), 0);
+class ForeignListener
+{
+public:
+    enum class Mode {
+        // Takes each connection at once and reads it.
+        Taking,
+        // Leaves each connection in its queue.
+        Leaving,
+    };
+
+    // On 127.0.0.1, at the port given or a free one.
+    ForeignListener(const char *account, Mode mode, quint16 port = 0);
+    ~ForeignListener();
+    ForeignListener(const ForeignListener &) = delete;
+    ForeignListener &operator=(const ForeignListener &) = delete;
+
+    // 0 when the child could not listen.
+    quint16 port() const { return m_port; }
+    // Ends the listener and tells how many bytes it was sent in all; -1 when that cannot
+    // be known.
+    qint64 bytesReceived();
+
+private:
+    pid_t m_child = -1;
+    // Closed to end the listener; the count comes back on the other.
+    int m_hold = -1;
+    int m_told = -1;
+    quint16 m_port = 0;
+};
