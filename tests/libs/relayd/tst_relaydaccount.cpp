@@ -5,6 +5,7 @@
 #include "relayd/relaydaddress.h"
 #include "support/folderstate.h"
 #include "support/logcapture.h"
+#include "support/privateetcprocess.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -610,6 +611,12 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
         QSKIP("setpriv (util-linux) is not installed");
+    // The script changes the desktop user's groups.
+    if (const QString problem = PrivateEtcProcess::unavailable(); !problem.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("The accounts script would change this computer's "
+                                        "groups, and no private copy of /etc can take the "
+                                        "change: %1")
+                                 .arg(problem)));
 
     if (!m_installed) {
         auto installed = std::make_unique<DeployedBroker>(QStringLiteral(KOVAR_DEPLOY_DIR));
@@ -704,6 +711,12 @@ void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser()
         QSKIP("This computer has no account nobody to be the desktop user");
     if (QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")).isEmpty())
         QSKIP("mosquitto_passwd (Debian package mosquitto) is not installed");
+    // The script puts the desktop user into the broker's group where it gets that far.
+    if (const QString problem = PrivateEtcProcess::unavailable(); !problem.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("The accounts script would change this computer's "
+                                        "groups, and no private copy of /etc can take the "
+                                        "change: %1")
+                                 .arg(problem)));
 
     InstalledFolders folders;
     QVERIFY(folders.make(desktopUser, usersProfile));
@@ -712,7 +725,8 @@ void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser()
     QVERIFY(folders.plant(link, rootOnly, desktopUser));
     const QStringList before = folderState(rootOnly);
 
-    QProcess script;
+    PrivateEtcProcess script;
+    QVERIFY2(script.prepare(), qPrintable(script.errorText()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("SUDO_USER"), QStringLiteral("nobody"));
     script.setProcessEnvironment(environment);
