@@ -60,6 +60,19 @@ bool isInGroup(const QString &login, const char *groupName)
     return false;
 }
 
+// Why the accounts script cannot run here without changing the computer's groups: it puts
+// the desktop user into the broker's group once it gets that far. Empty when it can run on
+// a private copy of /etc.
+QString scriptCannotRunApart()
+{
+    const QString problem = PrivateEtcProcess::unavailable();
+    return problem.isEmpty() ? QString()
+                             : QStringLiteral("The accounts script would change this computer's "
+                                              "groups, and no private copy of /etc can take the "
+                                              "change: %1")
+                                       .arg(problem);
+}
+
 QString loginOfThisProcess()
 {
     const passwd *entry = ::getpwuid(::geteuid());
@@ -611,12 +624,8 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
         QSKIP("setpriv (util-linux) is not installed");
-    // The script changes the desktop user's groups.
-    if (const QString problem = PrivateEtcProcess::unavailable(); !problem.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("The accounts script would change this computer's "
-                                        "groups, and no private copy of /etc can take the "
-                                        "change: %1")
-                                 .arg(problem)));
+    if (const QString problem = scriptCannotRunApart(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
 
     if (!m_installed) {
         auto installed = std::make_unique<DeployedBroker>(QStringLiteral(KOVAR_DEPLOY_DIR));
@@ -711,12 +720,8 @@ void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser()
         QSKIP("This computer has no account nobody to be the desktop user");
     if (QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")).isEmpty())
         QSKIP("mosquitto_passwd (Debian package mosquitto) is not installed");
-    // The script puts the desktop user into the broker's group where it gets that far.
-    if (const QString problem = PrivateEtcProcess::unavailable(); !problem.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("The accounts script would change this computer's "
-                                        "groups, and no private copy of /etc can take the "
-                                        "change: %1")
-                                 .arg(problem)));
+    if (const QString problem = scriptCannotRunApart(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
 
     InstalledFolders folders;
     QVERIFY(folders.make(desktopUser, usersProfile));
