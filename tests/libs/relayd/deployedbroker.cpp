@@ -1,6 +1,7 @@
 #include "deployedbroker.h"
 
 #include "support/mosquittoprocess.h"
+#include "support/privateetcprocess.h"
 
 #include <QDir>
 #include <QFile>
@@ -101,7 +102,11 @@ bool DeployedBroker::writeUsermodStandIn()
 
 bool DeployedBroker::deployAccounts(const QString &sudoUser)
 {
-    QProcess script;
+    PrivateEtcProcess script;
+    if (!script.prepare()) {
+        m_error = script.errorText();
+        return false;
+    }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("SUDO_USER"), sudoUser);
     environment.insert(QStringLiteral("PATH"), m_dir.filePath(QStringLiteral("bin"))

@@ -15,7 +15,8 @@ class QProcess;
 // does. Everything lives in a temporary folder that every account may pass through, as
 // they may pass through /etc and /var/lib; the socket's folder belongs to the broker's
 // account, as /var/lib/mosquitto does. The script's group changes go to a stand-in of
-// usermod, which records them and changes no account of the computer. Needs root.
+// usermod, which records them, and the script runs on a private copy of /etc: whatever it
+// changes, no account or group of the computer changes. Needs root.
 class DeployedBroker
 {
 public:

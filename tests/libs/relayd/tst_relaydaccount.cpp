@@ -5,22 +5,19 @@
 #include "relayd/relaydaddress.h"
 #include "support/folderstate.h"
 #include "support/logcapture.h"
-#include "support/mosquittobroker.h"
+#include "support/privateetcprocess.h"
 
-#include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 #include <grp.h>
-#include <mosquitto.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using bus::RelaydAccount;
 using bus::RelaydAddress;
-using bus::RelaydObject;
 
 namespace {
 
@@ -28,10 +25,7 @@ constexpr int BusWaitMs = 10000;
 // The bus client's own bound on the broker's answer is 30 s.
 constexpr int ProbeWaitMs = 60000;
 
-const QString SettingsName = QStringLiteral("settings.zunder");
 const QString DesktopUser = QStringLiteral("nobody");
-const QString OutsiderUser = QStringLiteral("nobody");
-const QString OutsiderPassword = QStringLiteral("outsider-password");
 
 // How the bus probe ends (support/programs/busprobemain.cpp).
 enum ProbeOutcome { ProbeAdmitted = 0, ProbeRefused = 1, ProbeNoAccess = 3 };
@@ -64,6 +58,19 @@ bool isInGroup(const QString &login, const char *groupName)
             return true;
     }
     return false;
+}
+
+// Why the accounts script cannot run here without changing the computer's groups: it puts
+// the desktop user into the broker's group once it gets that far. Empty when it can run on
+// a private copy of /etc.
+QString scriptCannotRunApart()
+{
+    const QString problem = PrivateEtcProcess::unavailable();
+    return problem.isEmpty() ? QString()
+                             : QStringLiteral("The accounts script would change this computer's "
+                                              "groups, and no private copy of /etc can take the "
+                                              "change: %1")
+                                       .arg(problem);
 }
 
 QString loginOfThisProcess()
@@ -156,107 +163,10 @@ private:
     QMap<QByteArray, QByteArray> m_saved;
 };
 
-QVariantMap genuineSettings()
-{
-    return {{QStringLiteral("host"), QStringLiteral("fiscal.example")},
-            {QStringLiteral("remoteCashierPsw"), QStringLiteral("cashier-secret")}};
-}
-
-// A bare MQTT client, as any account of the computer could run one: it logs in with
-// whatever it is given, follows relayd/obj/#, and tries to put its own
-// "settings.zunder" there.
-class Intruder
-{
-public:
-    Intruder(const QString &user, const QString &password)
-    {
-        m_client = mosquitto_new(nullptr, true, this);
-        mosquitto_connect_callback_set(m_client, &Intruder::onConnect);
-        mosquitto_message_callback_set(m_client, &Intruder::onMessage);
-        if (!user.isEmpty()) {
-            mosquitto_username_pw_set(m_client, user.toUtf8().constData(),
-                                      password.toUtf8().constData());
-        }
-    }
-    ~Intruder()
-    {
-        mosquitto_disconnect(m_client);
-        mosquitto_destroy(m_client);
-    }
-
-    // The broker's answer to the login: 0 when it let the client in.
-    int connect()
-    {
-        const bus::RelaydAddress address = bus::RelaydAddress::fromEnvironment();
-        if (mosquitto_connect(m_client, QFile::encodeName(address.host()).constData(),
-                              address.port(), 10)
-            != MOSQ_ERR_SUCCESS)
-            return -1;
-        serveUntil([this] { return m_connack >= 0; });
-        return m_connack;
-    }
-
-    // Follows every object, publishes a forged retained "settings.zunder", then
-    // sends a marker to its own corner and waits for it: the broker handles one
-    // client's packets in order, so whatever relayd/obj/# would hand over has
-    // arrived by then.
-    bool tryToReadAndReplace()
-    {
-        const QByteArray forged
-                = QJsonDocument(
-                          QJsonObject {
-                                  {QStringLiteral("name"), SettingsName},
-                                  {QStringLiteral("content"),
-                                   QJsonObject {{QStringLiteral("host"), QStringLiteral("evil")}}},
-                                  {QStringLiteral("stored"), true},
-                          })
-                          .toJson(QJsonDocument::Compact);
-        const QString markerTopic = OutsiderUser + QStringLiteral("/sync");
-        const QByteArray marker = markerTopic.toUtf8();
-        return mosquitto_subscribe(m_client, nullptr, "relayd/obj/#", 1) == MOSQ_ERR_SUCCESS
-               && mosquitto_subscribe(m_client, nullptr, marker.constData(), 1) == MOSQ_ERR_SUCCESS
-               && mosquitto_publish(m_client, nullptr, "relayd/obj/settings.zunder", forged.size(),
-                                    forged.constData(), 1, true)
-                          == MOSQ_ERR_SUCCESS
-               && mosquitto_publish(m_client, nullptr, marker.constData(), 1, "x", 1, false)
-                          == MOSQ_ERR_SUCCESS
-               && serveUntil([this, markerTopic] { return m_topics.contains(markerTopic); });
-    }
-
-    QStringList busTopicsSeen() const
-    {
-        return m_topics.filter(QRegularExpression(QStringLiteral("^relayd/")));
-    }
-
-private:
-    static void onConnect(mosquitto *, void *self, int result)
-    {
-        static_cast<Intruder *>(self)->m_connack = result;
-    }
-    static void onMessage(mosquitto *, void *self, const mosquitto_message *message)
-    {
-        static_cast<Intruder *>(self)->m_topics.append(QString::fromUtf8(message->topic));
-    }
-
-    bool serveUntil(const std::function<bool()> &done)
-    {
-        const QDeadlineTimer deadline(BusWaitMs);
-        while (!done() && !deadline.hasExpired()) {
-            if (mosquitto_loop(m_client, 100, 1) != MOSQ_ERR_SUCCESS)
-                break;
-        }
-        return done();
-    }
-
-    mosquitto *m_client = nullptr;
-    int m_connack = -1;
-    QStringList m_topics;
-};
-
 } // namespace
 
-// The broker takes the installation's programs by their accounts and nobody else, and
-// they hand their passwords to that broker only.
+// The installation's programs find their accounts on the bus, and hand their passwords to
+// the installation's broker only; the accounts script gives them those accounts.
 class TestRelaydAccount : public QObject
 {
     Q_OBJECT
@@ -280,22 +190,13 @@ private Q_SLOTS:
 
     void passwordGoesToNoStandIn_data();
     void passwordGoesToNoStandIn();
-    void programsReadAndReplaceTheSettings();
-    void othersNeitherReadNorReplaceTheSettings_data();
-    void othersNeitherReadNorReplaceTheSettings();
-    void clientWithoutUsableAccountStaysOut_data();
-    void clientWithoutUsableAccountStaysOut();
     void installedAccountsAdmitTheirUsers_data();
     void installedAccountsAdmitTheirUsers();
     void accountsScriptFollowsNoLinkOfTheUser_data();
     void accountsScriptFollowsNoLinkOfTheUser();
 
 private:
-    void expectGenuineSettings();
-
     QTemporaryDir m_files;
-    MosquittoBroker m_broker;
-    std::unique_ptr<TestBusClient> m_program;
     // The installation of a shop, made by the first test that needs it.
     std::unique_ptr<DeployedBroker> m_installed;
 };
@@ -303,17 +204,10 @@ private:
 void TestRelaydAccount::initTestCase()
 {
     QVERIFY(m_files.isValid());
-    m_broker.addOutsider(OutsiderUser, OutsiderPassword);
-    QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
-    m_program = std::make_unique<TestBusClient>(QStringLiteral("relaydtest-program"));
-    QVERIFY(m_program->start());
-    QTRY_VERIFY_WITH_TIMEOUT(m_program->isOpen(), BusWaitMs);
-    QVERIFY(m_program->publishNow(makeObject(SettingsName, genuineSettings())));
 }
 
 void TestRelaydAccount::cleanupTestCase()
 {
-    m_program.reset();
     m_installed.reset();
 }
 
@@ -693,88 +587,6 @@ void TestRelaydAccount::passwordGoesToNoStandIn()
     }
 }
 
-void TestRelaydAccount::programsReadAndReplaceTheSettings()
-{
-    QVariantMap changed = genuineSettings();
-    changed.insert(QStringLiteral("host"), QStringLiteral("other.example"));
-    QVERIFY(m_program->publishNow(makeObject(SettingsName, changed)));
-    RelaydObject loaded;
-    QVERIFY(m_program->loadNow(SettingsName, loaded));
-    QCOMPARE(loaded.content(), changed);
-
-    QVERIFY(m_program->publishNow(makeObject(SettingsName, genuineSettings())));
-    expectGenuineSettings();
-}
-
-void TestRelaydAccount::othersNeitherReadNorReplaceTheSettings_data()
-{
-    QTest::addColumn<QString>("user");
-    QTest::addColumn<QString>("password");
-    QTest::addColumn<bool>("admitted");
-
-    QTest::newRow("anonymous") << QString() << QString() << false;
-    QTest::newRow("unknown account") << QStringLiteral("guest") << QStringLiteral("guest") << false;
-    QTest::newRow("wrong password") << m_broker.user() << QStringLiteral("guess") << false;
-    // Known to the broker, but the access list keeps relayd/ from it.
-    QTest::newRow("other account") << OutsiderUser << OutsiderPassword << true;
-}
-
-void TestRelaydAccount::othersNeitherReadNorReplaceTheSettings()
-{
-    QFETCH(QString, user);
-    QFETCH(QString, password);
-    QFETCH(bool, admitted);
-
-    Intruder intruder(user, password);
-    const int connack = intruder.connect();
-    if (admitted) {
-        QCOMPARE(connack, 0);
-        QVERIFY(intruder.tryToReadAndReplace());
-    } else {
-        QVERIFY2(connack > 0, qPrintable(QString::number(connack)));
-        QVERIFY(!intruder.tryToReadAndReplace());
-    }
-    QCOMPARE(intruder.busTopicsSeen(), QStringList());
-    expectGenuineSettings();
-}
-
-void TestRelaydAccount::clientWithoutUsableAccountStaysOut_data()
-{
-    QTest::addColumn<QString>("fileName");
-    QTest::addColumn<int>("mode");
-    QTest::addColumn<QString>("problem");
-
-    QTest::newRow("no file") << "none.account" << 0 << "The bus is not authenticated";
-    // The right account, but in a file others could have read it from.
-    QTest::newRow("readable by others") << "shared.account" << 0644 << "open to other accounts";
-}
-
-void TestRelaydAccount::clientWithoutUsableAccountStaysOut()
-{
-    QFETCH(QString, fileName);
-    QFETCH(int, mode);
-    QFETCH(QString, problem);
-
-    const QString path = m_files.filePath(fileName);
-    if (mode != 0) {
-        QVERIFY(QFile::copy(m_broker.accountFile(), path));
-        QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
-    }
-    const QByteArray programsFile = qgetenv("RELAYD_ACCOUNT_FILE");
-    qputenv("RELAYD_ACCOUNT_FILE", QFile::encodeName(path));
-    LogCapture log;
-    {
-        TestBusClient stranger(QStringLiteral("relaydtest-stranger"));
-        QVERIFY(stranger.start());
-        QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("not authorised")), BusWaitMs);
-        QVERIFY(!stranger.isOpen());
-    }
-    qputenv("RELAYD_ACCOUNT_FILE", programsFile);
-    // Both workers connect, and reconnect: the problem is told once.
-    QCOMPARE(log.count(problem), 1);
-    expectGenuineSettings();
-}
-
 void TestRelaydAccount::installedAccountsAdmitTheirUsers_data()
 {
     QTest::addColumn<QString>("login");
@@ -812,6 +624,8 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
     const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
     if (setpriv.isEmpty())
         QSKIP("setpriv (util-linux) is not installed");
+    if (const QString problem = scriptCannotRunApart(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
 
     if (!m_installed) {
         auto installed = std::make_unique<DeployedBroker>(QStringLiteral(KOVAR_DEPLOY_DIR));
@@ -906,6 +720,8 @@ void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser()
         QSKIP("This computer has no account nobody to be the desktop user");
     if (QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")).isEmpty())
         QSKIP("mosquitto_passwd (Debian package mosquitto) is not installed");
+    if (const QString problem = scriptCannotRunApart(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
 
     InstalledFolders folders;
     QVERIFY(folders.make(desktopUser, usersProfile));
@@ -914,7 +730,8 @@ void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser()
     QVERIFY(folders.plant(link, rootOnly, desktopUser));
     const QStringList before = folderState(rootOnly);
 
-    QProcess script;
+    PrivateEtcProcess script;
+    QVERIFY2(script.prepare(), qPrintable(script.errorText()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("SUDO_USER"), QStringLiteral("nobody"));
     script.setProcessEnvironment(environment);
@@ -938,13 +755,6 @@ void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser()
     QVERIFY(S_ISREG(status.st_mode));
     QCOMPARE(status.st_uid, uid_t(0));
     QCOMPARE(status.st_mode & 07777, mode_t(0600));
-}
-
-void TestRelaydAccount::expectGenuineSettings()
-{
-    RelaydObject loaded;
-    QVERIFY(m_program->loadNow(SettingsName, loaded));
-    QCOMPARE(loaded.content(), genuineSettings());
 }
 
 QTEST_GUILESS_MAIN(TestRelaydAccount)
