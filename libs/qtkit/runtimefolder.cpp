@@ -1,6 +1,7 @@
 #include "qtkit/runtimefolder.h"
 
 #include "qtkit/filedescriptor.h"
+#include "qtkit/safefolder.h"
 #include "qtkit/useraccount.h"
 
 #include <QDebug>
@@ -18,9 +19,6 @@ const char RuntimeFolder::NAME[] = ".TELVO-run";
 
 namespace {
 
-// The group's write bit also holds an access list's mask, so a named account that an access
-// list lets write shows there too.
-constexpr mode_t OthersMayWrite = S_IWGRP | S_IWOTH;
 constexpr mode_t OthersAccess = S_IRWXG | S_IRWXO;
 
 QString errnoText(int error)
@@ -57,8 +55,7 @@ bool fail(QString *error, const QString &text)
 }
 
 // Nobody but the account and root may change what the home holds: another account that
-// could would put a folder of its own in the runtime folder's place. A sticky home lets
-// nobody but an entry's owner move the entry.
+// could would put a folder of its own in the runtime folder's place.
 bool homeIsSafe(int fd, const QString &home, QString *error)
 {
     struct stat info = {};
@@ -67,18 +64,8 @@ bool homeIsSafe(int fd, const QString &home, QString *error)
         return fail(error, QStringLiteral("the home folder %1 cannot be looked at: %2")
                                    .arg(home, errnoText(statError)));
     }
-    const uid_t self = ::geteuid();
-    if (info.st_uid != self && info.st_uid != 0) {
-        return fail(error, QStringLiteral("the home folder %1 belongs to %2, who is neither this "
-                                          "account (%3) nor root")
-                                   .arg(home, UserAccount::describe(info.st_uid),
-                                        UserAccount::describe(self)));
-    }
-    if ((info.st_mode & OthersMayWrite) && !(info.st_mode & S_ISVTX)) {
-        return fail(error, QStringLiteral("other accounts may write the home folder %1 (mode %2)")
-                                   .arg(home, modeText(info.st_mode)));
-    }
-    return true;
+    return SafeFolder(::geteuid())
+            .check(fd, QByteArray(), info, QStringLiteral("the home folder %1").arg(home), error);
 }
 
 } // namespace

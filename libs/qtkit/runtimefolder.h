@@ -28,7 +28,8 @@ public:
 
     // The folder of the running account, made (0700) when missing and made owner-only
     // when it is open to others. Empty, with the reason in error, when the account has no
-    // home that is its own, or the folder there is a link or another account's.
+    // home that is safe for it (SafeFolder), or the folder there is a link or another
+    // account's.
     static QString path(QString *error = nullptr);
     // The same in the given home folder.
     static QString in(const QString &home, QString *error = nullptr);
