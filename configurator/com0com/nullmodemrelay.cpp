@@ -55,7 +55,13 @@ qint64 NullModemRelay::start() const
     // In a ports folder of another account, root's relay would make and remove its links
     // wherever a link of that account leads: it runs with the account's rights, and its
     // pseudo-terminals are that account's, as they would be had the account made the pair.
-    if (const std::optional<uid_t> owner = qtkit::FolderOwnerRights::ownerAt(m_folder)) {
+    QString unsafe;
+    const std::optional<uid_t> owner = qtkit::FolderOwnerRights::ownerAt(m_folder, &unsafe);
+    if (!unsafe.isEmpty()) {
+        qWarning().noquote() << "The relay of" << m_portA << m_portB << "is not started:" << unsafe;
+        return 0;
+    }
+    if (owner) {
         QString error;
         const std::optional<qtkit::UserAccount> account
                 = qtkit::UserAccount::lookUp(*owner, &error);

@@ -3,6 +3,7 @@
 #include "svcwarden/programaccount.h"
 
 #include "qtkit/pathwalk.h"
+#include "qtkit/safefolder.h"
 
 #include <QFile>
 
@@ -56,17 +57,9 @@ bool folderIsSafe(int folder, uid_t owner, QString *error)
                          .arg(placeOf(folder), QString::fromLocal8Bit(std::strerror(errno)));
         return false;
     }
-    if (!isTrusted(info.st_uid, owner)) {
-        *error = QStringLiteral("its folder %1 belongs to %2")
-                         .arg(placeOf(folder), neitherRootNorOwner(info.st_uid));
-        return false;
-    }
-    if ((info.st_mode & OthersMayWrite) && !(info.st_mode & S_ISVTX)) {
-        *error = QStringLiteral("other accounts may write its folder %1 (mode %2)")
-                         .arg(placeOf(folder), modeText(info.st_mode));
-        return false;
-    }
-    return true;
+    return qtkit::SafeFolder(owner).check(folder, QByteArray(), info,
+                                          QStringLiteral("its folder %1").arg(placeOf(folder)),
+                                          error);
 }
 
 } // namespace

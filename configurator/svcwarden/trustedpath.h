@@ -11,11 +11,10 @@ namespace svcwarden {
 // what the queue names runs with its owner's rights, so whoever could do so would run
 // anything as that owner. The path is followed from "/" as the system follows it, through
 // every link of a chain and every folder on the way to each of them. Each folder it looks
-// into must belong to root or the owner, and no other account may write it unless it is
-// sticky (such as /tmp, where only an entry's owner moves the entry); each link must belong
-// to root or the owner, since in a sticky folder another account's link is its own to
-// change; the file at the end must belong to root or the owner, and no other account may
-// write it.
+// into must be safe for the owner (qtkit::SafeFolder: root's or the owner's, and nobody
+// else may change it, unless it is sticky as /tmp is); each link must belong to root or the
+// owner, since in a sticky folder another account's link is its own to change; the file at
+// the end must belong to root or the owner, and neither its group nor others may write it.
 class TrustedPath
 {
 public:

@@ -91,7 +91,7 @@ FolderOwnerRights::FolderOwnerRights(const QString &path)
     const int ownProblem = before == thread.own ? 0 : take(thread.own);
     if (ownProblem != 0) {
         problem = errorText(ownProblem);
-    } else if (const std::optional<uid_t> owner = ownerAt(path)) {
+    } else if (const std::optional<uid_t> owner = ownerAt(path, &problem)) {
         const std::optional<UserAccount> account = UserAccount::lookUp(*owner, &problem);
         if (account) {
             wanted = {account->uid(), account->gid(), account->loginGroups()};
@@ -110,11 +110,11 @@ FolderOwnerRights::FolderOwnerRights(const QString &path)
     take(before);
 }
 
-std::optional<uid_t> FolderOwnerRights::ownerAt(const QString &path)
+std::optional<uid_t> FolderOwnerRights::ownerAt(const QString &path, QString *error)
 {
     if (::geteuid() != 0)
         return std::nullopt;
-    const std::optional<struct stat> owner = PathWalk::firstForeign(path);
+    const std::optional<struct stat> owner = PathWalk::firstForeign(path, error);
     return owner ? std::optional<uid_t>(owner->st_uid) : std::nullopt;
 }
 

@@ -19,7 +19,9 @@ namespace qtkit {
 // folder or link on the way from `/` that is not root's (PathWalk::firstForeign). Folders
 // and files it makes there are that account's, a link leads only where that account may
 // go, and rights and times change only where it may change them. In root's own places, and
-// in a process that does not run as root, nothing changes.
+// in a process that does not run as root, nothing changes. A folder of root's that another
+// account may change (SafeFolder) is no place of root's, and no other account's either: there,
+// and where the way cannot be walked, the guard is not held.
 //
 // The file-system user and group (setfsuid, setfsgid) and the supplementary groups are the
 // calling thread's alone, so that the process's other threads keep their rights meanwhile:
@@ -43,8 +45,9 @@ public:
     QString errorString() const { return m_error; }
 
     // The user whose rights a guard takes at path, for the programs this process starts
-    // to work there; nothing where the process keeps its own.
-    static std::optional<uid_t> ownerAt(const QString &path);
+    // to work there; nothing where the process keeps its own. Nothing either, with the
+    // reason in error, where a guard would not be held.
+    static std::optional<uid_t> ownerAt(const QString &path, QString *error);
 
 private:
     QString m_error;

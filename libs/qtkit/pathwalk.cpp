@@ -1,6 +1,7 @@
 #include "qtkit/pathwalk.h"
 
 #include "qtkit/filedescriptor.h"
+#include "qtkit/safefolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -118,16 +120,32 @@ int PathWalk::open(const QString &path, int flags, uid_t *linkOwner)
     return -1;
 }
 
-std::optional<struct stat> PathWalk::firstForeign(const QString &path)
+std::optional<struct stat> PathWalk::firstForeign(const QString &path, QString *error)
 {
+    const SafeFolder rootsPlace(0);
     std::optional<struct stat> foreign;
-    walk(path, [&foreign](int, const QByteArray &, const struct stat &status, bool) {
+    bool safe = true;
+    const int problem = walk(path, [&](int folder, const QByteArray &name,
+                                       const struct stat &status, bool) {
         if ((S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode)) && status.st_uid != 0) {
             foreign = status;
             return Step::Done;
         }
-        return Step::On;
+        if (S_ISDIR(status.st_mode)) {
+            safe = rootsPlace.check(
+                    folder, name, status,
+                    QStringLiteral("the folder %1 on the way").arg(QFile::decodeName(name)), error);
+        }
+        return safe ? Step::On : Step::Done;
     });
+    // What is not there yet is made in the last folder reached, which was looked at.
+    if (problem != 0 && problem != ENOENT) {
+        if (error) {
+            *error = QStringLiteral("the way cannot be walked: %1")
+                             .arg(QString::fromLocal8Bit(std::strerror(problem)));
+        }
+        return std::nullopt;
+    }
     return foreign;
 }
 

@@ -36,8 +36,10 @@ public:
 
     // The first folder or link on the way to path, following root's links, that belongs to
     // an account other than root; nothing when every one up to the end of the path, or up
-    // to the first name that is not there, is root's.
-    static std::optional<struct stat> firstForeign(const QString &path);
+    // to the first name that is not there, is root's. Nothing either, with the reason in
+    // error, at a folder of root's that is not safe for root (SafeFolder) or where the way
+    // cannot be walked.
+    static std::optional<struct stat> firstForeign(const QString &path, QString *error);
 };
 
 } // namespace qtkit

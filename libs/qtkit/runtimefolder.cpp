@@ -1,6 +1,7 @@
 #include "qtkit/runtimefolder.h"
 
 #include "qtkit/filedescriptor.h"
+#include "qtkit/safefolder.h"
 #include "qtkit/useraccount.h"
 
 #include <QDebug>
@@ -18,9 +19,6 @@ const char RuntimeFolder::NAME[] = ".TELVO-run";
 
 namespace {
 
-// The group's write bit also holds an access list's mask, so a named account that an access
-// list lets write shows there too.
-constexpr mode_t OthersMayWrite = S_IWGRP | S_IWOTH;
 constexpr mode_t OthersAccess = S_IRWXG | S_IRWXO;
 
 QString errnoText(int error)
@@ -68,8 +66,7 @@ bool fail(Failure *failure, Problem problem, const QString &place, const QString
 }
 
 // Nobody but the account and root may change what the home holds: another account that
-// could would put a folder of its own in the runtime folder's place. A sticky home lets
-// nobody but an entry's owner move the entry.
+// could would put a folder of its own in the runtime folder's place.
 bool homeIsSafe(int fd, const QString &home, Failure *failure)
 {
     struct stat info = {};
@@ -89,11 +86,10 @@ bool homeIsSafe(int fd, const QString &home, Failure *failure)
                         .arg(home, UserAccount::describe(info.st_uid), UserAccount::describe(self)),
                 0, info.st_uid);
     }
-    if ((info.st_mode & OthersMayWrite) && !(info.st_mode & S_ISVTX)) {
-        return fail(failure, Problem::HomeOpenToOthers, home,
-                    QStringLiteral("other accounts may write the home folder %1 (mode %2)")
-                            .arg(home, modeText(info.st_mode)));
-    }
+    QString why;
+    if (!SafeFolder(self).check(fd, QByteArray(), info, QStringLiteral("the home folder %1").arg(home),
+                                &why))
+        return fail(failure, Problem::HomeOpenToOthers, home, why);
     return true;
 }
 

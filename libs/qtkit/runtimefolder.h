@@ -62,7 +62,8 @@ public:
 
     // The folder of the running account, made (0700) when missing and made owner-only
     // when it is open to others. Empty, with the reason in error, when the account has no
-    // home that is its own, or the folder there is a link or another account's.
+    // home that is safe for it (SafeFolder), or the folder there is a link or another
+    // account's.
     static QString path(QString *error = nullptr);
     static QString path(Failure *failure);
     // The same in the given home folder.

@@ -23,6 +23,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,30 @@ QByteArray queueOf(const QStringList &names)
                         .toUtf8();
     }
     return "{\"defaultExePath\": null, \"services\": [" + rows + "]}";
+}
+
+bool changeGroup(const QString &path, gid_t gid)
+{
+    return ::lchown(QFile::encodeName(path).constData(), uid_t(-1), gid) == 0;
+}
+
+// Whether nobody but root is in root's group: it lists nobody else, and no other account
+// has it as its own.
+bool rootsGroupIsRootsAlone()
+{
+    const struct group *roots = ::getgrgid(0);
+    if (!roots)
+        return false;
+    for (char **login = roots->gr_mem; *login; ++login) {
+        if (qstrcmp(*login, "root") != 0)
+            return false;
+    }
+    bool alone = true;
+    ::setpwent();
+    while (const struct passwd *account = ::getpwent())
+        alone = alone && (account->pw_gid != 0 || account->pw_uid == 0);
+    ::endpwent();
+    return alone;
 }
 
 // What `id` tells of an account, and what its programs should find in their environment,
@@ -626,6 +651,11 @@ void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused_data()
             << "link of daemon" << kept << "hop belongs to daemon (uid 1)";
     QTest::newRow("sticky folder above others may write")
             << "folder 01777" << QStringList {QStringLiteral("zunder.exe")} << QString();
+    QTest::newRow("folder above the group of its owner alone may write")
+            << "folder 0775 of root's group" << QStringList {QStringLiteral("zunder.exe")}
+            << QString();
+    QTest::newRow("folder above a group of another account may write")
+            << "folder 0775 of daemon's group" << kept << "other accounts may write its folder";
     QTest::newRow("owner without an account")
             << "no account" << QStringList() << "zunder.exe cannot be started: user id";
 }
@@ -639,6 +669,8 @@ void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused()
     QFETCH(QString, logged);
     if (::geteuid() != 0)
         QSKIP("Giving files and folders to other accounts takes root");
+    if (change == QLatin1String("folder 0775 of root's group") && !rootsGroupIsRootsAlone())
+        QSKIP("Other accounts are in root's group on this computer");
     CoreStandIns programs;
     QVERIFY2(programs.isReady(), "no stand-ins");
     QTemporaryDir dir;
@@ -687,6 +719,10 @@ void TestSvcwarden::queueOthersCouldHaveWrittenIsRefused()
         QVERIFY(changeMode(above, 0777));
     else if (change == QLatin1String("folder 01777"))
         QVERIFY(changeMode(above, 01777));
+    else if (change == QLatin1String("folder 0775 of root's group"))
+        QVERIFY(changeGroup(above, 0) && changeMode(above, 0775));
+    else if (change == QLatin1String("folder 0775 of daemon's group"))
+        QVERIFY(changeGroup(above, ::getpwnam("daemon")->pw_gid) && changeMode(above, 0775));
     else if (change == QLatin1String("folder of daemon"))
         QVERIFY(changeOwner(above, ::getpwnam("daemon")->pw_uid));
     else if (change == QLatin1String("no account"))

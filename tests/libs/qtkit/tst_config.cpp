@@ -553,9 +553,11 @@ void TestConfig::durableWriteRefusesAnotherAccountsFile()
     QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
     const QString open = dir.filePath(QStringLiteral("open"));
     QVERIFY(QDir().mkdir(open));
-    QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0777), 0);
     const QString file = open + QStringLiteral("/services.q");
+    // Written before the folder is opened up: root writes nothing in a folder of its own
+    // that other accounts may change.
     QVERIFY(qtkit::DurableFile::write(file, "kept"));
+    QCOMPARE(::chmod(QFile::encodeName(open).constData(), 0777), 0);
     QCOMPARE(::chmod(QFile::encodeName(file).constData(), 0644), 0);
     if (ownFile)
         QCOMPARE(::chown(QFile::encodeName(file).constData(), nobody->pw_uid, nobody->pw_gid), 0);

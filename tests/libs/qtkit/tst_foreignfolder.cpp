@@ -4,11 +4,13 @@
 
 #include "qtkit/dircreator.h"
 #include "qtkit/durablefile.h"
+#include "qtkit/folderownerrights.h"
 #include "qtkit/initconfig.h"
 #include "qtkit/loggermanager.h"
 #include "qtkit/ownerlockfile.h"
 #include "qtkit/srvmanifest.h"
 #include "support/folderstate.h"
+#include "support/logcapture.h"
 #include "support/writeas.h"
 
 #include <QTemporaryDir>
@@ -80,6 +82,10 @@ private Q_SLOTS:
     void whatRootMakesThereIsTheUsers();
     void replacedFileKeepsItsOwnerAndGroup_data();
     void replacedFileKeepsItsOwnerAndGroup();
+    void rootsFolderOthersMayChangeIsNoPlaceOfRoots_data();
+    void rootsFolderOthersMayChangeIsNoPlaceOfRoots();
+    void wayThatCannotBeWalkedKeepsNoRights_data();
+    void wayThatCannotBeWalkedKeepsNoRights();
 
 private:
     QString profilePath(const QString &name) const;
@@ -358,6 +364,100 @@ void TestForeignFolder::replacedFileKeepsItsOwnerAndGroup()
     QCOMPARE(status.st_uid, uidOf(owner));
     QCOMPARE(status.st_gid, gidOf(groupAfter));
     QCOMPARE(int(status.st_mode & 07777), modeAfter);
+}
+
+void TestForeignFolder::rootsFolderOthersMayChangeIsNoPlaceOfRoots_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<Group>("group");
+    QTest::addColumn<bool>("rootsPlace");
+
+    QTest::newRow("root's folder only root may write") << 0755 << Group::Root << true;
+    QTest::newRow("root's folder others may write") << 0777 << Group::Root << false;
+    QTest::newRow("root's folder others but not its group may write")
+            << 0757 << Group::Root << false;
+    // As /tmp: nobody but root moves root's entries there.
+    QTest::newRow("root's sticky folder others may write") << 01777 << Group::Root << true;
+    // Another account's own group, or a group nobody is in: either way not root's alone.
+    QTest::newRow("root's folder the group daemon may write") << 0775 << Group::Daemon << false;
+}
+
+// Another account that may swap the names in a folder of root's could lead root anywhere
+// from there: root works there neither with its own rights nor with anybody else's.
+void TestForeignFolder::rootsFolderOthersMayChangeIsNoPlaceOfRoots()
+{
+    QFETCH(int, mode);
+    QFETCH(Group, group);
+    QFETCH(bool, rootsPlace);
+    const QString folder = m_dir->filePath(QStringLiteral("place"));
+    QVERIFY(QDir().mkdir(folder));
+    QCOMPARE(::chown(encoded(folder).constData(), 0, gidOf(group)), 0);
+    QCOMPARE(::chmod(encoded(folder).constData(), mode_t(mode)), 0);
+    const QString file = folder + QStringLiteral("/ventrix.conf");
+
+    {
+        const qtkit::FolderOwnerRights rights(file);
+        QCOMPARE(rights.isHeld(), rootsPlace);
+        QVERIFY2(rootsPlace
+                         || rights.errorString().contains(
+                                 QStringLiteral("other accounts may write the folder place")),
+                 qPrintable(rights.errorString()));
+    }
+    // The programs it would start there would not run as root either.
+    QString error;
+    QCOMPARE(qtkit::FolderOwnerRights::ownerAt(file, &error), std::optional<uid_t>());
+    QCOMPARE(error.isEmpty(), rootsPlace);
+
+    LogCapture log;
+    QCOMPARE(qtkit::InitConfig(file, true)
+                     .setValue(QStringLiteral("PORT"), QStringLiteral("portName"),
+                               QStringLiteral("ttyS0")),
+             rootsPlace);
+    QCOMPARE(QFileInfo::exists(file), rootsPlace);
+    if (!rootsPlace) {
+        QVERIFY2(log.contains(QStringLiteral("NOT WRITTEN: the rights of the owner of %1 cannot "
+                                             "be taken: other accounts may write")
+                                      .arg(file)),
+                 qPrintable(log.messages().join(QLatin1Char('\n'))));
+    }
+}
+
+void TestForeignFolder::wayThatCannotBeWalkedKeepsNoRights_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<bool>("walked");
+
+    QTest::newRow("a loop of root's links") << "loop/ventrix.conf" << false;
+    QTest::newRow("a file on the way") << "shared/settings.ini/ventrix.conf" << false;
+    // What is not there yet is made where the way ends, which was looked at.
+    QTest::newRow("folders not there yet") << "new/deeper/ventrix.conf" << true;
+}
+
+// Where root cannot tell whose a place is, it does nothing there, not even as root.
+void TestForeignFolder::wayThatCannotBeWalkedKeepsNoRights()
+{
+    QFETCH(QString, way);
+    QFETCH(bool, walked);
+    QCOMPARE(::symlink("loop", encoded(m_dir->filePath(QStringLiteral("loop"))).constData()), 0);
+    const QString file = m_dir->filePath(way);
+
+    {
+        const qtkit::FolderOwnerRights rights(file);
+        QCOMPARE(rights.isHeld(), walked);
+        QVERIFY2(walked || rights.errorString().contains(QStringLiteral("cannot be walked")),
+                 qPrintable(rights.errorString()));
+    }
+    LogCapture log;
+    QCOMPARE(qtkit::InitConfig(file, true)
+                     .setValue(QStringLiteral("PORT"), QStringLiteral("portName"),
+                               QStringLiteral("ttyS0")),
+             walked);
+    if (!walked) {
+        QVERIFY2(log.contains(QStringLiteral("NOT WRITTEN: the rights of the owner of %1 cannot "
+                                             "be taken: the way cannot be walked")
+                                      .arg(file)),
+                 qPrintable(log.messages().join(QLatin1Char('\n'))));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestForeignFolder)

@@ -11,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
+#include <grp.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +40,95 @@ bool giveToOtherAccount(const QString &path)
     const passwd *other = otherAccount();
     return other
            && ::lchown(QFile::encodeName(path).constData(), other->pw_uid, other->pw_gid) == 0;
+}
+
+// Who is in a group, as the user database has it, and to whom.
+struct GroupOfTheComputer
+{
+    gid_t gid = 0;
+    // Those it lists.
+    QSet<uid_t> listed;
+    // Those whose own group it is.
+    QSet<uid_t> ownGroupOf;
+};
+
+enum class GroupKind {
+    // Its owner's alone: the owner's own group that nobody else has, or that lists only the
+    // owner.
+    PrivateToTheOwner,
+    ListsAnotherAccount,
+    AnotherAccountsOwn,
+    NobodyIsIn,
+};
+
+QList<GroupOfTheComputer> groupsOfTheComputer()
+{
+    QHash<QByteArray, uid_t> uids;
+    QHash<gid_t, QSet<uid_t>> ownGroups;
+    ::setpwent();
+    while (const passwd *account = ::getpwent()) {
+        uids.insert(account->pw_name, account->pw_uid);
+        ownGroups[account->pw_gid].insert(account->pw_uid);
+    }
+    ::endpwent();
+    QList<GroupOfTheComputer> groups;
+    ::setgrent();
+    while (const group *entry = ::getgrent()) {
+        GroupOfTheComputer found;
+        found.gid = entry->gr_gid;
+        found.ownGroupOf = ownGroups.value(entry->gr_gid);
+        for (char **login = entry->gr_mem; *login; ++login)
+            found.listed.insert(uids.value(*login, uid_t(-1)));
+        groups.append(found);
+    }
+    ::endgrent();
+    return groups;
+}
+
+// A group of the given kind that the running account may give its files to.
+std::optional<gid_t> groupOfKind(GroupKind kind)
+{
+    const uid_t self = ::geteuid();
+    const QSet<uid_t> ownerAlone {self};
+    for (const GroupOfTheComputer &found : groupsOfTheComputer()) {
+        if (self != 0 && found.gid != ::getegid()) {
+            std::vector<gid_t> mine(size_t(std::max(0, ::getgroups(0, nullptr))));
+            mine.resize(size_t(std::max(0, ::getgroups(int(mine.size()), mine.data()))));
+            if (std::find(mine.cbegin(), mine.cend(), found.gid) == mine.cend())
+                continue;
+        }
+        const QSet<uid_t> everyone = found.listed + found.ownGroupOf;
+        const bool wanted = [&] {
+            switch (kind) {
+            case GroupKind::PrivateToTheOwner:
+                return everyone == ownerAlone;
+            case GroupKind::ListsAnotherAccount:
+                return !(found.listed - ownerAlone).isEmpty();
+            case GroupKind::AnotherAccountsOwn:
+                return found.listed.isEmpty() && !(found.ownGroupOf - ownerAlone).isEmpty();
+            case GroupKind::NobodyIsIn:
+                return everyone.isEmpty();
+            }
+            return false;
+        }();
+        if (wanted)
+            return found.gid;
+    }
+    return std::nullopt;
+}
+
+// The rows whose home its group may write, and what group it is.
+const QHash<QString, GroupKind> &homeGroups()
+{
+    static const QHash<QString, GroupKind> kinds {
+            {QStringLiteral("home 0775 of a private group"), GroupKind::PrivateToTheOwner},
+            {QStringLiteral("home 0775 of a group that lists another account"),
+             GroupKind::ListsAnotherAccount},
+            {QStringLiteral("home 0775 of another account's own group"),
+             GroupKind::AnotherAccountsOwn},
+            {QStringLiteral("home 0775 of a group nobody is in"), GroupKind::NobodyIsIn},
+    };
+    return kinds;
 }
 
 } // namespace
@@ -104,6 +196,18 @@ void TestRuntimeFolder::inTheHome_data()
             << P::HomeOpenToOthers << "home";
     QTest::newRow("sticky home open to others")
             << "sticky home open to others" << true << QString() << P::None << QString();
+    // Homes of 0775 with a group of the user's own, where user private groups are the rule.
+    QTest::newRow("home its owner's private group may write")
+            << "home 0775 of a private group" << true << QString() << P::None << QString();
+    QTest::newRow("home its group may write, which lists another account")
+            << "home 0775 of a group that lists another account" << false
+            << "other accounts may write the home folder" << P::HomeOpenToOthers << "home";
+    QTest::newRow("home its group may write, which is another account's own")
+            << "home 0775 of another account's own group" << false
+            << "other accounts may write the home folder" << P::HomeOpenToOthers << "home";
+    QTest::newRow("home its group may write, which nobody is in")
+            << "home 0775 of a group nobody is in" << false << "nobody is in its group"
+            << P::HomeOpenToOthers << "home";
     QTest::newRow("home of another account") << "home of another account" << false
                                              << "belongs to nobody" << P::HomeForeign << "home";
     QTest::newRow("no home") << "no home" << false << "cannot be opened" << P::HomeUnreachable
@@ -143,6 +247,12 @@ void TestRuntimeFolder::inTheHome()
         QCOMPARE(::chmod(QFile::encodeName(home).constData(), 01777), 0);
     } else if (before == QLatin1String("home of another account")) {
         QVERIFY(giveToOtherAccount(home));
+    } else if (homeGroups().contains(before)) {
+        const std::optional<gid_t> gid = groupOfKind(homeGroups().value(before));
+        if (!gid)
+            QSKIP("No group of that kind on this computer that this account may give a folder to");
+        QCOMPARE(::chown(QFile::encodeName(home).constData(), uid_t(-1), *gid), 0);
+        QCOMPARE(::chmod(QFile::encodeName(home).constData(), 0775), 0);
     } else if (before == QLatin1String("no home")) {
         home = m_home->filePath(QStringLiteral("gone"));
     }

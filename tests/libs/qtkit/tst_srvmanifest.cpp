@@ -6,6 +6,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
 using qtkit::ExeInstance;
 using qtkit::SrvManifest;
 
@@ -204,7 +208,12 @@ void TestSrvManifest::unwritableFolder()
     LogCapture log;
     const SrvManifest manifest(TEMPLATE, queuePath(), m_dir->path(), m_dir->path());
     QVERIFY(!manifest.isValid());
-    QVERIFY(log.contains(QStringLiteral("cannot be written")));
+    // Root's programs find the way blocked before they write anything.
+    const QString said = ::geteuid() == 0
+                                 ? QStringLiteral("the way cannot be walked: %1")
+                                           .arg(QString::fromLocal8Bit(std::strerror(ENOTDIR)))
+                                 : QStringLiteral("cannot be written");
+    QVERIFY2(log.contains(said), qPrintable(log.messages().join(QLatin1Char('\n'))));
 }
 
 void TestSrvManifest::replaceWritesTheTemplateOverTheQueue_data()
