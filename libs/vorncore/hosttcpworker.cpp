@@ -4,6 +4,8 @@
 #include "vorncore/hostlink.h"
 #include "vorncore/peeraccount.h"
 
+#include "qtkit/keptlisteners.h"
+
 #include <QDebug>
 #include <QHostAddress>
 #include <QSocketNotifier>
@@ -38,13 +40,30 @@ HostTcpWorker::~HostTcpWorker()
     doStop();
 }
 
+struct HostTcpWorker::Listener
+{
+    explicit Listener(const QHostAddress &on)
+        : address(on)
+    { }
+
+    QHostAddress address;
+    QPointer<QTcpServer> server;
+    // Clients are taken through this, not through the server's own notification, which
+    // spins on a failing accept (no file descriptors left) once the socket engine has seen
+    // a temporary error.
+    QPointer<QSocketNotifier> notifier;
+    bool failureReported = false;
+    // The computer has no such address (::1 where IPv6 is off): not tried again.
+    bool absent = false;
+};
+
 bool HostTcpWorker::doStart()
 {
     doStop();
-    m_failureReported = false;
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &HostTcpWorker::listen);
+    m_clients = new QObject(this);
     listen();
     return true;
 }
@@ -52,17 +71,18 @@ bool HostTcpWorker::doStart()
 bool HostTcpWorker::doStop()
 {
     delete m_retryTimer;
-    // The clients' sockets, links and their tasks go with the server.
-    delete m_server;
+    closeListeners();
+    // The clients' links and their tasks go with their sockets.
+    delete m_clients;
     m_places.clear();
     return true;
 }
 
 void HostTcpWorker::taskProcessed(quint8)
 {
-    if (!m_server)
+    if (!m_clients)
         return;
-    for (HostLink *link : m_server->findChildren<HostLink *>())
+    for (HostLink *link : m_clients->findChildren<HostLink *>())
         link->announceFinished();
 }
 
@@ -71,43 +91,111 @@ void HostTcpWorker::listen()
     FrTypeAndModes table;
     table.refresh();
     const quint16 port = table.tcpPort();
-    const QHostAddress address = table.tcpFromNetwork() ? QHostAddress(QHostAddress::Any)
-                                                        : QHostAddress(QHostAddress::LocalHost);
-
-    delete m_server;
-    m_places.clear();
-    m_server = new QTcpServer(this);
-    if (m_server->listen(address, port)) {
-        qInfo() << "Register clients served on" << address.toString() << "port" << port;
-        m_failureReported = false;
-        m_server->pauseAccepting();
-        m_acceptNotifier = new QSocketNotifier(m_server->socketDescriptor(), QSocketNotifier::Read,
-                                               m_server);
-        connect(m_acceptNotifier, &QSocketNotifier::activated, this, &HostTcpWorker::acceptClients);
-        return;
+    const QList<QHostAddress> addresses
+            = table.tcpFromNetwork()
+                      ? QList<QHostAddress> {QHostAddress(QHostAddress::Any)}
+                      : QList<QHostAddress> {QHostAddress(QHostAddress::LocalHost),
+                                             QHostAddress(QHostAddress::LocalHostIPv6)};
+    QList<QHostAddress> current;
+    for (const std::unique_ptr<Listener> &listener : m_listeners)
+        current << listener->address;
+    bool changed = false;
+    if (port != m_port || addresses != current || m_listeners.empty()) {
+        closeListeners();
+        m_port = port;
+        for (const QHostAddress &address : addresses)
+            m_listeners.push_back(std::make_unique<Listener>(address));
+        changed = true;
     }
-    if (!m_failureReported) {
-        qCritical() << "Register clients cannot be served on" << address.toString() << "port"
-                    << port << ":" << m_server->errorString() << "- trying again";
-        m_failureReported = true;
+    bool waiting = false;
+    for (const std::unique_ptr<Listener> &listener : m_listeners) {
+        if (listener->server || listener->absent)
+            continue;
+        if (listenOn(*listener))
+            changed = true;
+        else
+            waiting = waiting || !listener->absent;
     }
-    delete m_server;
-    m_retryTimer->start(retryIntervalMs);
+    if (changed)
+        handOverListeners();
+    if (waiting)
+        m_retryTimer->start(retryIntervalMs);
 }
 
-void HostTcpWorker::acceptClients()
+bool HostTcpWorker::listenOn(Listener &listener)
 {
-    while (m_server && m_acceptNotifier) {
+    auto *server = new QTcpServer(this);
+    // The socket the services manager kept from the last run, with the clients that have
+    // connected since in its backlog.
+    const int kept = qtkit::KeptListeners::take(listener.address, m_port);
+    if (kept >= 0 ? !server->setSocketDescriptor(kept)
+                  : !server->listen(listener.address, m_port)) {
+        const QAbstractSocket::SocketError error = server->serverError();
+        if (listener.address == QHostAddress(QHostAddress::LocalHostIPv6)
+            && (error == QAbstractSocket::SocketAddressNotAvailableError
+                || error == QAbstractSocket::UnsupportedSocketOperationError)) {
+            qWarning().noquote() << QStringLiteral(
+                                            "This computer has no IPv6 loopback address ::1 (%1): "
+                                            "register clients are served on 127.0.0.1 only")
+                                            .arg(server->errorString());
+            listener.absent = true;
+        } else if (!listener.failureReported) {
+            reportListenFailure(listener.address, m_port, server->errorString());
+            listener.failureReported = true;
+        }
+        delete server;
+        return false;
+    }
+    qInfo().noquote() << "Register clients served on" << listener.address.toString() << "port"
+                      << m_port << (kept >= 0 ? "(the socket kept by the services manager)" : "");
+    listener.failureReported = false;
+    server->pauseAccepting();
+    auto *notifier = new QSocketNotifier(server->socketDescriptor(), QSocketNotifier::Read, server);
+    connect(notifier, &QSocketNotifier::activated, this,
+            [this, server, notifier] { acceptClients(server, notifier); });
+    listener.server = server;
+    listener.notifier = notifier;
+    return true;
+}
+
+void HostTcpWorker::reportListenFailure(const QHostAddress &address, quint16 port,
+                                        const QString &error)
+{
+    qCritical() << "Register clients cannot be served on" << address.toString() << "port" << port
+                << ":" << error << "- trying again";
+}
+
+void HostTcpWorker::handOverListeners()
+{
+    QVector<int> descriptors;
+    for (const std::unique_ptr<Listener> &listener : m_listeners) {
+        if (listener->server)
+            descriptors << int(listener->server->socketDescriptor());
+    }
+    qtkit::KeptListeners::keep(descriptors);
+}
+
+void HostTcpWorker::closeListeners()
+{
+    for (const std::unique_ptr<Listener> &listener : m_listeners)
+        delete listener->server;
+    m_listeners.clear();
+}
+
+void HostTcpWorker::acceptClients(QTcpServer *server, QSocketNotifier *notifier)
+{
+    const QPointer<QSocketNotifier> accepting = notifier;
+    while (accepting) {
         sockaddr_storage address {};
         socklen_t addressLength = sizeof address;
-        const int descriptor = ::accept4(int(m_server->socketDescriptor()),
-                                         reinterpret_cast<sockaddr *>(&address), &addressLength,
-                                         SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int descriptor
+                = ::accept4(int(server->socketDescriptor()), reinterpret_cast<sockaddr *>(&address),
+                            &addressLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (descriptor < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                restAccepting(errno);
+                restAccepting(notifier, errno);
             return;
         }
         m_acceptFailureReported = false;
@@ -127,7 +215,7 @@ void HostTcpWorker::acceptClients()
 
 void HostTcpWorker::serve(int descriptor, const QString &account)
 {
-    auto *socket = new QTcpSocket(m_server);
+    auto *socket = new QTcpSocket(m_clients);
     if (!socket->setSocketDescriptor(descriptor)) {
         qWarning() << "A register client cannot be served:" << socket->errorString();
         delete socket;
@@ -141,7 +229,7 @@ void HostTcpWorker::serve(int descriptor, const QString &account)
             = QStringLiteral("%1 %2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
     qInfo().noquote() << "Register client connected from" << peer
                       << QStringLiteral("(%1)").arg(account);
-    // The socket may say it is disconnected from its own destructor (the server deletes the
+    // The socket may say it is disconnected from its own destructor (a stop deletes the
     // clients it still holds), when it is no QTcpSocket any more: only what is known
     // beforehand is used here.
     QObject *const connection = socket;
@@ -212,7 +300,7 @@ void HostTcpWorker::closeOverTheBound(int descriptor, const QString &peer)
     m_overTheBoundReported = true;
 }
 
-void HostTcpWorker::restAccepting(int errorNumber)
+void HostTcpWorker::restAccepting(QSocketNotifier *notifier, int errorNumber)
 {
     // Trying again at once would fail again at once: the waiting clients stay in the
     // backlog until taking clients resumes.
@@ -222,12 +310,9 @@ void HostTcpWorker::restAccepting(int errorNumber)
                               << AcceptPauseMs << "ms";
         m_acceptFailureReported = true;
     }
-    m_acceptNotifier->setEnabled(false);
-    const QPointer<QSocketNotifier> notifier = m_acceptNotifier;
-    QTimer::singleShot(AcceptPauseMs, m_acceptNotifier, [notifier] {
-        if (notifier)
-            notifier->setEnabled(true);
-    });
+    notifier->setEnabled(false);
+    // Goes with its server.
+    QTimer::singleShot(AcceptPauseMs, notifier, [notifier] { notifier->setEnabled(true); });
 }
 
 } // namespace core
