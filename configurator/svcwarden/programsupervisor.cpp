@@ -1,6 +1,7 @@
 #include "svcwarden/programsupervisor.h"
 
 #include "svcwarden/accountprocess.h"
+#include "svcwarden/listenerstore.h"
 #include "svcwarden/programaccount.h"
 #include "svcwarden/trustedpath.h"
 #include "svcwarden/wardentimings.h"
@@ -59,6 +60,7 @@ void ProgramSupervisor::run(const ServiceQueue &queue)
         entry->steady = new QTimer(this);
         entry->steady->setSingleShot(true);
         connect(entry->steady, &QTimer::timeout, this, [this, entry] { runsSteadily(entry); });
+        entry->listeners = new ListenerStore(program.name, this);
         m_entries.insert(program.name, entry);
         start(entry);
     }
@@ -120,8 +122,14 @@ void ProgramSupervisor::start(Entry *entry)
         return;
     }
     delete entry->process;
-    entry->process = new AccountProcess(*account, program.workDir, this);
-    QProcess *process = entry->process;
+    auto *process = new AccountProcess(*account, program.workDir, this);
+    entry->process = process;
+    QString noHandOver;
+    if (!entry->listeners->open(&noHandOver))
+        qWarning().noquote() << QStringLiteral("%1 is started without a way to hand its listening "
+                                               "sockets over: %2")
+                                        .arg(program.name, noHandOver);
+    process->passDescriptors(entry->listeners->kept(), entry->listeners->programEnd());
     // The programs' own output goes where the manager's goes.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setProgram(executable);
@@ -141,6 +149,7 @@ void ProgramSupervisor::start(Entry *entry)
                     QStringLiteral("cannot be started: %1").arg(entry->process->errorString()));
     });
     process->start();
+    entry->listeners->started();
     if (process->waitForStarted()) {
         entry->sinceStart.start();
         entry->steady->start(WardenTimings::current().steadyRunMs);
@@ -155,6 +164,7 @@ void ProgramSupervisor::programEnded(Entry *entry, const QString &how)
 {
     const WardenTimings timings = WardenTimings::current();
     entry->steady->stop();
+    entry->listeners->ended();
     // Also when the timer has not had its turn yet.
     if (entry->sinceStart.isValid() && entry->sinceStart.elapsed() >= timings.steadyRunMs)
         runsSteadily(entry);
@@ -210,6 +220,7 @@ void ProgramSupervisor::destroy(Entry *entry)
     delete entry->process;
     delete entry->restart;
     delete entry->steady;
+    delete entry->listeners;
     delete entry;
 }
 

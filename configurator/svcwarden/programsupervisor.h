@@ -12,6 +12,8 @@ class QTimer;
 
 namespace svcwarden {
 
+class ListenerStore;
+
 // Runs the programs of a queue with the rights of the queue's owner (see AccountProcess) and
 // keeps them running: a program that ends is started again after a wait (see WardenTimings)
 // that grows while it keeps ending soon after its start, so that a program that cannot run
@@ -22,7 +24,10 @@ namespace svcwarden {
 // other than the queue's owner and root could have changed (see TrustedPath), since it runs
 // with the owner's rights as the queue does. A new queue stops what it no longer names and
 // starts what it adds; a program whose row did not change runs on undisturbed. Programs are
-// stopped with SIGTERM and killed when they have not ended STOP_WAIT_MS later.
+// stopped with SIGTERM and killed when they have not ended STOP_WAIT_MS later. The listening
+// sockets a program hands over (see ListenerStore) are kept, and passed to its next start,
+// until the queue no longer runs it as it did (its row or the queue's owner changed, or it
+// is no longer named).
 class ProgramSupervisor : public QObject
 {
     Q_OBJECT
@@ -56,6 +61,7 @@ private:
         QTimer *restart = nullptr;
         // Tells when the program has run long enough to count as running steadily.
         QTimer *steady = nullptr;
+        ListenerStore *listeners = nullptr;
         QElapsedTimer sinceStart;
         // Its ends since it last ran steadily, the last one included.
         int endsInARow = 0;

@@ -87,8 +87,8 @@ bool homeIsSafe(int fd, const QString &home, Failure *failure)
                 0, info.st_uid);
     }
     QString why;
-    if (!SafeFolder(self).check(fd, QByteArray(), info, QStringLiteral("the home folder %1").arg(home),
-                                &why))
+    if (!SafeFolder(self).check(fd, QByteArray(), info,
+                                QStringLiteral("the home folder %1").arg(home), &why))
         return fail(failure, Problem::HomeOpenToOthers, home, why);
     return true;
 }

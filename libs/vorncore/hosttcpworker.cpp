@@ -4,6 +4,7 @@
 #include "vorncore/hostlink.h"
 #include "vorncore/peeraccount.h"
 
+#include "qtkit/keptlisteners.h"
 #include "qtkit/socketowner.h"
 #include "qtkit/useraccount.h"
 
@@ -41,13 +42,30 @@ HostTcpWorker::~HostTcpWorker()
     doStop();
 }
 
+struct HostTcpWorker::Listener
+{
+    explicit Listener(const QHostAddress &on)
+        : address(on)
+    { }
+
+    QHostAddress address;
+    QPointer<QTcpServer> server;
+    // Clients are taken through this, not through the server's own notification, which
+    // spins on a failing accept (no file descriptors left) once the socket engine has seen
+    // a temporary error.
+    QPointer<QSocketNotifier> notifier;
+    bool failureReported = false;
+    // The computer has no such address (::1 where IPv6 is off): not tried again.
+    bool absent = false;
+};
+
 bool HostTcpWorker::doStart()
 {
     doStop();
-    m_failureReported = false;
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &HostTcpWorker::listen);
+    m_clients = new QObject(this);
     listen();
     return true;
 }
@@ -55,17 +73,18 @@ bool HostTcpWorker::doStart()
 bool HostTcpWorker::doStop()
 {
     delete m_retryTimer;
-    // The clients' sockets, links and their tasks go with the server.
-    delete m_server;
+    closeListeners();
+    // The clients' links and their tasks go with their sockets.
+    delete m_clients;
     m_places.clear();
     return true;
 }
 
 void HostTcpWorker::taskProcessed(quint8)
 {
-    if (!m_server)
+    if (!m_clients)
         return;
-    for (HostLink *link : m_server->findChildren<HostLink *>())
+    for (HostLink *link : m_clients->findChildren<HostLink *>())
         link->announceFinished();
 }
 
@@ -74,58 +93,123 @@ void HostTcpWorker::listen()
     FrTypeAndModes table;
     table.refresh();
     const quint16 port = table.tcpPort();
-    const QHostAddress address = table.tcpFromNetwork() ? QHostAddress(QHostAddress::Any)
-                                                        : QHostAddress(QHostAddress::LocalHost);
-
-    delete m_server;
-    m_places.clear();
-    m_server = new QTcpServer(this);
-    if (m_server->listen(address, port)) {
-        qInfo() << "Register clients served on" << address.toString() << "port" << port;
-        m_failureReported = false;
-        m_server->pauseAccepting();
-        m_acceptNotifier = new QSocketNotifier(m_server->socketDescriptor(), QSocketNotifier::Read,
-                                               m_server);
-        connect(m_acceptNotifier, &QSocketNotifier::activated, this, &HostTcpWorker::acceptClients);
-        return;
+    const QList<QHostAddress> addresses
+            = table.tcpFromNetwork()
+                      ? QList<QHostAddress> {QHostAddress(QHostAddress::Any)}
+                      : QList<QHostAddress> {QHostAddress(QHostAddress::LocalHost),
+                                             QHostAddress(QHostAddress::LocalHostIPv6)};
+    QList<QHostAddress> current;
+    for (const std::unique_ptr<Listener> &listener : m_listeners)
+        current << listener->address;
+    bool changed = false;
+    if (port != m_port || addresses != current || m_listeners.empty()) {
+        closeListeners();
+        m_port = port;
+        for (const QHostAddress &address : addresses)
+            m_listeners.push_back(std::make_unique<Listener>(address));
+        changed = true;
     }
-    if (!m_failureReported) {
-        qCritical() << "Register clients cannot be served on" << address.toString() << "port"
-                    << port << ":" << m_server->errorString() << "- trying again";
-        if (m_server->serverError() == QAbstractSocket::AddressInUseError)
-            reportPortHolder(address.toString(), port);
-        m_failureReported = true;
+    bool waiting = false;
+    for (const std::unique_ptr<Listener> &listener : m_listeners) {
+        if (listener->server || listener->absent)
+            continue;
+        if (listenOn(*listener))
+            changed = true;
+        else
+            waiting = waiting || !listener->absent;
     }
-    delete m_server;
-    m_retryTimer->start(retryIntervalMs);
+    if (changed)
+        handOverListeners();
+    if (waiting)
+        m_retryTimer->start(retryIntervalMs);
 }
 
-void HostTcpWorker::reportPortHolder(const QString &address, quint16 port)
+bool HostTcpWorker::listenOn(Listener &listener)
 {
-    const std::optional<uid_t> holder = qtkit::SocketOwner::listenerOf(address, port);
+    auto *server = new QTcpServer(this);
+    // The socket the services manager kept from the last run, with the clients that have
+    // connected since in its backlog.
+    const int kept = qtkit::KeptListeners::take(listener.address, m_port);
+    if (kept >= 0 ? !server->setSocketDescriptor(kept)
+                  : !server->listen(listener.address, m_port)) {
+        const QAbstractSocket::SocketError error = server->serverError();
+        if (listener.address == QHostAddress(QHostAddress::LocalHostIPv6)
+            && (error == QAbstractSocket::SocketAddressNotAvailableError
+                || error == QAbstractSocket::UnsupportedSocketOperationError)) {
+            qWarning().noquote() << QStringLiteral(
+                                            "This computer has no IPv6 loopback address ::1 (%1): "
+                                            "register clients are served on 127.0.0.1 only")
+                                            .arg(server->errorString());
+            listener.absent = true;
+        } else if (!listener.failureReported) {
+            reportListenFailure(listener.address, m_port, *server);
+            listener.failureReported = true;
+        }
+        delete server;
+        return false;
+    }
+    qInfo().noquote() << "Register clients served on" << listener.address.toString() << "port"
+                      << m_port << (kept >= 0 ? "(the socket kept by the services manager)" : "");
+    listener.failureReported = false;
+    server->pauseAccepting();
+    auto *notifier = new QSocketNotifier(server->socketDescriptor(), QSocketNotifier::Read, server);
+    connect(notifier, &QSocketNotifier::activated, this,
+            [this, server, notifier] { acceptClients(server, notifier); });
+    listener.server = server;
+    listener.notifier = notifier;
+    return true;
+}
+
+void HostTcpWorker::reportListenFailure(const QHostAddress &address, quint16 port,
+                                        const QTcpServer &server)
+{
+    qCritical() << "Register clients cannot be served on" << address.toString() << "port" << port
+                << ":" << server.errorString() << "- trying again";
+    if (server.serverError() != QAbstractSocket::AddressInUseError)
+        return;
+    // Whoever listens there would be taken for the register by its clients.
+    const std::optional<uid_t> holder = qtkit::SocketOwner::listenerOf(address.toString(), port);
     if (holder) {
-        qCritical().noquote() << "The register port" << port << "on" << address
+        qCritical().noquote() << "The register port" << port << "on" << address.toString()
                               << "is held by a program of" << qtkit::UserAccount::describe(*holder);
     } else {
-        qCritical().noquote() << "The register port" << port << "on" << address
+        qCritical().noquote() << "The register port" << port << "on" << address.toString()
                               << "is taken, and the kernel names no program of this computer "
                                  "that listens on it";
     }
 }
 
-void HostTcpWorker::acceptClients()
+void HostTcpWorker::handOverListeners()
 {
-    while (m_server && m_acceptNotifier) {
+    QVector<int> descriptors;
+    for (const std::unique_ptr<Listener> &listener : m_listeners) {
+        if (listener->server)
+            descriptors << int(listener->server->socketDescriptor());
+    }
+    qtkit::KeptListeners::keep(descriptors);
+}
+
+void HostTcpWorker::closeListeners()
+{
+    for (const std::unique_ptr<Listener> &listener : m_listeners)
+        delete listener->server;
+    m_listeners.clear();
+}
+
+void HostTcpWorker::acceptClients(QTcpServer *server, QSocketNotifier *notifier)
+{
+    const QPointer<QSocketNotifier> accepting = notifier;
+    while (accepting) {
         sockaddr_storage address {};
         socklen_t addressLength = sizeof address;
-        const int descriptor = ::accept4(int(m_server->socketDescriptor()),
-                                         reinterpret_cast<sockaddr *>(&address), &addressLength,
-                                         SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int descriptor
+                = ::accept4(int(server->socketDescriptor()), reinterpret_cast<sockaddr *>(&address),
+                            &addressLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (descriptor < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                restAccepting(errno);
+                restAccepting(notifier, errno);
             return;
         }
         m_acceptFailureReported = false;
@@ -145,7 +229,7 @@ void HostTcpWorker::acceptClients()
 
 void HostTcpWorker::serve(int descriptor, const QString &account)
 {
-    auto *socket = new QTcpSocket(m_server);
+    auto *socket = new QTcpSocket(m_clients);
     if (!socket->setSocketDescriptor(descriptor)) {
         qWarning() << "A register client cannot be served:" << socket->errorString();
         delete socket;
@@ -159,7 +243,7 @@ void HostTcpWorker::serve(int descriptor, const QString &account)
             = QStringLiteral("%1 %2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
     qInfo().noquote() << "Register client connected from" << peer
                       << QStringLiteral("(%1)").arg(account);
-    // The socket may say it is disconnected from its own destructor (the server deletes the
+    // The socket may say it is disconnected from its own destructor (a stop deletes the
     // clients it still holds), when it is no QTcpSocket any more: only what is known
     // beforehand is used here.
     QObject *const connection = socket;
@@ -207,7 +291,7 @@ void HostTcpWorker::closeOverTheBound(int descriptor, const QString &peer)
     m_overTheBoundReported = true;
 }
 
-void HostTcpWorker::restAccepting(int errorNumber)
+void HostTcpWorker::restAccepting(QSocketNotifier *notifier, int errorNumber)
 {
     // Trying again at once would fail again at once: the waiting clients stay in the
     // backlog until taking clients resumes.
@@ -217,12 +301,9 @@ void HostTcpWorker::restAccepting(int errorNumber)
                               << AcceptPauseMs << "ms";
         m_acceptFailureReported = true;
     }
-    m_acceptNotifier->setEnabled(false);
-    const QPointer<QSocketNotifier> notifier = m_acceptNotifier;
-    QTimer::singleShot(AcceptPauseMs, m_acceptNotifier, [notifier] {
-        if (notifier)
-            notifier->setEnabled(true);
-    });
+    notifier->setEnabled(false);
+    // Goes with its server.
+    QTimer::singleShot(AcceptPauseMs, notifier, [notifier] { notifier->setEnabled(true); });
 }
 
 } // namespace core

@@ -6,6 +6,10 @@
 
 #include <QPointer>
 
+#include <memory>
+#include <vector>
+
+class QHostAddress;
 class QSocketNotifier;
 class QTcpServer;
 class QTimer;
@@ -14,7 +18,13 @@ namespace core {
 
 // Serves TCP clients of the register on the port of table 2 (row 1, field 91), read
 // when the worker starts: clients of this computer only, or from the network as well
-// when table 2 says so. A port that cannot be listened on is tried again.
+// when table 2 says so. A port that cannot be listened on is tried again. On this computer
+// only, it listens on both loopback addresses, 127.0.0.1 and ::1, since "localhost" may
+// lead a client to either: a port left free on one of them would be another account's to
+// take, and the clients that reach it would be that account's. Under a services manager
+// that keeps listening sockets (see qtkit::KeptListeners) it takes the ones of its address
+// and port that the manager kept from its last run, and hands its own to the manager, so
+// that its port stays taken while it is not running.
 class HostTcpWorker : public qtkit::AbstractWorker
 {
     Q_OBJECT
@@ -53,27 +63,32 @@ public Q_SLOTS:
 
 private Q_SLOTS:
     void listen();
-    void acceptClients();
 
 private:
-    // Logs which account holds the port that another program listens on.
-    static void reportPortHolder(const QString &address, quint16 port);
-    void restAccepting(int errorNumber);
+    // A socket listening on one address, or waiting to.
+    struct Listener;
+
+    // False when it does not listen yet.
+    bool listenOn(Listener &listener);
+    // Says who holds the port when another program listens on it.
+    void reportListenFailure(const QHostAddress &address, quint16 port, const QTcpServer &server);
+    void handOverListeners();
+    void closeListeners();
+    void acceptClients(QTcpServer *server, QSocketNotifier *notifier);
+    void restAccepting(QSocketNotifier *notifier, int errorNumber);
     void serve(int descriptor, const QString &account);
     // Closes the client that gives its place up to a client of account (see ClientPlaces);
     // false when none does.
     bool makeRoomFor(const QString &account);
     void closeOverTheBound(int descriptor, const QString &peer);
 
-    QPointer<QTcpServer> m_server;
-    // Clients are taken through this, not through the server's own notification, which
-    // spins on a failing accept (no file descriptors left) once the socket engine has
-    // seen a temporary error.
-    QPointer<QSocketNotifier> m_acceptNotifier;
+    std::vector<std::unique_ptr<Listener>> m_listeners;
+    quint16 m_port = 0;
     QPointer<QTimer> m_retryTimer;
+    // Owns the clients' sockets, and through them their links and tasks.
+    QPointer<QObject> m_clients;
     // The clients served, by their sockets, and whose they are (see PeerAccount).
     ClientPlaces m_places {MaxClients};
-    bool m_failureReported = false;
     bool m_acceptFailureReported = false;
     // A flood is told of once, not client by client, until a client is taken again.
     bool m_overTheBoundReported = false;

@@ -3,6 +3,7 @@
 #include "kovarvornvalueformatterimpl.h"
 
 #include "qtkit/initconfig.h"
+#include "qtkit/keptlisteners.h"
 #include "qtkit/sysutils.h"
 #include "vorncore/vornvalueformatter.h"
 
@@ -10,6 +11,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before any thread: it changes the environment.
+    qtkit::KeptListeners::adopt();
     // Qt's own event dispatcher in every thread: glib's wakes its thread up again whenever
     // a socket starts or stops waiting to write, several times for each register command.
     qputenv("QT_NO_GLIB", "1");

@@ -114,23 +114,30 @@ bool KovarRoad::startForVentrix()
     return true;
 }
 
+bool KovarRoad::prepareKovar()
+{
+    if (m_kovarPort != 0)
+        return true;
+    // The register's TCP port is a device-table setting of kovar's own folder.
+    m_kovarPort = freePort();
+    core::ZunderSettingsTable::setTablesPath(profile() + QStringLiteral("/TELVO/tables"));
+    core::FrTypeAndModes typeAndModes;
+    // A receipt printer of the print service's catalogue rather than receipt images:
+    // the register then asks the print service whether it can print.
+    core::FrDevicesSettingsTable devices;
+    if (!typeAndModes.setValue(1, core::FrTypeAndModes::TcpPort, m_kovarPort)
+        || !typeAndModes.save() || !devices.setPrinterType(core::PrinterDeviceType(1))
+        || !devices.save()) {
+        m_error = QStringLiteral("cannot write kovar's device tables");
+        return false;
+    }
+    return true;
+}
+
 bool KovarRoad::startKovar(int msecs)
 {
-    if (m_kovarPort == 0) {
-        // The register's TCP port is a device-table setting of kovar's own folder.
-        m_kovarPort = freePort();
-        core::ZunderSettingsTable::setTablesPath(profile() + QStringLiteral("/TELVO/tables"));
-        core::FrTypeAndModes typeAndModes;
-        // A receipt printer of the print service's catalogue rather than receipt images:
-        // the register then asks the print service whether it can print.
-        core::FrDevicesSettingsTable devices;
-        if (!typeAndModes.setValue(1, core::FrTypeAndModes::TcpPort, m_kovarPort)
-            || !typeAndModes.save() || !devices.setPrinterType(core::PrinterDeviceType(1))
-            || !devices.save()) {
-            m_error = QStringLiteral("cannot write kovar's device tables");
-            return false;
-        }
-    }
+    if (!prepareKovar())
+        return false;
     m_kovar = std::make_unique<KovarProcess>(profile());
     QProcess &process = m_kovar->process();
     QObject::connect(&process, &QProcess::readyRead, &process,

@@ -34,6 +34,9 @@ public:
     // line kovar serves the register on.
     bool publishSettings(const QString &hostRs = QString());
 
+    // kovar's device tables, with the free port it is to serve the register on; kovar is
+    // not started.
+    bool prepareKovar();
     // Starts kovar and waits until it serves the register.
     bool startKovar(int msecs = 60000);
     // The whole road, with kovar as the register the configurator's port settings lead to

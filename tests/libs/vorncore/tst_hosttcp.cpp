@@ -299,6 +299,9 @@ private Q_SLOTS:
     void clientLeavingMidFrameLosesNothingOfOthers();
     void busyPortIsTriedAgainAndReportedOnce_data();
     void busyPortIsTriedAgainAndReportedOnce();
+    void bothLoopbackAddressesAreServed();
+    void loopbackAddressTakenIsTakenOnceFree_data();
+    void loopbackAddressTakenIsTakenOnceFree();
     void networkClientsOnlyWhenAllowed();
     void clientsWaitingAtTheDescriptorLimitAreServedAfterIt();
     void clientsOverTheBoundAreClosedAtOnce();
@@ -586,6 +589,77 @@ void HostTcpTest::busyPortIsTriedAgainAndReportedOnce()
     QCOMPARE(log.count(QStringLiteral("is held by a program of %1")
                                .arg(qtkit::UserAccount::describe(holder))),
              1);
+}
+
+namespace {
+
+bool hasIpv6Loopback()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHostIPv6, 0);
+}
+
+} // namespace
+
+// "localhost" leads a client to ::1 first on many computers: a port left free there would be
+// any account's to take, and the register's clients would talk to that account.
+void HostTcpTest::bothLoopbackAddressesAreServed()
+{
+    if (!hasIpv6Loopback())
+        QSKIP("This computer has no IPv6 loopback address");
+    startWorker();
+    QVERIFY(waitListening());
+    Client client;
+    QVERIFY(QTest::qWaitFor([&] { return client.connectTo(m_port, QHostAddress::LocalHostIPv6); },
+                            LinkWaitMs));
+    client.send(2, hex("C4"));
+    QCOMPARE(client.expect(2), hex("A5"));
+
+    for (const QHostAddress &address :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6),
+          QHostAddress(QHostAddress::Any)}) {
+        QTcpServer squatter;
+        QVERIFY2(!squatter.listen(address, m_port), qPrintable(address.toString()));
+    }
+}
+
+void HostTcpTest::loopbackAddressTakenIsTakenOnceFree_data()
+{
+    QTest::addColumn<QHostAddress>("taken");
+    QTest::addColumn<QHostAddress>("free");
+    QTest::newRow("127.0.0.1 taken")
+            << QHostAddress(QHostAddress::LocalHost) << QHostAddress(QHostAddress::LocalHostIPv6);
+    QTest::newRow("::1 taken") << QHostAddress(QHostAddress::LocalHostIPv6)
+                               << QHostAddress(QHostAddress::LocalHost);
+}
+
+// The address that is free is served meanwhile; the other is reported once and taken when
+// it comes free.
+void HostTcpTest::loopbackAddressTakenIsTakenOnceFree()
+{
+    QFETCH(QHostAddress, taken);
+    QFETCH(QHostAddress, free);
+    if (!hasIpv6Loopback())
+        QSKIP("This computer has no IPv6 loopback address");
+    HostTcpWorker::setRetryIntervalMs(30);
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(taken, m_port));
+
+    LogCapture log;
+    startWorker();
+    Client client;
+    QVERIFY(QTest::qWaitFor([&] { return client.connectTo(m_port, free); }, LinkWaitMs));
+    client.send(2, hex("C4"));
+    QCOMPARE(client.expect(2), hex("A5"));
+    QTest::qWait(200);
+    squatter.close();
+
+    Client late;
+    QVERIFY(QTest::qWaitFor([&] { return late.connectTo(m_port, taken); }, LinkWaitMs));
+    late.send(2, hex("C4"));
+    QCOMPARE(late.expect(2), hex("A5"));
+    QCOMPARE(log.count(QStringLiteral("cannot be served")), 1);
+    QCOMPARE(log.count(QStringLiteral("cannot be served on \"%1\"").arg(taken.toString())), 1);
 }
 
 void HostTcpTest::networkClientsOnlyWhenAllowed()

@@ -1,0 +1,348 @@
+// What svcwarden passes to the programs of its queue besides their arguments and
+// environment: the descriptors 0 to 2, the listening sockets the program handed over at its
+// last run, and its end of the hand-over socket; nothing of what svcwarden itself has open.
+// The sockets it keeps hold the program's ports between two runs, and go when the queue no
+// longer runs the program as it did.
+
+#include "support/logcapture.h"
+
+#include "svcwarden/listenerstore.h"
+#include "svcwarden/programsupervisor.h"
+#include "svcwarden/servicequeue.h"
+#include "svcwarden/wardentimings.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <csignal>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using svcwarden::ListenerStore;
+using svcwarden::ProgramSupervisor;
+using svcwarden::ServiceQueue;
+using svcwarden::WardenTimings;
+
+namespace {
+
+constexpr int WaitMs = 20000;
+
+const QString Probe = QStringLiteral(LISTENER_PROBE);
+
+bool changeMode(const QString &path, mode_t mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
+
+// Whether another program could listen on 127.0.0.1:port now.
+bool portIsFree(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const int on = 1;
+    const bool free
+            = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0
+              && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
+              && ::listen(fd, 1) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return free;
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
+
+// A folder that every account may enter, with the queue of the probe in "queue" and its
+// records in "records", which every account may write.
+class ProbeRig
+{
+public:
+    bool make()
+    {
+        QDir root(m_dir.path());
+        return m_dir.isValid() && changeMode(m_dir.path(), 0755)
+               && root.mkpath(QStringLiteral("queue")) && root.mkpath(QStringLiteral("records"))
+               && changeMode(root.filePath(QStringLiteral("records")), 0777);
+    }
+
+    QString queuePath() const { return m_dir.filePath(QStringLiteral("queue/services.q")); }
+    QString record() const { return m_dir.filePath(QStringLiteral("records/record")); }
+
+    QByteArray queue(const QStringList &action) const
+    {
+        QJsonArray params {record()};
+        for (const QString &word : action)
+            params << word;
+        const QJsonObject row {{QStringLiteral("name"), QStringLiteral("probe")},
+                               {QStringLiteral("exePath"), Probe},
+                               {QStringLiteral("workDir"), QJsonValue()},
+                               {QStringLiteral("params"), params}};
+        return QJsonDocument(QJsonObject {{QStringLiteral("defaultExePath"), QJsonValue()},
+                                          {QStringLiteral("services"), QJsonArray {row}}})
+                .toJson();
+    }
+
+    // The probe's queue in the file, given to the account; false when it cannot be.
+    bool writeQueue(const QStringList &action, const QString &account = QString())
+    {
+        QFile file(queuePath());
+        const QByteArray bytes = queue(action);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return false;
+        file.close();
+        if (!changeMode(queuePath(), 0600))
+            return false;
+        if (account.isEmpty())
+            return true;
+        const struct passwd *entry = ::getpwnam(account.toLocal8Bit().constData());
+        return entry
+               && ::chown(QFile::encodeName(queuePath()).constData(), entry->pw_uid, gid_t(-1))
+                          == 0;
+    }
+
+    // What the probe recorded, by the first word of each line (several lines of a word in
+    // order); empty until it has.
+    QMultiMap<QString, QString> recorded() const
+    {
+        QMultiMap<QString, QString> found;
+        QFile file(record());
+        if (!file.open(QIODevice::ReadOnly))
+            return found;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
+            const int split = line->indexOf(' ');
+            if (split > 0)
+                found.insert(QString::fromLocal8Bit(line->left(split)),
+                             QString::fromLocal8Bit(line->mid(split + 1)));
+        }
+        return found;
+    }
+
+    // Waits for the probe's next record and takes it away.
+    QMultiMap<QString, QString> nextRecord()
+    {
+        if (!QTest::qWaitFor([this] { return QFile::exists(record()); }, WaitMs))
+            return {};
+        const QMultiMap<QString, QString> found = recorded();
+        QFile::remove(record());
+        return found;
+    }
+
+    bool parse(ServiceQueue &queueOut, const QStringList &action) const
+    {
+        QString error;
+        return queueOut.parse(queue(action), &error);
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// A supervisor that waits long enough before a start again for the test to look at the
+// ports between two runs: it waits in the event loop, which the test holds meanwhile.
+struct SupervisorRig
+{
+    SupervisorRig()
+    {
+        WardenTimings timings;
+        timings.restartDelayMs = 500;
+        WardenTimings::setCurrent(timings);
+    }
+
+    bool run(const QStringList &action)
+    {
+        ServiceQueue queue;
+        if (!probe.parse(queue, action))
+            return false;
+        supervisor.run(queue);
+        return true;
+    }
+
+    // Kills the probe as a crash would and waits until the supervisor knows it has ended.
+    bool killProbe(const QMultiMap<QString, QString> &record)
+    {
+        const int ends = ended.count();
+        return ::kill(pid_t(record.value(QStringLiteral("pid")).toInt()), SIGKILL) == 0
+               && QTest::qWaitFor([&] { return ended.count() > ends; }, WaitMs);
+    }
+
+    ProbeRig probe;
+    ProgramSupervisor supervisor {{}};
+    QSignalSpy ended {&supervisor, &ProgramSupervisor::ended};
+};
+
+} // namespace
+
+class TestSvcwardenHandover : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void programGetsOnlyWhatSvcwardenMeansToPass_data();
+    void programGetsOnlyWhatSvcwardenMeansToPass();
+    void handedListenersHoldThePortUntilTheNextRun();
+    void keptListenersGoWhenTheQueueNoLongerRunsTheProgram_data();
+    void keptListenersGoWhenTheQueueNoLongerRunsTheProgram();
+    void onlyListeningStreamSocketsAreKept_data();
+    void onlyListeningStreamSocketsAreKept();
+};
+
+void TestSvcwardenHandover::programGetsOnlyWhatSvcwardenMeansToPass_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::newRow("svcwarden's own account") << QString();
+    QTest::newRow("another account") << QStringLiteral("nobody");
+}
+
+// Whatever starts svcwarden may leave it a file of root's open, and QProcess closes
+// nothing: svcwarden's programs, of whatever account, must not get it.
+void TestSvcwardenHandover::programGetsOnlyWhatSvcwardenMeansToPass()
+{
+    QFETCH(QString, account);
+    if (!account.isEmpty() && ::geteuid() != 0)
+        QSKIP("Giving the queue to another account takes root");
+    ProbeRig rig;
+    QVERIFY(rig.make());
+    QVERIFY(rig.writeQueue({QStringLiteral("idle")}, account));
+    QTemporaryDir secrets;
+    const QString secret = secrets.filePath(QStringLiteral("secret"));
+    {
+        QFile file(secret);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    // Open across exec, as whatever started svcwarden left it.
+    const int leaked = ::open(QFile::encodeName(secret).constData(), O_RDONLY);
+    QVERIFY(leaked >= 0);
+    QProcess warden;
+    warden.setProcessChannelMode(QProcess::ForwardedChannels);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // What a manager that started svcwarden passed to it is not its programs'.
+    environment.insert(QStringLiteral("LISTEN_FDS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("LISTEN_PID"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QTKIT_LISTENERS_HANDOVER"), QString::number(leaked));
+    warden.setProcessEnvironment(environment);
+    warden.start(QStringLiteral(SVCWARDEN_PROGRAM), {QStringLiteral("--queue"), rig.queuePath()});
+    const bool started = warden.waitForStarted();
+    ::close(leaked);
+    QVERIFY2(started, qPrintable(warden.errorString()));
+    const QMultiMap<QString, QString> record = rig.nextRecord();
+    warden.terminate();
+    QVERIFY(warden.waitForFinished(WaitMs));
+
+    QVERIFY2(!record.isEmpty(), "the probe did not run");
+    QMap<int, QString> descriptors;
+    for (const QString &line : record.values(QStringLiteral("fd")))
+        descriptors.insert(line.section(QLatin1Char(' '), 0, 0).toInt(),
+                           line.section(QLatin1Char(' '), 1));
+    QCOMPARE(descriptors.keys(), (QList<int> {0, 1, 2, 3}));
+    QVERIFY2(descriptors.value(3).startsWith(QStringLiteral("socket:")),
+             qPrintable(descriptors.value(3)));
+    QCOMPARE(record.value(QStringLiteral("QTKIT_LISTENERS_HANDOVER")), QStringLiteral("3"));
+    QCOMPARE(record.value(QStringLiteral("LISTEN_PID")), record.value(QStringLiteral("pid")));
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), QStringLiteral("-"));
+}
+
+void TestSvcwardenHandover::handedListenersHoldThePortUntilTheNextRun()
+{
+    SupervisorRig rig;
+    QVERIFY(rig.probe.make());
+    const quint16 port = freePort();
+    QVERIFY(port != 0);
+    QVERIFY(rig.run({QStringLiteral("listen"), QString::number(port)}));
+    QMultiMap<QString, QString> record = rig.probe.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("listening")), QString::number(port));
+    QCOMPARE(record.value(QStringLiteral("handed")), QStringLiteral("yes"));
+
+    for (int run = 0; run < 2; ++run) {
+        QVERIFY(rig.killProbe(record));
+        // Between two runs: the supervisor starts the probe again from the event loop only.
+        QVERIFY(!portIsFree(port));
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY2(client.waitForConnected(WaitMs), qPrintable(client.errorString()));
+
+        record = rig.probe.nextRecord();
+        QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(port));
+        QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), QStringLiteral("1"));
+        QCOMPARE(record.value(QStringLiteral("LISTEN_PID")), record.value(QStringLiteral("pid")));
+        QVERIFY(record.values(QStringLiteral("port")).contains(QStringLiteral("3 %1").arg(port)));
+        QCOMPARE(record.value(QStringLiteral("QTKIT_LISTENERS_HANDOVER")), QStringLiteral("4"));
+    }
+}
+
+void TestSvcwardenHandover::keptListenersGoWhenTheQueueNoLongerRunsTheProgram_data()
+{
+    QTest::addColumn<bool>("named");
+    QTest::newRow("its row changed") << true;
+    QTest::newRow("no longer named") << false;
+}
+
+void TestSvcwardenHandover::keptListenersGoWhenTheQueueNoLongerRunsTheProgram()
+{
+    QFETCH(bool, named);
+    SupervisorRig rig;
+    QVERIFY(rig.probe.make());
+    const quint16 port = freePort();
+    QVERIFY(rig.run({QStringLiteral("listen"), QString::number(port)}));
+    const QMultiMap<QString, QString> record = rig.probe.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("handed")), QStringLiteral("yes"));
+    QVERIFY(rig.killProbe(record));
+    QVERIFY(!portIsFree(port));
+
+    if (named) {
+        QVERIFY(rig.run({QStringLiteral("idle")}));
+        QCOMPARE(rig.probe.nextRecord().value(QStringLiteral("LISTEN_FDS")), QStringLiteral("-"));
+    } else {
+        rig.supervisor.run(ServiceQueue());
+    }
+    QVERIFY(portIsFree(port));
+}
+
+void TestSvcwardenHandover::onlyListeningStreamSocketsAreKept_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("datagram socket") << "udp"
+                                     << "something else than listening stream sockets";
+    QTest::newRow("stream socket that does not listen")
+            << "unlistening"
+            << "something else than listening stream sockets";
+    QTest::newRow("more than are kept")
+            << "many" << QStringLiteral("more than %1 sockets").arg(ListenerStore::MAX_KEPT);
+}
+
+void TestSvcwardenHandover::onlyListeningStreamSocketsAreKept()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, said);
+    LogCapture log;
+    SupervisorRig rig;
+    QVERIFY(rig.probe.make());
+    QVERIFY(rig.run({action}));
+    const QMultiMap<QString, QString> record = rig.probe.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("handed")), QStringLiteral("yes"));
+    QVERIFY(rig.killProbe(record));
+    QCOMPARE(log.count(said), 1);
+    QCOMPARE(rig.probe.nextRecord().value(QStringLiteral("LISTEN_FDS")), QStringLiteral("-"));
+}
+
+QTEST_GUILESS_MAIN(TestSvcwardenHandover)
+#include "tst_svcwardenhandover.moc"
