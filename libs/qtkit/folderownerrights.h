@@ -19,7 +19,10 @@ namespace qtkit {
 // folder or link on the way from `/` that is not root's (PathWalk::firstForeign). Folders
 // and files it makes there are that account's, a link leads only where that account may
 // go, and rights and times change only where it may change them. In root's own places, and
-// in a process that does not run as root, nothing changes.
+// in a process that does not run as root, nothing changes. Whose a place is, is judged once
+// for each folder and kept while the folder stays as it was (FolderOwnerCache), and a
+// thread does not take again the rights it has, so that a guard inside another, or a guard
+// in a folder judged before, costs no more than a look or two at the path.
 //
 // The file-system user and group (setfsuid, setfsgid) and the supplementary groups are the
 // calling thread's alone, so that the process's other threads keep their rights meanwhile:

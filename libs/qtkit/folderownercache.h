@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <sys/types.h>
+
+namespace qtkit {
+
+// Whose rights root takes at a path (FolderOwnerRights), judged once per folder for the
+// whole process. Judging walks the path from `/` name by name (PathWalk::firstForeign), which
+// costs three system calls a name; a program works in the same few folders all its life.
+// The judgement of a folder stays good while one look at the path finds the same folder
+// there, with the same owner, group and rights; anything else is judged anew, and so is
+// every path whose folder is not there (yet). The last name of the path counts only when
+// it is a folder or a link.
+class FolderOwnerCache
+{
+public:
+    // The owner of the first folder or link on the way to path that is not root's;
+    // nothing where every one is root's. Walks the path where the judgement is not known,
+    // which only root's own rights see whole.
+    static std::optional<uid_t> ownerAt(const QString &path);
+
+    // The same, as far as it is known without a walk: nothing when path must be walked.
+    // One or two looks at the path, with whatever rights the thread has.
+    static std::optional<std::optional<uid_t>> known(const QString &path);
+};
+
+} // namespace qtkit
