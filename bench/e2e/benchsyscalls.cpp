@@ -6,14 +6,16 @@
 // is gone. The figure is every system call of kovar's threads in that time, the server's
 // and the print service's share included, divided by the commands sent:
 //
-//     kovar_e2e_syscalls [--before <older kovar binary>] [--runs <n>]
+//     kovar_e2e_syscalls [--before <older kovar binary>] [--runs <n>] [--owner <login>]
 //                        [--trace <file>] [checks, default 20]
 //
 // Given an older kovar binary, it measures that one too, in the same run, and prints each
 // figure beside the one it had before. --trace keeps strace's whole trace of the last run
 // of this build's kovar in the file, to see where the calls go. Needs strace; the account
 // that runs it is the account kovar runs as, so run it once as root and once as an
-// ordinary account to see both.
+// ordinary account to see both. --owner, run as root, gives kovar's profile folder to that
+// account once kovar runs, as a shop's desktop user owns it while svcwarden runs kovar as
+// root: root then works there with that account's rights.
 
 #include "benchsetup.h"
 #include "kovarroad.h"
@@ -24,6 +26,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
@@ -31,9 +34,13 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QDirIterator>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -84,13 +91,31 @@ QMap<QString, double> parseSummary(const QByteArray &summary)
     return calls;
 }
 
+// Gives the folder and everything in it to the account, links not followed, and lets every
+// account pass the folder above it, as every account passes /var/lib.
+bool giveAway(const QString &folder, const passwd &account)
+{
+    if (::chmod(QFile::encodeName(QFileInfo(folder).path()).constData(), 0711) != 0)
+        return false;
+    QStringList names {folder};
+    QDirIterator entries(folder,
+                         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+    while (entries.hasNext())
+        names << entries.next();
+    return std::all_of(names.cbegin(), names.cend(), [&account](const QString &name) {
+        return ::lchown(QFile::encodeName(name).constData(), account.pw_uid, account.pw_gid) == 0;
+    });
+}
+
 class SyscallRun
 {
 public:
-    SyscallRun(const QString &strace, const QString &binary, int checks)
+    SyscallRun(const QString &strace, const QString &binary, int checks, const passwd *owner)
         : m_strace(strace)
         , m_binary(binary)
         , m_checks(checks)
+        , m_owner(owner)
     { }
 
     QString errorString() const { return m_error; }
@@ -103,6 +128,8 @@ public:
         m_road = &road;
         if (!road.startForVentrix())
             return fail(QStringLiteral("the road did not come up: ") + road.errorString());
+        if (m_owner && !giveAway(road.profile(), *m_owner))
+            return fail(QStringLiteral("cannot give the profile folder away"));
         RegisterClient client;
         if (!client.connect())
             return fail(QStringLiteral("no link to kovar"));
@@ -194,6 +221,7 @@ private:
     QString m_strace;
     QString m_binary;
     int m_checks;
+    const passwd *m_owner;
     KovarRoad *m_road = nullptr;
     QString m_error;
 };
@@ -246,6 +274,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QString beforeBinary;
     QString traceFile;
+    QString ownerLogin;
     int runs = 1;
     int checks = 20;
     const QStringList arguments = QCoreApplication::arguments().mid(1);
@@ -254,6 +283,8 @@ int main(int argc, char *argv[])
             beforeBinary = arguments.at(++i);
         else if (arguments.at(i) == QLatin1String("--runs") && i + 1 < arguments.size())
             runs = std::max(1, arguments.at(++i).toInt());
+        else if (arguments.at(i) == QLatin1String("--owner") && i + 1 < arguments.size())
+            ownerLogin = arguments.at(++i);
         else if (arguments.at(i) == QLatin1String("--trace") && i + 1 < arguments.size())
             traceFile = QDir::current().absoluteFilePath(arguments.at(++i));
         else
@@ -265,6 +296,17 @@ int main(int argc, char *argv[])
                             QStringLiteral("no system calls can be counted"));
     if (!beforeBinary.isEmpty() && !QFile::exists(beforeBinary))
         return benchFailure("no older kovar at", beforeBinary);
+    // Only its ids are kept: the user database's own copy goes with the next look-up.
+    passwd ownerEntry = {};
+    const passwd *owner = nullptr;
+    if (!ownerLogin.isEmpty()) {
+        const passwd *found = ::getpwnam(QFile::encodeName(ownerLogin).constData());
+        if (!found || ::geteuid() != 0)
+            return benchFailure("--owner needs root and an account named", ownerLogin);
+        ownerEntry.pw_uid = found->pw_uid;
+        ownerEntry.pw_gid = found->pw_gid;
+        owner = &ownerEntry;
+    }
 
     const BenchSetup setup;
     const QString afterBinary
@@ -274,18 +316,21 @@ int main(int argc, char *argv[])
     std::vector<QMap<QString, double>> after;
     for (int run = 0; run < runs; ++run) {
         if (!beforeBinary.isEmpty()) {
-            SyscallRun older(strace, beforeBinary, checks);
+            SyscallRun older(strace, beforeBinary, checks, owner);
             before.emplace_back();
             if (!older.measure(&before.back(), QString()))
                 return benchFailure("before:", older.errorString());
         }
-        SyscallRun newer(strace, afterBinary, checks);
+        SyscallRun newer(strace, afterBinary, checks, owner);
         after.emplace_back();
         if (!newer.measure(&after.back(), run == runs - 1 ? traceFile : QString()))
             return benchFailure("after:", newer.errorString());
     }
-    std::printf("%d checks of %d commands a run, %d run(s), kovar running as uid %u\n", checks,
-                CommandsPerCheck, runs, unsigned(::geteuid()));
+    std::printf(
+            "%d checks of %d commands a run, %d run(s), kovar running as uid %u%s\n", checks,
+            CommandsPerCheck, runs, unsigned(::geteuid()),
+            owner ? qPrintable(QStringLiteral(" in a profile folder of uid %1").arg(owner->pw_uid))
+                  : "");
     printFigures(before, after);
     return 0;
 }
