@@ -11,7 +11,9 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
+#include <pthread.h>
 #include <sys/fsuid.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -75,8 +77,10 @@ int take(const Identity &identity)
     ::setfsgid(identity.gid);
     ::setfsuid(identity.uid);
     // Both answer the id in force before, whether they changed it or not, and set no errno.
-    const bool taken = uid_t(::setfsuid(uid_t(-1))) == identity.uid
-                       && gid_t(::setfsgid(gid_t(-1))) == identity.gid;
+    // Root, which could take another account's rights, may always take its own back.
+    const bool taken = identity == thread.own
+                       || (uid_t(::setfsuid(uid_t(-1))) == identity.uid
+                           && gid_t(::setfsgid(gid_t(-1))) == identity.gid);
     thread.now = taken ? identity : current();
     return taken ? 0 : EPERM;
 }
@@ -106,21 +110,31 @@ QString errorText(int errorNumber)
     return QString::fromLocal8Bit(std::strerror(errorNumber));
 }
 
-// A process none of whose user ids is root's can never become root again: once told so, a
-// guard costs it nothing. One that runs as root may give root up (a child process before it
-// starts a program of another account), so root asks each time.
+enum class Runs { Unknown, AsRoot, AsAccount };
+
+std::atomic<Runs> runs {Runs::Unknown};
+
+// Whether the process runs as root, asked once: a guard then costs a process of another
+// account nothing, and root no look at its ids. Only a child process gives root up (before
+// it starts a program of another account), and a child asks anew. A process that may still
+// become root again (one of its ids is root's) is asked every time.
 bool runsAsRoot()
 {
-    static std::atomic<bool> ordinary {false};
-    if (ordinary.load(std::memory_order_relaxed))
-        return false;
-    if (::geteuid() == 0)
+    static std::once_flag forks;
+    std::call_once(forks,
+                   [] { ::pthread_atfork(nullptr, nullptr, [] { runs.store(Runs::Unknown); }); });
+    const Runs known = runs.load(std::memory_order_relaxed);
+    if (known != Runs::Unknown)
+        return known == Runs::AsRoot;
+    if (::geteuid() == 0) {
+        runs.store(Runs::AsRoot, std::memory_order_relaxed);
         return true;
+    }
     uid_t real = 0;
     uid_t effective = 0;
     uid_t saved = 0;
     if (::getresuid(&real, &effective, &saved) == 0 && real != 0 && effective != 0 && saved != 0)
-        ordinary.store(true, std::memory_order_relaxed);
+        runs.store(Runs::AsAccount, std::memory_order_relaxed);
     return false;
 }
 
