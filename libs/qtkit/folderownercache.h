@@ -12,8 +12,11 @@ namespace qtkit {
 // costs three system calls a name; a program works in the same few folders all its life.
 // The judgement of a folder stays good while one look at the path finds the same folder
 // there, with the same owner, group and rights; anything else is judged anew, and so is
-// every path whose folder is not there (yet). The last name of the path counts only when
-// it is a folder or a link.
+// every path whose folder is not there (yet) and every path that ends in a link. A file's
+// path is judged as its folder's, since the walk looks only at folders and links. The
+// folders above are not looked at again: whatever an owner of one of them moves or puts in
+// place of a folder on the way makes another folder of the one at the path, and one that
+// only changes hands above an unchanged folder is seen when that folder changes.
 class FolderOwnerCache
 {
 public:
