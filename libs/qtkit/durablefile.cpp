@@ -1,5 +1,6 @@
 #include "qtkit/durablefile.h"
 
+#include "qtkit/filedescriptor.h"
 #include "qtkit/folderownerrights.h"
 
 #include <QCoreApplication>
@@ -56,17 +57,6 @@ int writeAll(int fd, const QByteArray &content)
     return 0;
 }
 
-int syncFolder(const QString &folder)
-{
-    const int fd
-            = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int result = ::fsync(fd) == 0 ? 0 : errno;
-    ::close(fd);
-    return result;
-}
-
 // Paths are joined as text, never cleaned: ".." after a link to a folder leads where
 // the kernel takes it, not where the text seems to.
 QString folderOf(const QString &path)
@@ -111,11 +101,11 @@ int followLinks(const QString &path, QString *target)
 
 // Root may write any file, yet a file whose every write bit its user took away is meant
 // to stay as it is, for root too, as editors take it.
-int writeRefusal(const QString &target, const struct stat &status)
+int writeRefusal(int folder, const QByteArray &name, const struct stat &status)
 {
     if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return EACCES;
-    if (::faccessat(AT_FDCWD, QFile::encodeName(target).constData(), W_OK, AT_EACCESS) != 0)
+    if (::faccessat(folder, name.constData(), W_OK, AT_EACCESS) != 0)
         return errno;
     return 0;
 }
@@ -140,27 +130,42 @@ bool writerRuns(const QByteArray &pidText)
 }
 
 // The scratch files of the target ("<name>.tmp.<pid>.<n>") that writers killed in the
-// middle left behind.
-void removeLeftScratchFiles(const QString &folder, const QString &name)
+// middle left behind. Read from the folder's descriptor as it was opened, at its start.
+void removeLeftScratchFiles(int folder, const QString &folderPath, const QByteArray &name)
 {
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return;
-    const QByteArray prefix = QFile::encodeName(name) + ".tmp.";
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray entryName(entry->d_name);
-        if (!entryName.startsWith(prefix))
-            continue;
-        const QList<QByteArray> parts = entryName.mid(prefix.size()).split('.');
-        if (parts.size() != 2 || !isDigits(parts.at(0)) || !isDigits(parts.at(1))
-            || writerRuns(parts.at(0)))
-            continue;
-        if (::unlinkat(::dirfd(dir), entry->d_name, 0) != 0 && errno != ENOENT) {
-            qWarning().noquote() << "Cannot remove the scratch file" << entryName << "in" << folder
-                                 << ":" << errnoText(errno);
+    const QByteArray prefix = name + ".tmp.";
+    alignas(dirent64) char buffer[8192];
+    for (;;) {
+        const ssize_t size = ::getdents64(folder, buffer, sizeof buffer);
+        if (size <= 0)
+            return;
+        for (ssize_t at = 0; at < size;) {
+            const auto *entry = reinterpret_cast<const dirent64 *>(buffer + at);
+            at += entry->d_reclen;
+            const QByteArray entryName(entry->d_name);
+            if (!entryName.startsWith(prefix))
+                continue;
+            const QList<QByteArray> parts = entryName.mid(prefix.size()).split('.');
+            if (parts.size() != 2 || !isDigits(parts.at(0)) || !isDigits(parts.at(1))
+                || writerRuns(parts.at(0)))
+                continue;
+            if (::unlinkat(folder, entry->d_name, 0) != 0 && errno != ENOENT) {
+                qWarning().noquote() << "Cannot remove the scratch file" << entryName << "in"
+                                     << folderPath << ":" << errnoText(errno);
+            }
         }
     }
-    ::closedir(dir);
+}
+
+// A folder the writer may not list is written in all the same: without the removal of old
+// scratch files, and without the sync of its names.
+int openFolder(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != EACCES)
+        return fd;
+    return ::open(name.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
 }
 
 // A replaced file keeps its owner and group where the writer may give them, and the rights
@@ -201,27 +206,33 @@ bool DurableFile::write(const QString &path, const QByteArray &content, QString 
     QString target;
     if (const int problem = followLinks(path, &target))
         return fail(QStringLiteral("cannot follow the links of"), problem);
-    const QByteArray targetName = QFile::encodeName(target);
+    // Everything else is done in the folder opened once here, whatever takes its name
+    // meanwhile.
+    const QString folderPath = folderOf(target);
+    const FileDescriptor folder(openFolder(folderPath));
+    if (!folder.isOpen())
+        return fail(QStringLiteral("cannot open the folder of"), errno);
+    const QByteArray name = QFile::encodeName(nameOf(target));
     struct stat old = {};
-    const bool exists = ::stat(targetName.constData(), &old) == 0;
+    const bool exists = ::fstatat(folder.fd(), name.constData(), &old, 0) == 0;
     if (exists) {
-        if (const int refusal = writeRefusal(target, old))
+        if (const int refusal = writeRefusal(folder.fd(), name, old))
             return fail(QStringLiteral("may not write"), refusal);
     }
-    const QString folder = folderOf(target);
-    removeLeftScratchFiles(folder, nameOf(target));
+    removeLeftScratchFiles(folder.fd(), folderPath, name);
 
     // Beside the target, so that the rename stays on one file system; named so that
     // nobody who lists the folder's own files takes it for one of them.
-    const QString scratch = QStringLiteral("%1.tmp.%2.%3")
-                                    .arg(target)
-                                    .arg(QCoreApplication::applicationPid())
-                                    .arg(++scratchCounter);
-    const QByteArray scratchName = QFile::encodeName(scratch);
+    const QByteArray scratch = name
+                               + QStringLiteral(".tmp.%1.%2")
+                                         .arg(QCoreApplication::applicationPid())
+                                         .arg(++scratchCounter)
+                                         .toLatin1();
     // Owner-only from the start, whatever the umask; it takes the old file's rights, when
     // they are to be kept, before it takes the name.
-    const int fd = ::open(scratchName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
+    const int fd
+            = ::openat(folder.fd(), scratch.constData(),
+                       O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)
         return fail(QStringLiteral("cannot create a file beside"), errno);
 
@@ -254,20 +265,19 @@ bool DurableFile::write(const QString &path, const QByteArray &content, QString 
         problem = errno;
         what = QStringLiteral("cannot close");
     }
-    if (problem == 0 && ::rename(scratchName.constData(), targetName.constData()) != 0) {
+    if (problem == 0
+        && ::renameat(folder.fd(), scratch.constData(), folder.fd(), name.constData()) != 0) {
         problem = errno;
         what = QStringLiteral("cannot replace");
     }
     if (problem != 0) {
-        ::unlink(scratchName.constData());
+        ::unlinkat(folder.fd(), scratch.constData(), 0);
         return fail(what, problem);
     }
     // The content is in place under its name and callers act on that; a folder that
     // cannot be synced only puts the new name at risk of a power cut.
-    const int folderProblem = syncFolder(folder);
-    if (folderProblem != 0) {
-        qWarning().noquote() << "Cannot sync the folder of" << target << ":"
-                             << errnoText(folderProblem);
+    if (::fsync(folder.fd()) != 0) {
+        qWarning().noquote() << "Cannot sync the folder of" << target << ":" << errnoText(errno);
     }
     return true;
 }

@@ -137,12 +137,6 @@ QString ZunderSettingsTable::filePath() const
 bool ZunderSettingsTable::load()
 {
     QMutexLocker lock(&fileLock(tableNumber()));
-    const qtkit::FolderOwnerRights rights(filePath());
-    if (!rights.isHeld()) {
-        qWarning().noquote() << "Device table" << tableNumber()
-                             << "is not read:" << rights.errorString();
-        return false;
-    }
     Cells stored;
     if (!readStored(stored))
         return false;
@@ -310,6 +304,14 @@ bool ZunderSettingsTable::readStored(Cells &cells) const
 
 bool ZunderSettingsTable::readFile(const QString &path, Cells &cells) const
 {
+    // Only what is read is read with the rights of the folder's owner: a table that is as it
+    // was read before is not read again.
+    const qtkit::FolderOwnerRights rights(path);
+    if (!rights.isHeld()) {
+        qWarning().noquote() << "Device table" << tableNumber()
+                             << "is not read:" << rights.errorString();
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qWarning() << "Device table file" << path << "cannot be read:" << file.errorString();

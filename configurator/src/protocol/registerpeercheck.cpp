@@ -15,7 +15,7 @@ namespace {
 std::optional<uid_t> profileOwner()
 {
     const std::optional<struct stat> owner = qtkit::PathWalk::firstForeign(
-            qtkit::FileConfigHelper::allUsersProfile() + QStringLiteral("/TELVO"));
+            qtkit::FileConfigHelper::allUsersProfile() + QStringLiteral("/TELVO"), nullptr);
     return owner ? std::optional<uid_t>(owner->st_uid) : std::nullopt;
 }
 

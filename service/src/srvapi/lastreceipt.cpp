@@ -87,6 +87,12 @@ void LastReceipt::writeNewest()
     // Receipts that came in a row are written once, as the last of them.
     if (kept.number == m_written)
         return;
+    // The rights of the folder's owner are taken once for the folder and the file.
+    const qtkit::FolderOwnerRights rights(m_path);
+    if (!rights.isHeld()) {
+        qCritical().noquote() << "Cannot keep the last receipt:" << rights.errorString();
+        return;
+    }
     QString error;
     if (!qtkit::DirCreator::checkAndCreate(QFileInfo(m_path).absolutePath())
         || !qtkit::DurableFile::write(m_path, qtkit::JsonText::compact(kept.receipt.toMap()),

@@ -83,6 +83,7 @@ private Q_SLOTS:
     void durableWriteRefusesAnotherAccountsFile_data();
     void durableWriteRefusesAnotherAccountsFile();
     void durableWriteRemovesScratchFilesOfDeadWriters();
+    void durableWriteInAFolderItsWriterMayNotList();
     void foldersGetTheirRightsWhateverTheUmask_data();
     void foldersGetTheirRightsWhateverTheUmask();
     void lockFileIsOwnerOnly();
@@ -565,6 +566,28 @@ void TestConfig::durableWriteRefusesAnotherAccountsFile()
     QCOMPARE(writeAs(nobody->pw_uid, nobody->pw_gid, file), result);
     QCOMPARE(contentOf(file), QByteArray(ownFile ? "new" : "kept"));
     QCOMPARE(scratchFilesIn(open), QStringList());
+}
+
+// A folder that its owner may write and enter, but not list: the file is written all the same.
+void TestConfig::durableWriteInAFolderItsWriterMayNotList()
+{
+    if (::geteuid() != 0)
+        QSKIP("Writing as another account needs root");
+    const passwd *nobody = ::getpwnam("nobody");
+    if (!nobody)
+        QSKIP("There is no account nobody");
+    QTemporaryDir dir;
+    QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0711), 0);
+    const QString unlisted = dir.filePath(QStringLiteral("unlisted"));
+    QVERIFY(QDir().mkdir(unlisted));
+    QCOMPARE(::chown(QFile::encodeName(unlisted).constData(), nobody->pw_uid, nobody->pw_gid), 0);
+    QCOMPARE(::chmod(QFile::encodeName(unlisted).constData(), 0300), 0);
+    const QString file = unlisted + QStringLiteral("/pairs.json");
+
+    QCOMPARE(writeAs(nobody->pw_uid, nobody->pw_gid, file), 0);
+
+    QCOMPARE(contentOf(file), QByteArray("new"));
+    QCOMPARE(scratchFilesIn(unlisted), QStringList());
 }
 
 void TestConfig::durableWriteRemovesScratchFilesOfDeadWriters()
