@@ -144,6 +144,12 @@ QString FrCfgRoot::busProblemOr(const QString &otherwise) const
     return problem.isEmpty() ? otherwise : problem;
 }
 
+QString FrCfgRoot::withBusProblem(const QString &text) const
+{
+    const QString problem = busProblem();
+    return problem.isEmpty() ? text : text + QLatin1Char('\n') + problem;
+}
+
 void FrCfgRoot::startCommandsController()
 {
     m_commandsController->start();

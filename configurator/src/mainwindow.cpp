@@ -56,10 +56,11 @@ MainWindow::MainWindow(SessionManager *sessionManager, QWidget *parent)
     ui->statusBar->addWidget(m_statusWidget);
     ui->statusBar->addWidget(m_modeLabel);
     // Beside the register link's messages, which take the left of the bar, as long as the
-    // bus cannot be reached.
+    // bus cannot be reached: on two or three lines, which leave the link's message room.
     m_busLabel = new QLabel(ui->statusBar);
     m_busLabel->setObjectName(QStringLiteral("lbBusState"));
     m_busLabel->setWordWrap(true);
+    m_busLabel->setMinimumWidth(m_busLabel->fontMetrics().averageCharWidth() * 90);
     ui->statusBar->addPermanentWidget(m_busLabel);
     connect(root()->busController(), &CashboxBusController::failureChanged, this,
             &MainWindow::showBusFailure);

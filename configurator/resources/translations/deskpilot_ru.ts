@@ -4,23 +4,23 @@
 <context>
     <name>BusFailureText</name>
     <message>
-        <source>Нет связи с шиной сообщений: её адрес в переменной RELAYD_ADDRESS задан неверно.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Нет связи с шиной сообщений: брокер (служба mosquitto) не запущен. Запустите его: sudo systemctl start mosquitto.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Нет доступа к шине сообщений: пользователь %1 уже добавлен в группу брокера, но этот сеанс начат раньше. Выйдите из системы и войдите снова.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Нет доступа к шине сообщений: пользователь %1 не добавлен в группу брокера. Выполните от его имени sudo deploy/relayd-accounts, затем выйдите из системы и войдите снова.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Брокер шины сообщений не принимает пользователя %1: для него не выполнен сценарий учётных записей. Выполните от его имени sudo deploy/relayd-accounts и перезапустите брокер: sudo systemctl restart mosquitto.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Шина сообщений недоступна: её адрес в переменной RELAYD_ADDRESS задан неверно.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Шина сообщений недоступна: брокер (служба mosquitto) не запущен. Запустите его: sudo systemctl start mosquitto.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Нет доступа к шине сообщений: пользователь %1 уже в группе брокера, но этот сеанс начат раньше. Выйдите из системы и войдите снова.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Нет доступа к шине сообщений: пользователь %1 не в группе брокера. Выполните от его имени sudo deploy/relayd-accounts, затем выйдите из системы и войдите снова.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

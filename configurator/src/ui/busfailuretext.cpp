@@ -7,19 +7,18 @@ QString BusFailureText::text(bus::RelaydFailure failure, const QString &login)
     case RelaydFailure::None:
         return QString();
     case RelaydFailure::BadAddress:
-        return tr("Нет связи с шиной сообщений: её адрес в переменной RELAYD_ADDRESS задан "
-                  "неверно.");
+        return tr("Шина сообщений недоступна: её адрес в переменной RELAYD_ADDRESS задан неверно.");
     case RelaydFailure::NoBroker:
-        return tr("Нет связи с шиной сообщений: брокер (служба mosquitto) не запущен. "
-                  "Запустите его: sudo systemctl start mosquitto.");
+        return tr("Шина сообщений недоступна: брокер (служба mosquitto) не запущен. Запустите "
+                  "его: sudo systemctl start mosquitto.");
     case RelaydFailure::NotInGroup:
-        return tr("Нет доступа к шине сообщений: пользователь %1 уже добавлен в группу брокера, "
-                  "но этот сеанс начат раньше. Выйдите из системы и войдите снова.")
+        return tr("Нет доступа к шине сообщений: пользователь %1 уже в группе брокера, но этот "
+                  "сеанс начат раньше. Выйдите из системы и войдите снова.")
                 .arg(login);
     case RelaydFailure::NoSocketAccess:
-        return tr("Нет доступа к шине сообщений: пользователь %1 не добавлен в группу брокера. "
-                  "Выполните от его имени sudo deploy/relayd-accounts, затем выйдите из системы "
-                  "и войдите снова.")
+        return tr("Нет доступа к шине сообщений: пользователь %1 не в группе брокера. Выполните "
+                  "от его имени sudo deploy/relayd-accounts, затем выйдите из системы и войдите "
+                  "снова.")
                 .arg(login);
     case RelaydFailure::NoAccount:
     case RelaydFailure::LoginRefused:

@@ -11,7 +11,7 @@
 #include "mainwindow.h"
 #include "ui/busfailuretext.h"
 #include "ui/profileownernotice.h"
-#include "widgets/localservices/frprintersettingspage.h"
+#include "widgets/localservices/drvnetworkwidget.h"
 
 #include <QFile>
 #include <QLabel>
@@ -90,7 +90,7 @@ void TestAccountNotices::unreachableBusIsExplained_data()
     QTest::newRow("no account file") << "no account file" << refused;
     QTest::newRow("broker not running")
             << "no socket"
-            << "Нет связи с шиной сообщений: брокер (служба mosquitto) не запущен. Запустите "
+            << "Шина сообщений недоступна: брокер (служба mosquitto) не запущен. Запустите "
                "его: sudo systemctl start mosquitto.";
 }
 
@@ -133,12 +133,16 @@ void TestAccountNotices::unreachableBusIsExplained()
     QTRY_COMPARE_WITH_TIMEOUT(state->text(), text, BusWaitMs);
     QVERIFY(state->isVisible());
 
-    // The driver tab's printer settings, which reported a timeout before.
+    // The driver tab as it opens: its network settings said only that nothing came from
+    // the fiscal core, and its printer settings reported a timeout.
     PromptRecorder &prompts = ventrixtest::prompts();
     prompts.clear();
-    window.findChild<FrPrinterSettingsPage *>(QStringLiteral("wPrinter"))->reload();
-    QCOMPARE(prompts.count(), 1);
-    QCOMPARE(prompts.last().text, text);
+    window.findChild<DrvNetworkWidget *>(QStringLiteral("tabServiceNetwork"))->reload();
+    QCOMPARE(prompts.count(), 2);
+    QCOMPARE(prompts.prompts().at(0).text, QStringLiteral("TCP порт ВОРН 3.1 не получен от ядра.\n"
+                                                          "Настройки ядра не получены.\n")
+                                                   + text);
+    QCOMPARE(prompts.prompts().at(1).text, text);
 }
 
 void TestAccountNotices::reasonTellsWhatHelps_data()
