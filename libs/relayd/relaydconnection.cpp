@@ -232,6 +232,7 @@ void RelaydConnection::onConnect(mosquitto *client, void *self, int result)
         const RelaydFailure failure = !login                      ? RelaydFailure::NoBroker
                                       : connection->m_withAccount ? RelaydFailure::LoginRefused
                                                                   : RelaydFailure::NoAccount;
+        connection->m_refused = true;
         connection->fail(failure, QString::fromUtf8(mosquitto_connack_string(result)));
         return;
     }
@@ -263,10 +264,10 @@ void RelaydConnection::onDisconnect(mosquitto *, void *self, int reason)
     auto *connection = static_cast<RelaydConnection *>(self);
     if (!connection)
         return;
-    const bool wasOpen = connection->m_open.exchange(false);
+    connection->m_open = false;
     connection->disconnected();
     // A login the broker refused ends here too, and keeps the reason it was given.
-    if (reason != 0 && wasOpen)
+    if (reason != 0 && !connection->m_refused)
         connection->fail(RelaydFailure::NoBroker, QStringLiteral("the connection was lost"));
 }
 
@@ -316,6 +317,7 @@ bool RelaydConnection::connectToBroker()
     }
     const RelaydAccount account = RelaydAccount::fromEnvironment();
     m_withAccount = account.isValid();
+    m_refused = false;
     if (account.isValid()) {
         mosquitto_username_pw_set(m_client, account.user().toUtf8().constData(),
                                   account.password().toUtf8().constData());

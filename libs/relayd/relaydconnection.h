@@ -23,10 +23,11 @@ class RelaydMessage;
 // One client connection to the broker (RelaydAddress), logged in with the process's
 // broker account (RelaydAccount), driven by the event loop of the thread it lives in: its
 // socket is watched by notifiers, a once-a-second tick keeps it alive. When the broker
-// goes away it says so once in the log and reconnects with growing pauses; the topics it
-// follows are subscribed again on every connect, so retained objects arrive again. With
-// an address that names no broker it never connects.
-// Everything but isOpen must be called in the connection's own thread.
+// goes away or turns it away it says why (failure), in the log once for each reason, and
+// reconnects with growing pauses; the topics it follows are subscribed again on every
+// connect, so retained objects arrive again. With an address that names no broker it never
+// connects.
+// Everything but isOpen and failure must be called in the connection's own thread.
 class RelaydConnection : public QObject
 {
     Q_OBJECT
@@ -124,8 +125,10 @@ private:
     std::atomic<RelaydFailure> m_failure {RelaydFailure::None};
     // The failure the log has told of, until the connection is open again.
     RelaydFailure m_reportedFailure = RelaydFailure::None;
-    // The attempt under way logs in with an account of the process's.
+    // Of the attempt under way: it logs in with an account of the process's; the broker
+    // refused the login.
     bool m_withAccount = false;
+    bool m_refused = false;
     bool m_persistent = false;
     bool m_announcePresence = false;
     // The broker's acknowledgement of the last message published.
