@@ -892,6 +892,11 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
     QVERIFY(::stat(QFile::encodeName(m_installed->address()).constData(), &socket) == 0);
     QVERIFY(S_ISSOCK(socket.st_mode));
     QCOMPARE(socket.st_mode & 0007, mode_t(0));
+    // A client without the group finds the socket closed; the group database of this
+    // computer tells whether the account's next login would open it.
+    const group *socketGroup = ::getgrgid(socket.st_gid);
+    if (outcome == ProbeNoAccess && socketGroup && isInGroup(login, socketGroup->gr_name))
+        outcome = ProbeNotInGroup;
 
     QByteArray output;
     const int probed
@@ -1042,10 +1047,16 @@ void TestRelaydAccount::closedSocketTellsWhetherALoginHelps()
               "member of a further group");
     Account runAs = membership.account;
     if (!member) {
-        runAs = account(QStringLiteral("nobody"));
+        runAs = Account {};
         const group *entry = ::getgrgid(membership.group);
-        if (!runAs.found || !entry || isInGroup(QStringLiteral("nobody"), entry->gr_name))
-            QSKIP("This computer has no account nobody outside the group");
+        for (const QString &login : {QStringLiteral("nobody"), QStringLiteral("daemon")}) {
+            const Account candidate = account(login);
+            if (!runAs.found && candidate.found && candidate.uid != 0 && entry
+                && !isInGroup(login, entry->gr_name))
+                runAs = candidate;
+        }
+        if (!runAs.found)
+            QSKIP("This computer has neither nobody nor daemon outside the group");
     }
 
     // A folder every account may pass through, as /var/lib, with a socket of the group's.
