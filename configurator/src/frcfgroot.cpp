@@ -5,11 +5,13 @@
 #include "protocol/frcommandscontroller.h"
 #include "sessionmanager.h"
 #include "settings/frcfgsettings.h"
+#include "ui/busfailuretext.h"
 #include "ui/uiprompts.h"
 #include "ventrixnames.h"
 
 #include "qtkit/appversionmanager.h"
 #include "qtkit/loggermanager.h"
+#include "qtkit/useraccount.h"
 #include "qtsolutions/qtsingleapplication.h"
 
 #include <QLibraryInfo>
@@ -17,6 +19,8 @@
 #include <QScreen>
 #include <QTextCodec>
 #include <QTranslator>
+
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +48,7 @@ FrCfgRoot::FrCfgRoot(int &argc, char **argv, FrCommandsController *commandsContr
     QCoreApplication::setOrganizationName(QString::fromLatin1(ventrix::ORGANISATION_NAME));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(ventrix::VERSION));
     Q_INIT_RESOURCE(ventrix);
+    Q_INIT_RESOURCE(ventrixtranslations);
 
     LoggerManager::setDebugOuts(LoggerManager::ConsoleOut);
     LoggerManager::initLog(FrCfgSettings().loggerPath(), KeptLogFiles, QtDebugMsg);
@@ -123,6 +128,28 @@ void FrCfgRoot::closeWaitWidget()
         m_mainWindow->closeWaitWidget();
 }
 
+QString FrCfgRoot::busProblem() const
+{
+    const bus::RelaydFailure failure = m_busController->failure();
+    if (failure == bus::RelaydFailure::None)
+        return QString();
+    const uid_t uid = ::geteuid();
+    const std::optional<qtkit::UserAccount> account = qtkit::UserAccount::lookUp(uid);
+    return BusFailureText::text(failure, account ? account->login() : QString::number(uid));
+}
+
+QString FrCfgRoot::busProblemOr(const QString &otherwise) const
+{
+    const QString problem = busProblem();
+    return problem.isEmpty() ? otherwise : problem;
+}
+
+QString FrCfgRoot::withBusProblem(const QString &text) const
+{
+    const QString problem = busProblem();
+    return problem.isEmpty() ? text : text + QLatin1Char('\n') + problem;
+}
+
 void FrCfgRoot::startCommandsController()
 {
     m_commandsController->start();
@@ -140,15 +167,19 @@ void FrCfgRoot::setUpLocale(const QLocale &locale)
     QLocale::setDefault(locale);
     m_translators.clear();
     const QString folder = FrCfgSettings().translationsPath();
-    // Qt's own texts (the buttons of message boxes, the file dialog) come with Qt; an
-    // installation that brings its own copy in the profile's folder has it taken first.
+    // Qt's own texts (the buttons of message boxes, the file dialog) come with Qt, and the
+    // configurator's are built into the program; an installation that brings its own copy
+    // in the profile's folder has it taken first. An account that may not read that folder
+    // (another desktop user's) still gets its texts in its language.
     const QString qtFolder = QLibraryInfo::location(QLibraryInfo::TranslationsPath);
+    const QString builtIn = QStringLiteral(":/translations");
     for (const QString &name : qAsConst(names)) {
         auto translator = std::make_unique<QTranslator>();
         bool loaded = translator->load(locale, name, QStringLiteral("_"), folder,
                                        QStringLiteral(".qm"));
-        if (!loaded && qtNames.contains(name))
-            loaded = translator->load(locale, name, QStringLiteral("_"), qtFolder,
+        if (!loaded)
+            loaded = translator->load(locale, name, QStringLiteral("_"),
+                                      qtNames.contains(name) ? qtFolder : builtIn,
                                       QStringLiteral(".qm"));
         if (loaded) {
             QCoreApplication::installTranslator(translator.get());

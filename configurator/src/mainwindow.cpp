@@ -1,12 +1,15 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frmodenames.h"
+#include "settings/frcfgsettings.h"
 #include "settings/frportsettings.h"
 #include "ui/connectstatuswidget.h"
 #include "ui/linkfailuretext.h"
+#include "ui/profileownernotice.h"
 #include "ui/uiprompts.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/service/testfirmvaredialog.h"
@@ -14,6 +17,8 @@
 #include <QButtonGroup>
 #include <QDebug>
 #include <QTimer>
+
+#include <unistd.h>
 
 namespace {
 
@@ -50,6 +55,17 @@ MainWindow::MainWindow(SessionManager *sessionManager, QWidget *parent)
     m_modeLabel->setObjectName(QStringLiteral("lbFrMode"));
     ui->statusBar->addWidget(m_statusWidget);
     ui->statusBar->addWidget(m_modeLabel);
+    // Beside the register link's messages, which take the left of the bar, as long as the
+    // bus cannot be reached: on two or three lines, which leave the link's message room.
+    m_busLabel = new QLabel(ui->statusBar);
+    m_busLabel->setObjectName(QStringLiteral("lbBusState"));
+    m_busLabel->setWordWrap(true);
+    m_busLabel->setMinimumWidth(m_busLabel->fontMetrics().averageCharWidth() * 90);
+    ui->statusBar->addPermanentWidget(m_busLabel);
+    connect(root()->busController(), &CashboxBusController::failureChanged, this,
+            &MainWindow::showBusFailure);
+    showBusFailure();
+    QTimer::singleShot(0, this, &MainWindow::tellWhoseProfile);
 
     connect(root(), &FrCfgRoot::needShowFrRs232Settings, this,
             &MainWindow::needShowFrRs232SettingsHandler);
@@ -126,6 +142,7 @@ void MainWindow::changeEvent(QEvent *event)
     if (event->type() == QEvent::LanguageChange) {
         ui->retranslateUi(this);
         updateWindowTitle();
+        showBusFailure();
     }
 }
 
@@ -201,6 +218,24 @@ void MainWindow::linkFailedHandler(const LinkFailure &failure)
 void MainWindow::showModeUnknown()
 {
     m_modeLabel->setText(QStringLiteral("ККТ: режим неизвестен"));
+}
+
+void MainWindow::showBusFailure()
+{
+    const QString problem = root()->busProblem();
+    m_busLabel->setText(problem);
+    m_busLabel->setVisible(!problem.isEmpty());
+}
+
+void MainWindow::tellWhoseProfile()
+{
+    const QString folder = FrCfgSettings().workDir();
+    const QString notice = ProfileOwnerNotice::text(folder, ::geteuid());
+    if (notice.isEmpty())
+        return;
+    qWarning().noquote() << "The profile folder" << folder
+                         << "belongs to another account; its settings are not this account's";
+    root()->prompts().warning(this, tr("Папка настроек"), notice);
 }
 
 void MainWindow::frStateGlobalReceiveHandler(FrStateCommandAnswer state)

@@ -2,6 +2,7 @@
 
 #include "protocol/frstatecommandanswer.h"
 #include "protocol/linkfailure.h"
+#include "relayd/relaydfailure.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -60,6 +61,10 @@ private:
     void updateWindowTitle();
     void showConnectionPassword();
     void showModeUnknown();
+    void showBusFailure();
+    // Once, when the window has come up: an account that starts the configurator on
+    // another account's profile folder is told whose it is.
+    void tellWhoseProfile();
     void setUpScrolling();
     void fitPagesToCurrentPage();
 
@@ -67,6 +72,7 @@ private:
     SessionManager *m_sessionManager;
     ConnectStatusWidget *m_statusWidget = nullptr;
     QLabel *m_modeLabel = nullptr;
+    QLabel *m_busLabel = nullptr;
     QPointer<WaitMessageWidget> m_waitWidget;
     int m_promptsShown = 0;
     QButtonGroup *m_modeButtons;

@@ -3,6 +3,7 @@
 #include "qtkit/softassert.h"
 #include "relayd/relaydaccount.h"
 #include "relayd/relaydmessage.h"
+#include "relayd/relaydsocketaccess.h"
 #include "relayd/relaydtopic.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,11 @@ constexpr int FirstRetryMs = 100;
 constexpr int LastRetryMs = 5000;
 constexpr int QoS = 1;
 const QByteArray PresencePayload("online");
+// The broker's answers to a login it refuses for the account, in MQTT 3.1.1 and in MQTT 5.
+constexpr int BadUserNameOrPassword = 4;
+constexpr int NotAuthorised = 5;
+constexpr int BadUserNameOrPassword5 = 134;
+constexpr int NotAuthorised5 = 135;
 
 void initClientLibrary()
 {
@@ -118,7 +124,7 @@ bool RelaydConnection::open()
     if (waitFor([this] { return m_open.load(); }, OpenWaitMs))
         return true;
     if (m_client) {
-        reportOutage(QStringLiteral("the broker did not accept the connection"));
+        fail(RelaydFailure::NoBroker, QStringLiteral("the broker did not accept the connection"));
         dropConnection();
         scheduleReconnect();
     }
@@ -221,7 +227,13 @@ void RelaydConnection::onConnect(mosquitto *client, void *self, int result)
         return;
     if (result != 0) {
         // The client library closes the socket; afterTraffic schedules the next try.
-        connection->reportOutage(QString::fromUtf8(mosquitto_connack_string(result)));
+        const bool login = result == BadUserNameOrPassword || result == NotAuthorised
+                           || result == BadUserNameOrPassword5 || result == NotAuthorised5;
+        const RelaydFailure failure = !login                      ? RelaydFailure::NoBroker
+                                      : connection->m_withAccount ? RelaydFailure::LoginRefused
+                                                                  : RelaydFailure::NoAccount;
+        connection->m_refused = true;
+        connection->fail(failure, QString::fromUtf8(mosquitto_connack_string(result)));
         return;
     }
     for (const QString &topic : qAsConst(connection->m_followed))
@@ -235,9 +247,11 @@ void RelaydConnection::onConnect(mosquitto *client, void *self, int result)
     }
     connection->m_backoffMs = 0;
     connection->m_open = true;
+    if (connection->m_failure.exchange(RelaydFailure::None) != RelaydFailure::None)
+        Q_EMIT connection->failureChanged(RelaydFailure::None);
     connection->connected();
-    if (connection->m_outageReported) {
-        connection->m_outageReported = false;
+    if (connection->m_reportedFailure != RelaydFailure::None) {
+        connection->m_reportedFailure = RelaydFailure::None;
         qInfo().noquote() << connection->m_clientId << "is connected to the bus again";
     } else {
         qDebug().noquote() << connection->m_clientId << "is connected to the bus at"
@@ -252,8 +266,9 @@ void RelaydConnection::onDisconnect(mosquitto *, void *self, int reason)
         return;
     connection->m_open = false;
     connection->disconnected();
-    if (reason != 0)
-        connection->reportOutage(QStringLiteral("the connection was lost"));
+    // A login the broker refused ends here too, and keeps the reason it was given.
+    if (reason != 0 && !connection->m_refused)
+        connection->fail(RelaydFailure::NoBroker, QStringLiteral("the connection was lost"));
 }
 
 void RelaydConnection::onPublish(mosquitto *, void *self, int messageId)
@@ -279,11 +294,13 @@ bool RelaydConnection::connectToBroker()
     if (m_client)
         return true;
     // fromEnvironment has said why; no other broker is tried in its place.
-    if (!m_address.isValid())
+    if (!m_address.isValid()) {
+        fail(RelaydFailure::BadAddress, m_address.problem());
         return false;
+    }
     m_client = mosquitto_new(m_clientId.toUtf8().constData(), !m_persistent, this);
     if (!m_client) {
-        reportOutage(QStringLiteral("no client could be made"));
+        fail(RelaydFailure::NoBroker, QStringLiteral("no client could be made"));
         scheduleReconnect();
         return false;
     }
@@ -299,6 +316,8 @@ bool RelaydConnection::connectToBroker()
                            nullptr, QoS, true);
     }
     const RelaydAccount account = RelaydAccount::fromEnvironment();
+    m_withAccount = account.isValid();
+    m_refused = false;
     if (account.isValid()) {
         mosquitto_username_pw_set(m_client, account.user().toUtf8().constData(),
                                   account.password().toUtf8().constData());
@@ -309,7 +328,7 @@ bool RelaydConnection::connectToBroker()
         const int savedErrno = errno;
         mosquitto_destroy(m_client);
         m_client = nullptr;
-        reportOutage(resultText(result, savedErrno));
+        failToConnect(result, savedErrno);
         scheduleReconnect();
         return false;
     }
@@ -349,11 +368,14 @@ void RelaydConnection::scheduleReconnect()
     m_reconnect.start(m_backoffMs);
 }
 
-void RelaydConnection::reportOutage(const QString &reason)
+void RelaydConnection::fail(RelaydFailure failure, const QString &reason)
 {
-    if (m_outageReported)
+    if (m_failure.exchange(failure) != failure)
+        Q_EMIT failureChanged(failure);
+    // RelaydAddress has told what is wrong with the address.
+    if (failure == m_reportedFailure || failure == RelaydFailure::BadAddress)
         return;
-    m_outageReported = true;
+    m_reportedFailure = failure;
     qWarning().noquote() << m_clientId << "has no bus at" << m_address.toString()
                          << QLatin1Char('(') + reason + QLatin1Char(')') << "and keeps trying";
 }
@@ -380,12 +402,22 @@ void RelaydConnection::tick()
         return;
     mosquitto_loop_misc(m_client);
     if (!m_open && m_connecting.elapsed() > OpenWaitMs) {
-        reportOutage(QStringLiteral("the broker did not accept the connection"));
+        fail(RelaydFailure::NoBroker, QStringLiteral("the broker did not accept the connection"));
         dropConnection();
         scheduleReconnect();
         return;
     }
     afterTraffic();
+}
+
+void RelaydConnection::failToConnect(int result, int savedErrno)
+{
+    if (m_address.isSocket() && result == MOSQ_ERR_ERRNO && savedErrno == EACCES) {
+        const RelaydSocketAccess access = RelaydSocketAccess::ofRefused(m_address.host());
+        fail(access.failure(), access.description());
+        return;
+    }
+    fail(RelaydFailure::NoBroker, resultText(result, savedErrno));
 }
 
 bool RelaydConnection::settle(int result, const char *action, const QString &topic)

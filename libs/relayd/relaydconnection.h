@@ -1,6 +1,7 @@
 #pragma once
 
 #include "relayd/relaydaddress.h"
+#include "relayd/relaydfailure.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -22,10 +23,11 @@ class RelaydMessage;
 // One client connection to the broker (RelaydAddress), logged in with the process's
 // broker account (RelaydAccount), driven by the event loop of the thread it lives in: its
 // socket is watched by notifiers, a once-a-second tick keeps it alive. When the broker
-// goes away it says so once in the log and reconnects with growing pauses; the topics it
-// follows are subscribed again on every connect, so retained objects arrive again. With
-// an address that names no broker it never connects.
-// Everything but isOpen must be called in the connection's own thread.
+// goes away or turns it away it says why (failure), in the log once for each reason, and
+// reconnects with growing pauses; the topics it follows are subscribed again on every
+// connect, so retained objects arrive again. With an address that names no broker it never
+// connects.
+// Everything but isOpen and failure must be called in the connection's own thread.
 class RelaydConnection : public QObject
 {
     Q_OBJECT
@@ -39,6 +41,9 @@ public:
 
     // Connected and acknowledged by the broker. Safe to ask from any thread.
     bool isOpen() const { return m_open; }
+    // Why the last attempt to connect failed, or the connection broke; None while open and
+    // before the first attempt. Safe to ask from any thread.
+    RelaydFailure failure() const { return m_failure; }
     // Connects when closed and waits, at most OpenWaitMs, for the broker to accept.
     // On failure the connection keeps trying in the background.
     bool open();
@@ -53,6 +58,10 @@ public:
     void announcePresence();
 
     static constexpr int OpenWaitMs = 2000;
+
+Q_SIGNALS:
+    // failure() has changed; emitted in the connection's thread.
+    void failureChanged(bus::RelaydFailure failure);
 
 protected:
     RelaydConnection(const QString &clientName, const QString &role, QObject *parent);
@@ -88,7 +97,10 @@ private:
     bool connectToBroker();
     void dropConnection();
     void scheduleReconnect();
-    void reportOutage(const QString &reason);
+    // Records why the connection is not open, and logs it when the reason is new.
+    void fail(RelaydFailure failure, const QString &reason);
+    // Why the system refused the connection; result is mosquitto_connect's.
+    void failToConnect(int result, int savedErrno);
     void readSocket();
     void writeSocket();
     void tick();
@@ -110,7 +122,13 @@ private:
     QElapsedTimer m_connecting;
     int m_backoffMs = 0;
     std::atomic<bool> m_open {false};
-    bool m_outageReported = false;
+    std::atomic<RelaydFailure> m_failure {RelaydFailure::None};
+    // The failure the log has told of, until the connection is open again.
+    RelaydFailure m_reportedFailure = RelaydFailure::None;
+    // Of the attempt under way: it logs in with an account of the process's; the broker
+    // refused the login.
+    bool m_withAccount = false;
+    bool m_refused = false;
     bool m_persistent = false;
     bool m_announcePresence = false;
     // The broker's acknowledgement of the last message published.

@@ -19,6 +19,8 @@ RelaydController::RelaydController(int answerLifetimeMs, const QString &clientNa
 
 void RelaydController::initWorkers(RelaydMsgWorker *msgWorker, RelaydQueryWorker *queryWorker)
 {
+    // New connections: what the last ones met is no longer known to hold.
+    takeFailure(RelaydFailure::None);
     if (msgWorker && queryWorker)
         msgWorker->setFollowedObjects(queryWorker->followedObjects());
     QThread *queryThread = queryWorker ? addWorkerToThread(queryWorker) : nullptr;
@@ -34,6 +36,10 @@ void RelaydController::initWorkers(RelaydMsgWorker *msgWorker, RelaydQueryWorker
                 &RelaydController::publishFailed, Qt::QueuedConnection);
         connect(queryWorker, &RelaydQueryWorker::loadFailed, this, &RelaydController::loadFailed,
                 Qt::QueuedConnection);
+        // Before a request's failure, which the worker reports after it: whoever hears of
+        // that finds the reason here.
+        connect(queryWorker, &RelaydQueryWorker::failureChanged, this,
+                &RelaydController::takeFailure, Qt::QueuedConnection);
     }
     connectMsgWorker(msgWorker);
     connectQueryWorker(queryWorker);
@@ -41,6 +47,14 @@ void RelaydController::initWorkers(RelaydMsgWorker *msgWorker, RelaydQueryWorker
         queryThread->start();
     if (msgThread)
         msgThread->start();
+}
+
+void RelaydController::takeFailure(RelaydFailure failure)
+{
+    if (failure == m_failure)
+        return;
+    m_failure = failure;
+    Q_EMIT failureChanged(failure);
 }
 
 void RelaydController::connectMsgWorker(RelaydMsgWorker *) { }

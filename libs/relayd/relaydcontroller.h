@@ -2,6 +2,7 @@
 
 #include "qtkit/abstractworkercontroller.h"
 #include "relayd/relaydcommand.h"
+#include "relayd/relaydfailure.h"
 #include "relayd/relaydobject.h"
 
 #include <QString>
@@ -25,6 +26,9 @@ public:
     RelaydController(int answerLifetimeMs, const QString &clientName, QObject *parent = nullptr);
 
     QString clientName() const { return m_clientName; }
+    // Why the client is not on the bus, as its query worker's connection last told:
+    // None while it is, and before it has tried.
+    RelaydFailure failure() const { return m_failure; }
 
 Q_SIGNALS:
     void sendCommand(const bus::RelaydCommand &command);
@@ -34,6 +38,8 @@ Q_SIGNALS:
     void commandFailed(const bus::RelaydCommand &command);
     void publishFailed(const bus::RelaydObject &object);
     void loadFailed(const QString &name);
+    // failure() has changed.
+    void failureChanged(bus::RelaydFailure failure);
 
 protected:
     // Gives the message worker the query worker's followed objects, calls both hooks,
@@ -43,7 +49,10 @@ protected:
     virtual void connectQueryWorker(bus::RelaydQueryWorker *worker);
 
 private:
+    void takeFailure(RelaydFailure failure);
+
     QString m_clientName;
+    RelaydFailure m_failure = RelaydFailure::None;
 };
 
 } // namespace bus

@@ -1,6 +1,7 @@
 #include "relayd/relaydmetatypes.h"
 
 #include "relayd/relaydcommand.h"
+#include "relayd/relaydfailure.h"
 #include "relayd/relaydobject.h"
 
 #include <mutex>
@@ -13,6 +14,7 @@ void registerMetaTypes()
     std::call_once(once, [] {
         qRegisterMetaType<RelaydCommand>("bus::RelaydCommand");
         qRegisterMetaType<RelaydObject>("bus::RelaydObject");
+        qRegisterMetaType<RelaydFailure>("bus::RelaydFailure");
         QMetaType::registerDebugStreamOperator<RelaydCommand>();
         QMetaType::registerDebugStreamOperator<RelaydObject>();
     });

@@ -2,9 +2,9 @@
 
 namespace bus {
 
-// Registers bus::RelaydCommand and bus::RelaydObject under those names for queued
-// connections, with their masking debug output for QVariant logging. Safe to call
-// from any thread, any number of times.
+// Registers bus::RelaydCommand, bus::RelaydObject and bus::RelaydFailure under those
+// names for queued connections, the first two with their masking debug output for
+// QVariant logging. Safe to call from any thread, any number of times.
 void registerMetaTypes();
 
 } // namespace bus

@@ -23,6 +23,7 @@ bool RelaydQueryWorker::doStart()
     if (m_handler)
         return true;
     m_handler = new RelaydQueryHandler(m_clientName, this);
+    connect(m_handler, &RelaydConnection::failureChanged, this, &RelaydQueryWorker::failureChanged);
     m_handler->open();
     return true;
 }

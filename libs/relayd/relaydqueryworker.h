@@ -2,6 +2,7 @@
 
 #include "qtkit/abstractworker.h"
 #include "relayd/relaydcommand.h"
+#include "relayd/relaydfailure.h"
 #include "relayd/relaydobject.h"
 #include "relayd/sharedobjectsstorage.h"
 
@@ -39,6 +40,9 @@ Q_SIGNALS:
     void commandFailed(const bus::RelaydCommand &command);
     void publishFailed(const bus::RelaydObject &object);
     void loadFailed(const QString &name);
+    // Why its connection is not on the bus (RelaydConnection::failure), whenever that
+    // changes.
+    void failureChanged(bus::RelaydFailure failure);
 
 public Q_SLOTS:
     // Connects to the bus; true also when the bus is not reachable yet, which the

@@ -2,6 +2,29 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>BusFailureText</name>
+    <message>
+        <source>Брокер шины сообщений не принимает пользователя %1: для него не выполнен сценарий учётных записей. Выполните от его имени sudo deploy/relayd-accounts и перезапустите брокер: sudo systemctl restart mosquitto.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Шина сообщений недоступна: её адрес в переменной RELAYD_ADDRESS задан неверно.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Шина сообщений недоступна: брокер (служба mosquitto) не запущен. Запустите его: sudo systemctl start mosquitto.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Нет доступа к шине сообщений: пользователь %1 уже в группе брокера, но этот сеанс начат раньше. Выйдите из системы и войдите снова.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Нет доступа к шине сообщений: пользователь %1 не в группе брокера. Выполните от его имени sudo deploy/relayd-accounts, затем выйдите из системы и войдите снова.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ConnectStatusWidget</name>
     <message>
         <source>Form</source>
@@ -189,6 +212,17 @@
     </message>
     <message>
         <source>Импорт настроек</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Папка настроек</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>ProfileOwnerNotice</name>
+    <message>
+        <source>Папка настроек %1 принадлежит пользователю %2: настройки кассы, журнал и переводы в ней доступны только ему. Войдите в систему как %2, чтобы работать с кассой.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -262,13 +262,28 @@ void TestRussianTexts::anotherLocaleReplacesTheTranslations()
 void TestRussianTexts::pagesShowNoEnglish_data()
 {
     QTest::addColumn<QString>("button");
-    for (const QString &button : ventrixtest::modeButtonNames())
-        QTest::newRow(qPrintable(button)) << button;
+    // Without: the profile's translations folder is not there for this account, as for an
+    // account that may not read another desktop user's profile.
+    QTest::addColumn<bool>("profileTranslations");
+    for (const QString &button : ventrixtest::modeButtonNames()) {
+        QTest::newRow(qPrintable(button)) << button << true;
+        QTest::newRow(qPrintable(button + QStringLiteral(", no translations in the profile")))
+                << button << false;
+    }
 }
 
 void TestRussianTexts::pagesShowNoEnglish()
 {
     QFETCH(QString, button);
+    QFETCH(bool, profileTranslations);
+    const QString folder = FrCfgSettings().translationsPath();
+    const QString away = folder + QStringLiteral(".away");
+    if (!profileTranslations)
+        QVERIFY(QDir().rename(folder, away));
+    const auto restore = qScopeGuard([&] {
+        if (!profileTranslations)
+            QDir().rename(away, folder);
+    });
     ventrixtest::root().setUpLocale();
     MainWindow window(nullptr);
     window.show();

@@ -7,11 +7,14 @@
 #include "support/logcapture.h"
 #include "support/privateetcprocess.h"
 
+#include <QDeadlineTimer>
+#include <QLocalServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
 
 #include <grp.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,7 +31,7 @@ constexpr int ProbeWaitMs = 60000;
 const QString DesktopUser = QStringLiteral("nobody");
 
 // How the bus probe ends (support/programs/busprobemain.cpp).
-enum ProbeOutcome { ProbeAdmitted = 0, ProbeRefused = 1, ProbeNoAccess = 3 };
+enum ProbeOutcome { ProbeAdmitted = 0, ProbeRefused = 1, ProbeNoAccess = 3, ProbeNotInGroup = 4 };
 
 // The ids of an account of the computer; found false when it has none.
 struct Account
@@ -71,6 +74,66 @@ QString scriptCannotRunApart()
                                               "groups, and no private copy of /etc can take the "
                                               "change: %1")
                                        .arg(problem);
+}
+
+// An account other than root that the group database lists as a member of a group which
+// is not its own group; found false when this computer has none.
+struct Membership
+{
+    bool found = false;
+    QString login;
+    Account account;
+    gid_t group = 0;
+};
+
+Membership someMembership()
+{
+    Membership membership;
+    ::setgrent();
+    while (const group *entry = ::getgrent()) {
+        for (char **member = entry->gr_mem; *member && !membership.found; ++member) {
+            const QString login = QFile::decodeName(*member);
+            const Account user = account(login);
+            if (user.found && user.uid != 0 && user.gid != entry->gr_gid)
+                membership = Membership {true, login, user, entry->gr_gid};
+        }
+        if (membership.found)
+            break;
+    }
+    ::endgrent();
+    return membership;
+}
+
+// Runs the bus probe as the account with only its own group, or with the further group,
+// against the broker at address; its outcome, or -1 with the reason in output.
+int probeAs(const Account &runAs, std::optional<gid_t> furtherGroup, const QString &address,
+            const QString &profile, QByteArray *output)
+{
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("RELAYD_ADDRESS"), address);
+    environment.insert(QStringLiteral("ALLUSERSPROFILE"), profile);
+    // The sanitizers' own settings, which change nothing of the bus.
+    const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("LSAN_OPTIONS"),
+                                QStringLiteral("UBSAN_OPTIONS")}) {
+        if (ours.contains(name))
+            environment.insert(name, ours.value(name));
+    }
+    QProcess client;
+    client.setProcessEnvironment(environment);
+    client.start(setpriv, {QStringLiteral("--reuid=%1").arg(runAs.uid),
+                           QStringLiteral("--regid=%1").arg(runAs.gid),
+                           furtherGroup ? QStringLiteral("--groups=%1").arg(*furtherGroup)
+                                        : QStringLiteral("--clear-groups"),
+                           QStringLiteral("--"), QStringLiteral(BUS_PROBE_PROGRAM)});
+    const bool ended = client.waitForFinished(ProbeWaitMs);
+    *output = client.readAllStandardOutput() + client.readAllStandardError();
+    if (!ended || client.exitStatus() != QProcess::NormalExit) {
+        output->append(client.errorString().toUtf8());
+        return -1;
+    }
+    return client.exitCode();
 }
 
 QString loginOfThisProcess()
@@ -192,6 +255,11 @@ private Q_SLOTS:
     void passwordGoesToNoStandIn();
     void installedAccountsAdmitTheirUsers_data();
     void installedAccountsAdmitTheirUsers();
+    void failureIsNamed_data();
+    void failureIsNamed();
+    void failureGoesOnceAdmitted();
+    void closedSocketTellsWhetherALoginHelps_data();
+    void closedSocketTellsWhetherALoginHelps();
     void accountsScriptFollowsNoLinkOfTheUser_data();
     void accountsScriptFollowsNoLinkOfTheUser();
 
@@ -639,28 +707,17 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
     QVERIFY(::stat(QFile::encodeName(m_installed->address()).constData(), &socket) == 0);
     QVERIFY(S_ISSOCK(socket.st_mode));
     QCOMPARE(socket.st_mode & 0007, mode_t(0));
+    // A client without the group finds the socket closed; the group database of this
+    // computer tells whether the account's next login would open it.
+    const group *socketGroup = ::getgrgid(socket.st_gid);
+    if (outcome == ProbeNoAccess && socketGroup && isInGroup(login, socketGroup->gr_name))
+        outcome = ProbeNotInGroup;
 
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("RELAYD_ADDRESS"), m_installed->address());
-    environment.insert(QStringLiteral("ALLUSERSPROFILE"), m_installed->profile());
-    // The sanitizers' own settings, which change nothing of the bus.
-    const QProcessEnvironment ours = QProcessEnvironment::systemEnvironment();
-    for (const QString &name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("LSAN_OPTIONS"),
-                                QStringLiteral("UBSAN_OPTIONS")}) {
-        if (ours.contains(name))
-            environment.insert(name, ours.value(name));
-    }
-    QProcess client;
-    client.setProcessEnvironment(environment);
-    client.start(setpriv, {QStringLiteral("--reuid=%1").arg(runAs.uid),
-                           QStringLiteral("--regid=%1").arg(runAs.gid),
-                           inBrokersGroup ? QStringLiteral("--groups=%1").arg(socket.st_gid)
-                                          : QStringLiteral("--clear-groups"),
-                           QStringLiteral("--"), QStringLiteral(BUS_PROBE_PROGRAM)});
-    QVERIFY2(client.waitForFinished(ProbeWaitMs), qPrintable(client.errorString()));
-    const QByteArray output = client.readAllStandardOutput() + client.readAllStandardError();
-    QVERIFY2(client.exitStatus() == QProcess::NormalExit, output.constData());
-    QVERIFY2(client.exitCode() == outcome, output.constData());
+    QByteArray output;
+    const int probed
+            = probeAs(runAs, inBrokersGroup ? std::optional<gid_t>(socket.st_gid) : std::nullopt,
+                      m_installed->address(), m_installed->profile(), &output);
+    QVERIFY2(probed == outcome, output.constData());
     if (outcome == ProbeRefused)
         QVERIFY2(output.contains("not authorised"), output.constData());
 
@@ -689,6 +746,150 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
         QCOMPARE(m_installed->groupChanges(),
                  isInGroup(DesktopUser, "mosquitto") ? QStringList() : joined);
     }
+}
+
+void TestRelaydAccount::failureIsNamed_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("accountFile");
+    QTest::addColumn<bus::RelaydFailure>("failure");
+
+    // address "broker": the broker's own; "listener": a port that takes the connection and
+    // never answers; "closed": a port nobody listens on. accountFile "programs": the
+    // account the broker knows; "wrong": its name with another password.
+    QTest::newRow("admitted") << "broker"
+                              << "programs" << bus::RelaydFailure::None;
+    QTest::newRow("no account file") << "broker"
+                                     << "none.account" << bus::RelaydFailure::NoAccount;
+    QTest::newRow("wrong password") << "broker"
+                                    << "wrong" << bus::RelaydFailure::LoginRefused;
+    QTest::newRow("no socket there") << "missing.sock"
+                                     << "programs" << bus::RelaydFailure::NoBroker;
+    QTest::newRow("nobody listens") << "closed"
+                                    << "programs" << bus::RelaydFailure::NoBroker;
+    QTest::newRow("no answer to the login") << "listener"
+                                            << "programs" << bus::RelaydFailure::NoBroker;
+    QTest::newRow("malformed address") << "127.0.0.1"
+                                       << "programs" << bus::RelaydFailure::BadAddress;
+}
+
+// A program that cannot get on the bus can tell its user why: nothing answers where it
+// looks for the broker, or the broker turns its login away.
+void TestRelaydAccount::failureIsNamed()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, accountFile);
+    QFETCH(bus::RelaydFailure, failure);
+
+    EnvironmentOverride environment;
+    QTcpServer listener;
+    if (address == QLatin1String("listener") || address == QLatin1String("closed")) {
+        QVERIFY(listener.listen(QHostAddress::LocalHost));
+        environment.set("RELAYD_ADDRESS", "127.0.0.1:" + QByteArray::number(listener.serverPort()));
+        if (address == QLatin1String("closed"))
+            listener.close();
+    } else if (address.endsWith(QLatin1String(".sock"))) {
+        environment.set("RELAYD_ADDRESS", QFile::encodeName(m_files.filePath(address)));
+    } else if (address != QLatin1String("broker")) {
+        environment.set("RELAYD_ADDRESS", address.toUtf8());
+    }
+    if (accountFile == QLatin1String("wrong")) {
+        const QString path = m_files.filePath(QStringLiteral("wrong.account"));
+        QVERIFY(writeFile(path, "user=" + m_broker.user().toUtf8() + "\npassword=wrong\n", 0600));
+        environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(path));
+    } else if (accountFile != QLatin1String("programs")) {
+        environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(m_files.filePath(accountFile)));
+    }
+
+    TestBusClient client(QStringLiteral("relaydtest-failure"));
+    QSignalSpy told(&client, &bus::RelaydController::failureChanged);
+    QVERIFY(client.start());
+    if (failure == bus::RelaydFailure::None) {
+        QTRY_VERIFY_WITH_TIMEOUT(client.isOpen(), BusWaitMs);
+        QCOMPARE(told.count(), 0);
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, BusWaitMs);
+        QCOMPARE(told.first().first().value<bus::RelaydFailure>(), failure);
+        QCOMPARE(client.failure(), failure);
+        QVERIFY(!client.isOpen());
+    }
+}
+
+// Once the account is put right, the client gets on the bus and its failure is gone.
+void TestRelaydAccount::failureGoesOnceAdmitted()
+{
+    const QString path = m_files.filePath(QStringLiteral("putright.account"));
+    QVERIFY(writeFile(path, "user=" + m_broker.user().toUtf8() + "\npassword=wrong\n", 0600));
+    EnvironmentOverride environment;
+    environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(path));
+
+    TestBusClient client(QStringLiteral("relaydtest-putright"));
+    QVERIFY(client.start());
+    QTRY_COMPARE_WITH_TIMEOUT(client.failure(), bus::RelaydFailure::LoginRefused, BusWaitMs);
+    QFile::remove(path);
+    QVERIFY(QFile::copy(m_broker.accountFile(), path));
+    QTRY_VERIFY_WITH_TIMEOUT(client.isOpen(), BusWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(client.failure(), bus::RelaydFailure::None, BusWaitMs);
+}
+
+void TestRelaydAccount::closedSocketTellsWhetherALoginHelps_data()
+{
+    QTest::addColumn<bool>("member");
+    QTest::addColumn<int>("outcome");
+
+    // The accounts script has put the account into the socket's group, but the program
+    // runs in a session begun before: the account's next login helps.
+    QTest::newRow("member without the group yet") << true << int(ProbeNotInGroup);
+    // Nobody put it there: a login does not help.
+    QTest::newRow("not a member") << false << int(ProbeNoAccess);
+}
+
+// The broker's socket is its group's only. A program that cannot reach it tells whether
+// its account is a member of that group already, without the process having the group.
+void TestRelaydAccount::closedSocketTellsWhetherALoginHelps()
+{
+    QFETCH(bool, member);
+    QFETCH(int, outcome);
+
+    if (::geteuid() != 0)
+        QSKIP("The clients run as other accounts, and the socket is given to a group of "
+              "theirs: this needs root");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv (util-linux) is not installed");
+    const Membership membership = someMembership();
+    if (!membership.found)
+        QSKIP("The group database of this computer lists no account other than root as a "
+              "member of a further group");
+    Account runAs = membership.account;
+    if (!member) {
+        runAs = Account {};
+        const group *entry = ::getgrgid(membership.group);
+        for (const QString &login : {QStringLiteral("nobody"), QStringLiteral("daemon")}) {
+            const Account candidate = account(login);
+            if (!runAs.found && candidate.found && candidate.uid != 0 && entry
+                && !isInGroup(login, entry->gr_name))
+                runAs = candidate;
+        }
+        if (!runAs.found)
+            QSKIP("This computer has neither nobody nor daemon outside the group");
+    }
+
+    // A folder every account may pass through, as /var/lib, with a socket of the group's.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0755) == 0);
+    const QString path = folder.filePath(QStringLiteral("relayd.sock"));
+    QLocalServer broker;
+    QVERIFY2(broker.listen(path), qPrintable(broker.errorString()));
+    const QByteArray name = QFile::encodeName(path);
+    QVERIFY(::chown(name.constData(), 0, membership.group) == 0);
+    QVERIFY(::chmod(name.constData(), 0660) == 0);
+
+    QByteArray output;
+    QCOMPARE(probeAs(runAs, std::nullopt, path, folder.path(), &output), outcome);
+    QVERIFY2(output.contains(member ? "is a member of the socket's group"
+                                    : "is not a member of the socket's group"),
+             output.constData());
 }
 
 void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser_data()

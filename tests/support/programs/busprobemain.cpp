@@ -2,10 +2,10 @@
 // the account RelaydAccount finds for the user it runs as) and put an object on the bus
 // and read it back, for tests that run it as other accounts of the computer.
 // Exit code: 0 when it did, 1 when the broker refused the login, 2 when neither came
-// about in time, 3 when the broker's socket is closed to it.
+// about in time, 3 when the broker's socket is closed to it, 4 when the socket is closed
+// to it only because it lacks the group its account is a member of.
 
 #include "support/busobjects.h"
-#include "support/logcapture.h"
 
 #include "relayd/relaydobject.h"
 #include "relayd/relaydqueryhandler.h"
@@ -25,19 +25,26 @@ constexpr int AnswerWaitMs = 30000;
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    LogCapture log;
     const QString name = QStringLiteral("busprobe");
     bus::RelaydQueryHandler bus(name);
     const QDeadlineTimer deadline(AnswerWaitMs);
     while (!bus.open()) {
         // The connection says why the broker turned it away.
-        if (log.contains(QStringLiteral("Connection Refused"))) {
+        switch (bus.failure()) {
+        case bus::RelaydFailure::NoAccount:
+        case bus::RelaydFailure::LoginRefused:
             QTextStream(stdout) << "refused" << Qt::endl;
             return 1;
-        }
-        if (log.contains(QStringLiteral("(Permission denied) and keeps trying"))) {
+        case bus::RelaydFailure::NoSocketAccess:
             QTextStream(stdout) << "no access to the broker" << Qt::endl;
             return 3;
+        case bus::RelaydFailure::NotInGroup:
+            QTextStream(stdout) << "not in the broker's group yet" << Qt::endl;
+            return 4;
+        case bus::RelaydFailure::None:
+        case bus::RelaydFailure::BadAddress:
+        case bus::RelaydFailure::NoBroker:
+            break;
         }
         if (deadline.hasExpired()) {
             QTextStream(stdout) << "no answer" << Qt::endl;

@@ -194,5 +194,7 @@ QString DrvNetworkWidget::versionDigits() const
 void DrvNetworkWidget::reportNetworkFailures(const QStringList &failures)
 {
     if (!failures.isEmpty())
-        prompts().critical(this, tr("Настройки сети"), failures.join(QLatin1Char('\n')));
+        prompts().critical(this, tr("Настройки сети"),
+                           RootSingleton<FrCfgRoot>::instance()->withBusProblem(
+                                   failures.join(QLatin1Char('\n'))));
 }

@@ -80,8 +80,9 @@ void FrPrinterSettingsPage::reload()
     const bool ok = m_api->getPrinterSettings(record);
     root()->closeWaitWidget();
     if (!ok) {
-        root()->prompts().failure(this, tr("Printer settings loading"), m_api->refusal(),
-                                  tr("Settings loading timeout. Check services are started."));
+        root()->prompts().failure(
+                this, tr("Printer settings loading"), m_api->refusal(),
+                root()->busProblemOr(tr("Settings loading timeout. Check services are started.")));
         return;
     }
     ui->cbPrinterModel->setCurrentIndex(
@@ -126,6 +127,7 @@ void FrPrinterSettingsPage::send(const core::FrPrinterSettings &settings)
     if (ok)
         reload();
     else
-        root()->prompts().failure(this, tr("Printer settings saving"), m_api->refusal(),
-                                  tr("Settings saving timeout. Check services are started."));
+        root()->prompts().failure(
+                this, tr("Printer settings saving"), m_api->refusal(),
+                root()->busProblemOr(tr("Settings saving timeout. Check services are started.")));
 }

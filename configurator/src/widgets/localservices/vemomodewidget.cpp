@@ -199,8 +199,10 @@ void VemoModeWidget::settinsLoaded(const QVariantMap &settings)
     // The whole map goes back: one that was not read would wipe every other setting.
     std::optional<QVariantMap> zunderSettings = m_api->getZunderSettings();
     if (!zunderSettings) {
-        prompts().critical(this, title,
-                           tr("Настройки ядра не получены: настройки связи с ФС не сохранены."));
+        prompts().critical(
+                this, title,
+                RootSingleton<FrCfgRoot>::instance()->withBusProblem(
+                        tr("Настройки ядра не получены: настройки связи с ФС не сохранены.")));
         return;
     }
     zunderSettings->insert(RemoteCashierKey, ui->leCashier->text());
@@ -224,7 +226,9 @@ void VemoModeWidget::settinsLoaded(const QVariantMap &settings)
                                        taxgate::ProcessingSrvAccessMgr::CONNECTION_PARAMS_KEY));
 
     if (!m_api->setZunderSettings(*zunderSettings)) {
-        prompts().critical(this, title, tr("Настройки связи с ФС не записаны в настройки ядра."));
+        prompts().critical(this, title,
+                           RootSingleton<FrCfgRoot>::instance()->withBusProblem(
+                                   tr("Настройки связи с ФС не записаны в настройки ядра.")));
         return;
     }
     // The write counts once the bus holds the new copy, so there is nothing to wait for.

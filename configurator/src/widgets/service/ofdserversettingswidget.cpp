@@ -48,8 +48,9 @@ void OfdServerSettingsWidget::load()
         return;
     }
     root()->closeWaitWidget();
-    root()->prompts().failure(this, tr("Ofd settings loading"), m_api->refusal(),
-                              tr("Settings loading timeout. Check services are started."));
+    root()->prompts().failure(
+            this, tr("Ofd settings loading"), m_api->refusal(),
+            root()->busProblemOr(tr("Settings loading timeout. Check services are started.")));
 }
 
 void OfdServerSettingsWidget::save()
@@ -71,8 +72,9 @@ void OfdServerSettingsWidget::save()
         load();
         return;
     }
-    root()->prompts().failure(this, tr("Ofd settings saving"), m_api->refusal(),
-                              tr("Settings saving timeout. Check services are started."));
+    root()->prompts().failure(
+            this, tr("Ofd settings saving"), m_api->refusal(),
+            root()->busProblemOr(tr("Settings saving timeout. Check services are started.")));
 }
 
 void OfdServerSettingsWidget::setByInn()

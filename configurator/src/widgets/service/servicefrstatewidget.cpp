@@ -83,9 +83,9 @@ void ServiceFrStateWidget::on_pbGetState_clicked()
 {
     core::ZunderFullState state;
     if (!m_api->getFullZunderState(state)) {
-        RootSingleton<FrCfgRoot>::instance()->prompts().failure(
-                this, tr("Cashbox state request"), m_api->refusal(),
-                tr("Cashbox state request timeout"));
+        const FrCfgRoot *root = RootSingleton<FrCfgRoot>::instance();
+        root->prompts().failure(this, tr("Cashbox state request"), m_api->refusal(),
+                                root->busProblemOr(tr("Cashbox state request timeout")));
         return;
     }
     fiscal::RegData regData;
