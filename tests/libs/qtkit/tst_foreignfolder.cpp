@@ -461,53 +461,55 @@ void TestForeignFolder::wayThatCannotBeWalkedKeepsNoRights()
                                       .arg(file)),
                  qPrintable(log.messages().join(QLatin1Char('\n'))));
     }
-    void TestForeignFolder::folderGivenToAnotherOwnerIsJudgedAnew_data()
-    {
-        QTest::addColumn<Owner>("before");
-        QTest::addColumn<Owner>("after");
+}
 
-        // As "chown -R" gives back what an earlier version left as root's.
-        QTest::newRow("root's folder given to the user") << Owner::Root << Owner::User;
-        QTest::newRow("the user's folder taken over by root") << Owner::User << Owner::Root;
-    }
+void TestForeignFolder::folderGivenToAnotherOwnerIsJudgedAnew_data()
+{
+    QTest::addColumn<Owner>("before");
+    QTest::addColumn<Owner>("after");
 
-    // Whose a folder is, is judged once and kept while the folder stays as it was: a folder
-    // that changes hands between two writes gets the second file of its new owner.
-    void TestForeignFolder::folderGivenToAnotherOwnerIsJudgedAnew()
-    {
-        QFETCH(Owner, before);
-        QFETCH(Owner, after);
-        const QString folder = m_dir->filePath(QStringLiteral("handed"));
-        QVERIFY(QDir().mkdir(folder));
-        QCOMPARE(::chown(encoded(folder).constData(), uidOf(before), gidOf(Group::Root)), 0);
-        QVERIFY(qtkit::DurableFile::write(folder + QStringLiteral("/first.json"), "{}\n"));
-        QCOMPARE(::chown(encoded(folder).constData(), uidOf(after), gidOf(Group::Root)), 0);
+    // As "chown -R" gives back what an earlier version left as root's.
+    QTest::newRow("root's folder given to the user") << Owner::Root << Owner::User;
+    QTest::newRow("the user's folder taken over by root") << Owner::User << Owner::Root;
+}
 
-        QVERIFY(qtkit::DurableFile::write(folder + QStringLiteral("/second.json"), "{}\n"));
+// Whose a folder is, is judged once and kept while the folder stays as it was: a folder
+// that changes hands between two writes gets the second file of its new owner.
+void TestForeignFolder::folderGivenToAnotherOwnerIsJudgedAnew()
+{
+    QFETCH(Owner, before);
+    QFETCH(Owner, after);
+    const QString folder = m_dir->filePath(QStringLiteral("handed"));
+    QVERIFY(QDir().mkdir(folder));
+    QCOMPARE(::chown(encoded(folder).constData(), uidOf(before), gidOf(Group::Root)), 0);
+    QVERIFY(qtkit::DurableFile::write(folder + QStringLiteral("/first.json"), "{}\n"));
+    QCOMPARE(::chown(encoded(folder).constData(), uidOf(after), gidOf(Group::Root)), 0);
 
-        struct stat first = {};
-        struct stat second = {};
-        QCOMPARE(::stat(encoded(folder + QStringLiteral("/first.json")).constData(), &first), 0);
-        QCOMPARE(::stat(encoded(folder + QStringLiteral("/second.json")).constData(), &second), 0);
-        QCOMPARE(first.st_uid, uidOf(before));
-        QCOMPARE(second.st_uid, uidOf(after));
-    }
+    QVERIFY(qtkit::DurableFile::write(folder + QStringLiteral("/second.json"), "{}\n"));
 
-    // A folder written in once, then put aside by its owner for a link to root's place: the
-    // next write goes nowhere.
-    void TestForeignFolder::folderSwappedForALinkAfterAWrite()
-    {
-        QVERIFY(act(Action::WriteFile));
-        const QString rootOnly = m_dir->filePath(QStringLiteral("rootonly"));
-        const QStringList before = folderState(rootOnly);
-        QVERIFY(QDir().rename(profilePath(QStringLiteral("TELVO/.config")),
-                              profilePath(QStringLiteral("TELVO/.config.old"))));
-        plant(QStringLiteral("TELVO/.config"), QStringLiteral("rootonly"));
+    struct stat first = {};
+    struct stat second = {};
+    QCOMPARE(::stat(encoded(folder + QStringLiteral("/first.json")).constData(), &first), 0);
+    QCOMPARE(::stat(encoded(folder + QStringLiteral("/second.json")).constData(), &second), 0);
+    QCOMPARE(first.st_uid, uidOf(before));
+    QCOMPARE(second.st_uid, uidOf(after));
+}
 
-        QVERIFY(!act(Action::WriteFile));
+// A folder written in once, then put aside by its owner for a link to root's place: the
+// next write goes nowhere.
+void TestForeignFolder::folderSwappedForALinkAfterAWrite()
+{
+    QVERIFY(act(Action::WriteFile));
+    const QString rootOnly = m_dir->filePath(QStringLiteral("rootonly"));
+    const QStringList before = folderState(rootOnly);
+    QVERIFY(QDir().rename(profilePath(QStringLiteral("TELVO/.config")),
+                          profilePath(QStringLiteral("TELVO/.config.old"))));
+    plant(QStringLiteral("TELVO/.config"), QStringLiteral("rootonly"));
 
-        QCOMPARE(folderState(rootOnly), before);
-    }
+    QVERIFY(!act(Action::WriteFile));
 
-    QTEST_GUILESS_MAIN(TestForeignFolder)
+    QCOMPARE(folderState(rootOnly), before);
+}
+
+QTEST_GUILESS_MAIN(TestForeignFolder)
 #include "tst_foreignfolder.moc"
