@@ -5,6 +5,7 @@
 #include "relayd/relaydaddress.h"
 #include "support/folderstate.h"
 #include "support/logcapture.h"
+#include "support/mosquittobroker.h"
 #include "support/privateetcprocess.h"
 
 #include <QDeadlineTimer>
@@ -265,6 +266,8 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_files;
+    // The broker the programs reach, for the tests of how a client is refused.
+    MosquittoBroker m_broker;
     // The installation of a shop, made by the first test that needs it.
     std::unique_ptr<DeployedBroker> m_installed;
 };
@@ -272,6 +275,7 @@ private:
 void TestRelaydAccount::initTestCase()
 {
     QVERIFY(m_files.isValid());
+    QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
 }
 
 void TestRelaydAccount::cleanupTestCase()
