@@ -1,8 +1,12 @@
 #include "support/mosquittoprocess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -23,13 +27,41 @@ bool takesConnections(const QString &address)
     return probe.waitForConnected(500);
 }
 
+// Whether the broker itself listens on the loopback port: another test's broker may have
+// taken the port between its probe and the broker's own bind, and would answer for it.
+bool listensItself(const QProcess &broker, const QString &address)
+{
+    if (address.startsWith(QLatin1Char('/')))
+        return true;
+    const quint16 port = quint16(address.section(QLatin1Char(':'), -1).toUInt());
+    QFile table(QStringLiteral("/proc/net/tcp"));
+    if (!table.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray local
+            = "0100007F:" + QByteArray::number(port, 16).toUpper().rightJustified(4, '0');
+    QSet<QByteArray> sockets;
+    // "sl local_address rem_address st ... uid timeout inode ...": 0A is a listening socket.
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 9 && fields.at(1) == local && fields.at(3) == "0A")
+            sockets.insert("socket:[" + fields.at(9) + ']');
+    }
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(broker.processId()));
+    for (const QFileInfo &descriptor : descriptors.entryInfoList(QDir::Files | QDir::System)) {
+        if (sockets.contains(
+                    QFile::encodeName(descriptor.symLinkTarget().section(QLatin1Char('/'), -1))))
+            return true;
+    }
+    return false;
+}
+
 bool waitUntilListening(const QProcess &broker, const QString &address, int msecs)
 {
     const QDeadlineTimer deadline(msecs);
     while (!deadline.hasExpired()) {
         if (broker.state() != QProcess::Running)
             return false;
-        if (takesConnections(address))
+        if (takesConnections(address) && listensItself(broker, address))
             return true;
         QThread::msleep(20);
     }

@@ -2,6 +2,7 @@
 // another account's profile folder, is told why and what to do, in Russian: in the status
 // bar and where a request to the fiscal core that got no answer is reported.
 
+#include "support/environmentoverride.h"
 #include "support/mosquittobroker.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
@@ -32,32 +33,6 @@ QString loginOf(uid_t uid)
     const passwd *entry = ::getpwuid(uid);
     return entry ? QFile::decodeName(entry->pw_name) : QString::number(uid);
 }
-
-// Environment variables set for a while and put back as they were.
-class EnvironmentOverride
-{
-public:
-    ~EnvironmentOverride()
-    {
-        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
-            if (it.value().isNull())
-                qunsetenv(it.key().constData());
-            else
-                qputenv(it.key().constData(), it.value());
-        }
-    }
-    void set(const QByteArray &name, const QByteArray &value)
-    {
-        if (!m_saved.contains(name))
-            m_saved.insert(name, qEnvironmentVariableIsSet(name.constData())
-                                         ? qgetenv(name.constData())
-                                         : QByteArray());
-        qputenv(name.constData(), value);
-    }
-
-private:
-    QMap<QByteArray, QByteArray> m_saved;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 
 #include "relayd/relaydaccount.h"
 #include "relayd/relaydaddress.h"
+#include "support/environmentoverride.h"
 #include "support/folderstate.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
@@ -195,36 +196,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-};
-
-// Environment variables set for a while and put back as they were.
-class EnvironmentOverride
-{
-public:
-    ~EnvironmentOverride()
-    {
-        for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
-            if (it.value().isNull())
-                qunsetenv(it.key().constData());
-            else
-                qputenv(it.key().constData(), it.value());
-        }
-    }
-    // A null value unsets the variable.
-    void set(const QByteArray &name, const QByteArray &value)
-    {
-        if (!m_saved.contains(name))
-            m_saved.insert(name, qEnvironmentVariableIsSet(name.constData())
-                                         ? qgetenv(name.constData())
-                                         : QByteArray());
-        if (value.isNull())
-            qunsetenv(name.constData());
-        else
-            qputenv(name.constData(), value);
-    }
-
-private:
-    QMap<QByteArray, QByteArray> m_saved;
 };
 
 } // namespace
