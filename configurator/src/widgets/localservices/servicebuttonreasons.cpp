@@ -60,13 +60,15 @@ QString ServiceButtonReasons::uninstall() const
 
 QString ServiceButtonReasons::line() const
 {
+    // A svcwarden that announces itself runs, whatever systemd says or cannot say of it: on
+    // a computer without systemd that is all there is to tell.
+    if (m_state.runningOutside && !m_state.running)
+        return outside();
     // Whatever the reads left in the flags, they are not the service's state.
     if (m_state.unknown) {
         return tr("Состояние службы svcwarden не удаётся узнать; подробности записаны в журнал "
                   "конфигуратора.");
     }
-    if (m_state.runningOutside && !m_state.running)
-        return outside();
     if (!m_state.installed && !m_state.administrator) {
         return tr("Служба svcwarden не установлена, а установить её может только администратор "
                   "(root).");

@@ -291,6 +291,9 @@ void TestServicesStrip::greyedButtonsSayWhy_data()
             << State() << false << true << true << QStringList()
             << QStringLiteral("Состояние службы svcwarden не удаётся узнать; подробности "
                               "записаны в журнал конфигуратора.");
+    // As on a computer without systemd, where svcwarden is started by hand.
+    QTest::newRow("state cannot be read, runs outside the manager")
+            << State() << true << true << true << QStringList() << outside;
 }
 
 // What a person sees of a greyed button: the line below the buttons, without hovering, and
