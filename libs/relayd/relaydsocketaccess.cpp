@@ -1,12 +1,12 @@
 #include "relayd/relaydsocketaccess.h"
 
 #include "qtkit/useraccount.h"
+#include "qtkit/usergroup.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <grp.h>
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,20 +15,6 @@
 namespace bus {
 
 namespace {
-
-// No group entry is near this long.
-constexpr size_t GroupEntryBytes = 65536;
-
-// "name (gid n)", or the bare number of a group the database does not name.
-QString describeGroup(gid_t gid)
-{
-    std::vector<char> buffer(GroupEntryBytes);
-    struct group entry = {};
-    struct group *found = nullptr;
-    if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return QStringLiteral("%1 (gid %2)").arg(QFile::decodeName(found->gr_name)).arg(gid);
-    return QStringLiteral("gid %1").arg(gid);
-}
 
 bool processHasGroup(gid_t gid)
 {
@@ -63,7 +49,7 @@ RelaydSocketAccess RelaydSocketAccess::ofRefused(const QString &path)
         access.m_description = QStringLiteral("Permission denied");
         return access;
     }
-    const QString groupText = describeGroup(*group);
+    const QString groupText = qtkit::UserGroup::describe(*group);
     if (processHasGroup(*group)) {
         access.m_description
                 = QStringLiteral("Permission denied, though this process has the socket's group %1")
