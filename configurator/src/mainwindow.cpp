@@ -55,12 +55,18 @@ MainWindow::MainWindow(SessionManager *sessionManager, QWidget *parent)
     m_modeLabel->setObjectName(QStringLiteral("lbFrMode"));
     ui->statusBar->addWidget(m_statusWidget);
     ui->statusBar->addWidget(m_modeLabel);
-    // Beside the register link's messages, which take the left of the bar, as long as the
-    // bus cannot be reached: on two or three lines, which leave the link's message room.
+    // Why the link failed, in place of its state, on as many lines as it takes: beside the
+    // bus's trouble a single line would be cut off.
+    m_linkLabel = new QLabel(ui->statusBar);
+    m_linkLabel->setObjectName(QStringLiteral("lbLinkFailure"));
+    m_linkLabel->setWordWrap(true);
+    m_linkLabel->hide();
+    ui->statusBar->addWidget(m_linkLabel, 1);
+    // Beside the register link's state or failure, as long as the bus cannot be reached.
     m_busLabel = new QLabel(ui->statusBar);
     m_busLabel->setObjectName(QStringLiteral("lbBusState"));
     m_busLabel->setWordWrap(true);
-    m_busLabel->setMinimumWidth(m_busLabel->fontMetrics().averageCharWidth() * 90);
+    m_busLabel->setMinimumWidth(m_busLabel->fontMetrics().averageCharWidth() * 60);
     ui->statusBar->addPermanentWidget(m_busLabel);
     connect(root()->busController(), &CashboxBusController::failureChanged, this,
             &MainWindow::showBusFailure);
@@ -190,7 +196,7 @@ void MainWindow::connectFr()
 
 void MainWindow::disconnectFr()
 {
-    ui->statusBar->clearMessage();
+    showLinkFailure(QString());
     root()->stopCommandsController();
     m_statusWidget->setConnected(false);
     showModeUnknown();
@@ -200,7 +206,7 @@ void MainWindow::connectStatHandlere(bool connected)
 {
     m_statusWidget->setConnected(connected);
     if (connected) {
-        ui->statusBar->clearMessage();
+        showLinkFailure(QString());
         root()->commandsController()->sendClearBufferCommand();
     } else {
         showModeUnknown();
@@ -211,7 +217,15 @@ void MainWindow::connectStatHandlere(bool connected)
 // itself.
 void MainWindow::linkFailedHandler(const LinkFailure &failure)
 {
-    ui->statusBar->showMessage(LinkFailureText::text(failure));
+    showLinkFailure(LinkFailureText::text(failure));
+}
+
+void MainWindow::showLinkFailure(const QString &text)
+{
+    m_linkLabel->setText(text);
+    m_linkLabel->setVisible(!text.isEmpty());
+    m_statusWidget->setVisible(text.isEmpty());
+    m_modeLabel->setVisible(text.isEmpty());
 }
 
 // Without a link the last mode read is no longer known to be the register's.

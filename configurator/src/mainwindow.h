@@ -61,6 +61,8 @@ private:
     void updateWindowTitle();
     void showConnectionPassword();
     void showModeUnknown();
+    // Empty: no failure to tell, and the link's state and the register's mode show again.
+    void showLinkFailure(const QString &text);
     void showBusFailure();
     // Once, when the window has come up: an account that starts the configurator on
     // another account's profile folder is told whose it is.
@@ -72,6 +74,7 @@ private:
     SessionManager *m_sessionManager;
     ConnectStatusWidget *m_statusWidget = nullptr;
     QLabel *m_modeLabel = nullptr;
+    QLabel *m_linkLabel = nullptr;
     QLabel *m_busLabel = nullptr;
     QPointer<WaitMessageWidget> m_waitWidget;
     int m_promptsShown = 0;

@@ -10,7 +10,10 @@
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
 #include "mainwindow.h"
+#include "protocol/frcommandscontroller.h"
+#include "protocol/linkfailure.h"
 #include "ui/busfailuretext.h"
+#include "ui/linkfailuretext.h"
 #include "ui/profileownernotice.h"
 #include "widgets/localservices/drvnetworkwidget.h"
 
@@ -118,6 +121,18 @@ void TestAccountNotices::unreachableBusIsExplained()
                                                           "Настройки ядра не получены.\n")
                                                    + text);
     QCOMPARE(prompts.prompts().at(1).text, text);
+
+    // Beside it, why the register's link failed is shown whole, on as many lines as both take.
+    window.resize(1280, 720);
+    const LinkFailure failure(LinkFailure::UnknownAccount, QStringLiteral("localhost:3333"));
+    Q_EMIT ventrixtest::root().commandsController()->linkFailed(failure, {});
+    const auto *link = window.findChild<QLabel *>(QStringLiteral("lbLinkFailure"));
+    QVERIFY(link);
+    QTRY_VERIFY(link->isVisible());
+    QCOMPARE(link->text(), LinkFailureText::text(failure));
+    QTRY_VERIFY(link->height() >= link->heightForWidth(link->width()));
+    QVERIFY(state->isVisible());
+    QVERIFY(state->height() >= state->heightForWidth(state->width()));
 }
 
 void TestAccountNotices::reasonTellsWhatHelps_data()

@@ -24,7 +24,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QtTest>
@@ -149,7 +148,7 @@ private:
     QString modeText() const { return child<QLabel>("lbFrMode")->text(); }
     // Connects with "Установить соединение"; the status text then.
     QString connectTo(const TcpRegisterLink &link);
-    QString statusMessage() const { return child<QStatusBar>("statusBar")->currentMessage(); }
+    QString statusMessage() const { return child<QLabel>("lbLinkFailure")->text(); }
     QStringList visibleWaitBoxes() const
     {
         QStringList texts;
@@ -386,15 +385,14 @@ void TestMainWindow::floodedLinkIsDroppedAndSaysSo()
     QTest::mouseClick(connectButton, Qt::LeftButton);
     QTRY_VERIFY(reg().isConnected());
     reg().floodLink();
-    auto *statusBar = child<QStatusBar>("statusBar");
     // The text itself, in Russian, is looked at with the translations (ventrix_russiantexts).
-    QTRY_VERIFY(!statusBar->currentMessage().isEmpty());
+    QTRY_VERIFY(!statusMessage().isEmpty());
     QTRY_VERIFY(!reg().isConnected());
 
     // The text stays until the user connects again.
     QTest::mouseClick(connectButton, Qt::LeftButton);
     QTRY_VERIFY(reg().isConnected());
-    QCOMPARE(statusBar->currentMessage(), QString());
+    QCOMPARE(statusMessage(), QString());
     QTest::mouseClick(child<QToolButton>("tbDisconnect"), Qt::LeftButton);
 }
 

@@ -321,7 +321,7 @@ void TestRussianTexts::droppedLinkSaysSoInRussian()
     QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("tbConnect")), Qt::LeftButton);
     QTRY_VERIFY(reg.isConnected());
     reg.floodLink();
-    QTRY_COMPARE(window.statusBar()->currentMessage(),
+    QTRY_COMPARE(window.findChild<QLabel *>(QStringLiteral("lbLinkFailure"))->text(),
                  QStringLiteral("Связь с ККТ разорвана: ККТ присылает больше, чем программа "
                                 "успевает принять"));
     QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("tbDisconnect")),
@@ -389,7 +389,7 @@ void TestRussianTexts::failedLinkSaysWhereAndWhyInRussian()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QTest::mouseClick(window.findChild<QToolButton *>(QStringLiteral("tbConnect")), Qt::LeftButton);
-    QTRY_COMPARE(window.statusBar()->currentMessage(), reason);
+    QTRY_COMPARE(window.findChild<QLabel *>(QStringLiteral("lbLinkFailure"))->text(), reason);
 
     PromptRecorder &prompts = ventrixtest::prompts();
     prompts.clear();
