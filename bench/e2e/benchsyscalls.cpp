@@ -50,15 +50,6 @@ constexpr int CommandsPerCheck = 8;
 // Every figure that reaches this share of a command in either binary gets a line.
 constexpr double ShownShare = 0.5;
 
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return std::nan("");
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 ? values.at(middle) : (values.at(middle - 1) + values.at(middle)) / 2;
-}
-
 // Runs the event loop until the condition holds, at most msecs: the stand-ins of this
 // process serve kovar meanwhile.
 bool runUntil(const std::function<bool()> &done, int msecs)
