@@ -16,6 +16,7 @@
 #include <QThread>
 
 #include <mosquitto.h>
+#include <mqtt_protocol.h>
 
 #include <cerrno>
 #include <mutex>
@@ -31,11 +32,11 @@ constexpr int FirstRetryMs = 100;
 constexpr int LastRetryMs = 5000;
 constexpr int QoS = 1;
 const QByteArray PresencePayload("online");
-// The broker's answers to a login it refuses for the account, in MQTT 3.1.1 and in MQTT 5.
-constexpr int BadUserNameOrPassword = 4;
-constexpr int NotAuthorised = 5;
-constexpr int BadUserNameOrPassword5 = 134;
-constexpr int NotAuthorised5 = 135;
+// The broker's answers to a login it refuses for the account.
+constexpr int BadUserNameOrPassword = MQTT_RC_BAD_USERNAME_OR_PASSWORD;
+constexpr int NotAuthorised = MQTT_RC_NOT_AUTHORIZED;
+// A stored session outlives any pause of its client.
+constexpr uint32_t SessionNeverExpires = 0xFFFFFFFF;
 
 void initClientLibrary()
 {
@@ -69,6 +70,31 @@ ClientIds &clientIds()
 {
     static ClientIds ids;
     return ids;
+}
+
+QString refusalText(int reasonCode)
+{
+    switch (reasonCode) {
+    case BadUserNameOrPassword:
+        return QStringLiteral("not authorised: bad user name or password");
+    case NotAuthorised:
+        return QStringLiteral("not authorised");
+    default:
+        return QString::fromUtf8(mosquitto_reason_string(reasonCode));
+    }
+}
+
+// What the broker's acknowledgement of a message says became of it.
+RelaydDelivery deliveryOf(int reasonCode)
+{
+    switch (reasonCode) {
+    case MQTT_RC_SUCCESS:
+        return RelaydDelivery::Delivered;
+    case MQTT_RC_NO_MATCHING_SUBSCRIBERS:
+        return RelaydDelivery::NoReceiver;
+    default:
+        return RelaydDelivery::NotDelivered;
+    }
 }
 
 QString resultText(int result, int savedErrno)
@@ -177,7 +203,7 @@ bool RelaydConnection::publishPayload(const QString &topic, const QByteArray &pa
 {
     QTKIT_ASSERT(QThread::currentThread() == thread(), return false);
     m_lastMessageId = 0;
-    m_lastMessageDelivered = false;
+    m_lastMessageAcknowledged = false;
     if (!m_open)
         return false;
     return settle(mosquitto_publish(m_client, &m_lastMessageId, topic.toUtf8().constData(),
@@ -185,9 +211,11 @@ bool RelaydConnection::publishPayload(const QString &topic, const QByteArray &pa
                   "publish on", topic);
 }
 
-bool RelaydConnection::waitForDelivery(int msecs)
+RelaydDelivery RelaydConnection::waitForDelivery(int msecs)
 {
-    return m_lastMessageId != 0 && waitFor([this] { return m_lastMessageDelivered; }, msecs);
+    if (m_lastMessageId == 0 || !waitFor([this] { return m_lastMessageAcknowledged; }, msecs))
+        return RelaydDelivery::NotDelivered;
+    return m_lastMessageDelivery;
 }
 
 bool RelaydConnection::waitFor(const std::function<bool()> &done, int msecs)
@@ -227,13 +255,12 @@ void RelaydConnection::onConnect(mosquitto *client, void *self, int result)
         return;
     if (result != 0) {
         // The client library closes the socket; afterTraffic schedules the next try.
-        const bool login = result == BadUserNameOrPassword || result == NotAuthorised
-                           || result == BadUserNameOrPassword5 || result == NotAuthorised5;
+        const bool login = result == BadUserNameOrPassword || result == NotAuthorised;
         const RelaydFailure failure = !login                      ? RelaydFailure::NoBroker
                                       : connection->m_withAccount ? RelaydFailure::LoginRefused
                                                                   : RelaydFailure::NoAccount;
         connection->m_refused = true;
-        connection->fail(failure, QString::fromUtf8(mosquitto_connack_string(result)));
+        connection->fail(failure, refusalText(result));
         return;
     }
     for (const QString &topic : qAsConst(connection->m_followed))
@@ -271,11 +298,14 @@ void RelaydConnection::onDisconnect(mosquitto *, void *self, int reason)
         connection->fail(RelaydFailure::NoBroker, QStringLiteral("the connection was lost"));
 }
 
-void RelaydConnection::onPublish(mosquitto *, void *self, int messageId)
+void RelaydConnection::onPublish(mosquitto *, void *self, int messageId, int reasonCode,
+                                 const mosquitto_property *)
 {
     auto *connection = static_cast<RelaydConnection *>(self);
-    if (connection && messageId == connection->m_lastMessageId)
-        connection->m_lastMessageDelivered = true;
+    if (!connection || messageId != connection->m_lastMessageId)
+        return;
+    connection->m_lastMessageDelivery = deliveryOf(reasonCode);
+    connection->m_lastMessageAcknowledged = true;
 }
 
 void RelaydConnection::onMessage(mosquitto *, void *self, const mosquitto_message *message)
@@ -304,10 +334,13 @@ bool RelaydConnection::connectToBroker()
         scheduleReconnect();
         return false;
     }
+    // MQTT 5, for the broker's word on where a message went: a command it takes but
+    // routes to nobody is acknowledged as such, and one its access list refuses as refused.
+    mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     mosquitto_connect_callback_set(m_client, &RelaydConnection::onConnect);
     mosquitto_disconnect_callback_set(m_client, &RelaydConnection::onDisconnect);
     mosquitto_message_callback_set(m_client, &RelaydConnection::onMessage);
-    mosquitto_publish_callback_set(m_client, &RelaydConnection::onPublish);
+    mosquitto_publish_v5_callback_set(m_client, &RelaydConnection::onPublish);
     if (!m_address.isSocket())
         mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
     if (m_announcePresence) {
@@ -322,8 +355,15 @@ bool RelaydConnection::connectToBroker()
         mosquitto_username_pw_set(m_client, account.user().toUtf8().constData(),
                                   account.password().toUtf8().constData());
     }
-    const int result = mosquitto_connect(m_client, QFile::encodeName(m_address.host()).constData(),
-                                         m_address.port(), KeepAliveSeconds);
+    // Without an expiry an MQTT 5 session ends with its connection, whatever clean start says.
+    mosquitto_property *properties = nullptr;
+    if (m_persistent)
+        mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL,
+                                     SessionNeverExpires);
+    const int result
+            = mosquitto_connect_bind_v5(m_client, QFile::encodeName(m_address.host()).constData(),
+                                        m_address.port(), KeepAliveSeconds, nullptr, properties);
+    mosquitto_property_free_all(&properties);
     if (result != MOSQ_ERR_SUCCESS) {
         const int savedErrno = errno;
         mosquitto_destroy(m_client);

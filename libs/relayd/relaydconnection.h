@@ -1,6 +1,7 @@
 #pragma once
 
 #include "relayd/relaydaddress.h"
+#include "relayd/relayddelivery.h"
 #include "relayd/relaydfailure.h"
 
 #include <QElapsedTimer>
@@ -14,6 +15,8 @@
 
 struct mosquitto;
 struct mosquitto_message;
+struct mqtt5__property;
+typedef struct mqtt5__property mosquitto_property;
 class QSocketNotifier;
 
 namespace bus {
@@ -73,8 +76,9 @@ protected:
     void unsubscribe(const QString &topic);
     bool publishPayload(const QString &topic, const QByteArray &payload, bool retain);
     // Serves the connection until the broker has acknowledged the last publishPayload,
-    // at most msecs; false when it did not (the message may or may not have arrived).
-    bool waitForDelivery(int msecs);
+    // at most msecs, and tells what the broker did with it. NotDelivered also when no
+    // acknowledgement came in time: the message may or may not have arrived.
+    RelaydDelivery waitForDelivery(int msecs);
 
     // Serves the connection without the event loop until done() holds, the
     // connection breaks or msecs have passed; true when done() held.
@@ -92,7 +96,8 @@ private:
     static void onConnect(mosquitto *client, void *self, int result);
     static void onDisconnect(mosquitto *client, void *self, int reason);
     static void onMessage(mosquitto *client, void *self, const mosquitto_message *message);
-    static void onPublish(mosquitto *client, void *self, int messageId);
+    static void onPublish(mosquitto *client, void *self, int messageId, int reasonCode,
+                          const mosquitto_property *properties);
 
     bool connectToBroker();
     void dropConnection();
@@ -131,9 +136,10 @@ private:
     bool m_refused = false;
     bool m_persistent = false;
     bool m_announcePresence = false;
-    // The broker's acknowledgement of the last message published.
+    // The broker's acknowledgement of the last message published, and what it said.
     int m_lastMessageId = 0;
-    bool m_lastMessageDelivered = false;
+    bool m_lastMessageAcknowledged = false;
+    RelaydDelivery m_lastMessageDelivery = RelaydDelivery::NotDelivered;
 };
 
 } // namespace bus

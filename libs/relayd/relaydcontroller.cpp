@@ -41,6 +41,10 @@ void RelaydController::initWorkers(RelaydMsgWorker *msgWorker, RelaydQueryWorker
         connect(queryWorker, &RelaydQueryWorker::failureChanged, this,
                 &RelaydController::takeFailure, Qt::QueuedConnection);
     }
+    if (msgWorker) {
+        connect(msgWorker, &RelaydMsgWorker::clientArrived, this, &RelaydController::clientArrived,
+                Qt::QueuedConnection);
+    }
     connectMsgWorker(msgWorker);
     connectQueryWorker(queryWorker);
     if (queryThread)

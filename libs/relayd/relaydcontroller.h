@@ -40,6 +40,8 @@ Q_SIGNALS:
     void loadFailed(const QString &name);
     // failure() has changed.
     void failureChanged(bus::RelaydFailure failure);
+    // A client of that bus name has come onto the bus (RelaydMessageReciever::clientArrived).
+    void clientArrived(const QString &busName);
 
 protected:
     // Gives the message worker the query worker's followed objects, calls both hooks,

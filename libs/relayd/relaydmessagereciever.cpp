@@ -78,10 +78,12 @@ void RelaydMessageReciever::recordPresence(const QString &who, const QByteArray 
     const int slash = who.indexOf(QLatin1Char('/'));
     const QString busName = who.left(slash);
     const QString id = who.mid(slash + 1);
-    if (payload.isEmpty())
+    if (payload.isEmpty()) {
         RelaydPresence::left(m_presence, busName, id);
-    else
-        RelaydPresence::arrived(m_presence, busName, id);
+        return;
+    }
+    RelaydPresence::arrived(m_presence, busName, id);
+    Q_EMIT clientArrived(busName);
 }
 
 } // namespace bus

@@ -25,6 +25,10 @@ public:
 Q_SIGNALS:
     // Emitted inside the connection's traffic handling; receivers queue their work.
     void messageArrived(const bus::RelaydMessage &message);
+    // A client of that bus name has announced itself: it has connected and subscribed
+    // to its commands, or its presence was found on the bus after this connection's
+    // own connect.
+    void clientArrived(const QString &busName);
 
 protected:
     void handleMessage(const RelaydMessage &message) override;

@@ -1,6 +1,7 @@
 #include "relayd/relaydmetatypes.h"
 
 #include "relayd/relaydcommand.h"
+#include "relayd/relayddelivery.h"
 #include "relayd/relaydfailure.h"
 #include "relayd/relaydobject.h"
 
@@ -15,6 +16,7 @@ void registerMetaTypes()
         qRegisterMetaType<RelaydCommand>("bus::RelaydCommand");
         qRegisterMetaType<RelaydObject>("bus::RelaydObject");
         qRegisterMetaType<RelaydFailure>("bus::RelaydFailure");
+        qRegisterMetaType<RelaydDelivery>("bus::RelaydDelivery");
         QMetaType::registerDebugStreamOperator<RelaydCommand>();
         QMetaType::registerDebugStreamOperator<RelaydObject>();
     });

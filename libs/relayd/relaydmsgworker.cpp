@@ -31,6 +31,8 @@ bool RelaydMsgWorker::doStart()
                                            m_followedObjects, this);
     connect(m_reciever, &RelaydMessageReciever::messageArrived, this,
             &RelaydMsgWorker::queueMessage);
+    connect(m_reciever, &RelaydMessageReciever::clientArrived, this,
+            &RelaydMsgWorker::clientArrived);
     if (m_options.testFlag(PersistentSession))
         m_reciever->setPersistentSession();
     m_reciever->open();

@@ -43,6 +43,10 @@ public:
     // Empty before doStart and after doStop; use it in the worker's thread only.
     QPointer<RelaydMessageReciever> messageReciever() const { return m_reciever; }
 
+Q_SIGNALS:
+    // See RelaydMessageReciever::clientArrived.
+    void clientArrived(const QString &busName);
+
 public Q_SLOTS:
     bool doStart() override;
     bool doStop() override;

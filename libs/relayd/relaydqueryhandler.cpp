@@ -81,9 +81,9 @@ bool RelaydQueryHandler::sendCommand(const RelaydCommand &command)
     return false;
 }
 
-bool RelaydQueryHandler::deliverCommand(const RelaydCommand &command)
+RelaydDelivery RelaydQueryHandler::deliverCommand(const RelaydCommand &command)
 {
-    return sendCommand(command) && waitForDelivery(DeliverWaitMs);
+    return sendCommand(command) ? waitForDelivery(DeliverWaitMs) : RelaydDelivery::NotDelivered;
 }
 
 void RelaydQueryHandler::handleMessage(const RelaydMessage &message)

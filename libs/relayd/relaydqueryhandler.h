@@ -27,10 +27,10 @@ public:
     // Retained on the bus when stored or permanent.
     bool publish(const RelaydObject &object);
     bool sendCommand(const RelaydCommand &command);
-    // Sends the command and waits, at most DeliverWaitMs, until the broker has taken it
-    // (its QoS 1 acknowledgement); true only then. A receiver that is away meanwhile
-    // gets it when it comes back only if it keeps a persistent session.
-    bool deliverCommand(const RelaydCommand &command);
+    // Sends the command and waits, at most DeliverWaitMs, for the broker's word on it (its
+    // QoS 1 acknowledgement). Delivered only when the broker routed it to the receiver, or
+    // keeps it for the receiver's persistent session while the receiver is away.
+    RelaydDelivery deliverCommand(const RelaydCommand &command);
 
     static constexpr int LoadWaitMs = 2000;
     static constexpr int DeliverWaitMs = 2000;

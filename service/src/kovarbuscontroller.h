@@ -1,6 +1,7 @@
 #pragma once
 
 #include "relayd/relaydcontroller.h"
+#include "relayd/relayddelivery.h"
 
 namespace frprint {
 class TextPrinterDocument;
@@ -25,7 +26,7 @@ Q_SIGNALS:
     void cashiersChanged();
     void print(const frprint::TextPrinterDocument &doc);
     void printReceipt(const frprint::TextPrinterDocument &doc, const QString &receiptId);
-    void receiptDelivered(const QString &receiptId, bool delivered);
+    void receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery);
     void testPrinter();
 
 protected:

@@ -207,26 +207,30 @@ void KovarBusQueryWorker::checkPrinterSettings()
 
 void KovarBusQueryWorker::print(const frprint::TextPrinterDocument &doc)
 {
-    sendToPrintService(QStringLiteral("print"), doc.toMap());
+    if (openHandler())
+        queryHandler()->sendCommand(printServiceCommand(QStringLiteral("print"), doc.toMap()));
 }
 
 void KovarBusQueryWorker::printReceipt(const frprint::TextPrinterDocument &doc,
                                        const QString &receiptId)
 {
-    Q_EMIT receiptDelivered(
-            receiptId, sendToPrintService(QStringLiteral("print"), doc.toMap(), Dispatch::Receipt));
+    bus::RelaydCommand command = printServiceCommand(QStringLiteral("print"), doc.toMap());
+    // Its print blocks stay out of the logs; the server client logs its document number
+    // and size.
+    command.setIsLogged(false);
+    Q_EMIT receiptDelivered(receiptId, openHandler() ? queryHandler()->deliverCommand(command)
+                                                     : bus::RelaydDelivery::NotDelivered);
 }
 
 void KovarBusQueryWorker::testPrinter()
 {
-    sendToPrintService(QStringLiteral("test"), QVariantMap());
+    if (openHandler())
+        queryHandler()->sendCommand(printServiceCommand(QStringLiteral("test"), QVariantMap()));
 }
 
-bool KovarBusQueryWorker::sendToPrintService(const QString &name, const QVariantMap &params,
-                                             Dispatch dispatch)
+bus::RelaydCommand KovarBusQueryWorker::printServiceCommand(const QString &name,
+                                                            const QVariantMap &params)
 {
-    if (!openHandler())
-        return false;
     bus::RelaydCommand command;
     command.setDateTime(QDateTime::currentDateTime());
     command.setName(name);
@@ -234,8 +238,5 @@ bool KovarBusQueryWorker::sendToPrintService(const QString &name, const QVariant
     command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
     command.setSender(latin(zb::BUS_NAME));
     command.genUid();
-    if (dispatch == Dispatch::Plain)
-        return queryHandler()->sendCommand(command);
-    command.setIsLogged(false);
-    return queryHandler()->deliverCommand(command);
+    return command;
 }

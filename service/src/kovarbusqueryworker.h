@@ -1,5 +1,6 @@
 #pragma once
 
+#include "relayd/relayddelivery.h"
 #include "relayd/relaydqueryhandler.h"
 #include "relayd/relaydqueryworker.h"
 
@@ -30,8 +31,8 @@ public:
 Q_SIGNALS:
     void settingsReady();
     void settingsLoaded();
-    // Whether the broker took the receipt that printReceipt was given under this id.
-    void receiptDelivered(const QString &receiptId, bool delivered);
+    // What the broker did with the receipt that printReceipt was given under this id.
+    void receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery);
 
 public Q_SLOTS:
     bool doStart() override;
@@ -40,7 +41,8 @@ public Q_SLOTS:
     void checkPrinterSettings();
     void cashiersChanged();
     void print(const frprint::TextPrinterDocument &doc);
-    // A registered check's receipt: it counts as printed only once the broker has it.
+    // A registered check's receipt: it counts as printed only once the broker has routed
+    // it to the print service or keeps it for the print service's session.
     void printReceipt(const frprint::TextPrinterDocument &doc, const QString &receiptId);
     void testPrinter();
 
@@ -52,14 +54,7 @@ private:
     // Loads name from the bus into the storage when the bus holds it.
     bus::RelaydQueryHandler::LoadStatus fetch(const QString &name);
     bool openHandler();
-    // A plain command, or a registered check's receipt: that one must be acknowledged by
-    // the broker, and its content stays out of the logs (the server client logs its
-    // document number and size).
-    enum class Dispatch { Plain, Receipt };
-    // False when the command did not reach the broker; for a receipt, also when the broker
-    // did not acknowledge it.
-    bool sendToPrintService(const QString &name, const QVariantMap &params,
-                            Dispatch dispatch = Dispatch::Plain);
+    static bus::RelaydCommand printServiceCommand(const QString &name, const QVariantMap &params);
 
     QTimer *m_busPoll = nullptr;
     QElapsedTimer m_lastWaitReport;

@@ -72,7 +72,13 @@ void KovarCoreWorkersController::doKillThreads()
     m_serverExecutor->stop();
 }
 
-void KovarCoreWorkersController::receiptDelivered(const QString &receiptId, bool delivered)
+void KovarCoreWorkersController::receiptDelivered(const QString &receiptId,
+                                                  bus::RelaydDelivery delivery)
 {
-    m_serverExecutor->receiptDelivered(receiptId, delivered);
+    m_serverExecutor->receiptDelivered(receiptId, delivery);
+}
+
+void KovarCoreWorkersController::busClientArrived(const QString &busName)
+{
+    m_serverExecutor->busClientArrived(busName);
 }

@@ -2,6 +2,7 @@
 
 #include "qtkit/abstractworkercontroller.h"
 #include "relayd/relaydcommand.h"
+#include "relayd/relayddelivery.h"
 #include "relayd/relaydobject.h"
 #include "slipprint/textprinterdocument.h"
 
@@ -29,7 +30,8 @@ Q_SIGNALS:
     void publisObject(const bus::RelaydObject &obj);
 
 public Q_SLOTS:
-    void receiptDelivered(const QString &receiptId, bool delivered);
+    void receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery);
+    void busClientArrived(const QString &busName);
 
 protected:
     bool doStart() override;

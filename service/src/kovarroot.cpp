@@ -78,6 +78,8 @@ void KovarRoot::settingsReady()
             &KovarBusController::printReceipt);
     connect(bus, &KovarBusController::receiptDelivered, workers,
             &KovarCoreWorkersController::receiptDelivered);
+    connect(bus, &KovarBusController::clientArrived, workers,
+            &KovarCoreWorkersController::busClientArrived);
     connect(workers, &KovarCoreWorkersController::testPrinter, bus,
             &KovarBusController::testPrinter);
     connect(workers, &KovarCoreWorkersController::cashiersChanged, bus,

@@ -54,6 +54,13 @@ bool KovarRoad::startBus()
         m_error = broker.errorString();
         return false;
     }
+    return startPrintService();
+}
+
+bool KovarRoad::startPrintService()
+{
+    if (printService)
+        printService->stop();
     printService = std::make_unique<PrintServiceStub>(receiptFolder());
     if (!printService->start()
         || !QTest::qWaitFor([this] { return printService->isOpen(); }, 10000)) {
@@ -128,6 +135,16 @@ bool KovarRoad::prepareKovar()
     if (!typeAndModes.setValue(1, core::FrTypeAndModes::TcpPort, m_kovarPort)
         || !typeAndModes.save() || !devices.setPrinterType(core::PrinterDeviceType(1))
         || !devices.save()) {
+        m_error = QStringLiteral("cannot write kovar's device tables");
+        return false;
+    }
+    return true;
+}
+
+bool KovarRoad::useImagePrinter()
+{
+    core::FrDevicesSettingsTable devices;
+    if (!prepareKovar() || !devices.setPrinterType(core::ImagePrinter) || !devices.save()) {
         m_error = QStringLiteral("cannot write kovar's device tables");
         return false;
     }

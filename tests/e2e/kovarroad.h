@@ -27,6 +27,8 @@ public:
 
     // The broker and the print service, ready to take commands.
     bool startBus();
+    // A new print service stand-in in place of the one there was, on the bus.
+    bool startPrintService();
     // The remote fiscal server, on the port it had before or a free one.
     bool startServer();
     void stopServer();
@@ -37,6 +39,9 @@ public:
     // kovar's device tables, with the free port it is to serve the register on; kovar is
     // not started.
     bool prepareKovar();
+    // Before kovar starts: the receipt-image printer in place of the catalogue's receipt
+    // printer, so that the register asks the print service nothing before a sale.
+    bool useImagePrinter();
     // Starts kovar and waits until it serves the register.
     bool startKovar(int msecs = 60000);
     // The whole road, with kovar as the register the configurator's port settings lead to

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void killedDuringThePost();
     void killedBetweenRegistrationAndReceipt();
     void brokerRestartsBetweenRegistrationAndReceipt();
+    void printServiceComesBackWithoutItsSession();
     void stoppedDuringRegistration();
 
 private:
@@ -186,6 +187,36 @@ void TestE2eChaos::brokerRestartsBetweenRegistrationAndReceipt()
     QVERIFY2(road.broker.start(), qPrintable(road.broker.errorString()));
     registeredAndPrintedOnce(road, buyer);
     QVERIFY2(road.stopKovar(), qPrintable(road.kovarLog()));
+}
+
+void TestE2eChaos::printServiceComesBackWithoutItsSession()
+{
+    KovarRoad road;
+    // A sale asks nothing of the print service.
+    QVERIFY2(road.startBus() && road.startServer() && road.publishSettings()
+                     && road.useImagePrinter() && road.startKovar(),
+             qPrintable(road.errorString()));
+    FrPortSettings().setTcpPort(road.kovarPort());
+    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    // The print service is away, and the broker has lost the session that would have kept
+    // its commands meanwhile.
+    road.printService->stop();
+    road.broker.stop();
+    QVERIFY(road.broker.forgetStore());
+    QVERIFY2(road.broker.start(), qPrintable(road.broker.errorString()));
+
+    const QString buyer = QStringLiteral("forgotten@example.com");
+    sellOnce(buyer);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(road.server.registeredChecks().size(), 1, RoadWaitMs);
+    // The broker took the receipt and had nobody to give it to: kovar still owes it.
+    QTRY_VERIFY2_WITH_TIMEOUT(road.kovarLog().contains(QStringLiteral("reached no print service")),
+                              qPrintable(road.kovarLog()), RoadWaitMs);
+    QCOMPARE(road.registeredPendingChecks(), 1);
+
+    QVERIFY2(road.startPrintService(), qPrintable(road.errorString()));
+    registeredAndPrintedOnce(road, buyer);
 }
 
 void TestE2eChaos::stoppedDuringRegistration()

@@ -273,16 +273,16 @@ void TestBusQueryWorker::printerReconciliation()
 
 void TestBusQueryWorker::commandsToThePrintService()
 {
-    bus::RelaydMessageReciever printService(frprint::PrintServiceSettings::SERVICE_BUSNAME, true,
-                                            {});
+    auto printService = std::make_unique<bus::RelaydMessageReciever>(
+            frprint::PrintServiceSettings::SERVICE_BUSNAME, true, QStringList());
     QList<bus::RelaydCommand> received;
-    connect(&printService, &bus::RelaydMessageReciever::messageArrived, this,
+    connect(printService.get(), &bus::RelaydMessageReciever::messageArrived, this,
             [&received](const bus::RelaydMessage &message) {
                 bus::RelaydCommand command;
                 if (message.readCommand(command))
                     received << command;
             });
-    QVERIFY(printService.open());
+    QVERIFY(printService->open());
     // Its subscription is in place once a probe sent to it arrives.
     bus::RelaydQueryHandler prober(QStringLiteral("prober"));
     QVERIFY(prober.open());
@@ -324,7 +324,8 @@ void TestBusQueryWorker::commandsToThePrintService()
     QCOMPARE(received.at(1).name(), QStringLiteral("print"));
     QCOMPARE(received.at(1).params(), receipt.toMap());
     QCOMPARE(delivered.count(), 1);
-    QCOMPARE(delivered.at(0), (QVariantList {QStringLiteral("receipt-1"), true}));
+    QCOMPARE(delivered.at(0), (QVariantList {QStringLiteral("receipt-1"),
+                                             QVariant::fromValue(bus::RelaydDelivery::Delivered)}));
     // A receipt's print blocks stay out of the logs; its document number and size are
     // logged where it is made.
     QVERIFY(!received.at(1).isLogged());
@@ -336,6 +337,14 @@ void TestBusQueryWorker::commandsToThePrintService()
         QCOMPARE(command.receiver(), frprint::PrintServiceSettings::SERVICE_BUSNAME);
         QVERIFY(!command.uid().isEmpty());
     }
+
+    // Gone without a session that would keep it: the broker takes the receipt and drops it.
+    printService.reset();
+    m_worker->printReceipt(receipt, QStringLiteral("receipt-2"));
+    QCOMPARE(delivered.count(), 2);
+    QCOMPARE(delivered.at(1),
+             (QVariantList {QStringLiteral("receipt-2"),
+                            QVariant::fromValue(bus::RelaydDelivery::NoReceiver)}));
 }
 
 QTEST_GUILESS_MAIN(TestBusQueryWorker)

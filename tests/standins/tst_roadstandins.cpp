@@ -134,7 +134,7 @@ bool sendToPrint(const frprint::TextPrinterDocument &document)
     command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
     command.setDateTime(QDateTime::currentDateTime());
     command.genUid();
-    return handler.deliverCommand(command);
+    return handler.deliverCommand(command) == bus::RelaydDelivery::Delivered;
 }
 
 bool hasInk(const QImage &image)

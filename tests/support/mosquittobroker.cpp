@@ -73,6 +73,14 @@ void MosquittoBroker::stop()
     m_process.reset();
 }
 
+bool MosquittoBroker::forgetStore()
+{
+    if (isRunning())
+        return false;
+    QFile store(m_dir.filePath(QStringLiteral("mosquitto.db")));
+    return !store.exists() || store.remove();
+}
+
 bool MosquittoBroker::isRunning() const
 {
     return m_process && m_process->state() == QProcess::Running;

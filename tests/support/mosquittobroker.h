@@ -34,6 +34,10 @@ public:
     bool start();
     void stop();
     bool isRunning() const;
+    // While stopped: the broker loses what it stored (a failed disk, a reinstalled package),
+    // so that the next start() has none of the sessions, queued messages and retained
+    // objects it kept.
+    bool forgetStore();
     // Freezes the broker: its connections stay open, but it answers nothing until resume(),
     // as a broker that hangs.
     void pause();

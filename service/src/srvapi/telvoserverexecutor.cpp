@@ -12,6 +12,7 @@
 #include "qtkit/jsontext.h"
 #include "qtkit/softassert.h"
 #include "relayd/relaydobject.h"
+#include "slipprint/printservicesettings.h"
 #include "slipprint/textprinterdocument.h"
 #include "taxpapers/regdata.h"
 #include "zunderclient/zunderbus.h"
@@ -246,7 +247,7 @@ TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
         // Its receipt comes before any the register prints again.
         OwedReceipts::add(entry.sessionId);
         if (entry.registered)
-            m_receipts.append({{entry, check}, false, {}});
+            m_receipts.append(Receipt({entry, check}));
         else
             m_queue.append({entry, check});
     }
@@ -292,25 +293,57 @@ void TelvoServerExecutor::registreCheck(const fiscal::PBaseCheck &check,
     sendPending();
 }
 
-void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bool delivered)
+void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery)
 {
     QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
     if (m_receipts.isEmpty() || !m_receipts.first().inFlight
         || m_receipts.first().pending.entry.sessionId != receiptId)
         return;
-    if (!delivered) {
-        m_receipts.first().inFlight = false;
+    Receipt &receipt = m_receipts.first();
+    switch (delivery) {
+    case bus::RelaydDelivery::Delivered:
+        // Kept before it is settled: "print last check" prints it as soon as none is owed.
+        m_lastReceipt.keep(receipt.document);
+        OwedReceipts::settle(receiptId);
+        m_spool.remove(receipt.pending.entry);
+        m_receipts.removeFirst();
+        sendReceipts();
+        return;
+    case bus::RelaydDelivery::NoReceiver:
+        receipt.inFlight = false;
+        if (!receipt.reachedNobody) {
+            receipt.reachedNobody = true;
+            qWarning().noquote() << "The receipt of the registered check" << receiptId
+                                 << "reached no print service: the broker has no session of"
+                                    " it; the receipt goes again when the print service is"
+                                    " on the bus";
+        }
+        if (receipt.arrivalsAtSend != m_printServiceArrivals)
+            sendReceipts();
+        else
+            sendReceiptsLater();
+        return;
+    case bus::RelaydDelivery::NotDelivered:
+        receipt.inFlight = false;
         qWarning().noquote() << "The receipt of the registered check" << receiptId
                              << "did not reach the bus; it is sent again later";
-        if (!m_stopping && !m_receiptTimer->isActive())
-            m_receiptTimer->start(ServerTimings::current().receiptRetryMs);
+        sendReceiptsLater();
         return;
     }
-    // Kept before it is settled: "print last check" prints it as soon as none is owed.
-    m_lastReceipt.keep(m_receipts.first().document);
-    OwedReceipts::settle(receiptId);
-    m_spool.remove(m_receipts.first().pending.entry);
-    m_receipts.removeFirst();
+}
+
+void TelvoServerExecutor::busClientArrived(const QString &busName)
+{
+    QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
+    if (busName != frprint::PrintServiceSettings::SERVICE_BUSNAME)
+        return;
+    ++m_printServiceArrivals;
+    // A receipt on its way is looked at when its report comes.
+    if (m_stopping || m_receipts.isEmpty() || m_receipts.first().inFlight)
+        return;
+    m_receiptTimer->stop();
+    qInfo().noquote() << "The print service is on the bus: the receipt of the registered check"
+                      << m_receipts.first().pending.entry.sessionId << "goes again";
     sendReceipts();
 }
 
@@ -586,7 +619,7 @@ TelvoServerExecutor::Verdict TelvoServerExecutor::registerPending(PendingCheck &
         // Kept until the receipt is delivered, so that a failing bus or a stop
         // between here and the printer loses no receipt.
         m_spool.setRegistered(pending.entry, post.answer.json);
-        m_receipts.append({pending, false, {}});
+        m_receipts.append(Receipt(pending));
         sendReceipts();
         return verdict;
     }
@@ -666,19 +699,28 @@ void TelvoServerExecutor::sendReceipts()
             continue;
         }
         receipt.inFlight = true;
-        receipt.document = registeredCheckReceipt(*pending.check, pending.entry.answer,
-                                                  m_fullState.regData(), pending.entry.bso);
-        const frprint::TextPrinterDocument &document = receipt.document;
-        // Its print blocks, ten kilobytes of them, tell a reader of the log nothing; the
-        // bus leaves them out of its own line.
-        qInfo().noquote() << "Receipt of document" << registeredDocNumber(pending.entry.answer)
-                          << "for the check" << pending.entry.sessionId
-                          << "goes to the print service:"
-                          << qtkit::JsonText::compact(document.toMap()).size() << "bytes";
+        receipt.arrivalsAtSend = m_printServiceArrivals;
+        if (receipt.document.blocks().isEmpty()) {
+            receipt.document = registeredCheckReceipt(*pending.check, pending.entry.answer,
+                                                      m_fullState.regData(), pending.entry.bso);
+            // Its print blocks, ten kilobytes of them, tell a reader of the log nothing;
+            // the bus leaves them out of its own line.
+            qInfo().noquote() << "Receipt of document" << registeredDocNumber(pending.entry.answer)
+                              << "for the check" << pending.entry.sessionId
+                              << "goes to the print service:"
+                              << qtkit::JsonText::compact(receipt.document.toMap()).size()
+                              << "bytes";
+        }
         // A crash after the broker took the receipt and before its report is handled here
         // sends it once more after the restart: the bus cannot tell us otherwise.
-        Q_EMIT print(document, pending.entry.sessionId);
+        Q_EMIT print(receipt.document, pending.entry.sessionId);
     }
+}
+
+void TelvoServerExecutor::sendReceiptsLater()
+{
+    if (!m_stopping && !m_receiptTimer->isActive())
+        m_receiptTimer->start(ServerTimings::current().receiptRetryMs);
 }
 
 bool TelvoServerExecutor::waitFor(QNetworkReply *reply, int msecs)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frtasks/fscfullstate.h"
+#include "relayd/relayddelivery.h"
 #include "slipprint/textprinterdocument.h"
 #include "srvapi/checkspool.h"
 #include "srvapi/lastreceipt.h"
@@ -33,9 +34,11 @@ class RelaydObject;
 // down without one is set aside after REFUSAL_LIMIT tries, so that it never holds up the
 // sales behind it; a check that got no answer at all is sent again after a back-off,
 // and at once when the server is seen back (ServerReturnWatch). A registered check's
-// receipt goes out through print and is sent again until the bus reports it delivered;
-// only then does the check leave the disk, and the receipt is kept as the last one
-// (LastReceipt) for the register's "print last check".
+// receipt goes out through print and is sent again until the bus reports it delivered
+// to the print service or kept for its session: one the broker routed to nobody goes
+// again as soon as the print service comes onto the bus. Only then does the check leave
+// the disk, and the receipt is kept as the last one (LastReceipt) for the register's
+// "print last check".
 //
 // The server is reached at the local endpoint or the global one of the bus settings.
 // Requests wait in local event loops, so the main thread keeps serving its events;
@@ -91,7 +94,10 @@ public Q_SLOTS:
     // Reads the cashbox status and schedules the next read.
     virtual void test();
     // What the bus made of the receipt that print handed on under this id.
-    void receiptDelivered(const QString &receiptId, bool delivered);
+    void receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery);
+    // A client has come onto the bus; when it is the print service, the receipt that
+    // waits for another try goes at once.
+    void busClientArrived(const QString &busName);
 
 Q_SIGNALS:
     // A registered check's receipt; receiptDelivered is to tell what became of it.
@@ -123,10 +129,19 @@ private:
     };
     struct Receipt
     {
+        explicit Receipt(const PendingCheck &check)
+            : pending(check)
+        { }
+
         PendingCheck pending;
         // Handed to the bus, no report yet.
         bool inFlight = false;
-        // As it was handed to the bus.
+        // The broker routed it to nobody; the log has said so.
+        bool reachedNobody = false;
+        // The print service's arrivals on the bus (m_printServiceArrivals) when it was
+        // handed to the bus last.
+        quint64 arrivalsAtSend = 0;
+        // As it was handed to the bus; made at its first send.
         frprint::TextPrinterDocument document;
     };
 
@@ -151,6 +166,7 @@ private:
     void resendNow();
     // Hands the oldest receipt to the bus, unless it is on its way already.
     void sendReceipts();
+    void sendReceiptsLater();
 
     // Notes that the server answered the request, be it with an error.
     void noteAnswer(QNetworkReply *reply);
@@ -181,6 +197,10 @@ private:
     LastReceipt m_lastReceipt;
     QList<PendingCheck> m_queue;
     QList<Receipt> m_receipts;
+    // How often the print service has come onto the bus: a receipt the broker routed to
+    // nobody goes again at once when it came after the receipt was sent, since its news
+    // and the broker's report travel apart.
+    quint64 m_printServiceArrivals = 0;
     bool m_busy = false;
     bool m_stopping = false;
     bool m_testDue = false;

@@ -4,6 +4,7 @@
 #include "relayd/relaydmessagereciever.h"
 #include "relayd/relaydqueryhandler.h"
 #include "relayd/sharedobjectsstorage.h"
+#include "support/environmentoverride.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
 
@@ -54,6 +55,18 @@ std::unique_ptr<bus::RelaydMessageReciever> receiver(const QString &name, bool p
 // A request of the query worker, as the controller passes it on.
 enum Request { SendCommand, Publish, Load };
 
+// Who sends a command: a program of the installation, an account the broker knows but
+// keeps out of relayd/, or a program whose broker has gone.
+enum Sender { ProgramSender, OutsiderSender, SenderWithoutBroker };
+
+bool writeAccountFile(const QString &path, const QString &user, const QString &password)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly)
+           && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+           && file.write(QStringLiteral("user=%1\npassword=%2\n").arg(user, password).toUtf8()) > 0;
+}
+
 } // namespace
 
 // Clients outliving their broker, and clients that start before it.
@@ -65,7 +78,9 @@ private Q_SLOTS:
     void brokerRestartIsSurvived_data();
     void brokerRestartIsSurvived();
     void clientStartedBeforeTheBrokerJoinsLater();
-    void deliveredOnlyWhenTheBrokerHasIt();
+    void deliveryIsWhatTheBrokerSays_data();
+    void deliveryIsWhatTheBrokerSays();
+    void arrivalOfAReceiverIsAnnounced();
     void persistentReceiverGetsWhatCameWhileItWasAway_data();
     void persistentReceiverGetsWhatCameWhileItWasAway();
     void failedRequestComesBackAtOnce_data();
@@ -163,18 +178,87 @@ void TestRelaydReconnect::clientStartedBeforeTheBrokerJoinsLater()
     QCOMPARE(SharedObjectsStorage().get(settings.name()), settings);
 }
 
-void TestRelaydReconnect::deliveredOnlyWhenTheBrokerHasIt()
+void TestRelaydReconnect::deliveryIsWhatTheBrokerSays_data()
+{
+    QTest::addColumn<bool>("receiverListens");
+    QTest::addColumn<int>("sender");
+    QTest::addColumn<bus::RelaydDelivery>("delivery");
+
+    QTest::newRow("receiver listens")
+            << true << int(ProgramSender) << bus::RelaydDelivery::Delivered;
+    // Taken by the broker and dropped: nobody would ever get it.
+    QTest::newRow("nobody listens")
+            << false << int(ProgramSender) << bus::RelaydDelivery::NoReceiver;
+    QTest::newRow("access list keeps the sender out")
+            << true << int(OutsiderSender) << bus::RelaydDelivery::NotDelivered;
+    QTest::newRow("broker gone") << true << int(SenderWithoutBroker)
+                                 << bus::RelaydDelivery::NotDelivered;
+}
+
+void TestRelaydReconnect::deliveryIsWhatTheBrokerSays()
+{
+    QFETCH(bool, receiverListens);
+    QFETCH(int, sender);
+    QFETCH(bus::RelaydDelivery, delivery);
+
+    const QString outsider = QStringLiteral("relaydtest-outsider");
+    const QString outsiderPassword = QStringLiteral("outsider-secret");
+    MosquittoBroker broker;
+    broker.addOutsider(outsider, outsiderPassword);
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    const QString name = QStringLiteral("relaydtest-printer");
+    std::unique_ptr<bus::RelaydMessageReciever> listening;
+    QList<RelaydCommand> arrived;
+    if (receiverListens) {
+        listening = receiver(name, false);
+        collectCommands(*listening, arrived);
+        QVERIFY(listening->open());
+        bus::RelaydQueryHandler probe(QStringLiteral("relaydtest-probe"));
+        QVERIFY(probe.open());
+        QTRY_VERIFY_WITH_TIMEOUT((probe.deliverCommand(commandFor(name)), !arrived.isEmpty()),
+                                 BusWaitMs);
+    }
+
+    QTemporaryDir accounts;
+    EnvironmentOverride environment;
+    if (sender == OutsiderSender) {
+        const QString file = accounts.filePath(QStringLiteral("outsider.account"));
+        QVERIFY(writeAccountFile(file, outsider, outsiderPassword));
+        environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(file));
+    }
+    bus::RelaydQueryHandler handler(QStringLiteral("relaydtest-sender"));
+    QVERIFY(handler.open());
+    if (sender == SenderWithoutBroker) {
+        broker.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!handler.isOpen(), BusWaitMs);
+    }
+    QCOMPARE(handler.deliverCommand(commandFor(name)), delivery);
+}
+
+void TestRelaydReconnect::arrivalOfAReceiverIsAnnounced()
 {
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    bus::RelaydMessageReciever watcher(QStringLiteral("relaydtest-watcher"), false, {});
+    QSignalSpy arrivals(&watcher, &bus::RelaydMessageReciever::clientArrived);
+    QVERIFY(watcher.open());
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.isSubscribed(), BusWaitMs);
+
+    const QString name = QStringLiteral("relaydtest-printer");
+    const auto printer = receiver(name, true);
+    QVERIFY(printer->open());
+    QTRY_COMPARE_WITH_TIMEOUT(arrivals.count(), 1, BusWaitMs);
+    QCOMPARE(arrivals.constFirst().constFirst().toString(), name);
+    // Once it arrived, a command to it is routed: it had subscribed before it announced itself.
     bus::RelaydQueryHandler sender(QStringLiteral("relaydtest-sender"));
     QVERIFY(sender.open());
-    // Taken by the broker, whether anybody listens or not.
-    QVERIFY(sender.deliverCommand(commandFor(QStringLiteral("relaydtest-nobody"))));
+    QCOMPARE(sender.deliverCommand(commandFor(name)), bus::RelaydDelivery::Delivered);
 
+    // Back after the broker's restart: announced again.
     broker.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(!sender.isOpen(), BusWaitMs);
-    QVERIFY(!sender.deliverCommand(commandFor(QStringLiteral("relaydtest-nobody"))));
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(arrivals.count() >= 2, BusWaitMs);
+    QCOMPARE(arrivals.constLast().constFirst().toString(), name);
 }
 
 void TestRelaydReconnect::persistentReceiverGetsWhatCameWhileItWasAway_data()
@@ -214,7 +298,9 @@ void TestRelaydReconnect::persistentReceiverGetsWhatCameWhileItWasAway()
     bus::RelaydQueryHandler sender(QStringLiteral("relaydtest-sender"));
     QVERIFY(sender.open());
     const RelaydCommand sent = commandFor(name);
-    QVERIFY(sender.deliverCommand(sent));
+    // Kept for the session of a receiver that is away; dropped for one without a session.
+    QCOMPARE(sender.deliverCommand(sent),
+             persistent ? bus::RelaydDelivery::Delivered : bus::RelaydDelivery::NoReceiver);
 
     const auto back = receiver(name, persistent);
     QList<RelaydCommand> arrived;

@@ -9,6 +9,7 @@
 
 #include "frtasks/fscdevicestate.h"
 #include "relayd/relaydmetatypes.h"
+#include "slipprint/printservicesettings.h"
 #include "slipprint/textprinterdocument.h"
 #include "srvapi/lastreceipt.h"
 #include "srvapi/owedreceipts.h"
@@ -24,6 +25,9 @@
 namespace {
 
 const int SessionIdLength = 28;
+constexpr bus::RelaydDelivery Delivered = bus::RelaydDelivery::Delivered;
+constexpr bus::RelaydDelivery NoReceiver = bus::RelaydDelivery::NoReceiver;
+constexpr bus::RelaydDelivery NotDelivered = bus::RelaydDelivery::NotDelivered;
 const int Limit = TelvoServerExecutor::REFUSAL_LIMIT;
 // Longer than any test runs.
 const int Hours = 3 * 3600 * 1000;
@@ -82,7 +86,7 @@ struct Client
                              if (busDelivers) {
                                  QMetaObject::invokeMethod(
                                          &executor,
-                                         [this, id] { executor.receiptDelivered(id, true); },
+                                         [this, id] { executor.receiptDelivered(id, Delivered); },
                                          Qt::QueuedConnection);
                              }
                          });
@@ -133,6 +137,8 @@ private Q_SLOTS:
     void statusReadWaitsForTheCheck();
     void nullCheckIsIgnored();
     void receiptIsKeptUntilTheBusHasIt();
+    void receiptRoutedToNobodyWaitsForThePrintService_data();
+    void receiptRoutedToNobodyWaitsForThePrintService();
     void registeredCheckIsNotSentAgainAfterARestart();
     void receiptIsOwedUntilPrintedOrRefused();
     void stoppedClientSendsNothing();
@@ -822,28 +828,102 @@ void TestCheckRegistration::receiptIsKeptUntilTheBusHasIt()
              rig.server.answerTo(client.receiptIds.first()));
 
     // The bus could not take it: the same receipt goes again, and again until it can.
-    client.executor.receiptDelivered(client.receiptIds.first(), false);
+    client.executor.receiptDelivered(client.receiptIds.first(), NotDelivered);
     QTRY_COMPARE(client.printed.count(), 2);
     QCOMPARE(client.receiptIds.at(1), client.receiptIds.at(0));
     QCOMPARE(printedText(client.printed, 1), printedText(client.printed, 0));
-    client.executor.receiptDelivered(client.receiptIds.first(), false);
+    client.executor.receiptDelivered(client.receiptIds.first(), NotDelivered);
     QTRY_COMPARE(client.printed.count(), 3);
     // The next check's receipt waits its turn behind the first.
     client.close(ServerRig::sale(QStringLiteral("next")));
     QCOMPARE(rig.server.registeredChecks().size(), 2);
     QCOMPARE(client.printed.count(), 3);
-    client.executor.receiptDelivered(client.receiptIds.first(), true);
+    client.executor.receiptDelivered(client.receiptIds.first(), Delivered);
     QCOMPARE(client.printed.count(), 4);
     QVERIFY(printedText(client.printed, 3).contains(QStringLiteral("next")));
     QCOMPARE(files(spool.pendingFolder()).size(), 1);
-    client.executor.receiptDelivered(client.receiptIds.constLast(), true);
+    client.executor.receiptDelivered(client.receiptIds.constLast(), Delivered);
     QVERIFY(files(spool.pendingFolder()).isEmpty());
     QCOMPARE(client.executor.undeliveredReceipts(), 0);
     QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 2);
     // A report nobody waits for changes nothing.
-    client.executor.receiptDelivered(client.receiptIds.first(), false);
+    client.executor.receiptDelivered(client.receiptIds.first(), NotDelivered);
     QTest::qWait(150);
     QCOMPARE(client.printed.count(), 4);
+}
+
+// Whom the bus announces while a receipt the broker routed to nobody waits.
+enum Arrival { PrintServiceAfterTheReport, PrintServiceBeforeTheReport, AnotherClient, Nobody };
+
+void TestCheckRegistration::receiptRoutedToNobodyWaitsForThePrintService_data()
+{
+    QTest::addColumn<int>("arrival");
+    QTest::addColumn<int>("retryMs");
+    QTest::addColumn<bool>("sentAgain");
+
+    QTest::newRow("print service comes") << int(PrintServiceAfterTheReport) << Hours << true;
+    // Its news and the broker's report travel apart: the news may come first.
+    QTest::newRow("print service came before the report")
+            << int(PrintServiceBeforeTheReport) << Hours << true;
+    QTest::newRow("another client comes") << int(AnotherClient) << Hours << false;
+    // A print service that does not announce itself is still tried now and then.
+    QTest::newRow("nobody announces itself") << int(Nobody) << 50 << true;
+}
+
+void TestCheckRegistration::receiptRoutedToNobodyWaitsForThePrintService()
+{
+    QFETCH(int, arrival);
+    QFETCH(int, retryMs);
+    QFETCH(bool, sentAgain);
+
+    ServerRig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
+    CheckSpool spool;
+    ServerTimings timing = ServerRig::fastTiming();
+    timing.receiptRetryMs = retryMs;
+    ServerTimings::setCurrent(timing);
+    const int owedBefore = OwedReceipts::count();
+    Client client;
+    client.busDelivers = false;
+    LogCapture log;
+    client.close(ServerRig::sale());
+    QCOMPARE(client.printed.count(), 1);
+    const QString id = client.receiptIds.constFirst();
+
+    if (arrival == PrintServiceBeforeTheReport)
+        client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+    client.executor.receiptDelivered(id, NoReceiver);
+    if (arrival == PrintServiceAfterTheReport)
+        client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+    else if (arrival == AnotherClient)
+        client.executor.busClientArrived(QStringLiteral("ventrix"));
+
+    // Nobody has it: it stays owed and on disk.
+    QCOMPARE(client.executor.undeliveredReceipts(), 1);
+    QCOMPARE(OwedReceipts::count(), owedBefore + 1);
+    QCOMPARE(files(spool.pendingFolder()).size(), 1);
+    if (!sentAgain) {
+        QTest::qWait(150);
+        QCOMPARE(client.printed.count(), 1);
+        return;
+    }
+    QTRY_COMPARE(client.printed.count(), 2);
+    QCOMPARE(client.receiptIds.at(1), id);
+    QCOMPARE(printedText(client.printed, 1), printedText(client.printed, 0));
+    // Routed to nobody once more: the log has said it already.
+    client.executor.receiptDelivered(id, NoReceiver);
+    client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+    QTRY_COMPARE(client.printed.count(), 3);
+    QCOMPARE(log.count(QStringLiteral("reached no print service")), 1);
+
+    client.executor.receiptDelivered(id, Delivered);
+    QCOMPARE(client.executor.undeliveredReceipts(), 0);
+    QCOMPARE(OwedReceipts::count(), owedBefore);
+    QVERIFY(files(spool.pendingFolder()).isEmpty());
+    // The print service coming again sends nothing more.
+    client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+    QCOMPARE(client.printed.count(), 3);
+    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 1);
 }
 
 void TestCheckRegistration::registeredCheckIsNotSentAgainAfterARestart()
@@ -889,7 +969,7 @@ void TestCheckRegistration::receiptIsOwedUntilPrintedOrRefused()
     QCOMPARE(files(CheckSpool().refusedFolder()).size(), 1);
     QCOMPARE(OwedReceipts::count(), before + 1);
     // Once the bus has the receipt, it is the last one kept.
-    client.executor.receiptDelivered(client.receiptIds.first(), true);
+    client.executor.receiptDelivered(client.receiptIds.first(), Delivered);
     QCOMPARE(OwedReceipts::count(), before);
     frprint::TextPrinterDocument kept;
     QVERIFY(LastReceipt::load(kept));
@@ -907,7 +987,7 @@ void TestCheckRegistration::stoppedClientSendsNothing()
 
     client.close(ServerRig::sale());
     client.executor.test();
-    client.executor.receiptDelivered(QStringLiteral("whatever"), false);
+    client.executor.receiptDelivered(QStringLiteral("whatever"), NotDelivered);
 
     QTest::qWait(100);
     QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 0);
