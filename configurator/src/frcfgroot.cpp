@@ -86,13 +86,16 @@ bool FrCfgRoot::init()
     // The system's own codec; Qt knows it by this name only on Windows, and elsewhere the
     // null codec puts the system's codec back all the same.
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("System"));
+    // Before anything is shown: the refusal of a second instance speaks the user's
+    // language like the rest.
+    installTranslators(QLocale(FrCfgSettings().locale()));
     auto *application = qobject_cast<QtSingleApplication *>(QCoreApplication::instance());
     if (application && application->isRunning()) {
         prompts().information(nullptr, tr("Warning"), tr("The application is already running!"));
         QCoreApplication::quit();
         return false;
     }
-    setUpLocale();
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     m_busController->start();
     return true;
 }
@@ -162,6 +165,12 @@ void FrCfgRoot::stopCommandsController()
 
 void FrCfgRoot::setUpLocale(const QLocale &locale)
 {
+    installTranslators(locale);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+}
+
+void FrCfgRoot::installTranslators(const QLocale &locale)
+{
     const QStringList qtNames = {QStringLiteral("qt"), QStringLiteral("qtbase")};
     const QStringList names = qtNames + qtkit::AppVersionManager::localisations();
     QLocale::setDefault(locale);
@@ -186,7 +195,6 @@ void FrCfgRoot::setUpLocale(const QLocale &locale)
             m_translators.push_back(std::move(translator));
         }
     }
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 }
 
 void FrCfgRoot::setUpLocale()

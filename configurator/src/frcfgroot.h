@@ -65,12 +65,15 @@ Q_SIGNALS:
     void needShowFrRs232Settings();
 
 public Q_SLOTS:
-    // Installs the translators of the locale in place of those of the last call.
+    // Installs the translators of the locale in place of those of the last call, and UTF-8
+    // as the codec for the locale.
     void setUpLocale(const QLocale &locale);
     // With the locale of the configurator's settings.
     void setUpLocale();
 
 private:
+    // The translators of the locale in place of those installed before; the codec stays.
+    void installTranslators(const QLocale &locale);
     // The main window's wait box steps aside while a prompt is shown.
     void watchPrompts();
 

@@ -154,6 +154,12 @@ QMessageBox::StandardButton UiPrompts::question(QWidget *parent, const QString &
     return message(parent, QMessageBox::Question, title, text, buttons, defaultButton);
 }
 
+bool UiPrompts::confirmIrreversible(QWidget *parent, const QString &title, const QString &text)
+{
+    return question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+           == QMessageBox::Yes;
+}
+
 QMessageBox::StandardButton UiPrompts::failure(QWidget *parent, const QString &title,
                                                const QString &refusal, const QString &otherwise)
 {

@@ -72,6 +72,11 @@ public:
                                          = QMessageBox::Yes | QMessageBox::No,
                                          QMessageBox::StandardButton defaultButton
                                          = QMessageBox::NoButton);
+    // A question whose Yes does what cannot be undone (closes the fiscal storage's archive,
+    // clears the registers, cancels the open check, drops edits): Yes and No, with No as
+    // the default, so that Enter, like Escape, leaves everything as it is. True only when
+    // the user pressed Yes.
+    bool confirmIrreversible(QWidget *parent, const QString &title, const QString &text);
     // A critical box with one OK button for a request that failed: the peer's own words
     // for its refusal when it gave them, shown as they stand even when they look like
     // markup; otherwise the caller's text.

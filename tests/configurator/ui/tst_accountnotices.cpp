@@ -117,9 +117,8 @@ void TestAccountNotices::unreachableBusIsExplained()
     prompts.clear();
     window.findChild<DrvNetworkWidget *>(QStringLiteral("tabServiceNetwork"))->reload();
     QCOMPARE(prompts.count(), 2);
-    QCOMPARE(prompts.prompts().at(0).text, QStringLiteral("TCP порт ВОРН 3.1 не получен от ядра.\n"
-                                                          "Настройки ядра не получены.\n")
-                                                   + text);
+    QVERIFY2(prompts.prompts().at(0).text.contains(QLatin1Char('\n') + text + QLatin1Char('\n')),
+             qPrintable(prompts.prompts().at(0).text));
     QCOMPARE(prompts.prompts().at(1).text, text);
 
     // Beside it, why the register's link failed is shown whole, on as many lines as both take.

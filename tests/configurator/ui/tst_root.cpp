@@ -110,6 +110,14 @@ void TestRoot::translatorsOfTheRegisteredNames()
 
 void TestRoot::startIsRefusedWhileAnotherInstanceRuns()
 {
+    // The locale of the configurator's settings has translations, and none is installed
+    // yet, as when the program starts.
+    QString error;
+    QVERIFY2(ventrixtest::installBuiltTranslations(&error), qPrintable(error));
+    QVERIFY(FrCfgSettings().setlocale(QLocale(QLocale::Russian, QLocale::Russia)));
+    ventrixtest::root().setUpLocale(QLocale(QLocale::German, QLocale::Germany));
+    QCOMPARE(translated("FrCfgRoot", "Warning"), QStringLiteral("Warning"));
+
     // The codec of the system's locale, which the refused start leaves in place.
     QTextCodec::setCodecForLocale(nullptr);
     QTextCodec *systemCodec = QTextCodec::codecForLocale();
@@ -126,7 +134,7 @@ void TestRoot::startIsRefusedWhileAnotherInstanceRuns()
     QCOMPARE(box.icon, QMessageBox::Information);
     QVERIFY(!box.hadParent);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    // Through the translators of the earlier tests; nothing was started.
+    // In the user's language, like everything after it; nothing was started.
     QCOMPARE(box.title, QStringLiteral("Внимание"));
     QCOMPARE(box.text, QStringLiteral("Приложение уже запущено!"));
     QVERIFY(!root.busController()->isStarted());

@@ -1,12 +1,14 @@
-// The small widgets of the shell: the link status, the wait box, the text dialog and the
-// message box.
+// The small widgets of the shell: the link status, the wait box, the text dialog, the
+// message box and the question about what cannot be undone.
 
+#include "support/modalhand.h"
 #include "support/ventrixtestroot.h"
 
 #include "settings/frportsettings.h"
 #include "ui/connectstatuswidget.h"
 #include "ui/texteditdialog.h"
 #include "ui/titledmessagebox.h"
+#include "ui/uiprompts.h"
 #include "ui/waitmessagewidget.h"
 
 #include <QLabel>
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void textDialogKeepsItsTitleForAnEmptyOne();
     void messageBoxLeavesItsTitleRoom_data();
     void messageBoxLeavesItsTitleRoom();
+    void irreversibleQuestionTakesOnlyYes_data();
+    void irreversibleQuestionTakesOnlyYes();
 };
 
 void TestShellWidgets::cleanup()
@@ -168,6 +172,36 @@ void TestShellWidgets::messageBoxLeavesItsTitleRoom()
     QCOMPARE(box.width() > plain.width(), widened);
     if (!widened)
         QCOMPARE(box.size(), plain.size());
+}
+
+void TestShellWidgets::irreversibleQuestionTakesOnlyYes_data()
+{
+    // 0: the user clicks Yes.
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("confirmed");
+    QTest::newRow("Enter") << int(Qt::Key_Return) << false;
+    QTest::newRow("Enter of the keypad") << int(Qt::Key_Enter) << false;
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << false;
+    QTest::newRow("Yes clicked") << 0 << true;
+}
+
+// The real box, as the user answers it: a key pressed without looking never does what
+// cannot be undone.
+void TestShellWidgets::irreversibleQuestionTakesOnlyYes()
+{
+    QFETCH(int, key);
+    QFETCH(bool, confirmed);
+    ModalHand<QMessageBox> hand([key](QMessageBox *box) {
+        if (key == 0)
+            QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        else
+            QTest::keyClick(box, Qt::Key(key));
+    });
+    UiPrompts prompts;
+    QCOMPARE(prompts.confirmIrreversible(nullptr, QStringLiteral("Внимание"),
+                                         QStringLiteral("Закрыть архив?")),
+             confirmed);
+    QVERIFY(hand.done());
 }
 
 VENTRIX_TEST_MAIN(TestShellWidgets)

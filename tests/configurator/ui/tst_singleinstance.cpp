@@ -1,5 +1,5 @@
 // Two real ventrix processes on a private X display: the second one is refused with a box
-// that the user closes, and ends with -1; the first one goes on running.
+// in Russian that the user closes, and ends with -1; the first one goes on running.
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -126,8 +126,8 @@ void TestSingleInstance::secondInstanceIsRefused()
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 255);
     const QString log = QString::fromUtf8(second.readAll());
-    QVERIFY2(log.contains(QStringLiteral("Warning : The application is already running!")),
-             qPrintable(log));
+    // In Russian, as everything else the program shows.
+    QVERIFY2(log.contains(QStringLiteral("Внимание : Приложение уже запущено!")), qPrintable(log));
 
     QCOMPARE(first.state(), QProcess::Running);
     first.terminate();

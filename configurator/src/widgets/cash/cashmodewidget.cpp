@@ -686,10 +686,10 @@ void CashModeWidget::frCommandErrorHandler(quint8 cmdCode, quint8 tid, QByteArra
     if (code == 0)
         return;
     if (code == FrResult::CheckOpen) {
-        if (prompts().question(this, ErrorTitle,
-                               QStringLiteral("Операция невозможна при открытом чеке. Выполнить "
-                                              "отмену текущего чека сейчас?"))
-            == QMessageBox::Yes)
+        if (prompts().confirmIrreversible(
+                    this, ErrorTitle,
+                    QStringLiteral("Операция невозможна при открытом чеке. Выполнить отмену "
+                                   "текущего чека сейчас?")))
             requestAction(PendingAction::CancelCheck);
         return;
     }

@@ -5,6 +5,7 @@
 #include "frcfgroot.h"
 #include "settings/frportsettings.h"
 #include "settings/ofdinfo.h"
+#include "ui/requestfailuretext.h"
 #include "ui/uiprompts.h"
 #include "ui/waitmessagewidget.h"
 #include "ventrixtimings.h"
@@ -246,6 +247,7 @@ void RegistrationWidget::updateSerial()
                                      .arg(tr("Serial"), serialText.toHtmlEscaped(), tr("Fs number"),
                                           status.fsNumber().toHtmlEscaped()));
         m_fsStatus = status;
+        m_fsStatusKnown = true;
         if (wasMissing && serialKnown())
             reload();
     }
@@ -360,25 +362,46 @@ void RegistrationWidget::reload()
     ui->pbGenerateRegNumber->hide();
     showWaitBox(tr("Loading Registration Data"), true);
 
+    // What could not be loaded, for the user; empty while everything came.
+    QString failed;
     if (!serialKnown()) {
         core::ZunderFullState state;
         if (m_api->getFullZunderState(state)) {
             m_fsStatus = state.fsStatus();
             m_serial = state.serial().toLongLong();
+            m_fsStatusKnown = true;
+        } else {
+            failed = tr("Заводской номер ККТ и состояние ФН не получены: данные регистрации не "
+                        "загружены, и регистрация недоступна.");
         }
     }
-    ui->pbClearFn->setVisible(!m_fsStatus.isRelease());
-    ui->pbGenerateRegNumber->setVisible(!m_fsStatus.isRelease());
+    // The buttons are for a storage known not to be a release one, never for one unknown.
+    const bool testStorage = m_fsStatusKnown && !m_fsStatus.isRelease();
+    ui->pbClearFn->setVisible(testStorage);
+    ui->pbGenerateRegNumber->setVisible(testStorage);
 
-    QList<core::Cashier> list;
-    if (m_api->getCashiers(list) && !list.isEmpty()) {
-        m_cashiers.clear();
-        enterCashiers(list);
-        loadRegistrationInfo();
+    // After a failure the next request would fail alike, after the same wait.
+    if (failed.isEmpty()) {
+        QList<core::Cashier> list;
+        if (!m_api->getCashiers(list)) {
+            failed = tr("Список кассиров не получен: данные регистрации не загружены.");
+        } else if (!list.isEmpty()) {
+            m_cashiers.clear();
+            enterCashiers(list);
+            loadRegistrationInfo();
+        }
     }
 
     checkInput(true);
     root()->closeWaitWidget();
+    if (!failed.isEmpty()) {
+        root()->prompts().critical(
+                this, tr("Reg info loading error"),
+                RequestFailureText::text(
+                        failed,
+                        RequestFailureText::commandCause(root()->busProblem(), m_api->refusal()),
+                        tr("Обновить")));
+    }
 }
 
 void RegistrationWidget::loadRegistrationInfo()

@@ -74,6 +74,8 @@ private:
     core::ZunderExternalApi *m_api;
     qint64 m_serial = 0;
     fiscal::FsStatus m_fsStatus;
+    // m_fsStatus came from the fiscal core or the bus, rather than being the default.
+    bool m_fsStatusKnown = false;
     // The fiscal core's cashiers by password.
     QMap<int, core::Cashier> m_cashiers;
 };

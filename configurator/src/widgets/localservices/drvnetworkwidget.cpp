@@ -4,7 +4,9 @@
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
 #include "settings/webgateconfig.h"
+#include "ui/requestfailuretext.h"
 #include "ui/uiprompts.h"
+#include "ui/unreadfields.h"
 #include "widgets/localservices/com0comsettingswidget.h"
 #include "widgets/localservices/servicesmanagerrestart.h"
 
@@ -27,6 +29,11 @@ UiPrompts &prompts()
     return RootSingleton<FrCfgRoot>::instance()->prompts();
 }
 
+QString busProblem()
+{
+    return RootSingleton<FrCfgRoot>::instance()->busProblem();
+}
+
 } // namespace
 
 DrvNetworkWidget::DrvNetworkWidget(QWidget *parent)
@@ -44,8 +51,21 @@ DrvNetworkWidget::DrvNetworkWidget(QWidget *parent)
     connect(ui->pbSave, &QPushButton::released, this, &DrvNetworkWidget::saveNetworkSettings);
     connect(ui->pbVornReload, &QPushButton::released, this, &DrvNetworkWidget::reloadVornSettings);
     connect(ui->pbVornSave, &QPushButton::released, this, &DrvNetworkWidget::saveVornSettings);
-    connect(ui->sbVornPort, QOverload<int>::of(&QSpinBox::valueChanged), this,
-            [this] { m_vornPortKnown = true; });
+    // Until they are read, the port, the shift closing and the model show no value: the
+    // form's are not the fiscal core's. What the user types counts as known.
+    UnreadFields::prepare(ui->sbVornPort);
+    UnreadFields::prepare(ui->sbVornModel);
+    ui->cbCloseCycle->setCheckState(Qt::PartiallyChecked);
+    // Its time, 00:00 at first, shows a dash as long as the box is unread.
+    ui->teCycleTime->setSpecialValueText(QStringLiteral("—"));
+    ui->teCycleTime->setEnabled(false);
+    // "Not read" is no state the user can choose.
+    connect(ui->cbCloseCycle, &QCheckBox::stateChanged, this, [this](int state) {
+        if (state == Qt::PartiallyChecked)
+            return;
+        ui->cbCloseCycle->setTristate(false);
+        ui->teCycleTime->setSpecialValueText(QString());
+    });
 }
 
 DrvNetworkWidget::~DrvNetworkWidget()
@@ -67,18 +87,27 @@ void DrvNetworkWidget::save()
 void DrvNetworkWidget::reloadNetworkSettings()
 {
     QStringList failures;
+    // Why the first request failed, with what to do about it.
+    QString cause;
     if (const std::optional<quint16> port = m_api->getVornPort()) {
         ui->sbVornPort->setValue(*port);
-        m_vornPortKnown = true;
     } else {
         failures << tr("TCP порт ВОРН 3.1 не получен от ядра.");
+        cause = RequestFailureText::commandCause(busProblem(), m_api->refusal());
     }
     ui->sbHttpPort->setValue(WebgateConfig().port());
-    if (const std::optional<QVariantMap> settings = m_api->getZunderSettings())
+    if (const std::optional<QVariantMap> settings = m_api->getZunderSettings()) {
         showCycleClosing(*settings);
-    else
+    } else {
         failures << tr("Настройки ядра не получены.");
-    reportNetworkFailures(failures);
+        if (cause.isEmpty())
+            cause = RequestFailureText::objectCause(busProblem());
+    }
+    if (!failures.isEmpty()) {
+        prompts().critical(
+                this, tr("Настройки сети"),
+                RequestFailureText::text(failures.join(QLatin1Char(' ')), cause, tr("Обновить")));
+    }
 }
 
 void DrvNetworkWidget::saveNetworkSettings()
@@ -86,9 +115,12 @@ void DrvNetworkWidget::saveNetworkSettings()
     QStringList failures;
     // The whole map goes back: one that was not read would wipe every other setting.
     if (std::optional<QVariantMap> settings = m_api->getZunderSettings()) {
-        settings->remove(AutoCloseCycleKey);
-        settings->remove(CycleClosingTimeKey);
-        if (ui->cbCloseCycle->isChecked()) {
+        // Shift closing that was never read stays as the fiscal core holds it.
+        if (ui->cbCloseCycle->checkState() != Qt::PartiallyChecked) {
+            settings->remove(AutoCloseCycleKey);
+            settings->remove(CycleClosingTimeKey);
+        }
+        if (ui->cbCloseCycle->checkState() == Qt::Checked) {
             settings->insert(AutoCloseCycleKey, true);
             if (ui->teCycleTime->time().isValid())
                 settings->insert(CycleClosingTimeKey, ui->teCycleTime->time().toString(TimeFormat));
@@ -103,7 +135,7 @@ void DrvNetworkWidget::saveNetworkSettings()
         failures << tr("Настройки ядра не получены: автоматическое закрытие смены не записано.");
     }
 
-    if (!m_vornPortKnown) {
+    if (!UnreadFields::isRead(ui->sbVornPort)) {
         failures << tr("TCP порт ВОРН 3.1 не записан: он не был получен от ядра. Обновите "
                        "настройки или введите порт.");
     } else if (const std::optional<quint16> port
@@ -144,7 +176,7 @@ void DrvNetworkWidget::reloadVornSettings()
 void DrvNetworkWidget::saveVornSettings()
 {
     const QString title = tr("Запись версии и модели");
-    if (ui->sbVornModel->value() == 0) {
+    if (!UnreadFields::isRead(ui->sbVornModel) || ui->sbVornModel->value() == 0) {
         prompts().critical(this, title, tr("Не корректный номер модели"));
         return;
     }
@@ -165,7 +197,11 @@ void DrvNetworkWidget::saveVornSettings()
 
 void DrvNetworkWidget::showCycleClosing(const QVariantMap &settings)
 {
+    const bool wasUnread = ui->cbCloseCycle->checkState() == Qt::PartiallyChecked;
     ui->cbCloseCycle->setChecked(settings.value(AutoCloseCycleKey).toBool());
+    // Leaving "not read" for off is no toggle; the time follows the box all the same.
+    if (wasUnread)
+        ui->teCycleTime->setEnabled(ui->cbCloseCycle->isChecked());
     if (!ui->cbCloseCycle->isChecked() || !settings.contains(CycleClosingTimeKey))
         return;
     const QTime time

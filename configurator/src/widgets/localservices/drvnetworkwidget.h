@@ -14,7 +14,8 @@ class DrvNetworkWidget;
 // The driver's settings tab: the emulated register's TCP port, the HTTP access port,
 // automatic shift closing, the emulated model data and the printer; below them the virtual
 // port pair panel, which serves its own buttons. Every read fills the fields and every write
-// takes them; a value that could not be read is never written back in its place.
+// takes them; a field shows no value until one is read, and a value that could not be read
+// is never written back in its place.
 class DrvNetworkWidget : public QWidget
 {
     Q_OBJECT
@@ -44,7 +45,4 @@ private:
 
     Ui::DrvNetworkWidget *ui;
     core::ZunderExternalApi *m_api;
-    // The port field holds the register's port as read or as the user typed it, not the
-    // field's default after a failed read.
-    bool m_vornPortKnown = false;
 };

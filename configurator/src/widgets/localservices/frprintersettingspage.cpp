@@ -4,6 +4,7 @@
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
 #include "ui/uiprompts.h"
+#include "ui/unreadfields.h"
 
 #include "slipprint/rs232printersettings.h"
 #include "zunderclient/zunderexternalapi.h"
@@ -43,9 +44,14 @@ FrPrinterSettingsPage::FrPrinterSettingsPage(QWidget *parent)
         ui->cbPrinterPort->addItem(port.portName());
     for (const char *rate : BaudRates)
         ui->cbPrinterBaudRate->addItem(QLatin1String(rate));
+    // Until the settings are read the fields show no value: the first items and the form's
+    // numbers are not the fiscal core's printer.
+    for (QComboBox *box : {ui->cbPrinterModel, ui->cbPrinterPort, ui->cbPrinterBaudRate})
+        box->setCurrentIndex(-1);
+    UnreadFields::prepare(ui->sbSymbolsPerLine);
+    UnreadFields::prepare(ui->sbEmptyStrings);
 
-    // Only now: filling the list selected the first kind, whose port and baud rate stay
-    // enabled.
+    // Only now: no kind is shown, and the port and baud rate stay enabled.
     connect(ui->cbPrinterModel, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &FrPrinterSettingsPage::printerModelChanged);
     connect(ui->pbDefaults, &QPushButton::released, this, &FrPrinterSettingsPage::saveDefaults);
@@ -87,6 +93,8 @@ void FrPrinterSettingsPage::reload()
     }
     ui->cbPrinterModel->setCurrentIndex(
             ui->cbPrinterModel->findData(int(record.type()), Qt::UserRole, Qt::MatchExactly));
+    // Also when no kind was shown before and none is now: the fields follow the kind read.
+    printerModelChanged(ui->cbPrinterModel->currentIndex());
     ui->cbPrinterPort->setCurrentIndex(ui->cbPrinterPort->findText(
             QString(record.portName()).remove(QStringLiteral("/dev/")), Qt::MatchExactly));
     ui->cbPrinterBaudRate->setCurrentIndex(
@@ -94,10 +102,19 @@ void FrPrinterSettingsPage::reload()
     ui->sbSymbolsPerLine->setValue(record.symbolsPerLine());
     ui->sbEmptyStrings->setValue(record.emptyStringsEtEnd());
     m_settings = record;
+    m_loaded = true;
 }
 
 void FrPrinterSettingsPage::save()
 {
+    // A record that was never read would go out with the fields' blanks as defaults.
+    if (!m_loaded) {
+        root()->prompts().warning(this, tr("Printer settings saving"),
+                                  tr("Настройки принтера ещё не загружены из фискального ядра, "
+                                     "поэтому ничего не записано. Нажмите \"Обновить\", "
+                                     "внесите изменения и нажмите \"Записать\"."));
+        return;
+    }
     // A box left empty shows a stored value the page has no item for: it stays as stored
     // rather than going out as kind 0, no port or baud rate 0, which the fiscal core
     // takes for a reset to its defaults.
@@ -107,8 +124,10 @@ void FrPrinterSettingsPage::save()
         m_settings.setType(core::PrinterDeviceType(ui->cbPrinterModel->currentData().toUInt()));
     if (ui->cbPrinterPort->currentIndex() >= 0)
         m_settings.setPortName(ui->cbPrinterPort->currentText());
-    m_settings.setSymbolsPerLine(ui->sbSymbolsPerLine->value());
-    m_settings.setEmptyStringsEtEnd(ui->sbEmptyStrings->value());
+    if (UnreadFields::isRead(ui->sbSymbolsPerLine))
+        m_settings.setSymbolsPerLine(ui->sbSymbolsPerLine->value());
+    if (UnreadFields::isRead(ui->sbEmptyStrings))
+        m_settings.setEmptyStringsEtEnd(ui->sbEmptyStrings->value());
     send(m_settings);
 }
 

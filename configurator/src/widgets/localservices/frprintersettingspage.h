@@ -13,8 +13,9 @@ class FrPrinterSettingsPage;
 }
 
 // The fiscal core's receipt printer: kind, serial port, baud rate, characters per line and
-// empty lines at the end. A save sends the record last read with the page's fields written
-// in, so values the page does not show go back as they came.
+// empty lines at the end. The fields show no value until the record is read. A save sends
+// the record last read with the page's fields written in, so values the page does not show
+// go back as they came; before a read it sends nothing.
 class FrPrinterSettingsPage : public QGroupBox
 {
     Q_OBJECT
@@ -43,4 +44,6 @@ private:
     Ui::FrPrinterSettingsPage *ui;
     core::ZunderExternalApi *m_api;
     core::FrPrinterSettings m_settings;
+    // m_settings came from the fiscal core.
+    bool m_loaded = false;
 };

@@ -4,6 +4,7 @@
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
 #include "settings/zunderconfig.h"
+#include "ui/requestfailuretext.h"
 #include "ui/uiprompts.h"
 #include "widgets/localservices/servicesmanagerrestart.h"
 
@@ -170,11 +171,19 @@ void VemoModeWidget::settingsChanged()
 
 void VemoModeWidget::reloadConfig()
 {
-    if (const std::optional<QVariantMap> settings = m_api->getZunderSettings())
+    if (const std::optional<QVariantMap> settings = m_api->getZunderSettings()) {
         showSettings(*settings);
-    else
-        qWarning() << "The fiscal core's settings could not be read; the fiscal-server group"
-                      " keeps what it shows";
+        return;
+    }
+    qWarning() << "The fiscal core's settings could not be read; the fiscal-server group"
+                  " keeps what it shows";
+    prompts().critical(
+            this, tr("Настройки связи с ФС"),
+            RequestFailureText::text(
+                    tr("Настройки связи с ФС не загружены: в полях осталось то, что в них было."),
+                    RequestFailureText::objectCause(
+                            RootSingleton<FrCfgRoot>::instance()->busProblem()),
+                    tr("Загрузить")));
 }
 
 void VemoModeWidget::applyChanges()

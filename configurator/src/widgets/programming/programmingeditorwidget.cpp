@@ -1,6 +1,10 @@
 #include "widgets/programming/programmingeditorwidget.h"
 
+#include "frcfgroot.h"
+#include "ui/requestfailuretext.h"
 #include "widgets/programming/programmingdatamodel.h"
+
+#include "zunderclient/zunderexternalapi.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -48,10 +52,10 @@ bool ProgrammingEditorWidget::load()
     const bool loaded = m_model->reload();
     m_view->resizeColumnsToContents();
     if (!loaded) {
-        return fail(tr("%1 не загружен: фискальное ядро не ответило или отказало. Таблица "
-                       "очищена, чтобы в ней не остались прежние данные; проверьте, что службы "
-                       "запущены, и нажмите \"Обновить\" ещё раз.")
-                            .arg(m_listName));
+        return fail(tr("%1 не загружен: таблица очищена, чтобы в ней не остались прежние данные.")
+                                    .arg(m_listName)
+                            + alsoNotLoaded(),
+                    commandCause(), tr("Обновить"));
     }
     return true;
 }
@@ -62,13 +66,13 @@ bool ProgrammingEditorWidget::save()
     if (!m_model->isLoaded()) {
         return fail(tr("%1 ещё не загружен из фискального ядра, поэтому ничего не записано. "
                        "Нажмите \"Обновить\", внесите изменения и нажмите \"Записать\".")
-                            .arg(m_listName));
+                            .arg(m_listName)
+                    + alsoNotSaved());
     }
     if (!m_model->save()) {
-        return fail(tr("%1 не записан: фискальное ядро не приняло его или не ответило. "
-                       "Изменения остались в таблице; проверьте, что службы запущены, и "
-                       "нажмите \"Записать\" ещё раз.")
-                            .arg(m_listName));
+        return fail(tr("%1 не записан: изменения остались в таблице.").arg(m_listName)
+                            + alsoNotSaved(),
+                    commandCause(), tr("Записать"));
     }
     return true;
 }
@@ -77,6 +81,22 @@ bool ProgrammingEditorWidget::fail(const QString &text)
 {
     m_errorString = text;
     return false;
+}
+
+bool ProgrammingEditorWidget::fail(const QString &what, const QString &cause, const QString &button)
+{
+    return fail(RequestFailureText::text(what, cause, button));
+}
+
+QString ProgrammingEditorWidget::commandCause() const
+{
+    return RequestFailureText::commandCause(RootSingleton<FrCfgRoot>::instance()->busProblem(),
+                                            m_model->api()->refusal());
+}
+
+QString ProgrammingEditorWidget::objectCause() const
+{
+    return RequestFailureText::objectCause(RootSingleton<FrCfgRoot>::instance()->busProblem());
 }
 
 void ProgrammingEditorWidget::onDataChanged()

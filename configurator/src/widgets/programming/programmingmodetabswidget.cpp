@@ -38,13 +38,11 @@ void ProgrammingModeTabsWidget::on_pbRefresh_clicked()
         return;
     FrCfgRoot *root = RootSingleton<FrCfgRoot>::instance();
     if (editor->hasUnsavedEdits()
-        && root->prompts().question(
-                   this, tr("Внимание"),
-                   tr("%1 изменён, но изменения не записаны. Загрузить его из фискального ядра "
-                      "заново? Изменения будут потеряны.")
-                           .arg(editor->listName()),
-                   QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
-                   != QMessageBox::Yes) {
+        && !root->prompts().confirmIrreversible(
+                this, tr("Внимание"),
+                tr("%1 изменён, но изменения не записаны. Загрузить его из фискального ядра "
+                   "заново? Изменения будут потеряны.")
+                        .arg(editor->listName()))) {
         return;
     }
     root->showWaitWidget(tr("Setting fr to programming mode"), false);

@@ -39,15 +39,15 @@ bool SectionsEditorWidget::load()
     m_taxMapLoaded = false;
     if (!ProgrammingEditorWidget::load()) {
         clearTaxRates();
-        return fail(errorString() + QLatin1Char(' ') + tr("Таблица налогов не загружена."));
+        return false;
     }
     const std::optional<core::VornTaxMap> taxMap = model()->api()->getTaxMap();
     if (!taxMap) {
         qWarning() << "The tax table could not be read; its combos are emptied";
         clearTaxRates();
         return fail(tr("Список отделов загружен, но таблицу налогов загрузить не удалось: её "
-                       "поля очищены, и она не будет записана. Проверьте, что службы запущены, "
-                       "и нажмите \"Обновить\" ещё раз."));
+                       "поля очищены, и она не будет записана."),
+                    objectCause(), tr("Обновить"));
     }
     m_taxMapLoaded = true;
     for (int i = 0; i < m_taxCombos.size(); ++i)
@@ -58,7 +58,7 @@ bool SectionsEditorWidget::load()
 bool SectionsEditorWidget::save()
 {
     if (!ProgrammingEditorWidget::save())
-        return fail(errorString() + QLatin1Char(' ') + tr("Таблица налогов не записана."));
+        return false;
     model()->readBack();
     if (!m_taxMapLoaded) {
         return fail(tr("Список отделов записан. Таблица налогов не записана: она ещё не "
@@ -69,10 +69,20 @@ bool SectionsEditorWidget::save()
     for (int i = 0; i < m_taxCombos.size(); ++i)
         taxMap.setRate(quint8(i + 1), fiscal::TaxRate(taxratecombo::shown(m_taxCombos.at(i))));
     if (!model()->api()->setTaxMap(taxMap)) {
-        return fail(tr("Список отделов записан, но таблицу налогов записать не удалось. "
-                       "Проверьте, что службы запущены, и нажмите \"Записать\" ещё раз."));
+        return fail(tr("Список отделов записан, но таблицу налогов записать не удалось."),
+                    objectCause(), tr("Записать"));
     }
     return true;
+}
+
+QString SectionsEditorWidget::alsoNotLoaded() const
+{
+    return QLatin1Char(' ') + tr("Таблица налогов не загружена.");
+}
+
+QString SectionsEditorWidget::alsoNotSaved() const
+{
+    return QLatin1Char(' ') + tr("Таблица налогов не записана.");
 }
 
 void SectionsEditorWidget::clearTaxRates()

@@ -24,6 +24,10 @@ public:
     bool load() override;
     bool save() override;
 
+protected:
+    QString alsoNotLoaded() const override;
+    QString alsoNotSaved() const override;
+
 public Q_SLOTS:
     // The layouts of this protocol family's registers for fiscal document formats 1.0 and
     // 1.05; they change the combos only.

@@ -141,8 +141,8 @@ bool ReportModeWidget::confirmed(Action action)
     const ActionInfo &row = info(action);
     if (!row.question)
         return true;
-    return root()->prompts().question(this, text(row.questionTitle), text(row.question))
-           == QMessageBox::Yes;
+    // Both questions are about what cannot be undone.
+    return root()->prompts().confirmIrreversible(this, text(row.questionTitle), text(row.question));
 }
 
 void ReportModeWidget::start(Action action)

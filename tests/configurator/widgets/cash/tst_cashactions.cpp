@@ -417,6 +417,8 @@ void TestCashActions::openCheckOffersItsCancel()
     QCOMPARE(question.text, text("Операция невозможна при открытом чеке. Выполнить отмену "
                                  "текущего чека сейчас?"));
     QCOMPARE(question.buttons, QMessageBox::Yes | QMessageBox::No);
+    // A cancelled check cannot be taken back: Enter alone leaves it open.
+    QCOMPARE(question.defaultButton, QMessageBox::No);
     if (cancel) {
         QCOMPARE(rig.waitText(), text("Перевод ККТ в кассовый режим(регистрации)"));
         QTRY_COMPARE(informations().size(), 1);

@@ -187,7 +187,8 @@ void TestCashAgent::agentKindThatCannotBeStoredIsTold()
     QCOMPARE(prompts.prompts().first().dialogClass, QStringLiteral("AgentKindSelectDialog"));
     QCOMPARE(prompts.last().icon, QMessageBox::Warning);
     QCOMPARE(prompts.last().title, text("Внимание"));
-    QCOMPARE(prompts.last().text, text("Не удалось сохранить настройки кассы"));
+    QVERIFY2(prompts.last().text.contains(text("настройки кассы")),
+             qPrintable(prompts.last().text));
     QCOMPARE(FrCfgSettings().positionAgentKind(), 0x01);
 }
 

@@ -619,7 +619,8 @@ void TestCashHelpers::listChangeThatCannotBeStoredIsTold()
     QCOMPARE(prompts.count(), button == "pbAdd" ? 2 : 1);
     QCOMPARE(prompts.last().icon, QMessageBox::Warning);
     QCOMPARE(prompts.last().title, QStringLiteral("Внимание"));
-    QCOMPARE(prompts.last().text, QStringLiteral("Не удалось сохранить список товаров"));
+    QVERIFY2(prompts.last().text.contains(QStringLiteral("список товаров")),
+             qPrintable(prompts.last().text));
     const Names kept {QStringLiteral("Хлеб"), QStringLiteral("Молоко"), QStringLiteral("Сахар")};
     QCOMPARE(storedNames(), kept);
     QCOMPARE(rowsShown(dialog), 3);

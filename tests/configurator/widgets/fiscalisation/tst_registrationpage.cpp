@@ -8,6 +8,7 @@
 #include "support/shorttimings.h"
 #include "support/ventrixtestroot.h"
 #include "support/zunderbusrig.h"
+#include "support/zunderwaits.h"
 
 #include "frcfgroot.h"
 #include "mainwindow.h"
@@ -32,6 +33,8 @@
 #include <QPushButton>
 #include <QTextDocument>
 #include <QtTest>
+
+#include <optional>
 
 namespace {
 
@@ -154,6 +157,8 @@ private Q_SLOTS:
     void reloadFillsTheForm();
     void reloadFailures_data();
     void reloadFailures();
+    void unreadStorageOffersNoStorageButtons_data();
+    void unreadStorageOffersNoStorageButtons();
     void clearFnAndGenerationFollowTheStorage_data();
     void clearFnAndGenerationFollowTheStorage();
     void modeBoxesSetTheForm();
@@ -432,8 +437,9 @@ void TestRegistrationPage::reloadFailures_data()
 
     const QString getCashiers = QStringLiteral("getcashiers");
     const QString getInfo = QStringLiteral("getregistrationinfo");
-    QTest::newRow("cashiers refused")
-            << getCashiers << true << QStringList {getCashiers} << QString();
+    // Said, with the fiscal core's words and the button that tries again.
+    QTest::newRow("cashiers refused") << getCashiers << true << QStringList {getCashiers}
+                                      << QStringLiteral("нет данных регистрации");
     QTest::newRow("no cashiers") << QStringLiteral("empty cashiers") << true
                                  << QStringList {getCashiers} << QString();
     QTest::newRow("registration data refused, registered")
@@ -470,8 +476,46 @@ void TestRegistrationPage::reloadFailures()
         QCOMPARE(ventrixtest::prompts().count(), 1);
         QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Critical);
         QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Reg info loading error"));
-        QCOMPARE(ventrixtest::prompts().last().text, message);
+        QVERIFY2(ventrixtest::prompts().last().text.contains(message),
+                 qPrintable(ventrixtest::prompts().last().text));
     }
+}
+
+void TestRegistrationPage::unreadStorageOffersNoStorageButtons_data()
+{
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("refused") << true;
+    QTest::newRow("unanswered") << false;
+}
+
+// Without the serial and the storage's state the page stays grey and says why; the buttons
+// of a test storage are not offered for a storage that is unknown.
+void TestRegistrationPage::unreadStorageOffersNoStorageButtons()
+{
+    QFETCH(bool, answered);
+    std::optional<ZunderWaits> silence;
+    if (answered) {
+        m_bus.zunder.refuse(QStringLiteral("getfullstate"), 2, QStringLiteral("ФН не подключен"));
+    } else {
+        m_bus.zunder.ignore(QStringLiteral("getfullstate"));
+        silence.emplace(ZunderWaits::SilenceMs);
+    }
+    click("pbRefresh");
+    silence.reset();
+    // The cashiers would fail alike, after the same wait.
+    QCOMPARE(commandNames(), QStringList {QStringLiteral("getfullstate")});
+    QVERIFY(!child<QPushButton>("pbClearFn")->isVisible());
+    QVERIFY(!child<QPushButton>("pbGenerateRegNumber")->isVisible());
+    QVERIFY(!child<QGroupBox>("gbRegistration")->isEnabled());
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    const PromptRecorder::Prompt told = ventrixtest::prompts().last();
+    QCOMPARE(told.icon, QMessageBox::Critical);
+    const QString cause = answered ? QStringLiteral("ФН не подключен")
+                                   : QStringLiteral("Фискальное ядро не ответило");
+    QVERIFY2(told.text.contains(cause) && told.text.contains(QStringLiteral("\"Обновить\"")),
+             qPrintable(told.text));
+    for (const WaitMessageWidget *waitBox : waitBoxes())
+        QVERIFY(!waitBox->isVisible());
 }
 
 void TestRegistrationPage::clearFnAndGenerationFollowTheStorage_data()
@@ -914,12 +958,13 @@ void TestRegistrationPage::registeringCashier()
     QCOMPARE(prompts.count(), 1);
     QCOMPARE(prompts.last().icon, QMessageBox::Warning);
     QCOMPARE(prompts.last().title, Attention);
-    QCOMPARE(prompts.last().text,
-             number == 0 ? QStringLiteral("Нет кассира, пароль которого совпадает с паролем "
-                                          "подключения к ККТ. Проверьте пароль подключения и "
-                                          "список кассиров.")
-                         : QStringLiteral("Не удалось получить список кассиров. Проверьте, что "
-                                          "службы запущены."));
+    // Why, and what to look at.
+    const QStringList said = number == 0 ? QStringList {QStringLiteral("Нет кассира"),
+                                                        QStringLiteral("пароль подключения")}
+                                         : QStringList {QStringLiteral("список кассиров"),
+                                                        QStringLiteral("службы запущены")};
+    for (const QString &part : said)
+        QVERIFY2(prompts.last().text.contains(part), qPrintable(prompts.last().text));
 }
 
 void TestRegistrationPage::regNumberGeneration_data()

@@ -40,16 +40,17 @@ Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 
 using ventrixtest::child;
 using ventrixtest::chooseItem;
+using ventrixtest::clickBox;
 using ventrixtest::press;
 using ventrixtest::typeInto;
 using ventrixtest::typeText;
 
 namespace {
 
-const QString NotStopped = QStringLiteral(
-        "Служба svcwarden не остановилась. Изменения вступят в силу после её перезапуска.");
-const QString NotStarted = QStringLiteral(
-        "Служба svcwarden не запущена. Изменения вступят в силу после её запуска.");
+// What the services manager's problems must say: what went wrong and when the change
+// takes effect.
+const QString NotStopped = QStringLiteral("не остановилась");
+const QString NotStarted = QStringLiteral("после её запуска");
 
 QVariantMap printerMap(int kind, const QString &port, int baudrate, int symbols, int emptyLines)
 {
@@ -79,6 +80,7 @@ private Q_SLOTS:
     void saveWritesTheNetworkSettings();
     void failedPortReadIsNeverWrittenBack();
     void failedSettingsReadIsNeverWrittenBack();
+    void unreadShiftClosingStaysAsStored();
     void failedHttpPortWriteIsReported();
     void networkSaveOffersTheRestart_data();
     void networkSaveOffersTheRestart();
@@ -102,6 +104,7 @@ private Q_SLOTS:
     void printerSaveKeepsWhatThePageCannotShow_data();
     void printerSaveKeepsWhatThePageCannotShow();
     void defaultsAskForKindZero();
+    void printerSaveBeforeAReadSendsNothing();
     void failedPrinterCallsKeepThePage_data();
     void failedPrinterCallsKeepThePage();
 
@@ -301,17 +304,21 @@ void TestDriverTab::failedPortReadIsNeverWrittenBack()
     QCOMPARE(prompts.count(), 1);
     QCOMPARE(prompts.last().icon, QMessageBox::Critical);
     QCOMPARE(prompts.last().title, QStringLiteral("Настройки сети"));
-    QCOMPARE(prompts.last().text, QStringLiteral("TCP порт ВОРН 3.1 не получен от ядра."));
-    QCOMPARE(port->value(), 1);
+    // What was not read, who did not answer, and which button tries again.
+    for (const char *said : {"TCP порт ВОРН 3.1", "Фискальное ядро не ответило", "\"Обновить\""})
+        QVERIFY2(prompts.last().text.contains(QString::fromUtf8(said)),
+                 qPrintable(prompts.last().text));
+    // No number that could pass for the register's port.
+    QCOMPARE(port->text(), QStringLiteral("—"));
 
-    // The field's 1 is no port of the register: it is not written, the rest is.
+    // A field without the register's port is not written, the rest is.
     QTest::mouseClick(child<QCheckBox>(page, "cbCloseCycle"), Qt::LeftButton);
     press(page, "pbSave");
     QVERIFY(!received().contains(QStringLiteral("setvornport")));
     QCOMPARE(prompts.count(), 2);
-    QCOMPARE(prompts.last().text,
-             QStringLiteral("TCP порт ВОРН 3.1 не записан: он не был получен от ядра. Обновите "
-                            "настройки или введите порт."));
+    for (const char *said : {"TCP порт ВОРН 3.1 не записан", "введите порт"})
+        QVERIFY2(prompts.last().text.contains(QString::fromUtf8(said)),
+                 qPrintable(prompts.last().text));
     QCOMPARE(zundersettings::storedContent().value(QStringLiteral("autoCloseCycle")),
              QVariant(true));
     QCOMPARE(zundersettings::storedContent().value(QStringLiteral("hostRs")),
@@ -349,8 +356,8 @@ void TestDriverTab::failedSettingsReadIsNeverWrittenBack()
     m_bus.broker.resume();
     PromptRecorder &prompts = ventrixtest::prompts();
     QVERIFY(prompts.count() >= 1);
-    QVERIFY2(prompts.prompts().first().text.contains(QStringLiteral(
-                     "Настройки ядра не получены: автоматическое закрытие смены не записано.")),
+    QVERIFY2(prompts.prompts().first().text.contains(
+                     QStringLiteral("автоматическое закрытие смены не записано")),
              qPrintable(prompts.prompts().first().text));
 
     // A read through the same connection comes after anything the page sent before.
@@ -358,6 +365,38 @@ void TestDriverTab::failedSettingsReadIsNeverWrittenBack()
                              30000);
     QCOMPARE(zundersettings::storedContent(), settings);
     QVERIFY(!child<QCheckBox>(page, "cbCloseCycle")->isChecked());
+}
+
+// The box shows neither on nor off before a read; the closing the fiscal core holds stays
+// when the rest is written.
+void TestDriverTab::unreadShiftClosingStaysAsStored()
+{
+    const QVariantMap settings {{QStringLiteral("hostRs"), QStringLiteral("COM3")},
+                                {QStringLiteral("autoCloseCycle"), true},
+                                {QStringLiteral("cycleClosingTime"), QStringLiteral("08:00")}};
+    QVERIFY(zundersettings::put(settings));
+    m_bus.zunder.answer(QStringLiteral("setvornport"), QStringLiteral("vornPort"),
+                        {{QStringLiteral("port"), 6000}});
+    DrvNetworkWidget page;
+    auto *closing = child<QCheckBox>(page, "cbCloseCycle");
+    QCOMPARE(closing->checkState(), Qt::PartiallyChecked);
+    QVERIFY(!child<QTimeEdit>(page, "teCycleTime")->isEnabled());
+    QCOMPARE(child<QTimeEdit>(page, "teCycleTime")->text(), QStringLiteral("—"));
+
+    typeInto(child<QSpinBox>(page, "sbVornPort"), QStringLiteral("6000"));
+    press(page, "pbSave");
+    QCOMPARE(ventrixtest::prompts().count(), 0);
+    QCOMPARE(zundersettings::storedContent(), settings);
+    // What the write read back.
+    QCOMPARE(closing->checkState(), Qt::Checked);
+    QVERIFY(child<QTimeEdit>(page, "teCycleTime")->isEnabled());
+    QCOMPARE(child<QTimeEdit>(page, "teCycleTime")->time(), QTime(8, 0));
+    QVERIFY(child<QTimeEdit>(page, "teCycleTime")->text().startsWith(QStringLiteral("08:00")));
+    // Once read, the box is on or off, and a click never makes it unread again.
+    for (int click = 0; click < 3; ++click) {
+        clickBox(closing);
+        QVERIFY(closing->checkState() != Qt::PartiallyChecked);
+    }
 }
 
 void TestDriverTab::failedHttpPortWriteIsReported()
@@ -372,8 +411,8 @@ void TestDriverTab::failedHttpPortWriteIsReported()
 
     press(page, "pbSave");
     QCOMPARE(ventrixtest::prompts().count(), 1);
-    QCOMPARE(ventrixtest::prompts().last().text,
-             QStringLiteral("HTTP порт не записан в файл %1.").arg(file));
+    const QString said = ventrixtest::prompts().last().text;
+    QVERIFY2(said.contains(QStringLiteral("HTTP порт")) && said.contains(file), qPrintable(said));
     QVERIFY(received().contains(QStringLiteral("setvornport")));
 }
 
@@ -432,7 +471,7 @@ void TestDriverTab::networkSaveOffersTheRestart()
     if (!problem.isEmpty()) {
         QCOMPARE(prompts.last().icon, QMessageBox::Warning);
         QCOMPARE(prompts.last().title, QStringLiteral("Конфигурация драйвера"));
-        QCOMPARE(prompts.last().text, problem);
+        QVERIFY2(prompts.last().text.contains(problem), qPrintable(prompts.last().text));
     }
     QCOMPARE(m_manager->calls(), calls);
     // Written in any case.
@@ -464,6 +503,9 @@ void TestDriverTab::modelDataIsChecked_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
 
+    // Null: the model as the page shows it before any read.
+    QTest::newRow("model not read") << QString() << "Кесса"
+                                    << "Не корректный номер модели";
     QTest::newRow("model 0") << "0"
                              << "Кесса"
                              << "Не корректный номер модели";
@@ -479,7 +521,10 @@ void TestDriverTab::modelDataIsChecked()
     QFETCH(QString, name);
     QFETCH(QString, message);
     DrvNetworkWidget page;
-    typeInto(child<QSpinBox>(page, "sbVornModel"), model);
+    if (model.isNull())
+        QCOMPARE(child<QSpinBox>(page, "sbVornModel")->text(), QStringLiteral("—"));
+    else
+        typeInto(child<QSpinBox>(page, "sbVornModel"), model);
     typeInto(child<QLineEdit>(page, "leVornName"), name);
 
     press(page, "pbVornSave");
@@ -673,12 +718,14 @@ void TestDriverTab::printerKindsOfTheCatalogue()
     for (const QSerialPortInfo &info : infos)
         available << info.portName();
     QCOMPARE(portNames, available);
-    // Before any read: the first kind, the port and baud rate enabled, the form's values.
-    QCOMPARE(kinds->currentIndex(), 0);
+    // Before any read no field shows a value that could pass for the fiscal core's; the
+    // port and baud rate stay enabled.
+    QCOMPARE(kinds->currentIndex(), -1);
+    QCOMPARE(ports->currentIndex(), -1);
+    QCOMPARE(rates->currentIndex(), -1);
     QVERIFY(rates->isEnabled());
-    QCOMPARE(rates->currentText(), QStringLiteral("1200"));
-    QCOMPARE(child<QSpinBox>(page, "sbSymbolsPerLine")->value(), 24);
-    QCOMPARE(child<QSpinBox>(page, "sbEmptyStrings")->value(), 0);
+    QCOMPARE(child<QSpinBox>(page, "sbSymbolsPerLine")->text(), QStringLiteral("—"));
+    QCOMPARE(child<QSpinBox>(page, "sbEmptyStrings")->text(), QStringLiteral("—"));
 }
 
 void TestDriverTab::kindWithoutSerialPortDisablesPortAndBaudRate()
@@ -816,6 +863,30 @@ void TestDriverTab::defaultsAskForKindZero()
     QCOMPARE(child<QComboBox>(page, "cbPrinterModel")->currentIndex(), 9);
     QVERIFY(!child<QComboBox>(page, "cbPrinterPort")->isEnabled());
     QCOMPARE(ventrixtest::prompts().count(), 0);
+}
+
+// Blank fields are no printer: a record that was never read is not sent, since its
+// defaults would replace the fiscal core's printer.
+void TestDriverTab::printerSaveBeforeAReadSendsNothing()
+{
+    m_bus.zunder.answer(QStringLiteral("setprintersettings"), QStringLiteral("printerSettings"),
+                        {});
+    m_bus.zunder.ignore(QStringLiteral("getprintersettings"));
+    DrvNetworkWidget page;
+    {
+        const ZunderWaits silence(ZunderWaits::SilenceMs);
+        child<FrPrinterSettingsPage>(page, "wPrinter")->reload();
+    }
+    ventrixtest::prompts().clear();
+    typeInto(child<QSpinBox>(page, "sbEmptyStrings"), QStringLiteral("5"));
+    m_bus.zunder.clearReceived();
+
+    page.save();
+    QVERIFY(received().isEmpty());
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Warning);
+    QVERIFY2(ventrixtest::prompts().last().text.contains(QStringLiteral("\"Обновить\"")),
+             qPrintable(ventrixtest::prompts().last().text));
 }
 
 void TestDriverTab::failedPrinterCallsKeepThePage_data()

@@ -96,10 +96,13 @@ void TestE2eDriverTab::failedPortReadIsNeverWrittenBack()
         press(page, "pbReload");
     }
     QCOMPARE(prompts.count(), 1);
-    QCOMPARE(prompts.last().text, QStringLiteral("TCP порт ВОРН 3.1 не получен от ядра."));
-    QCOMPARE(child<QSpinBox>(page, "sbVornPort")->value(), 1);
+    // What was not read, from whom, and the button that tries again.
+    for (const char *said : {"TCP порт ВОРН 3.1", "Фискальное ядро", "\"Обновить\""})
+        QVERIFY2(prompts.last().text.contains(QString::fromUtf8(said)),
+                 qPrintable(prompts.last().text));
+    QCOMPARE(child<QSpinBox>(page, "sbVornPort")->text(), QStringLiteral("—"));
 
-    // kovar is back, but the page never learnt its port: port 1 must not reach it.
+    // kovar is back, but the page never learnt its port: no port may reach it.
     QVERIFY2(m_road.startKovar(), qPrintable(m_road.errorString()));
     QTRY_COMPARE_WITH_TIMEOUT(kovarVornPort(), int(m_road.kovarPort()), 60000);
     press(page, "pbSave");

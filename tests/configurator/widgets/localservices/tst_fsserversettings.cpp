@@ -417,19 +417,27 @@ void TestFsServerSettings::failedReadKeepsTheFieldsAndWritesNothing()
 
     // A broker that hangs answers no read; a write would reach it once it is back.
     m_bus.broker.pause();
+    bool applied = false;
     {
         const ZunderWaits silence(ZunderWaits::SilenceMs, ZunderWaits::CommandsAndObjects);
         press(page.box, "pbReload");
-        QCOMPARE(page.field("leCashier"), account.login);
-        QVERIFY(page.apply());
+        applied = page.apply();
     }
     m_bus.broker.resume();
+    QVERIFY(applied);
 
+    // The failed load is said, with the button that tries again, and so is the save that
+    // needed the settings.
     PromptRecorder &prompts = ventrixtest::prompts();
-    QCOMPARE(prompts.count(), 1);
-    QCOMPARE(prompts.last().title, QStringLiteral("Настройки связи с ФС"));
-    QCOMPARE(prompts.last().text, QStringLiteral("Настройки ядра не получены: настройки связи с "
-                                                 "ФС не сохранены."));
+    QCOMPARE(prompts.count(), 2);
+    for (const PromptRecorder::Prompt &prompt : prompts.prompts())
+        QCOMPARE(prompt.title, QStringLiteral("Настройки связи с ФС"));
+    const QString loadSaid = prompts.prompts().first().text;
+    QVERIFY2(loadSaid.contains(QStringLiteral("не загружены"))
+                     && loadSaid.contains(QStringLiteral("\"Загрузить\"")),
+             qPrintable(loadSaid));
+    QVERIFY2(prompts.last().text.contains(QStringLiteral("настройки связи с ФС не сохранены")),
+             qPrintable(prompts.last().text));
     QCOMPARE(page.field("leCashier"), account.login);
     QCOMPARE(page.field("leCashierPassword"), account.password);
 
@@ -463,8 +471,9 @@ void TestFsServerSettings::sessionThatCannotBeKeptIsTold()
     const PromptRecorder::Prompt told = prompts.prompts().first();
     QCOMPARE(told.icon, QMessageBox::Warning);
     QCOMPARE(told.title, QStringLiteral("Настройки связи с ФС"));
-    QCOMPARE(told.text, QStringLiteral("Кассир и ид клиента не сохранены в настройках связи с "
-                                       "сервером: они действуют до закрытия программы."));
+    QVERIFY2(told.text.contains(QStringLiteral("не сохранены"))
+                     && told.text.contains(QStringLiteral("до закрытия программы")),
+             qPrintable(told.text));
     QVERIFY(link.open(QIODevice::ReadOnly));
     QCOMPARE(link.readAll(), before);
 }

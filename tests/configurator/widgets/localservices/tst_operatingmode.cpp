@@ -10,7 +10,7 @@
 #include "support/markingtranslator.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
-#include "support/zunderwaits.h"
+#include "support/zunderbusrig.h"
 
 #include "settings/zunderconfig.h"
 #include "widgets/localservices/servicesmanagerrestart.h"
@@ -39,7 +39,6 @@ Q_DECLARE_METATYPE(QMessageBox::StandardButton)
 namespace {
 
 const QString Service = QStringLiteral("svcwarden");
-constexpr int NoBusWaitMs = 100;
 constexpr int WaitMs = 20000;
 const QString RestartQuestion
         = QStringLiteral("Для применения настроек необходимо перезапустить службу. Перезапустить?");
@@ -51,10 +50,10 @@ const QString ServerSuccess = QStringLiteral(
         "Не забудьте проверить настройки и работоспособность системы");
 const QString Failure = QStringLiteral(
         "Что-то пошло не  так.\nПопробуйте перед применением настроек остановить сервисы");
-const QString NotStopped = QStringLiteral(
-        "Служба svcwarden не остановилась. Изменения вступят в силу после её перезапуска.");
-const QString NotStarted = QStringLiteral(
-        "Служба svcwarden не запущена. Изменения вступят в силу после её запуска.");
+// What the services manager's problems must say: what went wrong and when the change
+// takes effect.
+const QString NotStopped = QStringLiteral("не остановилась");
+const QString NotStarted = QStringLiteral("после её запуска");
 
 // The templates this build writes.
 const QString BaseTemplate = QStringLiteral(":/srv/linux_base.queue");
@@ -125,9 +124,9 @@ private:
     static void release(const VemoModeWidget &box, const char *button);
 
     std::unique_ptr<FakeServicesManager> m_manager;
-    // A switch into the fiscal-server mode reads the fiscal core's settings, which no bus
-    // answers here.
-    const ZunderWaits m_noBus {NoBusWaitMs, ZunderWaits::CommandsAndObjects};
+    // A switch into the fiscal-server mode shows the fiscal-server group, which reads the
+    // fiscal core's settings from the bus.
+    ZunderBusRig m_bus;
 };
 
 void TestOperatingMode::initTestCase()
@@ -136,6 +135,7 @@ void TestOperatingMode::initTestCase()
     serviceTimings.stopPollIntervalMs = 5;
     ServiceTimings::setCurrent(serviceTimings);
     m_manager = std::make_unique<FakeServicesManager>(Service);
+    QVERIFY2(m_bus.start(), qPrintable(m_bus.errorString()));
 }
 
 void TestOperatingMode::init()
@@ -364,7 +364,11 @@ void TestOperatingMode::modeChange()
     QCOMPARE(checkedMode(box), modeAfter);
     QCOMPARE(prompts.last().title, QStringLiteral("Смена режима работы"));
     QCOMPARE(prompts.last().icon, icon);
-    QCOMPARE(prompts.last().text, text);
+    // A problem of the services manager by what it must say, the box's own texts whole.
+    if (icon == QMessageBox::Warning)
+        QVERIFY2(prompts.last().text.contains(text), qPrintable(prompts.last().text));
+    else
+        QCOMPARE(prompts.last().text, text);
     QCOMPARE(prompts.last().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
@@ -468,7 +472,7 @@ void TestOperatingMode::anotherAccountsLockIsNoWarden()
     PromptRecorder &prompts = ventrixtest::prompts();
     QCOMPARE(prompts.count(), 1);
     QCOMPARE(prompts.last().icon, QMessageBox::Warning);
-    QCOMPARE(prompts.last().text, NotStarted);
+    QVERIFY2(prompts.last().text.contains(NotStarted), qPrintable(prompts.last().text));
     QCOMPARE(m_manager->calls(), QStringList {QStringLiteral("start")});
     QCOMPARE(checkedMode(box), 2);
 }

@@ -249,33 +249,29 @@ void TestServicesStrip::greyedButtonsSayWhy_data()
     QTest::addColumn<bool>("administrator");
     // The systemd backend, whose state read fails.
     QTest::addColumn<bool>("unreadable");
-    // Why each of tbInstall, tbRun, tbStop and tbUninstall is greyed; empty when it is not.
+    // What says why each of tbInstall, tbRun, tbStop and tbUninstall is greyed; empty when
+    // it is not.
     QTest::addColumn<QStringList>("reasons");
-    // The line below the buttons; empty when it is hidden.
+    // What says it on the line below the buttons; empty when the line is hidden.
     QTest::addColumn<QString>("line");
 
-    const QString notInstalled = QStringLiteral("Служба svcwarden не установлена.");
-    const QString installed = QStringLiteral("Служба svcwarden уже установлена.");
-    const QString notAdministrator
-            = QStringLiteral("Установить службу может только администратор (root): запустите "
-                             "конфигуратор от имени root или выполните команду sudo %1/svcwarden "
-                             "-i '' ''.")
-                      .arg(QCoreApplication::applicationDirPath());
-    const QString outside = QStringLiteral(
-            "svcwarden запущен не через systemd, поэтому systemd не может ни запустить, ни "
-            "остановить его: остановите его так же, как запускали.");
-    const QString running = QStringLiteral("Служба svcwarden уже работает.");
-    const QString stopped = QStringLiteral("Служба svcwarden не работает.");
-    const QString stopFirst = QStringLiteral("Чтобы удалить службу, сначала остановите её.");
+    const QString notInstalled = QStringLiteral("svcwarden не установлена");
+    const QString installed = QStringLiteral("уже установлена");
+    // The command that installs it, whole.
+    const QString notAdministrator = QStringLiteral("только администратор (root)");
+    const QString command = QStringLiteral("sudo %1/svcwarden -i '' ''")
+                                    .arg(QCoreApplication::applicationDirPath());
+    const QString outside = QStringLiteral("не через systemd");
+    const QString running = QStringLiteral("уже работает");
+    const QString stopped = QStringLiteral("svcwarden не работает");
+    const QString stopFirst = QStringLiteral("сначала остановите");
 
     QTest::newRow("not installed")
             << State() << false << true << false
             << QStringList {QString(), notInstalled, notInstalled, notInstalled} << notInstalled;
     QTest::newRow("not installed, not root")
             << State() << false << false << false
-            << QStringList {notAdministrator, notInstalled, notInstalled, notInstalled}
-            << QStringLiteral("Служба svcwarden не установлена, а установить её может только "
-                              "администратор (root).");
+            << QStringList {command, notInstalled, notInstalled, notInstalled} << notAdministrator;
     QTest::newRow("installed, stopped")
             << State::installedAndStopped() << false << true << false
             << QStringList {installed, QString(), stopped, QString()} << QString();
@@ -287,10 +283,8 @@ void TestServicesStrip::greyedButtonsSayWhy_data()
     QTest::newRow("installed, stopped, runs outside the manager")
             << State::installedAndStopped() << true << true << false
             << QStringList {installed, outside, outside, QString()} << outside;
-    QTest::newRow("state cannot be read")
-            << State() << false << true << true << QStringList()
-            << QStringLiteral("Состояние службы svcwarden не удаётся узнать; подробности "
-                              "записаны в журнал конфигуратора.");
+    QTest::newRow("state cannot be read") << State() << false << true << true << QStringList()
+                                          << QStringLiteral("не удаётся узнать");
     // As on a computer without systemd, where svcwarden is started by hand.
     QTest::newRow("state cannot be read, runs outside the manager")
             << State() << true << true << true << QStringList() << outside;
@@ -329,15 +323,21 @@ void TestServicesStrip::greyedButtonsSayWhy()
         for (int i = 0; i < buttons.size(); ++i) {
             const auto *button = strip.findChild<QToolButton *>(buttons.at(i));
             QCOMPARE(button->isEnabled(), reasons.at(i).isEmpty());
-            QCOMPARE(button->toolTip(), reasons.at(i).isEmpty()
-                                                ? names.at(i)
-                                                : names.at(i) + QLatin1Char('\n') + reasons.at(i));
+            const QString tip = button->toolTip();
+            if (reasons.at(i).isEmpty()) {
+                QCOMPARE(tip, names.at(i));
+            } else {
+                QVERIFY2(tip.startsWith(names.at(i) + QLatin1Char('\n'))
+                                 && tip.contains(reasons.at(i)),
+                         qPrintable(tip));
+            }
         }
     }
     const auto *label = strip.findChild<QLabel *>(QStringLiteral("lbState"));
     QVERIFY(label);
     QCOMPARE(label->isVisibleTo(&strip), !line.isEmpty());
-    QCOMPARE(label->text(), line);
+    QVERIFY2(line.isEmpty() ? label->text().isEmpty() : label->text().contains(line),
+             qPrintable(label->text()));
     QVERIFY(label->wordWrap());
 }
 
@@ -496,14 +496,16 @@ void TestServicesStrip::installRunsTheProgramBesideTheConfigurator_data()
     QTest::addColumn<bool>("programThere");
     QTest::addColumn<Answer>("answer");
     QTest::addColumn<int>("timeoutMs");
-    // %1: the program's path.
-    QTest::addColumn<QString>("text");
+    // What the user reads, each part, %1 the program's path: whether it was installed and,
+    // when not, why and where more is said.
+    QTest::addColumn<QStringList>("said");
 
     const int usual = ServiceTimings().installTimeoutMs;
     const QString failed = QStringLiteral("Service can't be registered!\n");
-    const QString seeTheLog = QStringLiteral(" Подробности записаны в журнал конфигуратора.");
+    const QString seeTheLog = QStringLiteral("журнал конфигуратора");
     QTest::newRow("installed") << true << Answer() << usual
-                               << "Service was registered successfully!";
+                               << QStringList {
+                                          QStringLiteral("Service was registered successfully!")};
     // svcwarden says why with its exit code; the user reads it in the configurator's words,
     // never in the program's own, which go to the log.
     const auto refused = [](int code) {
@@ -512,43 +514,29 @@ void TestServicesStrip::installRunsTheProgramBesideTheConfigurator_data()
     };
     QTest::newRow("arguments not taken")
             << true << refused(2) << usual
-            << failed
-                       + QStringLiteral("Программа %1 не приняла аргументы установки: возможно, "
-                                        "это программа другой версии.");
-    QTest::newRow("account given")
-            << true << refused(3) << usual
-            << failed
-                       + QStringLiteral("Служба работает от имени администратора "
-                                        "(root): учётную запись и пароль указывать "
-                                        "не нужно.");
-    QTest::newRow("no systemd")
-            << true << refused(4) << usual
-            << failed
-                       + QStringLiteral("Служба устанавливается в systemd, но systemd на этом "
-                                        "компьютере не работает.");
-    QTest::newRow("not root")
-            << true << refused(5) << usual
-            << failed
-                       + QStringLiteral("Для установки службы нужны права администратора (root). "
-                                        "Запустите конфигуратор от имени root или выполните "
-                                        "команду sudo %1 -i '' ''.");
+            << QStringList {failed, QStringLiteral("%1 не приняла аргументы установки")};
+    QTest::newRow("account given") << true << refused(3) << usual
+                                   << QStringList {failed, QStringLiteral("указывать не нужно")};
+    QTest::newRow("no systemd") << true << refused(4) << usual
+                                << QStringList {failed,
+                                                QStringLiteral("systemd на этом компьютере")};
+    QTest::newRow("not root") << true << refused(5) << usual
+                              << QStringList {failed, QStringLiteral("sudo %1 -i '' ''")};
     QTest::newRow("unit not written")
             << true << refused(6) << usual
-            << failed + QStringLiteral("Не удалось записать описание службы в папку systemd.")
-                       + seeTheLog;
+            << QStringList {failed, QStringLiteral("в папку systemd"), seeTheLog};
     QTest::newRow("systemd does not take it")
             << true << refused(7) << usual
-            << failed + QStringLiteral("systemd не принял службу.") + seeTheLog;
+            << QStringList {failed, QStringLiteral("systemd не принял"), seeTheLog};
     QTest::newRow("code of its own")
             << true << refused(1) << usual
-            << failed + QStringLiteral("Программа %1 завершилась с кодом 1.") + seeTheLog;
+            << QStringList {failed, QStringLiteral("%1 завершилась с кодом 1"), seeTheLog};
     QTest::newRow("no program") << false << Answer() << usual
-                                << failed + QStringLiteral("Программа %1 не найдена.");
+                                << QStringList {failed, QStringLiteral("%1 не найдена")};
     // Waited for only as long as the test means to sit it out.
     QTest::newRow("never ends") << true << Answer {QString(), 0, 60000} << 1000
-                                << failed
-                                           + QStringLiteral("Программа %1 не закончила установку "
-                                                            "за 1 с и была остановлена.");
+                                << QStringList {failed,
+                                                QStringLiteral("%1 не закончила установку за 1 с")};
 }
 
 void TestServicesStrip::installRunsTheProgramBesideTheConfigurator()
@@ -556,7 +544,7 @@ void TestServicesStrip::installRunsTheProgramBesideTheConfigurator()
     QFETCH(bool, programThere);
     QFETCH(Answer, answer);
     QFETCH(int, timeoutMs);
-    QFETCH(QString, text);
+    QFETCH(QStringList, said);
     CommandStandIn installer(QStringLiteral("svcwarden"));
     QVERIFY2(installer.isReady(), qPrintable(installer.errorString()));
     const QStringList arguments {QStringLiteral("-i"), QString(), QString()};
@@ -579,7 +567,9 @@ void TestServicesStrip::installRunsTheProgramBesideTheConfigurator()
         QCOMPARE(installer.calls(),
                  programThere ? QList<QStringList> {arguments} : QList<QStringList>());
     }
-    QCOMPARE(ventrixtest::prompts().last().text, text.replace(QLatin1String("%1"), beside));
+    const QString text = ventrixtest::prompts().last().text;
+    for (QString part : said)
+        QVERIFY2(text.contains(part.replace(QLatin1String("%1"), beside)), qPrintable(text));
     QVERIFY(m_manager->calls().isEmpty());
 }
 

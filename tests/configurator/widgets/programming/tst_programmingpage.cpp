@@ -161,51 +161,62 @@ QVariantMap errorAnswer()
                           {QStringLiteral("resultDescription"), QStringLiteral("refused")}}}};
 }
 
-QString notLoadedText(const QString &list)
+const QStringList ListNames = {QStringLiteral("Список кассиров"), QStringLiteral("Список отделов"),
+                               QStringLiteral("Список скидок и наценок")};
+
+// Why a request failed, as the user reads it: the fiscal core's refusal (errorAnswer and
+// the scripted refusals say "refused") or its silence.
+QString coreCause(bool answered)
 {
-    return QStringLiteral("%1 ещё не загружен из фискального ядра, поэтому ничего не записано. "
-                          "Нажмите \"Обновить\", внесите изменения и нажмите \"Записать\".")
-            .arg(list);
+    return answered ? QStringLiteral("Фискальное ядро отказало: refused")
+                    : QStringLiteral("Фискальное ядро не ответило");
 }
 
-QString notSavedText(const QString &list)
+// What the user must read about the tab's list that was not written or loaded: its name,
+// what became of it, why, and the button to press then; for the sections, the tax table's
+// fate too.
+QStringList notLoadedYet(int tab)
 {
-    return QStringLiteral("%1 не записан: фискальное ядро не приняло его или не ответило. "
-                          "Изменения остались в таблице; проверьте, что службы запущены, и "
-                          "нажмите \"Записать\" ещё раз.")
-            .arg(list);
+    QStringList parts {ListNames.at(tab), QStringLiteral("ещё не загружен"),
+                       QStringLiteral("\"Обновить\"")};
+    if (tab == 1)
+        parts << QStringLiteral("Таблица налогов не записана");
+    return parts;
 }
 
-const QString TaxMapNotSaved = QStringLiteral(" Таблица налогов не записана.");
-
-QString notFetchedText(const QString &list)
+QStringList notSaved(int tab, bool answered)
 {
-    return QStringLiteral("%1 не загружен: фискальное ядро не ответило или отказало. Таблица "
-                          "очищена, чтобы в ней не остались прежние данные; проверьте, что "
-                          "службы запущены, и нажмите \"Обновить\" ещё раз.")
-            .arg(list);
+    QStringList parts {ListNames.at(tab), QStringLiteral("не записан"),
+                       QStringLiteral("остались в таблице"), coreCause(answered),
+                       QStringLiteral("\"Записать\"")};
+    if (tab == 1)
+        parts << QStringLiteral("Таблица налогов не записана");
+    return parts;
 }
 
-const QString TaxMapNotFetched = QStringLiteral(" Таблица налогов не загружена.");
-
-const QString TaxMapAloneNotFetched = QStringLiteral(
-        "Список отделов загружен, но таблицу налогов загрузить не удалось: её поля очищены, и "
-        "она не будет записана. Проверьте, что службы запущены, и нажмите \"Обновить\" ещё "
-        "раз.");
-
-QString dropEditsQuestion(const QString &list)
+QStringList notFetched(int tab, bool answered)
 {
-    return QStringLiteral("%1 изменён, но изменения не записаны. Загрузить его из фискального "
-                          "ядра заново? Изменения будут потеряны.")
-            .arg(list);
+    QStringList parts {ListNames.at(tab), QStringLiteral("не загружен"), QStringLiteral("очищена"),
+                       coreCause(answered), QStringLiteral("\"Обновить\"")};
+    if (tab == 1)
+        parts << QStringLiteral("Таблица налогов не загружена");
+    return parts;
+}
+
+// The parts that the text lacks.
+QStringList missing(const QString &text, const QStringList &parts)
+{
+    QStringList lacking;
+    for (const QString &part : parts) {
+        if (!text.contains(part))
+            lacking << part;
+    }
+    return lacking;
 }
 
 // What the six tax combos show when no tax table was loaded.
 const QStringList EmptyTaxCombos
         = {QString(), QString(), QString(), QString(), QString(), QString()};
-
-const QStringList ListNames = {QStringLiteral("Список кассиров"), QStringLiteral("Список отделов"),
-                               QStringLiteral("Список скидок и наценок")};
 
 } // namespace
 
@@ -404,8 +415,7 @@ void TestProgrammingPage::startsEmptyOnTheCashiersTab()
             QVERIFY2(header->sectionSize(column) >= header->sectionSizeHint(column),
                      qPrintable(header->model()->headerData(column, Qt::Horizontal).toString()));
         QVERIFY(!markerShown(tab));
-        QCOMPARE(marker(tab)->text(),
-                 QStringLiteral("Изменения не записаны: нажмите \"Записать\""));
+        QVERIFY(marker(tab)->text().contains(QStringLiteral("\"Записать\"")));
     }
     QCOMPARE(child<QPushButton>("pbRefresh")->text(), QStringLiteral("Обновить"));
     QCOMPARE(child<QPushButton>("pbSend")->text(), QStringLiteral("Записать"));
@@ -647,17 +657,11 @@ void TestProgrammingPage::failedSaveKeepsTheEditsAndSaysSo_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
     QTest::addColumn<bool>("answered");
-    QTest::addColumn<QString>("message");
 
-    QTest::newRow("cashiers refused")
-            << 0 << 0 << 2 << true << notSavedText(QStringLiteral("Список кассиров"));
-    QTest::newRow("cashiers unanswered")
-            << 0 << 0 << 2 << false << notSavedText(QStringLiteral("Список кассиров"));
-    QTest::newRow("sections refused")
-            << 1 << 0 << 1 << true
-            << notSavedText(QStringLiteral("Список отделов")) + TaxMapNotSaved;
-    QTest::newRow("discounts refused")
-            << 2 << 1 << 1 << true << notSavedText(QStringLiteral("Список скидок и наценок"));
+    QTest::newRow("cashiers refused") << 0 << 0 << 2 << true;
+    QTest::newRow("cashiers unanswered") << 0 << 0 << 2 << false;
+    QTest::newRow("sections refused") << 1 << 0 << 1 << true;
+    QTest::newRow("discounts refused") << 2 << 1 << 1 << true;
 }
 
 void TestProgrammingPage::failedSaveKeepsTheEditsAndSaysSo()
@@ -666,7 +670,6 @@ void TestProgrammingPage::failedSaveKeepsTheEditsAndSaysSo()
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(bool, answered);
-    QFETCH(QString, message);
     const TabCalls calls = tabCalls(tab);
     if (answered)
         m_bus.zunder.refuse(calls.set, 0x7A, QStringLiteral("refused"));
@@ -692,7 +695,7 @@ void TestProgrammingPage::failedSaveKeepsTheEditsAndSaysSo()
     const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
     QCOMPARE(prompt.icon, QMessageBox::Warning);
     QCOMPARE(prompt.title, QStringLiteral("Внимание"));
-    QCOMPARE(prompt.text, message);
+    QVERIFY2(missing(prompt.text, notSaved(tab, answered)).isEmpty(), qPrintable(prompt.text));
     // The tax table goes only with sections that were written.
     QCOMPARE(storedTaxMap(), taxMap(StoredRates));
 
@@ -716,24 +719,19 @@ void TestProgrammingPage::saveWithoutALoadSendsNothing_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<bool>("failedLoad");
-    QTest::addColumn<QString>("message");
 
-    const QString cashiers = notLoadedText(QStringLiteral("Список кассиров"));
-    const QString sections = notLoadedText(QStringLiteral("Список отделов")) + TaxMapNotSaved;
-    const QString discounts = notLoadedText(QStringLiteral("Список скидок и наценок"));
-    QTest::newRow("cashiers, never loaded") << 0 << false << cashiers;
-    QTest::newRow("sections, never loaded") << 1 << false << sections;
-    QTest::newRow("discounts, never loaded") << 2 << false << discounts;
-    QTest::newRow("cashiers, load refused") << 0 << true << cashiers;
-    QTest::newRow("sections, load refused") << 1 << true << sections;
-    QTest::newRow("discounts, load refused") << 2 << true << discounts;
+    QTest::newRow("cashiers, never loaded") << 0 << false;
+    QTest::newRow("sections, never loaded") << 1 << false;
+    QTest::newRow("discounts, never loaded") << 2 << false;
+    QTest::newRow("cashiers, load refused") << 0 << true;
+    QTest::newRow("sections, load refused") << 1 << true;
+    QTest::newRow("discounts, load refused") << 2 << true;
 }
 
 void TestProgrammingPage::saveWithoutALoadSendsNothing()
 {
     QFETCH(int, tab);
     QFETCH(bool, failedLoad);
-    QFETCH(QString, message);
     const TabCalls calls = tabCalls(tab);
     QVERIFY(tableuser::showTab(tabs(), tab));
     if (failedLoad) {
@@ -753,20 +751,18 @@ void TestProgrammingPage::saveWithoutALoadSendsNothing()
     QCOMPARE(storedTaxMap(), taxMap(StoredRates));
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Внимание"));
-    QCOMPARE(ventrixtest::prompts().last().text, message);
+    const QString said = ventrixtest::prompts().last().text;
+    QVERIFY2(missing(said, notLoadedYet(tab)).isEmpty(), qPrintable(said));
 }
 
 void TestProgrammingPage::failedLoadIsSaidAndShowsNoRows_data()
 {
     QTest::addColumn<int>("tab");
     QTest::addColumn<bool>("answered");
-    QTest::addColumn<QString>("message");
 
     for (int tab = 0; tab < 3; ++tab) {
-        const QString message
-                = notFetchedText(ListNames.at(tab)) + (tab == 1 ? TaxMapNotFetched : QString());
-        QTest::addRow("%s refused", editorName(tab)) << tab << true << message;
-        QTest::addRow("%s unanswered", editorName(tab)) << tab << false << message;
+        QTest::addRow("%s refused", editorName(tab)) << tab << true;
+        QTest::addRow("%s unanswered", editorName(tab)) << tab << false;
     }
 }
 
@@ -776,7 +772,6 @@ void TestProgrammingPage::failedLoadIsSaidAndShowsNoRows()
 {
     QFETCH(int, tab);
     QFETCH(bool, answered);
-    QFETCH(QString, message);
     const TabCalls calls = tabCalls(tab);
     QVERIFY(load(tab));
     if (answered)
@@ -796,7 +791,7 @@ void TestProgrammingPage::failedLoadIsSaidAndShowsNoRows()
     const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
     QCOMPARE(prompt.icon, QMessageBox::Warning);
     QCOMPARE(prompt.title, QStringLiteral("Внимание"));
-    QCOMPARE(prompt.text, message);
+    QVERIFY2(missing(prompt.text, notFetched(tab, answered)).isEmpty(), qPrintable(prompt.text));
     QCOMPARE(view(tab)->model()->rowCount(), 0);
     QVERIFY(!markerShown(tab));
     if (tab == 1)
@@ -809,8 +804,8 @@ void TestProgrammingPage::failedLoadIsSaidAndShowsNoRows()
     QVERIFY(m_bus.zunder.received().isEmpty());
     QCOMPARE(storedTaxMap(), taxMap(StoredRates));
     QCOMPARE(ventrixtest::prompts().count(), 2);
-    QCOMPARE(ventrixtest::prompts().last().text,
-             notLoadedText(ListNames.at(tab)) + (tab == 1 ? TaxMapNotSaved : QString()));
+    QVERIFY2(missing(ventrixtest::prompts().last().text, notLoadedYet(tab)).isEmpty(),
+             qPrintable(ventrixtest::prompts().last().text));
 
     // Once the fiscal core answers again, "Обновить" brings the list back.
     m_bus.zunder.answer(calls.get, calls.key, {{calls.key, calls.list}});
@@ -853,7 +848,9 @@ void TestProgrammingPage::refreshOverUnsavedEditsAsks()
     const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
     QCOMPARE(prompt.icon, QMessageBox::Question);
     QCOMPARE(prompt.title, QStringLiteral("Внимание"));
-    QCOMPARE(prompt.text, dropEditsQuestion(ListNames.at(tab)));
+    QVERIFY2(missing(prompt.text, {ListNames.at(tab), QStringLiteral("Изменения будут потеряны")})
+                     .isEmpty(),
+             qPrintable(prompt.text));
     QCOMPARE(prompt.buttons, QMessageBox::Yes | QMessageBox::No);
     // Enter alone keeps the edits.
     QCOMPARE(prompt.defaultButton, QMessageBox::No);
@@ -979,7 +976,12 @@ void TestProgrammingPage::taxTableIsWrittenOnlyWhenItWasRead()
     QCOMPARE(view(1)->model()->rowCount(), 3);
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Warning);
-    QCOMPARE(ventrixtest::prompts().last().text, TaxMapAloneNotFetched);
+    // Not the bus's fault, nor the sections': the table the bus holds is unreadable.
+    QVERIFY2(missing(ventrixtest::prompts().last().text,
+                     {QStringLiteral("таблицу налогов загрузить не удалось"),
+                      QStringLiteral("не удалось прочитать"), QStringLiteral("\"Обновить\"")})
+                     .isEmpty(),
+             qPrintable(ventrixtest::prompts().last().text));
     QCOMPARE(taxTexts(), EmptyTaxCombos);
     QVERIFY(tableuser::typeIntoCell(view(1), 0, 1, QStringLiteral("Сыры")));
     click("pbSend");
@@ -987,10 +989,12 @@ void TestProgrammingPage::taxTableIsWrittenOnlyWhenItWasRead()
                                        QStringLiteral("getsections")}));
     QVERIFY(!markerShown(1));
     QCOMPARE(ventrixtest::prompts().count(), 2);
-    QCOMPARE(ventrixtest::prompts().last().text,
-             QStringLiteral("Список отделов записан. Таблица налогов не записана: она ещё не "
-                            "загружена из фискального ядра. Нажмите \"Обновить\", проверьте её "
-                            "и нажмите \"Записать\"."));
+    QVERIFY2(missing(ventrixtest::prompts().last().text,
+                     {QStringLiteral("Список отделов записан"),
+                      QStringLiteral("Таблица налогов не записана"),
+                      QStringLiteral("ещё не загружена"), QStringLiteral("\"Обновить\"")})
+                     .isEmpty(),
+             qPrintable(ventrixtest::prompts().last().text));
     bus::RelaydObject stored;
     QVERIFY(loadBusObject(unreadable.name(), TestClient, stored));
     QCOMPARE(stored.uid(), unreadable.uid());
@@ -1069,9 +1073,12 @@ void TestProgrammingPage::failedTaxTableWriteIsReported()
     silence.reset();
     QVERIFY(!m_bus.broker.isRunning());
     QCOMPARE(ventrixtest::prompts().count(), 1);
-    QCOMPARE(ventrixtest::prompts().last().text,
-             QStringLiteral("Список отделов записан, но таблицу налогов записать не удалось. "
-                            "Проверьте, что службы запущены, и нажмите \"Записать\" ещё раз."));
+    QVERIFY2(missing(ventrixtest::prompts().last().text,
+                     {QStringLiteral("Список отделов записан"),
+                      QStringLiteral("таблицу налогов записать не удалось"),
+                      QStringLiteral("\"Записать\"")})
+                     .isEmpty(),
+             qPrintable(ventrixtest::prompts().last().text));
     // The sections were written: nothing of them is left to write.
     QVERIFY(!markerShown(1));
     QCOMPARE(tableuser::cellText(view(1), 0, 1), QStringLiteral("Сыры"));

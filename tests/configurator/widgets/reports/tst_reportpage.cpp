@@ -433,6 +433,8 @@ void TestReportPage::noToTheQuestionSendsNothing()
     QCOMPARE(asked.title, title);
     QCOMPARE(asked.text, question);
     QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+    // Neither can be undone: Enter alone does nothing.
+    QCOMPARE(asked.defaultButton, QMessageBox::No);
     // The pending report's wait box, back once the question has been answered.
     QTRY_COMPARE(waitBoxText(), QStringLiteral("Перевод ККТ в режим доступа к ФН"));
     QCOMPARE(reg().clearRequests(), 1);
