@@ -486,8 +486,11 @@ void RegistrationWidget::doRegistration(bool preview)
         // Without the fiscal core's cashier the registration would go out in nobody's name.
         prompts.warning(this, tr("Внимание"),
                         m_cashiers.isEmpty()
-                                ? tr("Не удалось получить список кассиров. Проверьте, что "
-                                     "службы запущены.")
+                                ? RequestFailureText::text(
+                                        tr("Регистрация невозможна: список кассиров не получен."),
+                                        RequestFailureText::commandCause(root()->busProblem(),
+                                                                         m_api->refusal()),
+                                        tr("Обновить"))
                                 : tr("Нет кассира, пароль которого совпадает с паролем "
                                      "подключения к ККТ. Проверьте пароль подключения и список "
                                      "кассиров."));

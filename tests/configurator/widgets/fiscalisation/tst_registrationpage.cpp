@@ -962,7 +962,8 @@ void TestRegistrationPage::registeringCashier()
     const QStringList said = number == 0 ? QStringList {QStringLiteral("Нет кассира"),
                                                         QStringLiteral("пароль подключения")}
                                          : QStringList {QStringLiteral("список кассиров"),
-                                                        QStringLiteral("службы запущены")};
+                                                        QStringLiteral("Фискальное ядро"),
+                                                        QStringLiteral("\"Обновить\"")};
     for (const QString &part : said)
         QVERIFY2(prompts.last().text.contains(part), qPrintable(prompts.last().text));
 }
