@@ -473,34 +473,51 @@ void TestForeignFolder::wayThatCannotBeWalkedKeepsNoRights()
 
 void TestForeignFolder::folderGivenToAnotherOwnerIsJudgedAnew_data()
 {
+    QTest::addColumn<QString>("handed");
     QTest::addColumn<Owner>("before");
     QTest::addColumn<Owner>("after");
+    QTest::addColumn<bool>("written");
 
     // As "chown -R" gives back what an earlier version left as root's.
-    QTest::newRow("root's folder given to the user") << Owner::Root << Owner::User;
-    QTest::newRow("the user's folder taken over by root") << Owner::User << Owner::Root;
+    QTest::newRow("root's folder given to the user")
+            << "handed" << Owner::Root << Owner::User << true;
+    QTest::newRow("the user's folder taken over by root")
+            << "handed" << Owner::User << Owner::Root << true;
+    // As the accounts script gives .config and not what is in it: the user may now swap the
+    // names in the folder above, so root's own folder is no place of root's any more, and
+    // the user may not write there.
+    QTest::newRow("the folder above root's folder given to the user")
+            << "handed/.." << Owner::Root << Owner::User << false;
+    QTest::newRow("the folder above root's folder taken over by root")
+            << "handed/.." << Owner::User << Owner::Root << true;
 }
 
-// Whose a folder is, is judged once and kept while the folder stays as it was: a folder
-// that changes hands between two writes gets the second file of its new owner.
+// Whose a folder is, is judged once and kept while the folders on the way stay as they were:
+// a folder that changes hands between two writes, or whose folder above does, gets the
+// second file of its new owner.
 void TestForeignFolder::folderGivenToAnotherOwnerIsJudgedAnew()
 {
+    QFETCH(QString, handed);
     QFETCH(Owner, before);
     QFETCH(Owner, after);
-    const QString folder = m_dir->filePath(QStringLiteral("handed"));
-    QVERIFY(QDir().mkdir(folder));
-    QCOMPARE(::chown(encoded(folder).constData(), uidOf(before), gidOf(Group::Root)), 0);
-    QVERIFY(qtkit::DurableFile::write(folder + QStringLiteral("/first.json"), "{}\n"));
-    QCOMPARE(::chown(encoded(folder).constData(), uidOf(after), gidOf(Group::Root)), 0);
+    QFETCH(bool, written);
+    const QString above = m_dir->filePath(QStringLiteral("above"));
+    const QString folder = above + QStringLiteral("/handed");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(encoded(above).constData(), 0755), 0);
+    QCOMPARE(::chmod(encoded(folder).constData(), 0755), 0);
+    const QByteArray changed = encoded(QDir::cleanPath(above + QLatin1Char('/') + handed));
+    QCOMPARE(::chown(changed.constData(), uidOf(before), gidOf(Group::Root)), 0);
+    // Judged as it is now, whether the write is done or not.
+    qtkit::DurableFile::write(folder + QStringLiteral("/first.json"), "{}\n");
+    QCOMPARE(::chown(changed.constData(), uidOf(after), gidOf(Group::Root)), 0);
 
-    QVERIFY(qtkit::DurableFile::write(folder + QStringLiteral("/second.json"), "{}\n"));
+    QCOMPARE(qtkit::DurableFile::write(folder + QStringLiteral("/second.json"), "{}\n"), written);
 
-    struct stat first = {};
     struct stat second = {};
-    QCOMPARE(::stat(encoded(folder + QStringLiteral("/first.json")).constData(), &first), 0);
-    QCOMPARE(::stat(encoded(folder + QStringLiteral("/second.json")).constData(), &second), 0);
-    QCOMPARE(first.st_uid, uidOf(before));
-    QCOMPARE(second.st_uid, uidOf(after));
+    const QByteArray secondPath = encoded(folder + QStringLiteral("/second.json"));
+    QCOMPARE(::stat(secondPath.constData(), &second) == 0, written);
+    QVERIFY(!written || second.st_uid == uidOf(after));
 }
 
 // A folder written in once, then put aside by its owner for a link to root's place: the
