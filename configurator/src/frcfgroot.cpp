@@ -136,9 +136,7 @@ QString FrCfgRoot::busProblem() const
     const bus::RelaydFailure failure = m_busController->failure();
     if (failure == bus::RelaydFailure::None)
         return QString();
-    const uid_t uid = ::geteuid();
-    const std::optional<qtkit::UserAccount> account = qtkit::UserAccount::lookUp(uid);
-    return BusFailureText::text(failure, account ? account->login() : QString::number(uid));
+    return BusFailureText::text(failure, qtkit::UserAccount::loginOf(::geteuid()));
 }
 
 QString FrCfgRoot::busProblemOr(const QString &otherwise) const

@@ -1,6 +1,7 @@
 #include "qtkit/folderownercache.h"
 
 #include "qtkit/pathwalk.h"
+#include "qtkit/userdatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,9 +9,9 @@
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <optional>
+#include <memory>
 #include <sys/stat.h>
-#include <utility>
+#include <vector>
 
 namespace qtkit {
 
@@ -22,99 +23,133 @@ constexpr int MostFolders = 64;
 
 struct Judgement
 {
-    // The folder as it was when judged.
-    dev_t device = 0;
-    ino_t inode = 0;
-    uid_t uid = 0;
-    gid_t gid = 0;
-    mode_t mode = 0;
+    // What it rests on: every entry the walk looked at from `/`, as it was then.
+    std::vector<PathWalk::Entry> way;
+    // A folder of root's on the way that its group may write is root's place only while
+    // nobody else is in that group (SafeFolder): then the judgement holds only while the
+    // group database is what it was.
+    bool groupsMatter = false;
+    quint64 database = 0;
     std::optional<uid_t> owner;
 
-    bool judges(const struct stat &folder) const
+    bool holds() const
     {
-        return folder.st_dev == device && folder.st_ino == inode && folder.st_uid == uid
-               && folder.st_gid == gid && folder.st_mode == mode;
+        for (const PathWalk::Entry &entry : way) {
+            struct stat now = {};
+            if (::lstat(entry.place.constData(), &now) != 0 || !same(now, entry.status))
+                return false;
+        }
+        return !groupsMatter || database == UserDatabase::generation();
+    }
+
+    static bool same(const struct stat &now, const struct stat &then)
+    {
+        return now.st_dev == then.st_dev && now.st_ino == then.st_ino && now.st_uid == then.st_uid
+               && now.st_gid == then.st_gid && now.st_mode == then.st_mode;
     }
 };
 
 QMutex mutex;
-QHash<QString, Judgement> judgements;
-
-std::optional<uid_t> walkedOwner(const QString &path, QString *error)
-{
-    const std::optional<struct stat> foreign = PathWalk::firstForeign(path, error);
-    return foreign ? std::optional<uid_t>(foreign->st_uid) : std::nullopt;
-}
+QHash<QString, std::shared_ptr<const Judgement>> judgements;
 
 QString absoluteOf(const QString &path)
 {
     return path.startsWith(QLatin1Char('/')) ? path : QDir::currentPath() + QLatin1Char('/') + path;
 }
 
-// The folder whose judgement stands for path's, and how it is now: path itself when it is a
-// folder, else the folder it is in. Nothing when path is a link, which the walk follows, or
-// when that folder cannot be looked at.
-std::optional<std::pair<QString, struct stat>> judgedFolder(const QString &absolute)
+std::shared_ptr<const Judgement> lookUp(const QString &folder)
+{
+    QMutexLocker lock(&mutex);
+    return judgements.value(folder);
+}
+
+// The judgement of folder, where there is one and it still holds.
+std::optional<std::optional<uid_t>> holding(const std::shared_ptr<const Judgement> &judgement)
+{
+    if (!judgement || !judgement->holds())
+        return std::nullopt;
+    return judgement->owner;
+}
+
+// The folder whose judgement stands for path's: path itself when it is a folder, else the
+// folder it is in. Nothing when path is a link, which the walk follows.
+std::optional<QString> judgedFolder(const QString &absolute)
 {
     struct stat now = {};
     if (::lstat(QFile::encodeName(absolute).constData(), &now) == 0) {
         if (S_ISDIR(now.st_mode))
-            return std::make_pair(absolute, now);
+            return absolute;
         if (S_ISLNK(now.st_mode))
             return std::nullopt;
     }
     // A file, or nothing yet.
     const int slash = absolute.lastIndexOf(QLatin1Char('/'));
-    const QString folder = slash == 0 ? QStringLiteral("/") : absolute.left(slash);
-    if (::stat(QFile::encodeName(folder).constData(), &now) != 0 || !S_ISDIR(now.st_mode))
-        return std::nullopt;
-    return std::make_pair(folder, now);
+    return slash == 0 ? QStringLiteral("/") : absolute.left(slash);
 }
 
-std::optional<Judgement> lookUp(const QString &folder, const struct stat &now)
+// The judgement of path as far as it is known without a walk. A folder judged before is
+// told by its judgement alone, which looks at it too.
+std::optional<std::optional<uid_t>> knownAt(const QString &absolute)
 {
-    QMutexLocker lock(&mutex);
-    const auto known = judgements.constFind(folder);
-    if (known == judgements.constEnd() || !known->judges(now))
+    if (const std::shared_ptr<const Judgement> judgement = lookUp(absolute))
+        return holding(judgement);
+    const std::optional<QString> folder = judgedFolder(absolute);
+    if (!folder || *folder == absolute)
         return std::nullopt;
-    return *known;
+    return holding(lookUp(*folder));
+}
+
+std::optional<uid_t> ownerOf(const std::optional<struct stat> &foreign)
+{
+    return foreign ? std::optional<uid_t>(foreign->st_uid) : std::nullopt;
 }
 
 } // namespace
 
 std::optional<std::optional<uid_t>> FolderOwnerCache::known(const QString &path)
 {
-    const auto folder = judgedFolder(absoluteOf(path));
-    if (!folder)
-        return std::nullopt;
-    const std::optional<Judgement> judgement = lookUp(folder->first, folder->second);
-    if (!judgement)
-        return std::nullopt;
-    return judgement->owner;
+    return knownAt(absoluteOf(path));
 }
 
 std::optional<uid_t> FolderOwnerCache::ownerAt(const QString &path, QString *error)
 {
     const QString absolute = absoluteOf(path);
-    const auto folder = judgedFolder(absolute);
+    if (const std::optional<std::optional<uid_t>> owner = knownAt(absolute))
+        return *owner;
+    const std::optional<QString> folder = judgedFolder(absolute);
     if (!folder)
-        return walkedOwner(absolute, error);
-    if (const std::optional<Judgement> judgement = lookUp(folder->first, folder->second))
-        return judgement->owner;
+        return ownerOf(PathWalk::firstForeign(absolute, error));
+    // Asked before the walk: a change meanwhile is seen at the next look.
+    const quint64 database = UserDatabase::generation();
     QString problem;
-    const std::optional<uid_t> owner = walkedOwner(folder->first, &problem);
+    auto judgement = std::make_shared<Judgement>();
+    const std::optional<struct stat> foreign
+            = PathWalk::firstForeign(*folder, &problem, &judgement->way);
     if (!problem.isEmpty()) {
         // Nobody's place, which is no judgement to keep: it is walked again next time.
         if (error)
             *error = problem;
         return std::nullopt;
     }
-    const struct stat &now = folder->second;
+    // A folder that is not there yet is judged again once it is.
+    const std::vector<PathWalk::Entry> &way = judgement->way;
+    if (way.empty())
+        return ownerOf(foreign);
+    // Where a file stands in its place, the path is what cannot be walked.
+    if (!foreign && !S_ISDIR(way.back().status.st_mode))
+        return ownerOf(PathWalk::firstForeign(absolute, error));
+    judgement->owner = ownerOf(foreign);
+    judgement->database = database;
+    for (const PathWalk::Entry &entry : judgement->way) {
+        const mode_t mode = entry.status.st_mode;
+        if (S_ISDIR(mode) && entry.status.st_uid == 0 && (mode & S_IWGRP) && !(mode & S_ISVTX))
+            judgement->groupsMatter = true;
+    }
+    const std::optional<uid_t> owner = judgement->owner;
     QMutexLocker lock(&mutex);
     if (judgements.size() >= MostFolders)
         judgements.clear();
-    judgements.insert(folder->first,
-                      {now.st_dev, now.st_ino, now.st_uid, now.st_gid, now.st_mode, owner});
+    judgements.insert(*folder, std::move(judgement));
     return owner;
 }
 

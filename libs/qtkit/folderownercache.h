@@ -10,13 +10,14 @@ namespace qtkit {
 // Whose rights root takes at a path (FolderOwnerRights), judged once per folder for the
 // whole process. Judging walks the path from `/` name by name (PathWalk::firstForeign), which
 // costs three system calls a name; a program works in the same few folders all its life.
-// The judgement of a folder stays good while one look at the path finds the same folder
-// there, with the same owner, group and rights; anything else is judged anew, and so is
-// every path whose folder is not there (yet) and every path that ends in a link. A file's
-// path is judged as its folder's, since the walk looks only at folders and links. The
-// folders above are not looked at again: whatever an owner of one of them moves or puts in
-// place of a folder on the way makes another folder of the one at the path, and one that
-// only changes hands above an unchanged folder is seen when that folder changes.
+// The judgement of a folder holds while every entry the walk looked at on the way from `/`
+// is still there, the same one with the same owner, group and rights: one look at each
+// tells. Whatever root or an owner changes above the folder (a folder given to another
+// account, one moved or swapped for a link) is judged anew, and so is every path whose
+// folder is not there (yet) and every path that ends in a link. A folder of root's on the way
+// that its group may write counts as root's only while the group database (UserDatabase)
+// is what it was. A file's path is judged as its folder's, since the walk looks only at
+// folders and links.
 class FolderOwnerCache
 {
 public:
@@ -28,7 +29,7 @@ public:
     static std::optional<uid_t> ownerAt(const QString &path, QString *error);
 
     // The same, as far as it is known without a walk: nothing when path must be walked.
-    // One or two looks at the path, with whatever rights the thread has.
+    // A look at each entry on the way, with whatever rights the thread has.
     static std::optional<std::optional<uid_t>> known(const QString &path);
 };
 

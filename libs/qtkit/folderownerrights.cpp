@@ -2,6 +2,7 @@
 
 #include "qtkit/folderownercache.h"
 #include "qtkit/useraccount.h"
+#include "qtkit/userdatabase.h"
 
 #include <QHash>
 #include <QMutex>
@@ -85,14 +86,21 @@ int take(const Identity &identity)
     return taken ? 0 : EPERM;
 }
 
-// The identity of an account as it logs in, looked up once per process: the user database
-// is read anew only for an account it has not told of yet. Like a login, a process keeps
-// the groups the account had when it first worked in the account's folders.
+// The identity of an account as it logs in, looked up once and kept while the user and
+// group database stays as it was: an account given a group or taken out of one (usermod -aG,
+// gpasswd -d) has it, or has it no more, from the next guard on.
 std::optional<Identity> accountIdentity(uid_t uid, QString *problem)
 {
     static QMutex mutex;
     static QHash<uid_t, Identity> known;
+    static quint64 knownOf = 0;
+    // Asked before the lookup: a change meanwhile is seen at the next guard.
+    const quint64 database = UserDatabase::generation();
     QMutexLocker lock(&mutex);
+    if (database != knownOf) {
+        known.clear();
+        knownOf = database;
+    }
     const auto found = known.constFind(uid);
     if (found != known.constEnd())
         return *found;

@@ -22,9 +22,11 @@ namespace qtkit {
 // in a process that does not run as root, nothing changes. A folder of root's that another
 // account may change (SafeFolder) is no place of root's, and no other account's either: there,
 // and where the way cannot be walked, the guard is not held. Whose a place is, is judged once
-// for each folder and kept while the folder stays as it was (FolderOwnerCache), and a
-// thread does not take again the rights it has, so that a guard inside another, or a guard
-// in a folder judged before, costs no more than a look or two at the path.
+// for each folder and kept while every folder on the way from `/` stays as it was
+// (FolderOwnerCache); the owner's groups are those the group database gives the owner now
+// (UserDatabase). A thread does not take again the rights it has, so that a guard inside
+// another, or a guard in a folder judged before, costs no more than a look at each folder
+// on the way.
 //
 // The file-system user and group (setfsuid, setfsgid) and the supplementary groups are the
 // calling thread's alone, so that the process's other threads keep their rights meanwhile:

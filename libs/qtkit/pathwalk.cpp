@@ -47,9 +47,12 @@ FileDescriptor openTop()
     return FileDescriptor(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-} // namespace
+// As PathWalk::walk, telling visit also where each name is: its path from `/` through
+// folders only, which names the same entry as long as none of them changes.
+using PlacedVisit = std::function<Step(int folder, const QByteArray &place, const QByteArray &name,
+                                       const struct stat &status, bool last)>;
 
-int PathWalk::walk(const QString &path, const Visit &visit)
+int walkPlaced(const QString &path, const PlacedVisit &visit)
 {
     const QString absolute = path.startsWith(QLatin1Char('/'))
                                      ? path
@@ -58,6 +61,8 @@ int PathWalk::walk(const QString &path, const Visit &visit)
     FileDescriptor folder = openTop();
     if (!folder.isOpen())
         return errno;
+    // The folder's path from `/`, without the slash of `/` itself.
+    QByteArray folderPlace;
     int links = 0;
     while (!names.isEmpty()) {
         const QByteArray name = names.takeFirst();
@@ -70,10 +75,12 @@ int PathWalk::walk(const QString &path, const Visit &visit)
         struct stat status = {};
         if (::fstat(entry.fd(), &status) != 0)
             return errno;
-        if (visit(folder.fd(), name, status, onlyEmpty(names)) == Step::Done)
+        const QByteArray place = folderPlace + '/' + name;
+        if (visit(folder.fd(), place, name, status, onlyEmpty(names)) == Step::Done)
             return 0;
         if (!S_ISLNK(status.st_mode)) {
             folder = std::move(entry);
+            folderPlace = place;
             continue;
         }
         if (++links > MaxLinks)
@@ -85,10 +92,20 @@ int PathWalk::walk(const QString &path, const Visit &visit)
             folder = openTop();
             if (!folder.isOpen())
                 return errno;
+            folderPlace.clear();
         }
         names = target.split('/') + names;
     }
     return 0;
+}
+
+} // namespace
+
+int PathWalk::walk(const QString &path, const Visit &visit)
+{
+    return walkPlaced(path, [&visit](int folder, const QByteArray &, const QByteArray &name,
+                                     const struct stat &status,
+                                     bool last) { return visit(folder, name, status, last); });
 }
 
 int PathWalk::open(const QString &path, int flags, uid_t *linkOwner)
@@ -120,13 +137,17 @@ int PathWalk::open(const QString &path, int flags, uid_t *linkOwner)
     return -1;
 }
 
-std::optional<struct stat> PathWalk::firstForeign(const QString &path, QString *error)
+std::optional<struct stat> PathWalk::firstForeign(const QString &path, QString *error,
+                                                  std::vector<Entry> *way)
 {
     const SafeFolder rootsPlace(0);
     std::optional<struct stat> foreign;
     bool safe = true;
-    const int problem = walk(path, [&](int folder, const QByteArray &name,
-                                       const struct stat &status, bool) {
+    std::vector<Entry> seen;
+    const int problem = walkPlaced(path, [&](int folder, const QByteArray &place,
+                                             const QByteArray &name, const struct stat &status,
+                                             bool) {
+        seen.push_back({place, status});
         if ((S_ISDIR(status.st_mode) || S_ISLNK(status.st_mode)) && status.st_uid != 0) {
             foreign = status;
             return Step::Done;
@@ -145,6 +166,11 @@ std::optional<struct stat> PathWalk::firstForeign(const QString &path, QString *
                              .arg(QString::fromLocal8Bit(std::strerror(problem)));
         }
         return std::nullopt;
+    }
+    if (way) {
+        if (problem == ENOENT)
+            seen.clear();
+        *way = std::move(seen);
     }
     return foreign;
 }

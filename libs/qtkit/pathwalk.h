@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <sys/stat.h>
+#include <vector>
 
 namespace qtkit {
 
@@ -34,12 +35,23 @@ public:
     // A link of another account on the way gives EPERM, and its owner in linkOwner.
     static int open(const QString &path, int flags, uid_t *linkOwner = nullptr);
 
+    // An entry a walk looked at: its path from `/` through folders only, which names the
+    // same entry while none of them changes, and its status then (a link's own).
+    struct Entry
+    {
+        QByteArray place;
+        struct stat status;
+    };
+
     // The first folder or link on the way to path, following root's links, that belongs to
     // an account other than root; nothing when every one up to the end of the path, or up
     // to the first name that is not there, is root's. Nothing either, with the reason in
     // error, at a folder of root's that is not safe for root (SafeFolder) or where the way
-    // cannot be walked.
-    static std::optional<struct stat> firstForeign(const QString &path, QString *error);
+    // cannot be walked. way, when given, gets what the answer rests on: every entry looked
+    // at, in order, up to the end of the path or to that first other account's; nothing
+    // where the walk ended at a name that is not there.
+    static std::optional<struct stat> firstForeign(const QString &path, QString *error,
+                                                   std::vector<Entry> *way = nullptr);
 };
 
 } // namespace qtkit

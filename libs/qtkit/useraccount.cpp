@@ -60,6 +60,12 @@ std::vector<gid_t> UserAccount::loginGroups() const
     return groups;
 }
 
+QString UserAccount::loginOf(uid_t uid)
+{
+    const std::optional<UserAccount> account = lookUp(uid);
+    return account ? account->login() : QString::number(uid);
+}
+
 QString UserAccount::describe(uid_t uid)
 {
     if (const std::optional<UserAccount> account = lookUp(uid))

@@ -17,6 +17,9 @@ public:
     static std::optional<UserAccount> lookUp(uid_t uid, QString *error = nullptr);
     // "login (uid n)", or the bare number of a user id without an account.
     static QString describe(uid_t uid);
+    // The login of a user id, or the id itself where it has no account, as ls shows the
+    // owner of a file.
+    static QString loginOf(uid_t uid);
 
     uid_t uid() const { return m_uid; }
     gid_t gid() const { return m_gid; }

@@ -26,12 +26,6 @@ QString loginOf(uid_t uid)
     return account ? account->login() : QString();
 }
 
-QString userText(uid_t uid)
-{
-    const QString login = loginOf(uid);
-    return login.isEmpty() ? QStringLiteral("uid %1").arg(uid) : login;
-}
-
 } // namespace
 
 struct RelaydAccount::Reading
@@ -154,7 +148,8 @@ RelaydAccount::Reading RelaydAccount::read(const QString &path)
             return Reading::refused(QStringLiteral("The bus account file %1 is reached through a "
                                                    "link of %2, neither this program's user (%3) "
                                                    "nor root; it is not used")
-                                            .arg(path, userText(linkOwner), userText(::geteuid())));
+                                            .arg(path, qtkit::UserAccount::loginOf(linkOwner),
+                                                 qtkit::UserAccount::loginOf(::geteuid())));
         }
         if (error != ENOENT)
             return Reading::unreadable(path, qt_error_string(error));
@@ -179,7 +174,8 @@ RelaydAccount::Reading RelaydAccount::read(const QString &path)
         return Reading::refused(QStringLiteral("The bus account file %1 belongs to %2, neither to "
                                                "this program's user (%3) nor to root; it is not "
                                                "used")
-                                        .arg(path, userText(status.st_uid), userText(self)));
+                                        .arg(path, qtkit::UserAccount::loginOf(status.st_uid),
+                                             qtkit::UserAccount::loginOf(self)));
     }
     if (status.st_mode & (S_IRWXG | S_IRWXO)) {
         return Reading::refused(

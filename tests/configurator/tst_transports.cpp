@@ -128,6 +128,7 @@ private Q_SLOTS:
     void tcpConnectionNotMadeInTime();
     void hostileRegister_data();
     void hostileRegister();
+    void registerOfAnotherAccountIsSentNothing_data();
     void registerOfAnotherAccountIsSentNothing();
     void registerPeerCheck_data();
     void registerPeerCheck();
@@ -315,11 +316,22 @@ void TestTransports::hostileRegister()
     QTRY_VERIFY(!peer.isConnected());
 }
 
+void TestTransports::registerOfAnotherAccountIsSentNothing_data()
+{
+    QTest::addColumn<bool>("startedAgain");
+    QTest::newRow("frames queued before the link is up") << false;
+    // A start while the last start's connection is still being made lets that connection
+    // go; it is made all the same, and ends at once.
+    QTest::newRow("frames queued for a connection a new start let go of") << true;
+}
+
 // A program of another account that listens on the register's port, while the service is
 // down, gets not a byte of what was queued for the register (the connection password among
-// it).
+// it): what is queued waits for a connection the peer check let through, and goes to no
+// other.
 void TestTransports::registerOfAnotherAccountIsSentNothing()
 {
+    QFETCH(bool, startedAgain);
     if (::geteuid() != 0 || !::getpwnam("nobody"))
         QSKIP("Another account's listener needs root and an account nobody");
     ForeignListener listener("nobody", ForeignListener::Mode::Taking);
@@ -331,16 +343,25 @@ void TestTransports::registerOfAnotherAccountIsSentNothing()
     QString account;
     connect(worker, &FrHostWorker::linkFailed, this,
             [&account](const LinkFailure &failure) { account = failure.account(); });
+    if (startedAgain) {
+        // Queued before the worker's thread runs, which takes them right after its first
+        // start, before that start's connection is made.
+        sendTo(worker, 2, hex("c4"));
+        QMetaObject::invokeMethod(worker, "doStart", Qt::QueuedConnection);
+    }
     WorkerHost host(worker);
     host.start();
     // Queued before the link is up, as the controller does with what waited for it.
-    sendTo(worker, 2, hex("c4"));
-    QTRY_COMPARE(recorder.events, QStringList {Recorder::failed(
-                                          LinkFailure::ForeignAccount,
-                                          QStringLiteral("localhost:%1").arg(listener.port()))});
+    if (!startedAgain)
+        sendTo(worker, 2, hex("c4"));
+    const QString refused = Recorder::failed(LinkFailure::ForeignAccount,
+                                             QStringLiteral("localhost:%1").arg(listener.port()));
+    QTRY_VERIFY(recorder.events.contains(refused));
     QCOMPARE(account, QStringLiteral("nobody"));
     sendTo(worker, 3, hex("c4"));
     host.stop();
+    QVERIFY(!recorder.events.contains(QStringLiteral("link up")));
+    QCOMPARE(recorder.events.filter(QStringLiteral("failed")), QStringList {refused});
     QCOMPARE(listener.bytesReceived(), 0);
 }
 

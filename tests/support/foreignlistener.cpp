@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/socket.h>
@@ -33,7 +34,12 @@ bool writeAll(int fd, const void *data, size_t size)
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
     quint16 listening = 0;
+    const int deferSeconds = 600;
     if (listener >= 0 && ::bind(listener, reinterpret_cast<sockaddr *>(&address), size) == 0
+        && (mode != ForeignListener::Mode::Deferring
+            || ::setsockopt(listener, IPPROTO_TCP, TCP_DEFER_ACCEPT, &deferSeconds,
+                            sizeof deferSeconds)
+                       == 0)
         && ::listen(listener, 16) == 0
         && ::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size) == 0)
         listening = ntohs(address.sin_port);

@@ -19,6 +19,9 @@ public:
         Taking,
         // Leaves each connection in its queue.
         Leaving,
+        // Leaves each connection in its queue, half open there until it is sent something
+        // (TCP_DEFER_ACCEPT).
+        Deferring,
     };
 
     // On 127.0.0.1, at the port given or a free one.

@@ -950,10 +950,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>с номером %1</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>её нет</source>
         <translation type="unfinished"></translation>
     </message>

@@ -77,11 +77,13 @@ bool HostTcpWorker::createPort()
 
 void HostTcpWorker::sockeConnected()
 {
+    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    // A socket let go of by a start while it connected ends as soon as it is connected.
+    if (!socket || socket != m_socket)
+        return;
     m_connectTimer->stop();
-    const LinkFailure refusal
-            = RegisterPeerCheck::check(int(m_socket->socketDescriptor()), place());
+    const LinkFailure refusal = RegisterPeerCheck::check(int(socket->socketDescriptor()), place());
     if (refusal.isFailure()) {
-        QTcpSocket *socket = m_socket;
         m_socket = nullptr;
         m_held.clear();
         socket->blockSignals(true);

@@ -19,13 +19,6 @@ std::optional<uid_t> profileOwner()
     return owner ? std::optional<uid_t>(owner->st_uid) : std::nullopt;
 }
 
-QString accountName(uid_t uid)
-{
-    if (const std::optional<qtkit::UserAccount> account = qtkit::UserAccount::lookUp(uid))
-        return account->login();
-    return QStringLiteral("uid %1").arg(uid);
-}
-
 } // namespace
 
 LinkFailure RegisterPeerCheck::check(int socketDescriptor, const QString &place)
@@ -43,5 +36,5 @@ LinkFailure RegisterPeerCheck::check(int socketDescriptor, const QString &place)
         return LinkFailure();
     qWarning().noquote() << "REGISTER LINK REFUSED TO" << place << ": the program there runs as"
                          << qtkit::UserAccount::describe(owner);
-    return LinkFailure(LinkFailure::ForeignAccount, place, accountName(owner));
+    return LinkFailure(LinkFailure::ForeignAccount, place, qtkit::UserAccount::loginOf(owner));
 }

@@ -13,8 +13,7 @@ QString ProfileOwnerNotice::text(const QString &folder, uid_t account)
     if (account == 0 || ::stat(QFile::encodeName(folder).constData(), &status) != 0
         || status.st_uid == account)
         return QString();
-    const std::optional<qtkit::UserAccount> owner = qtkit::UserAccount::lookUp(status.st_uid);
-    const QString ownerName = owner ? owner->login() : QString::number(status.st_uid);
+    const QString ownerName = qtkit::UserAccount::loginOf(status.st_uid);
     return tr("Папка настроек %1 принадлежит пользователю %2: настройки кассы, журнал и "
               "переводы в ней доступны только ему. Войдите в систему как %2, чтобы работать с "
               "кассой.")

@@ -11,18 +11,24 @@
 #include "qtkit/srvmanifest.h"
 #include "support/folderstate.h"
 #include "support/logcapture.h"
+#include "support/privateetcprocess.h"
 #include "support/writeas.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <grp.h>
 #include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
+
+// Copies /etc and runs a process; only a broken one takes this long.
+constexpr int PrivateEtcWaitMs = 120000;
 
 enum class Action {
     WriteSettings,
@@ -89,6 +95,8 @@ private Q_SLOTS:
     void folderGivenToAnotherOwnerIsJudgedAnew_data();
     void folderGivenToAnotherOwnerIsJudgedAnew();
     void folderSwappedForALinkAfterAWrite();
+    void usersGroupsAreThoseTheDatabaseGivesNow_data();
+    void usersGroupsAreThoseTheDatabaseGivesNow();
 
 private:
     QString profilePath(const QString &name) const;
@@ -465,34 +473,51 @@ void TestForeignFolder::wayThatCannotBeWalkedKeepsNoRights()
 
 void TestForeignFolder::folderGivenToAnotherOwnerIsJudgedAnew_data()
 {
+    QTest::addColumn<QString>("handed");
     QTest::addColumn<Owner>("before");
     QTest::addColumn<Owner>("after");
+    QTest::addColumn<bool>("written");
 
     // As "chown -R" gives back what an earlier version left as root's.
-    QTest::newRow("root's folder given to the user") << Owner::Root << Owner::User;
-    QTest::newRow("the user's folder taken over by root") << Owner::User << Owner::Root;
+    QTest::newRow("root's folder given to the user")
+            << "handed" << Owner::Root << Owner::User << true;
+    QTest::newRow("the user's folder taken over by root")
+            << "handed" << Owner::User << Owner::Root << true;
+    // As the accounts script gives .config and not what is in it: the user may now swap the
+    // names in the folder above, so root's own folder is no place of root's any more, and
+    // the user may not write there.
+    QTest::newRow("the folder above root's folder given to the user")
+            << "handed/.." << Owner::Root << Owner::User << false;
+    QTest::newRow("the folder above root's folder taken over by root")
+            << "handed/.." << Owner::User << Owner::Root << true;
 }
 
-// Whose a folder is, is judged once and kept while the folder stays as it was: a folder
-// that changes hands between two writes gets the second file of its new owner.
+// Whose a folder is, is judged once and kept while the folders on the way stay as they were:
+// a folder that changes hands between two writes, or whose folder above does, gets the
+// second file of its new owner.
 void TestForeignFolder::folderGivenToAnotherOwnerIsJudgedAnew()
 {
+    QFETCH(QString, handed);
     QFETCH(Owner, before);
     QFETCH(Owner, after);
-    const QString folder = m_dir->filePath(QStringLiteral("handed"));
-    QVERIFY(QDir().mkdir(folder));
-    QCOMPARE(::chown(encoded(folder).constData(), uidOf(before), gidOf(Group::Root)), 0);
-    QVERIFY(qtkit::DurableFile::write(folder + QStringLiteral("/first.json"), "{}\n"));
-    QCOMPARE(::chown(encoded(folder).constData(), uidOf(after), gidOf(Group::Root)), 0);
+    QFETCH(bool, written);
+    const QString above = m_dir->filePath(QStringLiteral("above"));
+    const QString folder = above + QStringLiteral("/handed");
+    QVERIFY(QDir().mkpath(folder));
+    QCOMPARE(::chmod(encoded(above).constData(), 0755), 0);
+    QCOMPARE(::chmod(encoded(folder).constData(), 0755), 0);
+    const QByteArray changed = encoded(QDir::cleanPath(above + QLatin1Char('/') + handed));
+    QCOMPARE(::chown(changed.constData(), uidOf(before), gidOf(Group::Root)), 0);
+    // Judged as it is now, whether the write is done or not.
+    qtkit::DurableFile::write(folder + QStringLiteral("/first.json"), "{}\n");
+    QCOMPARE(::chown(changed.constData(), uidOf(after), gidOf(Group::Root)), 0);
 
-    QVERIFY(qtkit::DurableFile::write(folder + QStringLiteral("/second.json"), "{}\n"));
+    QCOMPARE(qtkit::DurableFile::write(folder + QStringLiteral("/second.json"), "{}\n"), written);
 
-    struct stat first = {};
     struct stat second = {};
-    QCOMPARE(::stat(encoded(folder + QStringLiteral("/first.json")).constData(), &first), 0);
-    QCOMPARE(::stat(encoded(folder + QStringLiteral("/second.json")).constData(), &second), 0);
-    QCOMPARE(first.st_uid, uidOf(before));
-    QCOMPARE(second.st_uid, uidOf(after));
+    const QByteArray secondPath = encoded(folder + QStringLiteral("/second.json"));
+    QCOMPARE(::stat(secondPath.constData(), &second) == 0, written);
+    QVERIFY(!written || second.st_uid == uidOf(after));
 }
 
 // A folder written in once, then put aside by its owner for a link to root's place: the
@@ -509,6 +534,58 @@ void TestForeignFolder::folderSwappedForALinkAfterAWrite()
     QVERIFY(!act(Action::WriteFile));
 
     QCOMPARE(folderState(rootOnly), before);
+}
+
+void TestForeignFolder::usersGroupsAreThoseTheDatabaseGivesNow_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QStringList>("writes");
+
+    QTest::newRow("the user given the folder's group")
+            << QStringList {QStringLiteral("usermod -aG daemon nobody")}
+            << QStringList {QStringLiteral("refused"), QStringLiteral("written")};
+    QTest::newRow("the user taken out of the folder's group")
+            << QStringList {QStringLiteral("usermod -aG daemon nobody"),
+                            QStringLiteral("gpasswd -d nobody daemon")}
+            << QStringList {QStringLiteral("refused"), QStringLiteral("written"),
+                            QStringLiteral("refused")};
+}
+
+// A program of root's that has worked in the user's folders before does so with the groups
+// the user has now, as the user's next login would: one the user was given meanwhile lets it
+// write, one the user was taken out of no more. The groups change in a private copy of /etc.
+void TestForeignFolder::usersGroupsAreThoseTheDatabaseGivesNow()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, writes);
+    const QString unavailable = PrivateEtcProcess::unavailable();
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("The user's groups change only in a private /etc: %1")
+                                 .arg(unavailable)));
+    int count = 64;
+    std::vector<gid_t> groups(size_t(count), 0);
+    QVERIFY(::getgrouplist("nobody", m_usersGroup, groups.data(), &count) >= 0);
+    groups.resize(size_t(count));
+    if (std::find(groups.cbegin(), groups.cend(), m_daemonGroup) != groups.cend())
+        QSKIP("The account nobody is in the group daemon on this computer");
+    // The user may write in it only as a member of its group.
+    const QString team = profilePath(QStringLiteral("TELVO/.config/team"));
+    QVERIFY(QDir().mkdir(team));
+    QCOMPARE(::chown(encoded(team).constData(), 0, m_daemonGroup), 0);
+    QCOMPARE(::chmod(encoded(team).constData(), 0770), 0);
+
+    PrivateEtcProcess writer;
+    QVERIFY2(writer.prepare(), qPrintable(writer.errorText()));
+    writer.start(QStringLiteral(DURABLE_WRITER),
+                 QStringList {team + QStringLiteral("/shared.conf")} + commands);
+    QVERIFY2(writer.waitForFinished(PrivateEtcWaitMs), qPrintable(writer.errorString()));
+    const QString said = QString::fromLocal8Bit(writer.readAllStandardOutput());
+    QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
+             qPrintable(said + QString::fromLocal8Bit(writer.readAllStandardError())));
+    QStringList done;
+    for (const QString &line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        done << line.section(QLatin1Char(':'), 0, 0);
+    QVERIFY2(done == writes, qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(TestForeignFolder)

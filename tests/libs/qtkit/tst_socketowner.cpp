@@ -183,8 +183,11 @@ void TestSocketOwner::anotherAccountsListenerIsNamed_data()
 {
     QTest::addColumn<ForeignListener::Mode>("mode");
     QTest::newRow("connection taken") << ForeignListener::Mode::Taking;
-    // Some kernels tell root for a connection that no program has taken yet.
+    // Some kernels tell root for a connection that no program has taken yet, and every
+    // kernel for one that is still half open in the queue.
     QTest::newRow("connection left in the queue") << ForeignListener::Mode::Leaving;
+    QTest::newRow("connection half open in the queue until it is sent something")
+            << ForeignListener::Mode::Deferring;
 }
 
 // The account that will read what is sent on a connection is named, also before it has

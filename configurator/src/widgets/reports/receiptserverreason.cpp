@@ -16,13 +16,14 @@ QString ReceiptServerReason::folderText(const qtkit::RuntimeFolder::Failure &fai
     case Problem::None:
         return QString();
     case Problem::NoAccount:
-        return tr("учётной записи %1 нет в базе пользователей").arg(accountName(failure.owner));
+        return tr("учётной записи %1 нет в базе пользователей")
+                .arg(qtkit::UserAccount::loginOf(failure.owner));
     case Problem::HomeUnreachable:
         return tr("домашняя папка %1 недоступна: %2")
                 .arg(failure.place, systemError(failure.error));
     case Problem::HomeForeign:
         return tr("домашняя папка %1 принадлежит учётной записи %2")
-                .arg(failure.place, accountName(failure.owner));
+                .arg(failure.place, qtkit::UserAccount::loginOf(failure.owner));
     case Problem::HomeOpenToOthers:
         return tr("в домашнюю папку %1 могут писать другие учётные записи").arg(failure.place);
     case Problem::FolderUnreachable:
@@ -32,7 +33,7 @@ QString ReceiptServerReason::folderText(const qtkit::RuntimeFolder::Failure &fai
         return tr("на месте папки %1 стоит ссылка или файл").arg(failure.place);
     case Problem::FolderForeign:
         return tr("папка %1 принадлежит учётной записи %2")
-                .arg(failure.place, accountName(failure.owner));
+                .arg(failure.place, qtkit::UserAccount::loginOf(failure.owner));
     case Problem::FolderNotTightened:
         return tr("папка %1 открыта другим учётным записям, и закрыть её не удаётся: %2")
                 .arg(failure.place, systemError(failure.error));
@@ -69,18 +70,12 @@ QString ReceiptServerReason::foreignProfileText()
     const uid_t self = ::geteuid();
     if (info.st_uid == self)
         return QString();
-    const QString owner = accountName(info.st_uid);
+    const QString owner = qtkit::UserAccount::loginOf(info.st_uid);
     return tr("Конфигуратор запущен от имени учётной записи %1, а папка профиля %2 "
               "принадлежит учётной записи %3. Чеки, которые печатают программы %3 (служба "
               "печати), показывает конфигуратор, запущенный от имени %3; сюда придут только "
               "чеки программ учётной записи %1.")
-            .arg(accountName(self), profile, owner);
-}
-
-QString ReceiptServerReason::accountName(uid_t uid)
-{
-    const std::optional<qtkit::UserAccount> account = qtkit::UserAccount::lookUp(uid);
-    return account ? account->login() : tr("с номером %1").arg(uid);
+            .arg(qtkit::UserAccount::loginOf(self), profile, owner);
 }
 
 QString ReceiptServerReason::systemError(int error)

@@ -23,8 +23,6 @@ public:
     // announce receipts: the running account is not the owner of the profile folder
     // (%ALLUSERSPROFILE%/TELVO). Empty when it is, or when there is no such folder.
     static QString foreignProfileText();
-    // The account's login, or its number when it has none.
-    static QString accountName(uid_t uid);
 
 private:
     static QString systemError(int error);

@@ -14,6 +14,7 @@
 #include "widgets/reports/receiptserverreason.h"
 
 #include "qtkit/runtimefolder.h"
+#include "qtkit/useraccount.h"
 
 #include <QBuffer>
 #include <QDataStream>
@@ -1025,7 +1026,7 @@ void TestReceiptView::pageOfAnotherAccountThanTheProfilesSaysWhose()
         QVERIFY(label->text().isEmpty());
         return;
     }
-    const QString self = ReceiptServerReason::accountName(::geteuid());
+    const QString self = qtkit::UserAccount::loginOf(::geteuid());
     QCOMPARE(label->text(),
              QStringLiteral("Конфигуратор запущен от имени учётной записи %1, а папка профиля %2 "
                             "принадлежит учётной записи nobody. Чеки, которые печатают программы "
