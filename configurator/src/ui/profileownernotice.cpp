@@ -1,20 +1,20 @@
 #include "ui/profileownernotice.h"
 
+#include "settings/profileowner.h"
+
 #include "qtkit/useraccount.h"
 
 #include <QDir>
-#include <QFile>
-
-#include <sys/stat.h>
 
 QString ProfileOwnerNotice::text(const QString &folder, uid_t account)
 {
-    struct stat status = {};
-    if (account == 0 || ::stat(QFile::encodeName(folder).constData(), &status) != 0
-        || status.st_uid == account)
+    if (account == 0)
         return QString();
-    const std::optional<qtkit::UserAccount> owner = qtkit::UserAccount::lookUp(status.st_uid);
-    const QString ownerName = owner ? owner->login() : QString::number(status.st_uid);
+    const std::optional<uid_t> owner = ProfileOwner::of(folder);
+    if (!owner || *owner == account)
+        return QString();
+    const std::optional<qtkit::UserAccount> ownerAccount = qtkit::UserAccount::lookUp(*owner);
+    const QString ownerName = ownerAccount ? ownerAccount->login() : QString::number(*owner);
     return tr("Папка настроек %1 принадлежит пользователю %2: настройки кассы, журнал и "
               "переводы в ней доступны только ему. Войдите в систему как %2, чтобы работать с "
               "кассой.")

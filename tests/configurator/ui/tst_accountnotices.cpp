@@ -12,17 +12,21 @@
 #include "mainwindow.h"
 #include "protocol/frcommandscontroller.h"
 #include "protocol/linkfailure.h"
+#include "settings/profileowner.h"
 #include "ui/busfailuretext.h"
 #include "ui/linkfailuretext.h"
 #include "ui/profileownernotice.h"
 #include "widgets/localservices/drvnetworkwidget.h"
+#include "widgets/reports/receiptserverreason.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
 #include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +41,47 @@ QString loginOf(uid_t uid)
     return entry ? QFile::decodeName(entry->pw_name) : QString::number(uid);
 }
 
+struct Account
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+std::optional<Account> account(const char *login)
+{
+    const passwd *entry = ::getpwnam(login);
+    return entry ? std::optional<Account>(Account {entry->pw_uid, entry->pw_gid}) : std::nullopt;
+}
+
+bool give(const QString &path, const Account &owner, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::chown(name.constData(), owner.uid, owner.gid) == 0
+           && ::chmod(name.constData(), mode) == 0;
+}
+
+// The calling thread looks at files with the rights of another account, as that account's
+// configurator would; the process's other threads keep theirs.
+class FileRightsOf
+{
+public:
+    explicit FileRightsOf(const Account &account)
+        : m_gid(gid_t(::setfsgid(account.gid)))
+        , m_uid(uid_t(::setfsuid(account.uid)))
+    { }
+    ~FileRightsOf()
+    {
+        ::setfsuid(m_uid);
+        ::setfsgid(m_gid);
+    }
+    FileRightsOf(const FileRightsOf &) = delete;
+    FileRightsOf &operator=(const FileRightsOf &) = delete;
+
+private:
+    gid_t m_gid;
+    uid_t m_uid;
+};
+
 } // namespace
 
 class TestAccountNotices : public QObject
@@ -48,8 +93,8 @@ private Q_SLOTS:
     void unreachableBusIsExplained();
     void reasonTellsWhatHelps_data();
     void reasonTellsWhatHelps();
-    void profileOfAnotherAccountIsNamed_data();
-    void profileOfAnotherAccountIsNamed();
+    void profileOwnerIsFoundAlike_data();
+    void profileOwnerIsFoundAlike();
 };
 
 void TestAccountNotices::unreachableBusIsExplained_data()
@@ -166,46 +211,97 @@ void TestAccountNotices::reasonTellsWhatHelps()
     QVERIFY(BusFailureText::text(bus::RelaydFailure::None, QStringLiteral("anna")).isEmpty());
 }
 
-void TestAccountNotices::profileOfAnotherAccountIsNamed_data()
+void TestAccountNotices::profileOwnerIsFoundAlike_data()
 {
+    QTest::addColumn<QString>("profile");
     QTest::addColumn<QString>("runAs");
-    QTest::addColumn<bool>("told");
+    // The owner's login, empty for none known.
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<bool>("noticed");
 
-    QTest::newRow("its owner") << "owner" << false;
+    // profile: whose the all-users profile folder and its TELVO are, and their rights.
+    QTest::newRow("its owner") << "nobody's"
+                               << "nobody"
+                               << "nobody" << false;
+    QTest::newRow("another account, open profile") << "nobody's, open"
+                                                   << "daemon"
+                                                   << "nobody" << true;
+    QTest::newRow("another account, closed profile") << "nobody's"
+                                                     << "daemon"
+                                                     << "nobody" << true;
+    // Before, a profile that the account could not look into was nobody's to it.
+    QTest::newRow("another account, profile in a closed folder") << "in a closed folder of nobody's"
+                                                                 << "daemon"
+                                                                 << "nobody" << true;
+    QTest::newRow("root's profile") << "root's"
+                                    << "daemon"
+                                    << "root" << true;
     // Works there with the owner's rights.
-    QTest::newRow("root") << "root" << false;
-    QTest::newRow("another account") << "other" << true;
-    QTest::newRow("no profile yet") << "missing" << false;
+    QTest::newRow("root") << "nobody's"
+                          << "root"
+                          << "nobody" << false;
+    QTest::newRow("no profile yet") << "none"
+                                    << "daemon"
+                                    << "" << false;
 }
 
-void TestAccountNotices::profileOfAnotherAccountIsNamed()
+// Whose the profile is, is decided in one place: the notice at start, the last receipt's
+// page and the register link's check all take that answer, which an account that may not
+// look into the profile gets as well.
+void TestAccountNotices::profileOwnerIsFoundAlike()
 {
+    QFETCH(QString, profile);
     QFETCH(QString, runAs);
-    QFETCH(bool, told);
+    QFETCH(QString, owner);
+    QFETCH(bool, noticed);
 
-    QTemporaryDir profile;
-    QVERIFY(profile.isValid());
-    const uid_t owner = ::geteuid();
-    QString folder = profile.filePath(QStringLiteral("TELVO"));
-    QVERIFY(QDir().mkdir(folder));
-    uid_t account = owner;
-    if (runAs == QLatin1String("root"))
-        account = 0;
-    else if (runAs == QLatin1String("other"))
-        account = owner + 1;
-    else if (runAs == QLatin1String("missing"))
-        folder = profile.filePath(QStringLiteral("none"));
+    if (::geteuid() != 0)
+        QSKIP("Folders of other accounts, looked at with their rights, need root");
+    const std::optional<Account> nobody = account("nobody");
+    const std::optional<Account> looker = account(qPrintable(runAs));
+    if (!nobody || !looker)
+        QSKIP("This computer lacks the accounts nobody and daemon");
 
-    const QString notice = ProfileOwnerNotice::text(folder, account);
-    if (!told) {
-        QVERIFY2(notice.isEmpty(), qPrintable(notice));
-        return;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(give(dir.path(), Account {}, 0755));
+    const QString allUsers = dir.filePath(QStringLiteral("profile"));
+    const QString telvo = allUsers + QStringLiteral("/TELVO");
+    if (profile != QLatin1String("none")) {
+        QVERIFY(QDir().mkpath(telvo));
+        const bool roots = profile == QLatin1String("root's");
+        const Account folderOwner = roots ? Account {} : *nobody;
+        const mode_t mode = profile.endsWith(QLatin1String("open")) || roots ? 0755 : 0700;
+        QVERIFY(give(telvo, folderOwner, mode));
+        if (profile.startsWith(QLatin1String("in a closed folder")))
+            QVERIFY(give(allUsers, *nobody, 0700));
+        else
+            QVERIFY(give(allUsers, Account {}, 0755));
     }
-    QCOMPARE(notice,
-             QStringLiteral("Папка настроек %1 принадлежит пользователю %2: настройки кассы, "
-                            "журнал и переводы в ней доступны только ему. Войдите в систему как "
-                            "%2, чтобы работать с кассой.")
-                     .arg(folder, loginOf(owner)));
+    EnvironmentOverride environment;
+    environment.set("ALLUSERSPROFILE", QFile::encodeName(allUsers));
+
+    std::optional<uid_t> found;
+    QString notice;
+    QString receiptNote;
+    {
+        const FileRightsOf rights(*looker);
+        found = ProfileOwner::find();
+        notice = ProfileOwnerNotice::text(ProfileOwner::folder(), looker->uid);
+        receiptNote = ReceiptServerReason::foreignProfileText(looker->uid);
+    }
+    QCOMPARE(found ? loginOf(*found) : QString(), owner);
+    if (noticed) {
+        for (const QString &name : {owner, QDir::toNativeSeparators(telvo)})
+            QVERIFY2(notice.contains(name), qPrintable(notice));
+    } else {
+        QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    }
+    // The last receipt's page says whose programs' receipts it will not show.
+    if (!owner.isEmpty() && owner != runAs)
+        QVERIFY2(receiptNote.contains(owner), qPrintable(receiptNote));
+    else
+        QVERIFY2(receiptNote.isEmpty(), qPrintable(receiptNote));
 }
 
 VENTRIX_TEST_MAIN(TestAccountNotices)
