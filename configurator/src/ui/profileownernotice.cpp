@@ -1,10 +1,21 @@
 #include "ui/profileownernotice.h"
 
 #include "settings/profileowner.h"
+#include "ui/busfailuretext.h"
 
 #include "qtkit/useraccount.h"
 
 #include <QDir>
+
+namespace {
+
+QString loginOf(uid_t uid)
+{
+    const std::optional<qtkit::UserAccount> account = qtkit::UserAccount::lookUp(uid);
+    return account ? account->login() : QString::number(uid);
+}
+
+} // namespace
 
 QString ProfileOwnerNotice::text(const QString &folder, uid_t account)
 {
@@ -13,10 +24,9 @@ QString ProfileOwnerNotice::text(const QString &folder, uid_t account)
     const std::optional<uid_t> owner = ProfileOwner::of(folder);
     if (!owner || *owner == account)
         return QString();
-    const std::optional<qtkit::UserAccount> ownerAccount = qtkit::UserAccount::lookUp(*owner);
-    const QString ownerName = ownerAccount ? ownerAccount->login() : QString::number(*owner);
-    return tr("Папка настроек %1 принадлежит пользователю %2: настройки кассы, журнал и "
-              "переводы в ней доступны только ему. Войдите в систему как %2, чтобы работать с "
-              "кассой.")
-            .arg(QDir::toNativeSeparators(folder), ownerName);
+    return tr("Папка настроек %1 принадлежит пользователю %2: настройки кассы и журнал в ней "
+              "доступны только ему.")
+                   .arg(QDir::toNativeSeparators(folder), loginOf(*owner))
+           + QLatin1Char(' ') + BusFailureText::accessAdvice(loginOf(account)) + QLatin1Char(' ')
+           + tr("Затем выйдите из системы и войдите снова.");
 }

@@ -6,8 +6,9 @@
 #include <sys/types.h>
 
 // What an account is told that starts the configurator on a profile folder of another
-// account (ProfileOwner), whether or not that folder is open to it: the settings, the log
-// and the translations there are that account's alone.
+// account (ProfileOwner), whether or not that folder is open to it: whose the folder is,
+// and so its settings, its log and the register's programs; and that its own access to the
+// bus is the administrator's to give, and with which commands.
 class ProfileOwnerNotice
 {
     Q_DECLARE_TR_FUNCTIONS(ProfileOwnerNotice)

@@ -1,6 +1,7 @@
 // An account that cannot get onto the message bus, or that starts the configurator on
 // another account's profile folder, is told why and what to do, in Russian: in the status
-// bar and where a request to the fiscal core that got no answer is reported.
+// bar and where a request to the fiscal core that got no answer is reported. The texts are
+// checked for what they must name, not copied here.
 
 #include "support/environmentoverride.h"
 #include "support/mosquittobroker.h"
@@ -21,6 +22,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -39,6 +41,14 @@ QString loginOf(uid_t uid)
 {
     const passwd *entry = ::getpwuid(uid);
     return entry ? QFile::decodeName(entry->pw_name) : QString::number(uid);
+}
+
+// The command that gives the account its own access to the bus: the accounts script
+// beside the program, run with sudo, for the account named after the login.
+QString accessCommand(const QString &login)
+{
+    return QStringLiteral("sudo %1/relayd-accounts %2:%2")
+            .arg(QCoreApplication::applicationDirPath(), login);
 }
 
 struct Account
@@ -95,33 +105,30 @@ private Q_SLOTS:
     void reasonTellsWhatHelps();
     void profileOwnerIsFoundAlike_data();
     void profileOwnerIsFoundAlike();
+    void furtherAccountIsToldOneThing_data();
+    void furtherAccountIsToldOneThing();
 };
 
 void TestAccountNotices::unreachableBusIsExplained_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::addColumn<QString>("text");
+    // What the status bar must name.
+    QTest::addColumn<QStringList>("named");
 
     const QString login = loginOf(::geteuid());
-    const QString refused
-            = QStringLiteral("Брокер шины сообщений не принимает пользователя %1: для него не "
-                             "выполнен сценарий учётных записей. Выполните от его имени sudo "
-                             "deploy/relayd-accounts и перезапустите брокер: sudo systemctl "
-                             "restart mosquitto.")
-                      .arg(login);
-    QTest::newRow("broker refuses the account") << "wrong password" << refused;
-    QTest::newRow("no account file") << "no account file" << refused;
+    const QStringList access {login, accessCommand(login),
+                              QStringLiteral("sudo systemctl reload mosquitto")};
+    QTest::newRow("broker refuses the account") << "wrong password" << access;
+    QTest::newRow("no account file") << "no account file" << access;
     QTest::newRow("broker not running")
-            << "no socket"
-            << "Шина сообщений недоступна: брокер (служба mosquitto) не запущен. Запустите "
-               "его: sudo systemctl start mosquitto.";
+            << "no socket" << QStringList {QStringLiteral("sudo systemctl start mosquitto")};
 }
 
 // Before, the status bar said nothing, and a page reported a timeout of the services.
 void TestAccountNotices::unreachableBusIsExplained()
 {
     QFETCH(QString, setup);
-    QFETCH(QString, text);
+    QFETCH(QStringList, named);
 
     MosquittoBroker broker(MosquittoBroker::Listener::Socket);
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
@@ -153,7 +160,10 @@ void TestAccountNotices::unreachableBusIsExplained()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const auto *state = window.findChild<QLabel *>(QStringLiteral("lbBusState"));
     QVERIFY(state);
-    QTRY_COMPARE_WITH_TIMEOUT(state->text(), text, BusWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!state->text().isEmpty(), BusWaitMs);
+    const QString text = state->text();
+    for (const QString &name : named)
+        QVERIFY2(text.contains(name), qPrintable(text));
     QVERIFY(state->isVisible());
 
     // The driver tab as it opens: its network settings said only that nothing came from
@@ -189,7 +199,7 @@ void TestAccountNotices::reasonTellsWhatHelps_data()
     QTest::addColumn<QString>("notHelping");
 
     const QString login = QStringLiteral("Выйдите из системы и войдите снова");
-    const QString script = QStringLiteral("sudo deploy/relayd-accounts");
+    const QString script = accessCommand(QStringLiteral("anna"));
     const QString start = QStringLiteral("sudo systemctl start mosquitto");
     QTest::newRow("not in the group yet") << RelaydFailure::NotInGroup << login << script;
     QTest::newRow("not in the group") << RelaydFailure::NoSocketAccess << script << start;
@@ -245,9 +255,9 @@ void TestAccountNotices::profileOwnerIsFoundAlike_data()
                                     << "" << false;
 }
 
-// Whose the profile is, is decided in one place: the notice at start, the last receipt's
-// page and the register link's check all take that answer, which an account that may not
-// look into the profile gets as well.
+// Whose the profile is, is decided in one place: the notice at start, the status bar, the
+// last receipt's page and the register link's check all take that answer, which an account
+// that may not look into the profile gets as well.
 void TestAccountNotices::profileOwnerIsFoundAlike()
 {
     QFETCH(QString, profile);
@@ -292,7 +302,8 @@ void TestAccountNotices::profileOwnerIsFoundAlike()
     }
     QCOMPARE(found ? loginOf(*found) : QString(), owner);
     if (noticed) {
-        for (const QString &name : {owner, QDir::toNativeSeparators(telvo)})
+        for (const QString &name :
+             {owner, QDir::toNativeSeparators(telvo), runAs, accessCommand(runAs)})
             QVERIFY2(notice.contains(name), qPrintable(notice));
     } else {
         QVERIFY2(notice.isEmpty(), qPrintable(notice));
@@ -302,6 +313,77 @@ void TestAccountNotices::profileOwnerIsFoundAlike()
         QVERIFY2(receiptNote.contains(owner), qPrintable(receiptNote));
     else
         QVERIFY2(receiptNote.isEmpty(), qPrintable(receiptNote));
+}
+
+void TestAccountNotices::furtherAccountIsToldOneThing_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("points");
+
+    QTest::newRow("1280 x 720") << QSize(1280, 720) << 10;
+    QTest::newRow("1366 x 768") << QSize(1366, 768) << 11;
+}
+
+// A further account of the computer, not in the broker's group, on a profile of another
+// account that is closed to it. Before, the status bar told it to run the accounts script
+// from the source tree in its own name, and the message box to log in as the profile's
+// owner.
+void TestAccountNotices::furtherAccountIsToldOneThing()
+{
+    QFETCH(QSize, screen);
+    QFETCH(int, points);
+
+    if (::geteuid() != 0)
+        QSKIP("The configurator runs as another account here: this needs root");
+    const std::optional<Account> owner = account("nobody");
+    const std::optional<Account> further = account("daemon");
+    if (!owner || !further)
+        QSKIP("This computer lacks the accounts nobody and daemon");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(give(dir.path(), Account {}, 0755));
+    const QString telvo = dir.filePath(QStringLiteral("TELVO"));
+    QVERIFY(QDir().mkpath(telvo));
+    QVERIFY(give(telvo, *owner, 0700));
+    // The broker's socket, closed to every account but root.
+    QLocalServer broker;
+    const QString socket = dir.filePath(QStringLiteral("relayd.sock"));
+    QVERIFY2(broker.listen(socket), qPrintable(broker.errorString()));
+    QVERIFY(give(socket, Account {}, 0600));
+    EnvironmentOverride environment;
+    environment.set("ALLUSERSPROFILE", QFile::encodeName(dir.path()));
+    environment.set("RELAYD_ADDRESS", QFile::encodeName(socket));
+
+    // The whole process takes the further account's rights, as its configurator has them.
+    QCOMPARE(::setegid(further->gid), 0);
+    QCOMPARE(::seteuid(further->uid), 0);
+    const auto backToRoot = qScopeGuard([] {
+        QVERIFY(::seteuid(0) == 0);
+        QVERIFY(::setegid(0) == 0);
+    });
+    PromptRecorder &prompts = ventrixtest::prompts();
+    prompts.clear();
+    CashboxBusController *bus = ventrixtest::root().busController();
+    bus->start();
+    const auto stop = qScopeGuard([bus] { bus->stop(); });
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), points));
+    MainWindow window(nullptr);
+    window.resize(screen);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The notice at start names the owner and the command.
+    QTRY_COMPARE(prompts.count(), 1);
+    const QString notice = prompts.prompts().first().text;
+    for (const QString &name : {QStringLiteral("nobody"), accessCommand(QStringLiteral("daemon"))})
+        QVERIFY2(notice.contains(name), qPrintable(notice));
+    // The status bar says the same, whole.
+    const auto *state = window.findChild<QLabel *>(QStringLiteral("lbBusState"));
+    QVERIFY(state);
+    QTRY_COMPARE_WITH_TIMEOUT(state->text(), notice, BusWaitMs);
+    QVERIFY(state->isVisible());
+    QTRY_VERIFY(state->height() >= state->heightForWidth(state->width()));
 }
 
 VENTRIX_TEST_MAIN(TestAccountNotices)
