@@ -239,7 +239,7 @@ void TestAccountNotices::profileOwnerIsFoundAlike_data()
     QTest::newRow("another account, closed profile") << "nobody's"
                                                      << "daemon"
                                                      << "nobody" << true;
-    // Before, a profile that the account could not look into was nobody's to it.
+    // Before, an account that could not look into the profile was told nothing.
     QTest::newRow("another account, profile in a closed folder") << "in a closed folder of nobody's"
                                                                  << "daemon"
                                                                  << "nobody" << true;
@@ -255,9 +255,9 @@ void TestAccountNotices::profileOwnerIsFoundAlike_data()
                                     << "" << false;
 }
 
-// Whose the profile is, is decided in one place: the notice at start, the status bar, the
-// last receipt's page and the register link's check all take that answer, which an account
-// that may not look into the profile gets as well.
+// Whose the profile is, is decided in one place (ProfileOwner), whose answer the notice at
+// start, the status bar, the last receipt's page and the register link's check take; an
+// account that may not look into the profile gets it as well.
 void TestAccountNotices::profileOwnerIsFoundAlike()
 {
     QFETCH(QString, profile);
