@@ -5,7 +5,9 @@
 #include "protocol/frcommandscontroller.h"
 #include "sessionmanager.h"
 #include "settings/frcfgsettings.h"
+#include "settings/profileowner.h"
 #include "ui/busfailuretext.h"
+#include "ui/profileownernotice.h"
 #include "ui/uiprompts.h"
 #include "ventrixnames.h"
 
@@ -136,7 +138,15 @@ QString FrCfgRoot::busProblem() const
     const bus::RelaydFailure failure = m_busController->failure();
     if (failure == bus::RelaydFailure::None)
         return QString();
-    return BusFailureText::text(failure, qtkit::UserAccount::loginOf(::geteuid()));
+    const uid_t uid = ::geteuid();
+    // An account that is not the profile's owner is told one thing wherever it looks:
+    // whose the profile is, and who gives it its own access to the bus.
+    if (BusFailureText::isMissingAccess(failure)) {
+        const QString notice = ProfileOwnerNotice::text(ProfileOwner::folder(), uid);
+        if (!notice.isEmpty())
+            return notice;
+    }
+    return BusFailureText::text(failure, qtkit::UserAccount::loginOf(uid));
 }
 
 QString FrCfgRoot::busProblemOr(const QString &otherwise) const

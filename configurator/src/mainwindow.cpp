@@ -5,8 +5,8 @@
 #include "frcfgroot.h"
 #include "protocol/frcommandscontroller.h"
 #include "protocol/frmodenames.h"
-#include "settings/frcfgsettings.h"
 #include "settings/frportsettings.h"
+#include "settings/profileowner.h"
 #include "ui/connectstatuswidget.h"
 #include "ui/linkfailuretext.h"
 #include "ui/profileownernotice.h"
@@ -243,7 +243,7 @@ void MainWindow::showBusFailure()
 
 void MainWindow::tellWhoseProfile()
 {
-    const QString folder = FrCfgSettings().workDir();
+    const QString folder = ProfileOwner::folder();
     const QString notice = ProfileOwnerNotice::text(folder, ::geteuid());
     if (notice.isEmpty())
         return;

@@ -33,6 +33,8 @@ struct RelaydAccount::Reading
     enum Outcome { Read, Missing, Refused };
 
     Outcome outcome = Missing;
+    // Refused because the file, or a folder on the way, is closed to this user.
+    bool closed = false;
     // Why the file is not used: for the log, never with the password.
     QString problem;
     QString user;
@@ -83,22 +85,25 @@ RelaydAccount RelaydAccount::fromEnvironment()
     const QString named = qEnvironmentVariable("RELAYD_ACCOUNT_FILE");
     if (!named.isEmpty())
         return fromFile(named);
-    const QString own = userFilePath();
-    if (!own.isEmpty()) {
-        const Reading reading = read(own);
-        if (reading.outcome != Reading::Missing)
+    // A place that is closed to this user holds no file of its own: it is another
+    // account's profile, and the user's file is in the bus's folder.
+    const QStringList own = userFilePaths();
+    for (const QString &path : own) {
+        const Reading reading = read(path);
+        if (reading.outcome != Reading::Missing && !reading.closed)
             return accept(reading);
     }
     const QString shared = defaultFilePath();
     Reading reading = read(shared);
+    const QString ownText = own.join(QStringLiteral(" or "));
     if (!own.isEmpty() && reading.outcome == Reading::Missing) {
         reading.problem = QStringLiteral("The bus is not authenticated: there is neither an "
                                          "account file of this user, %1, nor %2, so this "
                                          "program connects without an account")
-                                  .arg(own, shared);
+                                  .arg(ownText, shared);
     } else if (!own.isEmpty() && reading.outcome == Reading::Refused) {
-        reading.problem
-                += QStringLiteral(", and this user has no account file of its own, %1").arg(own);
+        reading.problem += QStringLiteral(", and this user has no account file of its own, %1")
+                                   .arg(ownText);
     }
     return accept(reading);
 }
@@ -109,13 +114,15 @@ QString RelaydAccount::defaultFilePath()
            + QStringLiteral("/TELVO/.config/relayd.account");
 }
 
-QString RelaydAccount::userFilePath()
+QStringList RelaydAccount::userFilePaths()
 {
     const QString login = loginOf(::geteuid());
     if (login.isEmpty() || login.contains(QLatin1Char('/')))
-        return QString();
-    return qtkit::FileConfigHelper::allUsersProfile()
-           + QStringLiteral("/TELVO/.config/relayd.%1.account").arg(login);
+        return {};
+    const QString profile = qtkit::FileConfigHelper::allUsersProfile();
+    const QString name = QStringLiteral("relayd.%1.account").arg(login);
+    return {profile + QStringLiteral("/TELVO/.config/") + name,
+            profile + QStringLiteral("/relayd/") + name};
 }
 
 RelaydAccount RelaydAccount::fromFile(const QString &path)
@@ -151,8 +158,11 @@ RelaydAccount::Reading RelaydAccount::read(const QString &path)
                                             .arg(path, qtkit::UserAccount::loginOf(linkOwner),
                                                  qtkit::UserAccount::loginOf(::geteuid())));
         }
-        if (error != ENOENT)
-            return Reading::unreadable(path, qt_error_string(error));
+        if (error != ENOENT) {
+            Reading reading = Reading::unreadable(path, qt_error_string(error));
+            reading.closed = error == EACCES;
+            return reading;
+        }
         Reading reading;
         reading.problem = QStringLiteral("The bus is not authenticated: there is no account file "
                                          "%1, so this program connects without an account")

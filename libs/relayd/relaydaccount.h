@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace bus {
 
@@ -13,7 +14,7 @@ namespace bus {
 //     password=<password>
 //
 // The file is the one RELAYD_ACCOUNT_FILE names; when that is unset, the running
-// user's own (userFilePath) when it exists, else the shared one (defaultFilePath).
+// user's own (userFilePaths) when it exists, else the shared one (defaultFilePath).
 // A file is used only when it is a regular file of this process's user or of root,
 // which no other account of the computer may read or write, reached through no link
 // of another account. Problems are logged once
@@ -27,10 +28,13 @@ public:
     static RelaydAccount fromFile(const QString &path);
     // TELVO/.config/relayd.account in the all-users profile folder.
     static QString defaultFilePath();
-    // TELVO/.config/relayd.<login>.account in the all-users profile folder, named by the
-    // login of the effective user id (not by $USER, which the caller sets); empty when
-    // that user id has no login.
-    static QString userFilePath();
+    // The places of the running user's own file, relayd.<login>.account, named by the
+    // login of the effective user id (not by $USER, which the caller sets), in the order
+    // they are looked at: TELVO/.config in the all-users profile folder, where the
+    // profile's owner has it, and the bus's folder relayd there, where any other account
+    // has it, since the profile's folders are closed to it. Empty when that user id has no
+    // login.
+    static QStringList userFilePaths();
 
     // A usable name and password were read.
     bool isValid() const { return !m_user.isEmpty(); }

@@ -4,10 +4,6 @@
 <context>
     <name>BusFailureText</name>
     <message>
-        <source>Брокер шины сообщений не принимает пользователя %1: для него не выполнен сценарий учётных записей. Выполните от его имени sudo deploy/relayd-accounts и перезапустите брокер: sudo systemctl restart mosquitto.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Шина сообщений недоступна: её адрес в переменной RELAYD_ADDRESS задан неверно.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -20,7 +16,19 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Нет доступа к шине сообщений: пользователь %1 не в группе брокера. Выполните от его имени sudo deploy/relayd-accounts, затем выйдите из системы и войдите снова.</source>
+        <source>Нет доступа к шине сообщений: пользователь %1 не в группе брокера.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Затем выйдите из системы и войдите снова.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Брокер шины сообщений не принимает пользователя %1: у него нет действующей учётной записи брокера.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Доступ к шине сообщений пользователю %1 даёт администратор компьютера командами sudo %2 %1:%1 и sudo systemctl reload mosquitto.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -222,7 +230,11 @@
 <context>
     <name>ProfileOwnerNotice</name>
     <message>
-        <source>Папка настроек %1 принадлежит пользователю %2: настройки кассы, журнал и переводы в ней доступны только ему. Войдите в систему как %2, чтобы работать с кассой.</source>
+        <source>Затем выйдите из системы и войдите снова.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Папка настроек %1 принадлежит пользователю %2: настройки кассы и журнал в ней доступны только ему.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -1,25 +1,13 @@
 #include "protocol/registerpeercheck.h"
 
-#include "qtkit/fileconfighelper.h"
-#include "qtkit/pathwalk.h"
+#include "settings/profileowner.h"
+
 #include "qtkit/socketowner.h"
 #include "qtkit/useraccount.h"
 
 #include <QDebug>
 
 #include <unistd.h>
-
-namespace {
-
-// The account that controls the profile folder: the service it runs works there.
-std::optional<uid_t> profileOwner()
-{
-    const std::optional<struct stat> owner = qtkit::PathWalk::firstForeign(
-            qtkit::FileConfigHelper::allUsersProfile() + QStringLiteral("/TELVO"), nullptr);
-    return owner ? std::optional<uid_t>(owner->st_uid) : std::nullopt;
-}
-
-} // namespace
 
 LinkFailure RegisterPeerCheck::check(int socketDescriptor, const QString &place)
 {
@@ -32,7 +20,7 @@ LinkFailure RegisterPeerCheck::check(int socketDescriptor, const QString &place)
         return LinkFailure(LinkFailure::UnknownAccount, place);
     }
     const uid_t owner = *peer.owner;
-    if (owner == 0 || owner == ::geteuid() || profileOwner() == owner)
+    if (owner == 0 || owner == ::geteuid() || ProfileOwner::find() == owner)
         return LinkFailure();
     qWarning().noquote() << "REGISTER LINK REFUSED TO" << place << ": the program there runs as"
                          << qtkit::UserAccount::describe(owner);

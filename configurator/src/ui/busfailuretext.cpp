@@ -16,16 +16,31 @@ QString BusFailureText::text(bus::RelaydFailure failure, const QString &login)
                   "сеанс начат раньше. Выйдите из системы и войдите снова.")
                 .arg(login);
     case RelaydFailure::NoSocketAccess:
-        return tr("Нет доступа к шине сообщений: пользователь %1 не в группе брокера. Выполните "
-                  "от его имени sudo deploy/relayd-accounts, затем выйдите из системы и войдите "
-                  "снова.")
-                .arg(login);
+        return tr("Нет доступа к шине сообщений: пользователь %1 не в группе брокера.").arg(login)
+               + QLatin1Char(' ') + accessAdvice(login) + QLatin1Char(' ')
+               + tr("Затем выйдите из системы и войдите снова.");
     case RelaydFailure::NoAccount:
     case RelaydFailure::LoginRefused:
         break;
     }
-    return tr("Брокер шины сообщений не принимает пользователя %1: для него не выполнен сценарий "
-              "учётных записей. Выполните от его имени sudo deploy/relayd-accounts и "
-              "перезапустите брокер: sudo systemctl restart mosquitto.")
-            .arg(login);
+    return tr("Брокер шины сообщений не принимает пользователя %1: у него нет действующей "
+              "учётной записи брокера.")
+                   .arg(login)
+           + QLatin1Char(' ') + accessAdvice(login);
+}
+
+bool BusFailureText::isMissingAccess(bus::RelaydFailure failure)
+{
+    using bus::RelaydFailure;
+    return failure == RelaydFailure::NoSocketAccess || failure == RelaydFailure::NoAccount
+           || failure == RelaydFailure::LoginRefused;
+}
+
+QString BusFailureText::accessAdvice(const QString &login)
+{
+    // The account named after the login is the one its programs find by themselves.
+    return tr("Доступ к шине сообщений пользователю %1 даёт администратор компьютера "
+              "командами sudo %2 %1:%1 и sudo systemctl reload mosquitto.")
+            .arg(login,
+                 QCoreApplication::applicationDirPath() + QStringLiteral("/relayd-accounts"));
 }

@@ -14,4 +14,10 @@ class BusFailureText
 public:
     // Empty for no failure. login: the account the configurator runs as.
     static QString text(bus::RelaydFailure failure, const QString &login);
+    // Whether the failure is an account's missing access, which accessAdvice mends.
+    static bool isMissingAccess(bus::RelaydFailure failure);
+    // Who gives the account its own access to the bus, and with which commands: the
+    // computer's administrator, with sudo, by the accounts script installed beside the
+    // programs.
+    static QString accessAdvice(const QString &login);
 };

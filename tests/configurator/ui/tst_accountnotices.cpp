@@ -1,6 +1,7 @@
 // An account that cannot get onto the message bus, or that starts the configurator on
 // another account's profile folder, is told why and what to do, in Russian: in the status
-// bar and where a request to the fiscal core that got no answer is reported.
+// bar and where a request to the fiscal core that got no answer is reported. The texts are
+// checked for what they must name, not copied here.
 
 #include "support/environmentoverride.h"
 #include "support/mosquittobroker.h"
@@ -12,17 +13,22 @@
 #include "mainwindow.h"
 #include "protocol/frcommandscontroller.h"
 #include "protocol/linkfailure.h"
+#include "settings/profileowner.h"
 #include "ui/busfailuretext.h"
 #include "ui/linkfailuretext.h"
 #include "ui/profileownernotice.h"
 #include "widgets/localservices/drvnetworkwidget.h"
+#include "widgets/reports/receiptserverreason.h"
 
 #include <QFile>
 #include <QLabel>
+#include <QLocalServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <optional>
 #include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +43,55 @@ QString loginOf(uid_t uid)
     return entry ? QFile::decodeName(entry->pw_name) : QString::number(uid);
 }
 
+// The command that gives the account its own access to the bus: the accounts script
+// beside the program, run with sudo, for the account named after the login.
+QString accessCommand(const QString &login)
+{
+    return QStringLiteral("sudo %1/relayd-accounts %2:%2")
+            .arg(QCoreApplication::applicationDirPath(), login);
+}
+
+struct Account
+{
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+std::optional<Account> account(const char *login)
+{
+    const passwd *entry = ::getpwnam(login);
+    return entry ? std::optional<Account>(Account {entry->pw_uid, entry->pw_gid}) : std::nullopt;
+}
+
+bool give(const QString &path, const Account &owner, mode_t mode)
+{
+    const QByteArray name = QFile::encodeName(path);
+    return ::chown(name.constData(), owner.uid, owner.gid) == 0
+           && ::chmod(name.constData(), mode) == 0;
+}
+
+// The calling thread looks at files with the rights of another account, as that account's
+// configurator would; the process's other threads keep theirs.
+class FileRightsOf
+{
+public:
+    explicit FileRightsOf(const Account &account)
+        : m_gid(gid_t(::setfsgid(account.gid)))
+        , m_uid(uid_t(::setfsuid(account.uid)))
+    { }
+    ~FileRightsOf()
+    {
+        ::setfsuid(m_uid);
+        ::setfsgid(m_gid);
+    }
+    FileRightsOf(const FileRightsOf &) = delete;
+    FileRightsOf &operator=(const FileRightsOf &) = delete;
+
+private:
+    gid_t m_gid;
+    uid_t m_uid;
+};
+
 } // namespace
 
 class TestAccountNotices : public QObject
@@ -48,35 +103,32 @@ private Q_SLOTS:
     void unreachableBusIsExplained();
     void reasonTellsWhatHelps_data();
     void reasonTellsWhatHelps();
-    void profileOfAnotherAccountIsNamed_data();
-    void profileOfAnotherAccountIsNamed();
+    void profileOwnerIsFoundAlike_data();
+    void profileOwnerIsFoundAlike();
+    void furtherAccountIsToldOneThing_data();
+    void furtherAccountIsToldOneThing();
 };
 
 void TestAccountNotices::unreachableBusIsExplained_data()
 {
     QTest::addColumn<QString>("setup");
-    QTest::addColumn<QString>("text");
+    // What the status bar must name.
+    QTest::addColumn<QStringList>("named");
 
     const QString login = loginOf(::geteuid());
-    const QString refused
-            = QStringLiteral("Брокер шины сообщений не принимает пользователя %1: для него не "
-                             "выполнен сценарий учётных записей. Выполните от его имени sudo "
-                             "deploy/relayd-accounts и перезапустите брокер: sudo systemctl "
-                             "restart mosquitto.")
-                      .arg(login);
-    QTest::newRow("broker refuses the account") << "wrong password" << refused;
-    QTest::newRow("no account file") << "no account file" << refused;
+    const QStringList access {login, accessCommand(login),
+                              QStringLiteral("sudo systemctl reload mosquitto")};
+    QTest::newRow("broker refuses the account") << "wrong password" << access;
+    QTest::newRow("no account file") << "no account file" << access;
     QTest::newRow("broker not running")
-            << "no socket"
-            << "Шина сообщений недоступна: брокер (служба mosquitto) не запущен. Запустите "
-               "его: sudo systemctl start mosquitto.";
+            << "no socket" << QStringList {QStringLiteral("sudo systemctl start mosquitto")};
 }
 
 // Before, the status bar said nothing, and a page reported a timeout of the services.
 void TestAccountNotices::unreachableBusIsExplained()
 {
     QFETCH(QString, setup);
-    QFETCH(QString, text);
+    QFETCH(QStringList, named);
 
     MosquittoBroker broker(MosquittoBroker::Listener::Socket);
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
@@ -108,7 +160,10 @@ void TestAccountNotices::unreachableBusIsExplained()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const auto *state = window.findChild<QLabel *>(QStringLiteral("lbBusState"));
     QVERIFY(state);
-    QTRY_COMPARE_WITH_TIMEOUT(state->text(), text, BusWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!state->text().isEmpty(), BusWaitMs);
+    const QString text = state->text();
+    for (const QString &name : named)
+        QVERIFY2(text.contains(name), qPrintable(text));
     QVERIFY(state->isVisible());
 
     // The driver tab as it opens: its network settings said only that nothing came from
@@ -143,7 +198,7 @@ void TestAccountNotices::reasonTellsWhatHelps_data()
     QTest::addColumn<QString>("notHelping");
 
     const QString login = QStringLiteral("Выйдите из системы и войдите снова");
-    const QString script = QStringLiteral("sudo deploy/relayd-accounts");
+    const QString script = accessCommand(QStringLiteral("anna"));
     const QString start = QStringLiteral("sudo systemctl start mosquitto");
     QTest::newRow("not in the group yet") << RelaydFailure::NotInGroup << login << script;
     QTest::newRow("not in the group") << RelaydFailure::NoSocketAccess << script << start;
@@ -165,46 +220,169 @@ void TestAccountNotices::reasonTellsWhatHelps()
     QVERIFY(BusFailureText::text(bus::RelaydFailure::None, QStringLiteral("anna")).isEmpty());
 }
 
-void TestAccountNotices::profileOfAnotherAccountIsNamed_data()
+void TestAccountNotices::profileOwnerIsFoundAlike_data()
 {
+    QTest::addColumn<QString>("profile");
     QTest::addColumn<QString>("runAs");
-    QTest::addColumn<bool>("told");
+    // The owner's login, empty for none known.
+    QTest::addColumn<QString>("owner");
+    QTest::addColumn<bool>("noticed");
 
-    QTest::newRow("its owner") << "owner" << false;
+    // profile: whose the all-users profile folder and its TELVO are, and their rights.
+    QTest::newRow("its owner") << "nobody's"
+                               << "nobody"
+                               << "nobody" << false;
+    QTest::newRow("another account, open profile") << "nobody's, open"
+                                                   << "daemon"
+                                                   << "nobody" << true;
+    QTest::newRow("another account, closed profile") << "nobody's"
+                                                     << "daemon"
+                                                     << "nobody" << true;
+    // Before, an account that could not look into the profile was told nothing.
+    QTest::newRow("another account, profile in a closed folder") << "in a closed folder of nobody's"
+                                                                 << "daemon"
+                                                                 << "nobody" << true;
+    QTest::newRow("root's profile") << "root's"
+                                    << "daemon"
+                                    << "root" << true;
     // Works there with the owner's rights.
-    QTest::newRow("root") << "root" << false;
-    QTest::newRow("another account") << "other" << true;
-    QTest::newRow("no profile yet") << "missing" << false;
+    QTest::newRow("root") << "nobody's"
+                          << "root"
+                          << "nobody" << false;
+    QTest::newRow("no profile yet") << "none"
+                                    << "daemon"
+                                    << "" << false;
 }
 
-void TestAccountNotices::profileOfAnotherAccountIsNamed()
+// Whose the profile is, is decided in one place (ProfileOwner), whose answer the notice at
+// start, the status bar, the last receipt's page and the register link's check take; an
+// account that may not look into the profile gets it as well.
+void TestAccountNotices::profileOwnerIsFoundAlike()
 {
+    QFETCH(QString, profile);
     QFETCH(QString, runAs);
-    QFETCH(bool, told);
+    QFETCH(QString, owner);
+    QFETCH(bool, noticed);
 
-    QTemporaryDir profile;
-    QVERIFY(profile.isValid());
-    const uid_t owner = ::geteuid();
-    QString folder = profile.filePath(QStringLiteral("TELVO"));
-    QVERIFY(QDir().mkdir(folder));
-    uid_t account = owner;
-    if (runAs == QLatin1String("root"))
-        account = 0;
-    else if (runAs == QLatin1String("other"))
-        account = owner + 1;
-    else if (runAs == QLatin1String("missing"))
-        folder = profile.filePath(QStringLiteral("none"));
+    if (::geteuid() != 0)
+        QSKIP("Folders of other accounts, looked at with their rights, need root");
+    const std::optional<Account> nobody = account("nobody");
+    const std::optional<Account> looker = account(qPrintable(runAs));
+    if (!nobody || !looker)
+        QSKIP("This computer lacks the accounts nobody and daemon");
 
-    const QString notice = ProfileOwnerNotice::text(folder, account);
-    if (!told) {
-        QVERIFY2(notice.isEmpty(), qPrintable(notice));
-        return;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(give(dir.path(), Account {}, 0755));
+    const QString allUsers = dir.filePath(QStringLiteral("profile"));
+    const QString telvo = allUsers + QStringLiteral("/TELVO");
+    if (profile != QLatin1String("none")) {
+        QVERIFY(QDir().mkpath(telvo));
+        const bool roots = profile == QLatin1String("root's");
+        const Account folderOwner = roots ? Account {} : *nobody;
+        const mode_t mode = profile.endsWith(QLatin1String("open")) || roots ? 0755 : 0700;
+        QVERIFY(give(telvo, folderOwner, mode));
+        if (profile.startsWith(QLatin1String("in a closed folder")))
+            QVERIFY(give(allUsers, *nobody, 0700));
+        else
+            QVERIFY(give(allUsers, Account {}, 0755));
     }
-    QCOMPARE(notice,
-             QStringLiteral("Папка настроек %1 принадлежит пользователю %2: настройки кассы, "
-                            "журнал и переводы в ней доступны только ему. Войдите в систему как "
-                            "%2, чтобы работать с кассой.")
-                     .arg(folder, loginOf(owner)));
+    EnvironmentOverride environment;
+    environment.set("ALLUSERSPROFILE", QFile::encodeName(allUsers));
+
+    std::optional<uid_t> found;
+    QString notice;
+    QString receiptNote;
+    {
+        const FileRightsOf rights(*looker);
+        found = ProfileOwner::find();
+        notice = ProfileOwnerNotice::text(ProfileOwner::folder(), looker->uid);
+        receiptNote = ReceiptServerReason::foreignProfileText(looker->uid);
+    }
+    QCOMPARE(found ? loginOf(*found) : QString(), owner);
+    if (noticed) {
+        for (const QString &name :
+             {owner, QDir::toNativeSeparators(telvo), runAs, accessCommand(runAs)})
+            QVERIFY2(notice.contains(name), qPrintable(notice));
+    } else {
+        QVERIFY2(notice.isEmpty(), qPrintable(notice));
+    }
+    // The last receipt's page says whose programs' receipts it will not show.
+    if (!owner.isEmpty() && owner != runAs)
+        QVERIFY2(receiptNote.contains(owner), qPrintable(receiptNote));
+    else
+        QVERIFY2(receiptNote.isEmpty(), qPrintable(receiptNote));
+}
+
+void TestAccountNotices::furtherAccountIsToldOneThing_data()
+{
+    QTest::addColumn<QSize>("screen");
+    QTest::addColumn<int>("points");
+
+    QTest::newRow("1280 x 720") << QSize(1280, 720) << 10;
+    QTest::newRow("1366 x 768") << QSize(1366, 768) << 11;
+}
+
+// A further account of the computer, not in the broker's group, on a profile of another
+// account that is closed to it. Before, the status bar told it to run the accounts script
+// from the source tree in its own name, and the message box to log in as the profile's
+// owner.
+void TestAccountNotices::furtherAccountIsToldOneThing()
+{
+    QFETCH(QSize, screen);
+    QFETCH(int, points);
+
+    if (::geteuid() != 0)
+        QSKIP("The configurator runs as another account here: this needs root");
+    const std::optional<Account> owner = account("nobody");
+    const std::optional<Account> further = account("daemon");
+    if (!owner || !further)
+        QSKIP("This computer lacks the accounts nobody and daemon");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(give(dir.path(), Account {}, 0755));
+    const QString telvo = dir.filePath(QStringLiteral("TELVO"));
+    QVERIFY(QDir().mkpath(telvo));
+    QVERIFY(give(telvo, *owner, 0700));
+    // The broker's socket, closed to every account but root.
+    QLocalServer broker;
+    const QString socket = dir.filePath(QStringLiteral("relayd.sock"));
+    QVERIFY2(broker.listen(socket), qPrintable(broker.errorString()));
+    QVERIFY(give(socket, Account {}, 0600));
+    EnvironmentOverride environment;
+    environment.set("ALLUSERSPROFILE", QFile::encodeName(dir.path()));
+    environment.set("RELAYD_ADDRESS", QFile::encodeName(socket));
+
+    // The whole process takes the further account's rights, as its configurator has them.
+    QCOMPARE(::setegid(further->gid), 0);
+    QCOMPARE(::seteuid(further->uid), 0);
+    const auto backToRoot = qScopeGuard([] {
+        QVERIFY(::seteuid(0) == 0);
+        QVERIFY(::setegid(0) == 0);
+    });
+    PromptRecorder &prompts = ventrixtest::prompts();
+    prompts.clear();
+    CashboxBusController *bus = ventrixtest::root().busController();
+    bus->start();
+    const auto stop = qScopeGuard([bus] { bus->stop(); });
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), points));
+    MainWindow window(nullptr);
+    window.resize(screen);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The notice at start names the owner and the command.
+    QTRY_COMPARE(prompts.count(), 1);
+    const QString notice = prompts.prompts().first().text;
+    for (const QString &name : {QStringLiteral("nobody"), accessCommand(QStringLiteral("daemon"))})
+        QVERIFY2(notice.contains(name), qPrintable(notice));
+    // The status bar says the same, whole.
+    const auto *state = window.findChild<QLabel *>(QStringLiteral("lbBusState"));
+    QVERIFY(state);
+    QTRY_COMPARE_WITH_TIMEOUT(state->text(), notice, BusWaitMs);
+    QVERIFY(state->isVisible());
+    QTRY_VERIFY(state->height() >= state->heightForWidth(state->width()));
 }
 
 VENTRIX_TEST_MAIN(TestAccountNotices)

@@ -46,7 +46,8 @@ bool DeployedBroker::start(const QString &sudoUser)
         m_error = QStringLiteral("cannot open %1 to other accounts").arg(m_dir.path());
         return false;
     }
-    return makeSocketFolder() && writeUsermodStandIn() && deployAccounts(sudoUser) && launch();
+    return makeSocketFolder() && writeUsermodStandIn() && runAccountsScript(sudoUser, {})
+           && launch();
 }
 
 QString DeployedBroker::profile() const
@@ -100,7 +101,7 @@ bool DeployedBroker::writeUsermodStandIn()
     return true;
 }
 
-bool DeployedBroker::deployAccounts(const QString &sudoUser)
+bool DeployedBroker::runAccountsScript(const QString &sudoUser, const QStringList &arguments)
 {
     PrivateEtcProcess script;
     if (!script.prepare()) {
@@ -113,17 +114,26 @@ bool DeployedBroker::deployAccounts(const QString &sudoUser)
                                                        + QLatin1Char(':')
                                                        + environment.value(QStringLiteral("PATH")));
     script.setProcessEnvironment(environment);
+    script.setProcessChannelMode(QProcess::MergedChannels);
     script.start(m_deployDir + QStringLiteral("/relayd-accounts"),
-                 {QStringLiteral("--broker-dir"), m_dir.filePath(QStringLiteral("broker")),
-                  QStringLiteral("--profile"), profile()});
-    if (!script.waitForFinished(ScriptWaitMs) || script.exitStatus() != QProcess::NormalExit
-        || script.exitCode() != 0) {
+                 QStringList {QStringLiteral("--broker-dir"),
+                              m_dir.filePath(QStringLiteral("broker")), QStringLiteral("--profile"),
+                              profile()}
+                         + arguments);
+    const bool ended = script.waitForFinished(ScriptWaitMs);
+    m_scriptOutput = script.readAll();
+    if (!ended || script.exitStatus() != QProcess::NormalExit || script.exitCode() != 0) {
         m_error = QStringLiteral("relayd-accounts failed: %1 %2")
-                          .arg(script.errorString(),
-                               QString::fromLocal8Bit(script.readAllStandardError()));
+                          .arg(script.errorString(), QString::fromLocal8Bit(m_scriptOutput));
         return false;
     }
     return true;
+}
+
+bool DeployedBroker::restart()
+{
+    stop();
+    return launch();
 }
 
 bool DeployedBroker::writeConfig(const QString &path)

@@ -24,6 +24,10 @@ public:
     ~DeployedBroker();
 
     bool start(const QString &sudoUser);
+    // The accounts script run again, through sudo by sudoUser, with the arguments given.
+    bool runAccountsScript(const QString &sudoUser, const QStringList &arguments);
+    // The broker stopped and started again, as after an upgrade or a reboot.
+    bool restart();
 
     // The installation's all-users profile folder (ALLUSERSPROFILE).
     QString profile() const;
@@ -31,12 +35,13 @@ public:
     QString address() const;
     // The argument lists the accounts script ran usermod with, one a line.
     QStringList groupChanges() const;
+    // What the last run of the accounts script wrote, both its output and its errors.
+    QByteArray scriptOutput() const { return m_scriptOutput; }
     QString errorString() const { return m_error; }
 
 private:
     bool makeSocketFolder();
     bool writeUsermodStandIn();
-    bool deployAccounts(const QString &sudoUser);
     bool writeConfig(const QString &path);
     bool launch();
     void stop();
@@ -44,5 +49,6 @@ private:
     QString m_deployDir;
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
+    QByteArray m_scriptOutput;
     QString m_error;
 };

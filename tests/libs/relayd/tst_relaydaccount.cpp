@@ -227,6 +227,8 @@ private Q_SLOTS:
     void passwordGoesToNoStandIn();
     void installedAccountsAdmitTheirUsers_data();
     void installedAccountsAdmitTheirUsers();
+    void furtherDesktopAccountLeavesTheOthersOnTheBus_data();
+    void furtherDesktopAccountLeavesTheOthersOnTheBus();
     void failureIsNamed_data();
     void failureIsNamed();
     void failureGoesOnceAdmitted();
@@ -368,23 +370,28 @@ void TestRelaydAccount::accountIsLookedUpInOrder_data()
 {
     QTest::addColumn<QString>("named");
     QTest::addColumn<int>("ownMode");
+    QTest::addColumn<int>("busFolderMode");
     QTest::addColumn<int>("sharedMode");
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("problem");
 
     // named: the file RELAYD_ACCOUNT_FILE names, when set ("there" or "absent");
-    // ownMode and sharedMode: the modes of this user's file and of the shared one, 0 for
-    // none. Each file names its account after itself.
-    QTest::newRow("named file first") << "there" << 0600 << 0600 << "named" << QString();
-    QTest::newRow("named file absent") << "absent" << 0600 << 0600 << ""
+    // ownMode, busFolderMode and sharedMode: the modes of this user's file in the
+    // profile's folder, of its file in the bus's folder and of the shared one, 0 for none.
+    // Each file names its account after its place.
+    QTest::newRow("named file first") << "there" << 0600 << 0600 << 0600 << "named" << QString();
+    QTest::newRow("named file absent") << "absent" << 0600 << 0600 << 0600 << ""
                                        << "there is no account file";
-    QTest::newRow("user's own file") << "" << 0600 << 0600 << "own" << QString();
-    QTest::newRow("shared file") << "" << 0 << 0600 << "shared" << QString();
-    QTest::newRow("user's own file unusable") << "" << 0640 << 0600 << ""
+    QTest::newRow("user's own file") << "" << 0600 << 0600 << 0600 << "own" << QString();
+    // Where an account that is not the profile's owner has its file.
+    QTest::newRow("user's own file in the bus's folder")
+            << "" << 0 << 0600 << 0600 << "bus" << QString();
+    QTest::newRow("shared file") << "" << 0 << 0 << 0600 << "shared" << QString();
+    QTest::newRow("user's own file unusable") << "" << 0640 << 0600 << 0600 << ""
                                               << "open to other accounts";
-    QTest::newRow("shared file unusable") << "" << 0 << 0644 << ""
+    QTest::newRow("shared file unusable") << "" << 0 << 0 << 0644 << ""
                                           << "and this user has no account file of its own";
-    QTest::newRow("no file") << "" << 0 << 0 << ""
+    QTest::newRow("no file") << "" << 0 << 0 << 0 << ""
                              << "there is neither an account file of this user";
 }
 
@@ -392,6 +399,7 @@ void TestRelaydAccount::accountIsLookedUpInOrder()
 {
     QFETCH(QString, named);
     QFETCH(int, ownMode);
+    QFETCH(int, busFolderMode);
     QFETCH(int, sharedMode);
     QFETCH(QString, user);
     QFETCH(QString, problem);
@@ -403,16 +411,19 @@ void TestRelaydAccount::accountIsLookedUpInOrder()
     QVERIFY(profile.isValid());
     const QString config = profile.filePath(QStringLiteral("TELVO/.config"));
     QVERIFY(QDir().mkpath(config));
+    const QString busFolder = profile.filePath(QStringLiteral("relayd"));
+    QVERIFY(QDir().mkpath(busFolder));
     const auto content = [](const char *account) -> QByteArray {
         return QByteArray("user=") + account + "\npassword=secret-" + account + "\n";
     };
     const QString namedPath = profile.filePath(QStringLiteral("named.account"));
     if (named == QLatin1String("there"))
         QVERIFY(writeFile(namedPath, content("named"), 0600));
-    if (ownMode != 0) {
-        QVERIFY(writeFile(config + QStringLiteral("/relayd.%1.account").arg(login), content("own"),
-                          ownMode));
-    }
+    const QString ownName = QStringLiteral("/relayd.%1.account").arg(login);
+    if (ownMode != 0)
+        QVERIFY(writeFile(config + ownName, content("own"), ownMode));
+    if (busFolderMode != 0)
+        QVERIFY(writeFile(busFolder + ownName, content("bus"), busFolderMode));
     if (sharedMode != 0)
         QVERIFY(writeFile(config + QStringLiteral("/relayd.account"), content("shared"),
                           sharedMode));
@@ -720,6 +731,89 @@ void TestRelaydAccount::installedAccountsAdmitTheirUsers()
         const QStringList joined {QStringLiteral("--append --groups mosquitto ") + DesktopUser};
         QCOMPARE(m_installed->groupChanges(),
                  isInGroup(DesktopUser, "mosquitto") ? QStringList() : joined);
+    }
+}
+
+void TestRelaydAccount::furtherDesktopAccountLeavesTheOthersOnTheBus_data()
+{
+    QTest::addColumn<QString>("sudoUser");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("passwordsKept");
+
+    // The shop's desktop user has installed the bus; a further account of the computer,
+    // to which that user's profile folders are closed, is given an account of its own.
+    const QString further = QStringLiteral("daemon:daemon");
+    QTest::newRow("by the administrator") << DesktopUser << QStringList {further} << true;
+    QTest::newRow("through sudo by that account") << "daemon" << QStringList() << true;
+    // Asked for, every account gets a new password, in all their files at once.
+    QTest::newRow("with new passwords for all")
+            << DesktopUser << QStringList {QStringLiteral("--new-passwords"), further} << false;
+}
+
+// The accounts script run again for a further desktop account: before, it gave the shared
+// account a new password in the files of that run only, so that after the broker's restart
+// the first user's programs (kovar and the print service) were refused, and wrote the
+// further account's file where that account could not read it.
+void TestRelaydAccount::furtherDesktopAccountLeavesTheOthersOnTheBus()
+{
+    QFETCH(QString, sudoUser);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, passwordsKept);
+
+    if (::geteuid() != 0)
+        QSKIP("The accounts script gives files to other accounts, and the clients run as them: "
+              "this needs root");
+    const QString furtherUser = QStringLiteral("daemon");
+    if (!account(DesktopUser).found || !account(furtherUser).found)
+        QSKIP("This computer lacks the accounts nobody and daemon");
+    if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+        QSKIP("setpriv (util-linux) is not installed");
+    if (const QString problem = scriptCannotRunApart(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
+
+    DeployedBroker installed(QStringLiteral(KOVAR_DEPLOY_DIR));
+    QVERIFY2(installed.start(DesktopUser), qPrintable(installed.errorString()));
+    const QString config = installed.profile() + QStringLiteral("/TELVO/.config");
+    const QStringList firstFiles {config + QStringLiteral("/relayd.account"),
+                                  config + QStringLiteral("/relayd.nobody.account")};
+    const auto contents = [&firstFiles] {
+        QList<QByteArray> all;
+        for (const QString &path : firstFiles) {
+            QFile file(path);
+            all.append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        return all;
+    };
+    const QList<QByteArray> before = contents();
+
+    QVERIFY2(installed.runAccountsScript(sudoUser, arguments), qPrintable(installed.errorString()));
+    // Nothing it says would take the profile from its owner.
+    QVERIFY2(!installed.scriptOutput().contains("chown"), installed.scriptOutput().constData());
+    QVERIFY2(installed.restart(), qPrintable(installed.errorString()));
+    const QList<QByteArray> after = contents();
+    for (int i = 0; i < firstFiles.size(); ++i) {
+        QVERIFY2(!after.at(i).isEmpty(), qPrintable(firstFiles.at(i)));
+        QCOMPARE(after.at(i) == before.at(i), passwordsKept);
+    }
+
+    // Everyone logs in after the broker's restart: the first desktop user's programs,
+    // root's, and the further account's from its next login, which has the broker's group.
+    struct stat socket
+    {
+    };
+    QVERIFY(::stat(QFile::encodeName(installed.address()).constData(), &socket) == 0);
+    for (const QString &login : {DesktopUser, QStringLiteral("root"), furtherUser}) {
+        const Account runAs = account(login);
+        QByteArray output;
+        const int probed = probeAs(
+                runAs, runAs.uid == 0 ? std::nullopt : std::optional<gid_t>(socket.st_gid),
+                installed.address(), installed.profile(), &output);
+        QVERIFY2(probed == ProbeAdmitted,
+                 qPrintable(login + QStringLiteral(": ") + QString::fromUtf8(output)));
+    }
+    if (!isInGroup(furtherUser, "mosquitto")) {
+        QVERIFY(installed.groupChanges().contains(QStringLiteral("--append --groups mosquitto ")
+                                                  + furtherUser));
     }
 }
 

@@ -11,6 +11,8 @@
 #include <QLocalSocket>
 #include <QPixmap>
 
+#include <unistd.h>
+
 namespace {
 
 QString s_serverName = QStringLiteral("receiptFile");
@@ -55,8 +57,9 @@ void CheckWidget::showServerProblem()
     // No picture can have come while the page did not listen. Listening for an account
     // whose programs do not print the shop's receipts, the page says whose ventrix shows
     // them rather than stay blank.
-    const QString text = m_server->problem().isEmpty() ? ReceiptServerReason::foreignProfileText()
-                                                       : m_server->problem();
+    const QString text = m_server->problem().isEmpty()
+                                 ? ReceiptServerReason::foreignProfileText(::geteuid())
+                                 : m_server->problem();
     if (text.isEmpty()) {
         ui->label->clear();
         return;

@@ -1,13 +1,10 @@
 #include "widgets/reports/receiptserverreason.h"
 
-#include "qtkit/fileconfighelper.h"
+#include "settings/profileowner.h"
+
 #include "qtkit/useraccount.h"
 
-#include <QFile>
-
 #include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
 
 QString ReceiptServerReason::folderText(const qtkit::RuntimeFolder::Failure &failure)
 {
@@ -61,21 +58,17 @@ QString ReceiptServerReason::socketText(QAbstractSocket::SocketError error)
     return tr("ошибка сокета номер %1").arg(int(error));
 }
 
-QString ReceiptServerReason::foreignProfileText()
+QString ReceiptServerReason::foreignProfileText(uid_t self)
 {
-    const QString profile = qtkit::FileConfigHelper::allUsersProfile() + QStringLiteral("/TELVO");
-    struct stat info = {};
-    if (::stat(QFile::encodeName(profile).constData(), &info) != 0)
+    const std::optional<uid_t> owner = ProfileOwner::find();
+    if (!owner || *owner == self)
         return QString();
-    const uid_t self = ::geteuid();
-    if (info.st_uid == self)
-        return QString();
-    const QString owner = qtkit::UserAccount::loginOf(info.st_uid);
     return tr("Конфигуратор запущен от имени учётной записи %1, а папка профиля %2 "
               "принадлежит учётной записи %3. Чеки, которые печатают программы %3 (служба "
               "печати), показывает конфигуратор, запущенный от имени %3; сюда придут только "
               "чеки программ учётной записи %1.")
-            .arg(qtkit::UserAccount::loginOf(self), profile, owner);
+            .arg(qtkit::UserAccount::loginOf(self), ProfileOwner::folder(),
+                 qtkit::UserAccount::loginOf(*owner));
 }
 
 QString ReceiptServerReason::systemError(int error)

@@ -20,9 +20,10 @@ public:
     // Why QLocalServer could not listen.
     static QString socketText(QAbstractSocket::SocketError error);
     // A note for a page that listens for another account than the one whose programs
-    // announce receipts: the running account is not the owner of the profile folder
-    // (%ALLUSERSPROFILE%/TELVO). Empty when it is, or when there is no such folder.
-    static QString foreignProfileText();
+    // announce receipts: the running account (a user id) is not the owner of the profile
+    // folder (ProfileOwner), whether or not the profile is open to it. Empty when it is, or
+    // when the owner is not known.
+    static QString foreignProfileText(uid_t self);
 
 private:
     static QString systemError(int error);
