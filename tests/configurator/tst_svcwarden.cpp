@@ -310,6 +310,10 @@ void TestSvcwarden::wrongQueueIsRefused_data()
     QTest::newRow("named twice") << QByteArray(
             "{\"services\": [{\"name\": \"a\"}, {\"name\": \"a\"}]}")
                                  << QStringLiteral("service a is named twice");
+    // One program on Linux, which systemd's sockets of that name would go to twice.
+    QTest::newRow("named twice, once with .exe")
+            << QByteArray("{\"services\": [{\"name\": \"kovar\"}, {\"name\": \"Kovar.exe\"}]}")
+            << QStringLiteral("service Kovar.exe is named twice");
     QTest::newRow("default path a list")
             << QByteArray("{\"defaultExePath\": [], \"services\": []}")
             << QStringLiteral("\"defaultExePath\" is neither a text nor null");
