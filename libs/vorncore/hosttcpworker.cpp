@@ -5,6 +5,7 @@
 #include "vorncore/peeraccount.h"
 
 #include "qtkit/keptlisteners.h"
+#include "qtkit/listeningsocket.h"
 #include "qtkit/socketowner.h"
 #include "qtkit/useraccount.h"
 
@@ -80,11 +81,10 @@ bool HostTcpWorker::doStart()
     // connection to an address reaches the socket of that very address before one of
     // every address, so that none of them may be left unserved.
     for (const int fd : qtkit::KeptListeners::take()) {
-        const qtkit::ListeningSocket::Place place = *qtkit::ListeningSocket::placeOf(fd);
-        if (place.port == m_port)
+        if (qtkit::ListeningSocket::placeOf(fd)->port == m_port)
             addListener(fd, QStringLiteral("(the socket kept by the services manager)"));
         else
-            m_passed.push_back({fd, place});
+            m_passed.push_back(fd);
     }
     listen();
     handOverListeners();
@@ -132,8 +132,8 @@ bool HostTcpWorker::listen()
     // stay with it until the register listens everywhere it should.
     const bool dropped = everywhere && !m_passed.empty();
     if (dropped) {
-        for (const Passed &passed : qAsConst(m_passed))
-            ::close(passed.fd);
+        for (const int fd : qAsConst(m_passed))
+            ::close(fd);
         m_passed.clear();
     }
     if (waiting)
@@ -253,8 +253,7 @@ void HostTcpWorker::handOverListeners()
         if (listener->server)
             descriptors.push_back(int(listener->server->socketDescriptor()));
     }
-    for (const Passed &passed : m_passed)
-        descriptors.push_back(passed.fd);
+    descriptors.insert(descriptors.end(), m_passed.cbegin(), m_passed.cend());
     qtkit::KeptListeners::keep(descriptors);
 }
 
@@ -263,8 +262,8 @@ void HostTcpWorker::closeListeners()
     for (const std::unique_ptr<Listener> &listener : m_listeners)
         delete listener->server;
     m_listeners.clear();
-    for (const Passed &passed : m_passed)
-        ::close(passed.fd);
+    for (const int fd : m_passed)
+        ::close(fd);
     m_passed.clear();
 }
 

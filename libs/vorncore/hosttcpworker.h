@@ -3,8 +3,8 @@
 #include "vorncore/clientplaces.h"
 
 #include "qtkit/abstractworker.h"
-#include "qtkit/listeningsocket.h"
 
+#include <QHostAddress>
 #include <QList>
 #include <QPointer>
 
@@ -78,15 +78,10 @@ private Q_SLOTS:
 private:
     // A socket served.
     struct Listener;
-    // A socket the services manager passed, not served.
-    struct Passed
-    {
-        int fd = -1;
-        qtkit::ListeningSocket::Place place;
-    };
     enum class Outcome {
         Listening,
-        // The services manager holds what it can of the address and port for the register.
+        // Sockets the services manager passed for the register hold part of the address
+        // at its port, and nobody can listen beside them: they are served instead.
         HeldForUs,
         // Tried again later.
         Waiting,
@@ -115,7 +110,9 @@ private:
     void closeOverTheBound(int descriptor, const QString &peer);
 
     std::vector<std::unique_ptr<Listener>> m_listeners;
-    std::vector<Passed> m_passed;
+    // Sockets of another port that the services manager passed: handed back to it until
+    // the register listens everywhere it should.
+    std::vector<int> m_passed;
     quint16 m_port = 0;
     // The addresses to serve clients on; QHostAddress::Any for every address.
     QList<QHostAddress> m_addresses;
