@@ -32,11 +32,14 @@ SocketActivation::Passed SocketActivation::adopt()
     const qint64 pid = qEnvironmentVariable(PidVariable).toLongLong(&pidOk);
     if (pidOk && pid == qint64(::getpid())) {
         bool countOk = false;
-        const int count = qEnvironmentVariableIntValue(CountVariable, &countOk);
+        int count = qEnvironmentVariableIntValue(CountVariable, &countOk);
+        // No process has more descriptors than it may open.
+        countOk = countOk && count > 0 && count < ::sysconf(_SC_OPEN_MAX);
+        count = countOk ? count : 0;
         QStringList names = qEnvironmentVariable(NamesVariable).split(QLatin1Char(':'));
         if (names.size() != count)
             names = QStringList();
-        for (int i = 0; countOk && i < count; ++i) {
+        for (int i = 0; i < count; ++i) {
             const int fd = FirstDescriptor + i;
             if (!closeOnExec(fd))
                 continue;
@@ -45,7 +48,7 @@ SocketActivation::Passed SocketActivation::adopt()
         }
         bool handOverOk = false;
         const int handOver = qEnvironmentVariableIntValue(HandOverVariable, &handOverOk);
-        if (handOverOk && handOver >= FirstDescriptor + (countOk ? count : 0)
+        if (handOverOk && handOver >= FirstDescriptor + count
             && socketType(handOver) == SOCK_SEQPACKET && closeOnExec(handOver))
             passed.handOver = handOver;
     }
