@@ -1,10 +1,12 @@
 #include "svcwarden/accountprocess.h"
 
-#include "qtkit/keptlisteners.h"
+#include "qtkit/socketactivation.h"
 
 #include <QFile>
 
+#include <csignal>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
@@ -13,10 +15,12 @@ namespace svcwarden {
 
 namespace {
 
-constexpr int FirstPassed = 3;
-const QString ListenFds = QStringLiteral("LISTEN_FDS");
-const QString ListenPid = QStringLiteral("LISTEN_PID");
-const QString ListenFdNames = QStringLiteral("LISTEN_FDNAMES");
+using qtkit::SocketActivation;
+
+constexpr int FirstPassed = SocketActivation::FirstDescriptor;
+const QString ListenFds = QString::fromLatin1(SocketActivation::CountVariable);
+const QString ListenPid = QString::fromLatin1(SocketActivation::PidVariable);
+const QString HandOver = QString::fromLatin1(SocketActivation::HandOverVariable);
 // Room for the digits of any process id.
 constexpr int PidDigits = 20;
 
@@ -73,10 +77,10 @@ AccountProcess::AccountProcess(const ProgramAccount &account, const QString &wor
     , m_workDir(QFile::encodeName(workDir))
     , m_otherAccount(account.uid() != ::geteuid())
     , m_baseEnvironment(account.environment(QProcessEnvironment::systemEnvironment()))
+    , m_warden(::getpid())
 {
     // Sockets that whatever started the warden passed to it are not its programs'.
-    for (const QString &name : {ListenFds, ListenPid, ListenFdNames,
-                                QString::fromLatin1(qtkit::KeptListeners::HandOverVariable)})
+    for (const QString &name : SocketActivation::variables())
         m_baseEnvironment.remove(name);
     setStandardInputFile(QProcess::nullDevice());
     passDescriptors({}, -1);
@@ -89,8 +93,7 @@ void AccountProcess::passDescriptors(const std::vector<int> &listeners, int hand
     if (!listeners.empty())
         environment.insert(ListenFds, QString::number(listeners.size()));
     if (handOver >= 0) {
-        environment.insert(QString::fromLatin1(qtkit::KeptListeners::HandOverVariable),
-                           QString::number(FirstPassed + int(m_passed.size())));
+        environment.insert(HandOver, QString::number(FirstPassed + int(m_passed.size())));
         m_passed.push_back(handOver);
     }
     m_moving.assign(m_passed.size(), -1);
@@ -127,6 +130,13 @@ bool AccountProcess::passOnDescriptors() noexcept
     return closeOnExecFrom(first);
 }
 
+bool AccountProcess::endsWithTheWarden() const noexcept
+{
+    // A change of the account clears the signal: it is asked for after it. A warden that
+    // died before it was asked for has left the child to another parent already.
+    return ::prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && ::getppid() == m_warden;
+}
+
 void AccountProcess::setupChildProcess()
 {
     // Between fork and exec: only async-signal-safe calls. The terminal is opened while the
@@ -135,8 +145,8 @@ void AccountProcess::setupChildProcess()
         && (!m_otherAccount
             || (writeOnlyTerminal(STDOUT_FILENO, "/proc/self/fd/1")
                 && writeOnlyTerminal(STDERR_FILENO, "/proc/self/fd/2")))
-        && m_account.enter() && (m_workDir.isEmpty() || ::chdir(m_workDir.constData()) == 0)
-        && passOnDescriptors()) {
+        && m_account.enter() && endsWithTheWarden()
+        && (m_workDir.isEmpty() || ::chdir(m_workDir.constData()) == 0) && passOnDescriptors()) {
         if (m_pidSlot)
             writeNumber(m_pidSlot, long(::getpid()));
         // Qt runs the program with this when it was given no environment of its own.
@@ -145,7 +155,7 @@ void AccountProcess::setupChildProcess()
     }
     static const char Message[] = "svcwarden: the program cannot take the rights, the session, "
                                   "the working folder or the descriptors that its queue gives "
-                                  "it; it does not run\n";
+                                  "it, or svcwarden has ended; it does not run\n";
     // Nothing to do when even this fails: the exit code tells.
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, Message, sizeof Message - 1);
     ::_exit(EXIT_NOT_RUN);

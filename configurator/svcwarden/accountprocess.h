@@ -16,6 +16,8 @@ namespace svcwarden {
 // the warden has open (whatever started the warden may have left it a file of root's).
 // The child takes all of it before it runs the program, and when it cannot, it ends with
 // EXIT_NOT_RUN and the program never runs (it never goes on with the warden's rights).
+// The program is killed when the warden dies (a crash, a kill): nobody would stop it then,
+// and it would keep the next warden's program out.
 class AccountProcess : public QProcess
 {
     Q_OBJECT
@@ -29,7 +31,7 @@ public:
 
     // Passes listening sockets from descriptor 3 on (LISTEN_FDS, LISTEN_PID), and after
     // them, when given, the program's end of its hand-over socket (see
-    // qtkit::KeptListeners). Before start(); the warden's descriptors stay its own.
+    // qtkit::SocketActivation). Before start(); the warden's descriptors stay its own.
     void passDescriptors(const std::vector<int> &listeners, int handOver);
 
 protected:
@@ -38,6 +40,7 @@ protected:
 private:
     // Async-signal-safe.
     bool passOnDescriptors() noexcept;
+    bool endsWithTheWarden() const noexcept;
 
     ProgramAccount m_account;
     QByteArray m_workDir;
@@ -49,6 +52,8 @@ private:
     // before the fork, which cannot know the program's process id.
     std::vector<QByteArray> m_environment;
     std::vector<char *> m_environ;
+    // The process that starts the program.
+    pid_t m_warden;
     // Where the child writes its process id, or null.
     char *m_pidSlot = nullptr;
     std::vector<int> m_passed;

@@ -1,23 +1,20 @@
 #include "svcwarden/listenerstore.h"
 
+#include "qtkit/listenerhandover.h"
+
 #include <QDebug>
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+using qtkit::ListenerHandOver;
 
 namespace svcwarden {
 
 namespace {
-
-int intOption(int fd, int name)
-{
-    int value = 0;
-    socklen_t length = sizeof value;
-    return ::getsockopt(fd, SOL_SOCKET, name, &value, &length) == 0 ? value : -1;
-}
 
 void closeAll(const std::vector<int> &descriptors)
 {
@@ -25,11 +22,21 @@ void closeAll(const std::vector<int> &descriptors)
         ::close(fd);
 }
 
+// Whether both descriptors stand for the same socket.
+bool sameSocket(int one, int other)
+{
+    struct stat first = {};
+    struct stat second = {};
+    return ::fstat(one, &first) == 0 && ::fstat(other, &second) == 0
+           && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 } // namespace
 
-ListenerStore::ListenerStore(const QString &name, QObject *parent)
+ListenerStore::ListenerStore(const QString &name, const std::vector<int> &held, QObject *parent)
     : QObject(parent)
     , m_name(name)
+    , m_held(held)
 { }
 
 ListenerStore::~ListenerStore()
@@ -69,6 +76,13 @@ void ListenerStore::ended()
     closeHandOver();
 }
 
+std::vector<int> ListenerStore::passed() const
+{
+    std::vector<int> descriptors = m_held;
+    descriptors.insert(descriptors.end(), m_kept.cbegin(), m_kept.cend());
+    return descriptors;
+}
+
 void ListenerStore::closeHandOver()
 {
     delete m_notifier;
@@ -80,71 +94,54 @@ void ListenerStore::closeHandOver()
 void ListenerStore::receive()
 {
     while (m_wardenEnd >= 0) {
-        char payload = 0;
-        iovec data = {&payload, sizeof payload};
-        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * MAX_KEPT)];
-        msghdr message = {};
-        message.msg_iov = &data;
-        message.msg_iovlen = 1;
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        // What does not fit is closed by the kernel, and the message says so.
-        const ssize_t received = ::recvmsg(m_wardenEnd, &message, MSG_CMSG_CLOEXEC);
-        if (received < 0 && errno == EINTR)
-            continue;
-        if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        std::vector<int> descriptors;
+        switch (ListenerHandOver::receive(m_wardenEnd, &descriptors)) {
+        case ListenerHandOver::Received::Nothing:
             return;
-        if (received <= 0) {
+        case ListenerHandOver::Received::Closed:
             // The program's run is over; what it handed stays kept.
             closeHandOver();
             return;
-        }
-        std::vector<int> descriptors;
-        for (cmsghdr *header = CMSG_FIRSTHDR(&message); header;
-             header = CMSG_NXTHDR(&message, header)) {
-            if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS)
-                continue;
-            const size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-            for (size_t i = 0; i < count; ++i) {
-                int fd = -1;
-                std::memcpy(&fd, CMSG_DATA(header) + i * sizeof(int), sizeof fd);
-                descriptors.push_back(fd);
-            }
-        }
-        if (message.msg_flags & MSG_CTRUNC) {
-            closeAll(descriptors);
+        case ListenerHandOver::Received::TooMany:
             qWarning().noquote() << QStringLiteral("%1 handed more than %2 sockets to keep; none "
                                                    "of them is kept")
                                             .arg(m_name)
-                                            .arg(MAX_KEPT);
-            continue;
-        }
-        bool listening = true;
-        for (const int fd : descriptors) {
-            listening = listening && intOption(fd, SO_TYPE) == SOCK_STREAM
-                        && intOption(fd, SO_ACCEPTCONN) == 1;
-        }
-        if (!listening) {
-            closeAll(descriptors);
+                                            .arg(ListenerHandOver::MaxSockets);
+            break;
+        case ListenerHandOver::Received::NotListening:
             qWarning().noquote() << QStringLiteral("%1 handed something else than listening "
                                                    "stream sockets to keep; none of them is kept")
                                             .arg(m_name);
-            continue;
+            break;
+        case ListenerHandOver::Received::Set:
+            replace(std::move(descriptors));
+            break;
         }
-        replace(std::move(descriptors));
     }
 }
 
 void ListenerStore::replace(std::vector<int> descriptors)
 {
-    closeAll(m_kept);
     // A program hands the same set at each start: said when it changes.
-    if (descriptors.size() != m_kept.size())
+    if (int(descriptors.size()) != m_handed)
         qInfo().noquote() << QStringLiteral("%1 handed %2 listening sockets, which are kept "
-                                            "while it runs and passed to its next start")
+                                            "while svcwarden runs and passed to its next start")
                                      .arg(m_name)
                                      .arg(descriptors.size());
-    m_kept = std::move(descriptors);
+    m_handed = int(descriptors.size());
+    // systemd's sockets, which the program serves too, are held already.
+    std::vector<int> kept;
+    for (const int fd : descriptors) {
+        bool held = false;
+        for (const int systemds : m_held)
+            held = held || sameSocket(fd, systemds);
+        if (held)
+            ::close(fd);
+        else
+            kept.push_back(fd);
+    }
+    closeAll(m_kept);
+    m_kept = std::move(kept);
 }
 
 } // namespace svcwarden

@@ -10,21 +10,21 @@ class QSocketNotifier;
 
 namespace svcwarden {
 
-// The listening sockets that one program of the queue hands to the warden, kept while the
-// queue runs that program, so that between two of its runs (a crash, a kill, the wait before
-// its next start) no other account can take its ports, and the clients that connect
-// meanwhile wait in their backlog. The program hands them through its end of a hand-over
-// socket that only it gets (see qtkit::KeptListeners), and gets them back at its next start.
-// Only listening stream sockets are kept, at most MAX_KEPT; a set that holds anything else,
-// or more, is refused whole and what was kept stays.
+// The listening sockets of one program of the queue: those that systemd passed to the
+// warden for it, which the warden holds as long as it runs and never closes, and those that
+// the program hands over (see qtkit::KeptListeners), which the warden keeps as long as it
+// runs, also while the queue does not run the program (another operating mode): so that
+// between two runs of the program no other account can take its ports, and the clients
+// that connect meanwhile wait in their backlog. Each start of the program gets both. A set
+// handed over replaces what was kept; a set that holds anything else than listening stream
+// sockets, or more than qtkit::ListenerHandOver::MaxSockets, is refused whole and what was
+// kept stays.
 class ListenerStore : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int MAX_KEPT = 16;
-
-    // name: the program's, for the log.
-    explicit ListenerStore(const QString &name, QObject *parent = nullptr);
+    // name: the program's, for the log; held: what systemd passed for it.
+    ListenerStore(const QString &name, const std::vector<int> &held, QObject *parent = nullptr);
     ~ListenerStore() override;
 
     // A hand-over socket for the program's next run, whose end for the program is
@@ -37,7 +37,8 @@ public:
     // not.
     void ended();
 
-    const std::vector<int> &kept() const { return m_kept; }
+    // What the program's next start is passed: systemd's sockets, then those kept.
+    std::vector<int> passed() const;
 
 private:
     void receive();
@@ -45,10 +46,13 @@ private:
     void replace(std::vector<int> descriptors);
 
     QString m_name;
+    std::vector<int> m_held;
     int m_wardenEnd = -1;
     int m_programEnd = -1;
     QPointer<QSocketNotifier> m_notifier;
     std::vector<int> m_kept;
+    // How many the last set held, systemd's included.
+    int m_handed = 0;
 };
 
 } // namespace svcwarden

@@ -6,6 +6,8 @@
 #include "svcwarden/warden.h"
 
 #include "qtkit/fileconfighelper.h"
+#include "qtkit/listeningsocket.h"
+#include "qtkit/socketactivation.h"
 #include "qtkit/termsignalwatcher.h"
 #include "qtsolutions/serviceinstallcode.h"
 
@@ -22,10 +24,38 @@ QString defaultQueuePath()
            + QStringLiteral("/TELVO/.config/svcwarden/services.q");
 }
 
+// The listening sockets systemd passed, by the program they are named after. They are held
+// until svcwarden ends, never closed before: systemd's own copies hold the ports while no
+// svcwarden runs, and these while it runs.
+QHash<QString, std::vector<int>> heldSockets(const qtkit::SocketActivation::Passed &passed)
+{
+    QHash<QString, std::vector<int>> held;
+    for (size_t i = 0; i < passed.descriptors.size(); ++i) {
+        const int fd = passed.descriptors[i];
+        const QString name = passed.names.value(int(i));
+        const std::optional<qtkit::ListeningSocket::Place> place
+                = qtkit::ListeningSocket::placeOf(fd);
+        const QString where
+                = !place ? QStringLiteral("no TCP port")
+                         : QStringLiteral("%1 port %2")
+                                   .arg(place->address == QHostAddress(QHostAddress::Any)
+                                                ? QStringLiteral("every address")
+                                                : place->address.toString())
+                                   .arg(place->port);
+        qInfo().noquote() << QStringLiteral("systemd passed a socket named %1 on %2; it goes to "
+                                            "the program of that name when the queue runs it")
+                                     .arg(name, where);
+        held[name.toLower()].push_back(fd);
+    }
+    return held;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    // Before any thread: it changes the environment.
+    const qtkit::SocketActivation::Passed passed = qtkit::SocketActivation::adopt();
     QCoreApplication app(argc, argv);
     const QStringList arguments = app.arguments();
     if (arguments.value(1) == QLatin1String("-i")) {
@@ -60,7 +90,8 @@ int main(int argc, char *argv[])
     if (!watcher.isActive())
         return 1;
     svcwarden::Warden warden(parser.value(queue),
-                             parser.values(path) << QCoreApplication::applicationDirPath());
+                             parser.values(path) << QCoreApplication::applicationDirPath(),
+                             heldSockets(passed));
     QObject::connect(&watcher, &qtkit::TermSignalWatcher::terminationRequested, &app, [&] {
         warden.stop();
         app.quit();

@@ -29,9 +29,11 @@ void finish(QProcess *process, const QString &name, const QDeadlineTimer &deadli
 
 } // namespace
 
-ProgramSupervisor::ProgramSupervisor(const QStringList &folders, QObject *parent)
+ProgramSupervisor::ProgramSupervisor(const QStringList &folders, const HeldSockets &held,
+                                     QObject *parent)
     : QObject(parent)
     , m_folders(folders)
+    , m_held(held)
 { }
 
 ProgramSupervisor::~ProgramSupervisor()
@@ -41,9 +43,15 @@ ProgramSupervisor::~ProgramSupervisor()
 
 void ProgramSupervisor::run(const ServiceQueue &queue)
 {
+    // What goes ends first: a program that comes by another name may be the same one.
     QStringList wanted;
-    for (const ServiceQueue::Program &program : queue.programs()) {
+    for (const ServiceQueue::Program &program : queue.programs())
         wanted << program.name;
+    for (const QString &name : m_entries.keys()) {
+        if (!wanted.contains(name))
+            remove(name, QStringLiteral("the queue no longer names it"));
+    }
+    for (const ServiceQueue::Program &program : queue.programs()) {
         Entry *entry = m_entries.value(program.name);
         if (entry && entry->program == program && entry->defaultExePath == queue.defaultExePath()
             && entry->owner == queue.owner())
@@ -60,13 +68,9 @@ void ProgramSupervisor::run(const ServiceQueue &queue)
         entry->steady = new QTimer(this);
         entry->steady->setSingleShot(true);
         connect(entry->steady, &QTimer::timeout, this, [this, entry] { runsSteadily(entry); });
-        entry->listeners = new ListenerStore(program.name, this);
+        entry->listeners = listenersOf(program);
         m_entries.insert(program.name, entry);
         start(entry);
-    }
-    for (const QString &name : m_entries.keys()) {
-        if (!wanted.contains(name))
-            remove(name, QStringLiteral("the queue no longer names it"));
     }
 }
 
@@ -129,7 +133,7 @@ void ProgramSupervisor::start(Entry *entry)
         qWarning().noquote() << QStringLiteral("%1 is started without a way to hand its listening "
                                                "sockets over: %2")
                                         .arg(program.name, noHandOver);
-    process->passDescriptors(entry->listeners->kept(), entry->listeners->programEnd());
+    process->passDescriptors(entry->listeners->passed(), entry->listeners->programEnd());
     // The programs' own output goes where the manager's goes.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setProgram(executable);
@@ -210,6 +214,8 @@ void ProgramSupervisor::remove(const QString &name, const QString &why)
         entry->process->disconnect(this);
         entry->process->terminate();
         finish(entry->process, name, QDeadlineTimer(STOP_WAIT_MS));
+        // What it handed over last stays kept.
+        entry->listeners->ended();
         qInfo().noquote() << QStringLiteral("%1 stopped: %2").arg(name, why);
     }
     destroy(entry);
@@ -220,8 +226,15 @@ void ProgramSupervisor::destroy(Entry *entry)
     delete entry->process;
     delete entry->restart;
     delete entry->steady;
-    delete entry->listeners;
     delete entry;
+}
+
+ListenerStore *ProgramSupervisor::listenersOf(const ServiceQueue::Program &program)
+{
+    ListenerStore *&store = m_listeners[program.socketName()];
+    if (!store)
+        store = new ListenerStore(program.name, m_held.value(program.socketName()), this);
+    return store;
 }
 
 } // namespace svcwarden

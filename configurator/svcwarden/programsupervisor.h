@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <vector>
+
 class QProcess;
 class QTimer;
 
@@ -24,18 +26,26 @@ class ListenerStore;
 // other than the queue's owner and root could have changed (see TrustedPath), since it runs
 // with the owner's rights as the queue does. A new queue stops what it no longer names and
 // starts what it adds; a program whose row did not change runs on undisturbed. Programs are
-// stopped with SIGTERM and killed when they have not ended STOP_WAIT_MS later. The listening
-// sockets a program hands over (see ListenerStore) are kept, and passed to its next start,
-// until the queue no longer runs it as it did (its row or the queue's owner changed, or it
-// is no longer named).
+// stopped with SIGTERM and killed when they have not ended STOP_WAIT_MS later; a program
+// whose warden dies ends with it. The listening sockets that systemd passed to the warden for
+// a program (named after it, see qtkit::SocketActivation) and those the program hands over
+// (see ListenerStore) are passed to each of its starts, whoever the queue's owner is, and
+// held while the warden runs, also while the queue does not name the program: its port
+// stays taken in the other operating mode.
 class ProgramSupervisor : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int STOP_WAIT_MS = 10000;
 
-    // Programs without a path of their own are looked for in these folders, in order.
-    explicit ProgramSupervisor(const QStringList &folders, QObject *parent = nullptr);
+    // The listening sockets systemd passed, by the name of the program they are for (see
+    // ServiceQueue::Program::socketName).
+    using HeldSockets = QHash<QString, std::vector<int>>;
+
+    // Programs without a path of their own are looked for in these folders, in order. The
+    // supervisor holds the held sockets from then on.
+    explicit ProgramSupervisor(const QStringList &folders, const HeldSockets &held = {},
+                               QObject *parent = nullptr);
     ~ProgramSupervisor() override;
 
     void run(const ServiceQueue &queue);
@@ -76,9 +86,13 @@ private:
     // why: for the log.
     void remove(const QString &name, const QString &why);
     static void destroy(Entry *entry);
+    ListenerStore *listenersOf(const ServiceQueue::Program &program);
 
     QStringList m_folders;
+    HeldSockets m_held;
     QHash<QString, Entry *> m_entries;
+    // By the programs' socket names.
+    QHash<QString, ListenerStore *> m_listeners;
 };
 
 } // namespace svcwarden

@@ -87,6 +87,13 @@ QString ServiceQueue::Program::executable(const QString &defaultExePath,
     return fromFolder(QDir::current(), programFile(*this, defaultExePath, folders));
 }
 
+QString ServiceQueue::Program::socketName() const
+{
+    const QString bare
+            = name.endsWith(ExeSuffix, Qt::CaseInsensitive) ? name.chopped(ExeSuffix.size()) : name;
+    return bare.toLower();
+}
+
 bool ServiceQueue::Program::operator==(const Program &other) const
 {
     return name == other.name && exePath == other.exePath && workDir == other.workDir
@@ -163,7 +170,7 @@ bool ServiceQueue::parse(const QByteArray &bytes, QString *error)
             program.params << param.toString();
         }
         for (const Program &earlier : qAsConst(programs)) {
-            if (earlier.name == program.name) {
+            if (earlier.socketName() == program.socketName()) {
                 *error = QStringLiteral("service %1 is named twice").arg(program.name);
                 return false;
             }

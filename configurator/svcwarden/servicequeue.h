@@ -29,6 +29,9 @@ public:
         // ".exe" when no file has it) in the queue's default folder when given, else in the
         // first of the folders that holds it. Empty when there is none.
         QString executable(const QString &defaultExePath, const QStringList &folders) const;
+        // The name without ".exe", in lower case: what systemd names the sockets it passes
+        // for the program by. No two programs of a queue share it.
+        QString socketName() const;
 
         bool operator==(const Program &other) const;
         bool operator!=(const Program &other) const { return !(*this == other); }

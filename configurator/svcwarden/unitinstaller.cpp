@@ -57,20 +57,28 @@ ServiceInstallCode UnitInstaller::install(const QString &program, const QString 
                            .arg(UNIT_NAME, program);
         return ServiceInstallCode::NotPermitted;
     }
-    const QString unitPath = QDir(m_unitFolder).filePath(UNIT_NAME);
-    const QByteArray text
-            = unitText(program, queuePath, qtkit::FileConfigHelper::allUsersProfile()).toUtf8();
-    QSaveFile unit(unitPath);
-    if (!unit.open(QIODevice::WriteOnly) || unit.write(text) != text.size() || !unit.commit()) {
-        *message = QStringLiteral("svcwarden cannot be installed: %1 cannot be written: %2")
-                           .arg(unitPath, unit.errorString());
-        return ServiceInstallCode::NotWritten;
+    const QMap<QString, QString> files
+            = unitFiles(program, queuePath, qtkit::FileConfigHelper::allUsersProfile());
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        const QString unitPath = QDir(m_unitFolder).filePath(file.key());
+        const QByteArray text = file.value().toUtf8();
+        QSaveFile unit(unitPath);
+        if (!unit.open(QIODevice::WriteOnly) || unit.write(text) != text.size() || !unit.commit()) {
+            *message = QStringLiteral("svcwarden cannot be installed: %1 cannot be written: %2")
+                               .arg(unitPath, unit.errorString());
+            return ServiceInstallCode::NotWritten;
+        }
     }
+    const QString socket
+            = QStringLiteral("svcwarden-register@%1.socket").arg(DEFAULT_REGISTER_PORT);
+    // The socket first: it holds the port before svcwarden, and so kovar, runs.
     if (!systemctl({QStringLiteral("daemon-reload")}, message)
+        || !systemctl({QStringLiteral("enable"), QStringLiteral("--now"), socket}, message)
         || !systemctl({QStringLiteral("enable"), UNIT_NAME}, message))
         return ServiceInstallCode::NotTaken;
-    *message = QStringLiteral("svcwarden is installed as %1 and starts with the computer")
-                       .arg(UNIT_NAME);
+    *message = QStringLiteral("svcwarden is installed as %1 and starts with the computer; %2 "
+                              "holds the register port from then on")
+                       .arg(UNIT_NAME, socket);
     return ServiceInstallCode::Installed;
 }
 
@@ -100,6 +108,47 @@ QString UnitInstaller::unitText(const QString &program, const QString &queuePath
                  quoted(queuePath))
             // Room for the programs' own stop before systemd kills what is left.
             .arg(ProgramSupervisor::STOP_WAIT_MS / 1000 + 5);
+}
+
+QMap<QString, QString> UnitInstaller::unitFiles(const QString &program, const QString &queuePath,
+                                                const QString &allUsersProfile)
+{
+    // Both hold the port for the program of the queue named kovar. Sockets of one port may
+    // stand side by side, the old ones in svcwarden and the new ones in systemd, so that a
+    // change of the units (another port, the network option) leaves no moment in which the
+    // port is free; the kernel lets only sockets of one account (root's, here) do so.
+    const QString common = QStringLiteral("ReusePort=yes\n"
+                                          "FileDescriptorName=kovar\n"
+                                          "Service=%1\n"
+                                          "\n"
+                                          "[Install]\n"
+                                          "WantedBy=sockets.target\n")
+                                   .arg(UNIT_NAME);
+    return {
+            {UNIT_NAME, unitText(program, queuePath, allUsersProfile)},
+            {QStringLiteral("svcwarden-register@.socket"),
+             QStringLiteral(
+                     "[Unit]\n"
+                     "Description=The register port %i of the cash desk on 127.0.0.1 and ::1, "
+                     "held for kovar\n"
+                     "\n"
+                     "[Socket]\n"
+                     "ListenStream=127.0.0.1:%i\n"
+                     "ListenStream=[::1]:%i\n"
+                     // Also before the computer has the address (IPv6 switched on
+                     // later): nobody else takes the port there once it comes.
+                     "FreeBind=yes\n")
+                     + common},
+            {QStringLiteral("svcwarden-register-network@.socket"),
+             QStringLiteral("[Unit]\n"
+                            "Description=The register port %i of the cash desk on every address, "
+                            "held for kovar\n"
+                            "\n"
+                            "[Socket]\n"
+                            "ListenStream=%i\n"
+                            "BindIPv6Only=both\n")
+                     + common},
+    };
 }
 
 bool UnitInstaller::systemctl(const QStringList &arguments, QString *message) const

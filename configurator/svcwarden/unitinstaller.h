@@ -2,18 +2,27 @@
 
 #include "qtsolutions/serviceinstallcode.h"
 
+#include <QMap>
 #include <QString>
 
 namespace svcwarden {
 
-// Installs the services manager as the systemd unit "svcwarden.service": writes the unit
-// file, has systemd read it and enables the unit, so that it starts with the computer and
+// Installs the services manager as the systemd unit "svcwarden.service", with the socket
+// units that hold the register port for kovar from the computer's start to its shutdown:
+// "svcwarden-register@<port>.socket" on 127.0.0.1 and ::1, "svcwarden-register-network@
+// <port>.socket" on every address (for the register's network option). systemd passes
+// their sockets to svcwarden, which passes them to kovar (see qtkit::SocketActivation), and
+// keeps them while svcwarden is stopped or started again. It writes the unit files, has
+// systemd read them, enables the service and the loopback socket at the register's default
+// port and starts that socket at once, so that the manager starts with the computer and
 // the configurator's services strip finds it installed. It takes root and a running
 // systemd; without them it says so and changes nothing.
 class UnitInstaller
 {
 public:
     static const QString UNIT_NAME;
+    // kovar's register port until the shop sets another.
+    static constexpr int DEFAULT_REGISTER_PORT = 3333;
 
     // unitFolder is where systemd reads units from ("/etc/systemd/system").
     explicit UnitInstaller(const QString &unitFolder = QStringLiteral("/etc/systemd/system"));
@@ -28,6 +37,9 @@ public:
     // manager alone, which stops its programs itself.
     static QString unitText(const QString &program, const QString &queuePath,
                             const QString &allUsersProfile);
+    // Every unit file by its name: the service's and the register port's socket units.
+    static QMap<QString, QString> unitFiles(const QString &program, const QString &queuePath,
+                                            const QString &allUsersProfile);
 
 private:
     bool systemctl(const QStringList &arguments, QString *message) const;

@@ -11,11 +11,12 @@
 
 namespace svcwarden {
 
-Warden::Warden(const QString &queuePath, const QStringList &folders, QObject *parent)
+Warden::Warden(const QString &queuePath, const QStringList &folders,
+               const QHash<QString, std::vector<int>> &held, QObject *parent)
     : QObject(parent)
     , m_queuePath(QFileInfo(queuePath).absoluteFilePath())
     , m_presence(std::make_unique<ServicePresence>(QFileInfo(m_queuePath).absolutePath()))
-    , m_supervisor(new ProgramSupervisor(folders, this))
+    , m_supervisor(new ProgramSupervisor(folders, held, this))
 {
     m_settle.setSingleShot(true);
     m_settle.setInterval(SETTLE_MS);

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
 
 #include <memory>
+#include <vector>
 
 class ServicePresence;
 
@@ -29,7 +31,10 @@ public:
     // How long the file must rest before it is read: a queue is deleted and written anew.
     static constexpr int SETTLE_MS = 500;
 
-    Warden(const QString &queuePath, const QStringList &folders, QObject *parent = nullptr);
+    // held: the listening sockets systemd passed, for the programs they are named after (see
+    // ProgramSupervisor).
+    Warden(const QString &queuePath, const QStringList &folders,
+           const QHash<QString, std::vector<int>> &held = {}, QObject *parent = nullptr);
     ~Warden() override;
 
     void start();

@@ -5,6 +5,7 @@
 #include "vorncore/peeraccount.h"
 
 #include "qtkit/keptlisteners.h"
+#include "qtkit/listeningsocket.h"
 #include "qtkit/socketowner.h"
 #include "qtkit/useraccount.h"
 
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -25,6 +27,12 @@ namespace core {
 namespace {
 
 std::atomic<int> retryIntervalMs {HostTcpWorker::DefaultRetryIntervalMs};
+
+QString describe(const QHostAddress &address)
+{
+    return address == QHostAddress(QHostAddress::Any) ? QStringLiteral("every address")
+                                                      : address.toString();
+}
 
 } // namespace
 
@@ -44,19 +52,14 @@ HostTcpWorker::~HostTcpWorker()
 
 struct HostTcpWorker::Listener
 {
-    explicit Listener(const QHostAddress &on)
-        : address(on)
-    { }
-
-    QHostAddress address;
     QPointer<QTcpServer> server;
     // Clients are taken through this, not through the server's own notification, which
     // spins on a failing accept (no file descriptors left) once the socket engine has seen
     // a temporary error.
     QPointer<QSocketNotifier> notifier;
-    bool failureReported = false;
-    // The computer has no such address (::1 where IPv6 is off): not tried again.
-    bool absent = false;
+    qtkit::ListeningSocket::Place place;
+    // It takes clients at addresses that are not the register's, who are closed.
+    bool checksAddress = false;
 };
 
 bool HostTcpWorker::doStart()
@@ -64,9 +67,27 @@ bool HostTcpWorker::doStart()
     doStop();
     m_retryTimer = new QTimer(this);
     m_retryTimer->setSingleShot(true);
-    connect(m_retryTimer, &QTimer::timeout, this, &HostTcpWorker::listen);
+    connect(m_retryTimer, &QTimer::timeout, this, &HostTcpWorker::listenAgain);
     m_clients = new QObject(this);
+    FrTypeAndModes table;
+    table.refresh();
+    m_port = table.tcpPort();
+    m_addresses = table.tcpFromNetwork()
+                          ? QList<QHostAddress> {QHostAddress(QHostAddress::Any)}
+                          : QList<QHostAddress> {QHostAddress(QHostAddress::LocalHost),
+                                                 QHostAddress(QHostAddress::LocalHostIPv6)};
+    // The sockets the services manager kept from the last run, with the clients that have
+    // connected since in their backlog. Every one of the register's port is served: a
+    // connection to an address reaches the socket of that very address before one of
+    // every address, so that none of them may be left unserved.
+    for (const int fd : qtkit::KeptListeners::take()) {
+        if (qtkit::ListeningSocket::placeOf(fd)->port == m_port)
+            addListener(fd, QStringLiteral("(the socket kept by the services manager)"));
+        else
+            m_passed.push_back(fd);
+    }
     listen();
+    handOverListeners();
     return true;
 }
 
@@ -77,6 +98,7 @@ bool HostTcpWorker::doStop()
     // The clients' links and their tasks go with their sockets.
     delete m_clients;
     m_places.clear();
+    m_reported.clear();
     return true;
 }
 
@@ -88,92 +110,137 @@ void HostTcpWorker::taskProcessed(quint8)
         link->announceFinished();
 }
 
-void HostTcpWorker::listen()
+void HostTcpWorker::listenAgain()
 {
-    FrTypeAndModes table;
-    table.refresh();
-    const quint16 port = table.tcpPort();
-    const QList<QHostAddress> addresses
-            = table.tcpFromNetwork()
-                      ? QList<QHostAddress> {QHostAddress(QHostAddress::Any)}
-                      : QList<QHostAddress> {QHostAddress(QHostAddress::LocalHost),
-                                             QHostAddress(QHostAddress::LocalHostIPv6)};
-    QList<QHostAddress> current;
-    for (const std::unique_ptr<Listener> &listener : m_listeners)
-        current << listener->address;
-    bool changed = false;
-    if (port != m_port || addresses != current || m_listeners.empty()) {
-        closeListeners();
-        m_port = port;
-        for (const QHostAddress &address : addresses)
-            m_listeners.push_back(std::make_unique<Listener>(address));
-        changed = true;
-    }
-    bool waiting = false;
-    for (const std::unique_ptr<Listener> &listener : m_listeners) {
-        if (listener->server || listener->absent)
-            continue;
-        if (listenOn(*listener))
-            changed = true;
-        else
-            waiting = waiting || !listener->absent;
-    }
-    if (changed)
+    if (listen())
         handOverListeners();
-    if (waiting)
-        m_retryTimer->start(retryIntervalMs);
 }
 
-bool HostTcpWorker::listenOn(Listener &listener)
+bool HostTcpWorker::listen()
 {
-    auto *server = new QTcpServer(this);
-    // The socket the services manager kept from the last run, with the clients that have
-    // connected since in its backlog.
-    const int kept = qtkit::KeptListeners::take(listener.address, m_port);
-    if (kept >= 0 ? !server->setSocketDescriptor(kept)
-                  : !server->listen(listener.address, m_port)) {
-        const QAbstractSocket::SocketError error = server->serverError();
-        if (listener.address == QHostAddress(QHostAddress::LocalHostIPv6)
-            && (error == QAbstractSocket::SocketAddressNotAvailableError
-                || error == QAbstractSocket::UnsupportedSocketOperationError)) {
-            qWarning().noquote() << QStringLiteral(
-                                            "This computer has no IPv6 loopback address ::1 (%1): "
-                                            "register clients are served on 127.0.0.1 only")
-                                            .arg(server->errorString());
-            listener.absent = true;
-        } else if (!listener.failureReported) {
-            reportListenFailure(listener.address, m_port, *server);
-            listener.failureReported = true;
-        }
-        delete server;
-        return false;
+    const size_t served = m_listeners.size();
+    bool waiting = false;
+    bool everywhere = true;
+    for (const QHostAddress &address : qAsConst(m_addresses)) {
+        if (isServed(address))
+            continue;
+        const Outcome outcome = listenOn(address);
+        waiting = waiting || outcome == Outcome::Waiting;
+        everywhere = everywhere && outcome == Outcome::Listening;
     }
-    qInfo().noquote() << "Register clients served on" << listener.address.toString() << "port"
-                      << m_port << (kept >= 0 ? "(the socket kept by the services manager)" : "");
-    listener.failureReported = false;
+    // The manager keeps what it was handed until the next hand-over: another port's sockets
+    // stay with it until the register listens everywhere it should.
+    const bool dropped = everywhere && !m_passed.empty();
+    if (dropped) {
+        for (const int fd : qAsConst(m_passed))
+            ::close(fd);
+        m_passed.clear();
+    }
+    if (waiting)
+        m_retryTimer->start(retryIntervalMs);
+    return dropped || m_listeners.size() != served;
+}
+
+HostTcpWorker::Outcome HostTcpWorker::listenOn(const QHostAddress &address)
+{
+    const int fd = qtkit::ListeningSocket::open(address, m_port);
+    if (fd >= 0) {
+        addListener(fd, QString());
+        return Outcome::Listening;
+    }
+    const int error = errno;
+    QStringList held;
+    for (const std::unique_ptr<Listener> &listener : m_listeners) {
+        if (listener->place.overlaps(address))
+            held << describe(listener->place.address);
+    }
+    // Nobody can listen beside the manager's sockets, not even the program it holds them
+    // for: it serves them, and the rest waits until the manager holds it too.
+    if (error == EADDRINUSE && !held.isEmpty()) {
+        if (reportOnce(address))
+            qCritical().noquote() << QStringLiteral("Register clients cannot be served on %1 "
+                                                    "port %2 beside the sockets that the "
+                                                    "services manager holds for the register "
+                                                    "on %3: they are served there, and on %1 "
+                                                    "once the manager holds the port there "
+                                                    "(its socket unit)")
+                                             .arg(describe(address))
+                                             .arg(m_port)
+                                             .arg(held.join(QStringLiteral(", ")));
+        return Outcome::HeldForUs;
+    }
+    reportListenFailure(address, error);
+    return Outcome::Waiting;
+}
+
+void HostTcpWorker::addListener(int fd, const QString &how)
+{
+    auto listener = std::make_unique<Listener>();
+    listener->place = *qtkit::ListeningSocket::placeOf(fd);
+    listener->checksAddress = !m_addresses.contains(QHostAddress(QHostAddress::Any))
+                              && !m_addresses.contains(listener->place.address);
+    auto *server = new QTcpServer(this);
+    // systemd's sockets block; clients are taken until none waits.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0
+        || !server->setSocketDescriptor(fd)) {
+        qCritical() << "Register clients cannot be served on" << describe(listener->place.address)
+                    << "port" << m_port << ":" << server->errorString();
+        ::close(fd);
+        delete server;
+        return;
+    }
+    qInfo().noquote() << QStringLiteral("Register clients served on %1 port %2%3")
+                                 .arg(describe(listener->place.address))
+                                 .arg(m_port)
+                                 .arg(how.isEmpty() ? QString() : QString(QLatin1Char(' ') + how));
+    for (auto reported = m_reported.begin(); reported != m_reported.end();) {
+        if (listener->place.overlaps(*reported))
+            reported = m_reported.erase(reported);
+        else
+            ++reported;
+    }
     server->pauseAccepting();
     auto *notifier = new QSocketNotifier(server->socketDescriptor(), QSocketNotifier::Read, server);
-    connect(notifier, &QSocketNotifier::activated, this,
-            [this, server, notifier] { acceptClients(server, notifier); });
-    listener.server = server;
-    listener.notifier = notifier;
+    Listener *const taking = listener.get();
+    connect(notifier, &QSocketNotifier::activated, this, [this, taking] { acceptClients(taking); });
+    listener->server = server;
+    listener->notifier = notifier;
+    m_listeners.push_back(std::move(listener));
+}
+
+bool HostTcpWorker::isServed(const QHostAddress &address) const
+{
+    for (const std::unique_ptr<Listener> &listener : m_listeners) {
+        if (listener->place.reaches(address))
+            return true;
+    }
+    return false;
+}
+
+bool HostTcpWorker::reportOnce(const QHostAddress &address)
+{
+    if (m_reported.contains(address))
+        return false;
+    m_reported << address;
     return true;
 }
 
-void HostTcpWorker::reportListenFailure(const QHostAddress &address, quint16 port,
-                                        const QTcpServer &server)
+void HostTcpWorker::reportListenFailure(const QHostAddress &address, int errorNumber)
 {
-    qCritical() << "Register clients cannot be served on" << address.toString() << "port" << port
-                << ":" << server.errorString() << "- trying again";
-    if (server.serverError() != QAbstractSocket::AddressInUseError)
+    if (!reportOnce(address))
+        return;
+    qCritical().noquote() << "Register clients cannot be served on" << describe(address) << "port"
+                          << m_port << ":" << qt_error_string(errorNumber) << "- trying again";
+    if (errorNumber != EADDRINUSE)
         return;
     // Whoever listens there would be taken for the register by its clients.
-    const std::optional<uid_t> holder = qtkit::SocketOwner::listenerOf(address.toString(), port);
+    const std::optional<uid_t> holder = qtkit::SocketOwner::listenerOf(address.toString(), m_port);
     if (holder) {
-        qCritical().noquote() << "The register port" << port << "on" << address.toString()
+        qCritical().noquote() << "The register port" << m_port << "on" << describe(address)
                               << "is held by a program of" << qtkit::UserAccount::describe(*holder);
     } else {
-        qCritical().noquote() << "The register port" << port << "on" << address.toString()
+        qCritical().noquote() << "The register port" << m_port << "on" << describe(address)
                               << "is taken, and the kernel names no program of this computer "
                                  "that listens on it";
     }
@@ -181,11 +248,12 @@ void HostTcpWorker::reportListenFailure(const QHostAddress &address, quint16 por
 
 void HostTcpWorker::handOverListeners()
 {
-    QVector<int> descriptors;
+    std::vector<int> descriptors;
     for (const std::unique_ptr<Listener> &listener : m_listeners) {
         if (listener->server)
-            descriptors << int(listener->server->socketDescriptor());
+            descriptors.push_back(int(listener->server->socketDescriptor()));
     }
+    descriptors.insert(descriptors.end(), m_passed.cbegin(), m_passed.cend());
     qtkit::KeptListeners::keep(descriptors);
 }
 
@@ -194,37 +262,63 @@ void HostTcpWorker::closeListeners()
     for (const std::unique_ptr<Listener> &listener : m_listeners)
         delete listener->server;
     m_listeners.clear();
+    for (const int fd : m_passed)
+        ::close(fd);
+    m_passed.clear();
 }
 
-void HostTcpWorker::acceptClients(QTcpServer *server, QSocketNotifier *notifier)
+void HostTcpWorker::acceptClients(Listener *listener)
 {
-    const QPointer<QSocketNotifier> accepting = notifier;
+    const QPointer<QSocketNotifier> accepting = listener->notifier;
     while (accepting) {
         sockaddr_storage address {};
         socklen_t addressLength = sizeof address;
-        const int descriptor
-                = ::accept4(int(server->socketDescriptor()), reinterpret_cast<sockaddr *>(&address),
-                            &addressLength, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int descriptor = ::accept4(int(listener->server->socketDescriptor()),
+                                         reinterpret_cast<sockaddr *>(&address), &addressLength,
+                                         SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (descriptor < 0) {
             if (errno == EINTR || errno == ECONNABORTED)
                 continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK)
-                restAccepting(notifier, errno);
+                restAccepting(listener->notifier, errno);
             return;
         }
         m_acceptFailureReported = false;
+        const QHostAddress peer(reinterpret_cast<const sockaddr *>(&address));
+        if (listener->checksAddress) {
+            sockaddr_storage local {};
+            socklen_t localLength = sizeof local;
+            if (::getsockname(descriptor, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
+                || !isWanted(QHostAddress(reinterpret_cast<const sockaddr *>(&local)))) {
+                ::close(descriptor);
+                if (!m_elsewhereReported)
+                    qInfo().noquote() << "Register client from" << peer.toString()
+                                      << "closed: it came to an address that is not the "
+                                         "register's; more are closed without a word until a "
+                                         "client of the register comes";
+                m_elsewhereReported = true;
+                continue;
+            }
+            m_elsewhereReported = false;
+        }
         const QString account = PeerAccount::of(descriptor);
         if (m_places.isFull() && !makeRoomFor(account)) {
-            closeOverTheBound(
-                    descriptor,
-                    QStringLiteral("%1 (%2)").arg(
-                            QHostAddress(reinterpret_cast<const sockaddr *>(&address)).toString(),
-                            account));
+            closeOverTheBound(descriptor, QStringLiteral("%1 (%2)").arg(peer.toString(), account));
             continue;
         }
         m_overTheBoundReported = false;
         serve(descriptor, account);
     }
+}
+
+bool HostTcpWorker::isWanted(const QHostAddress &local) const
+{
+    for (const QHostAddress &address : m_addresses) {
+        if (address == QHostAddress(QHostAddress::Any)
+            || address.isEqual(local, QHostAddress::ConvertV4MappedToIPv4))
+            return true;
+    }
+    return false;
 }
 
 void HostTcpWorker::serve(int descriptor, const QString &account)

@@ -4,12 +4,13 @@
 
 #include "qtkit/abstractworker.h"
 
+#include <QHostAddress>
+#include <QList>
 #include <QPointer>
 
 #include <memory>
 #include <vector>
 
-class QHostAddress;
 class QSocketNotifier;
 class QTcpServer;
 class QTimer;
@@ -18,13 +19,23 @@ namespace core {
 
 // Serves TCP clients of the register on the port of table 2 (row 1, field 91), read
 // when the worker starts: clients of this computer only, or from the network as well
-// when table 2 says so. A port that cannot be listened on is tried again. On this computer
-// only, it listens on both loopback addresses, 127.0.0.1 and ::1, since "localhost" may
-// lead a client to either: a port left free on one of them would be another account's to
-// take, and the clients that reach it would be that account's. Under a services manager
-// that keeps listening sockets (see qtkit::KeptListeners) it takes the ones of its address
-// and port that the manager kept from its last run, and hands its own to the manager, so
-// that its port stays taken while it is not running.
+// when table 2 says so. On this computer only, it listens on both loopback addresses,
+// 127.0.0.1 and ::1, since "localhost" may lead a client to either: a port left free on one
+// of them would be another account's to take, and the clients that reach it would be that
+// account's. It takes ::1 also while the computer has no such address yet, so that the port
+// is the register's there once it comes. An address whose port another program holds is
+// reported and tried again.
+//
+// Under a services manager that keeps listening sockets (see qtkit::KeptListeners) it takes
+// the sockets that the manager passed for its addresses and port, and hands the sockets it
+// serves back to the manager, so that its port stays taken while it is not running. A
+// socket the manager holds for more addresses than the register's (every address, while
+// the register serves this computer only) is served too, and a client that reaches it at
+// another address is closed at once. Where the manager holds fewer (the loopback addresses
+// only, while table 2 asks for every address), the register serves those and says that
+// the rest waits for the manager: it cannot listen beside them. The passed sockets it does
+// not serve (the old port's, after a change of the port) are handed back with its own until
+// it listens on every address it should, so that no port is free in between.
 class HostTcpWorker : public qtkit::AbstractWorker
 {
     Q_OBJECT
@@ -62,19 +73,35 @@ public Q_SLOTS:
     void taskProcessed(quint8 taskId);
 
 private Q_SLOTS:
-    void listen();
+    void listenAgain();
 
 private:
-    // A socket listening on one address, or waiting to.
+    // A socket served.
     struct Listener;
+    enum class Outcome {
+        Listening,
+        // Sockets the services manager passed for the register hold part of the address
+        // at its port, and nobody can listen beside them: they are served instead.
+        HeldForUs,
+        // Tried again later.
+        Waiting,
+    };
 
-    // False when it does not listen yet.
-    bool listenOn(Listener &listener);
-    // Says who holds the port when another program listens on it.
-    void reportListenFailure(const QHostAddress &address, quint16 port, const QTcpServer &server);
+    // Listens where it does not yet; whether what it serves changed.
+    bool listen();
+    Outcome listenOn(const QHostAddress &address);
+    // how: for the log.
+    void addListener(int fd, const QString &how);
+    bool isServed(const QHostAddress &address) const;
+    // Says once who holds the port when another program listens on it.
+    void reportListenFailure(const QHostAddress &address, int errorNumber);
+    // False when it was told already.
+    bool reportOnce(const QHostAddress &address);
     void handOverListeners();
     void closeListeners();
-    void acceptClients(QTcpServer *server, QSocketNotifier *notifier);
+    void acceptClients(Listener *listener);
+    // Whether a client that reached this address is the register's.
+    bool isWanted(const QHostAddress &local) const;
     void restAccepting(QSocketNotifier *notifier, int errorNumber);
     void serve(int descriptor, const QString &account);
     // Closes the client that gives its place up to a client of account (see ClientPlaces);
@@ -83,7 +110,14 @@ private:
     void closeOverTheBound(int descriptor, const QString &peer);
 
     std::vector<std::unique_ptr<Listener>> m_listeners;
+    // Sockets of another port that the services manager passed: handed back to it until
+    // the register listens everywhere it should.
+    std::vector<int> m_passed;
     quint16 m_port = 0;
+    // The addresses to serve clients on; QHostAddress::Any for every address.
+    QList<QHostAddress> m_addresses;
+    // The addresses whose failure has been told, until they are served.
+    QList<QHostAddress> m_reported;
     QPointer<QTimer> m_retryTimer;
     // Owns the clients' sockets, and through them their links and tasks.
     QPointer<QObject> m_clients;
@@ -92,6 +126,8 @@ private:
     bool m_acceptFailureReported = false;
     // A flood is told of once, not client by client, until a client is taken again.
     bool m_overTheBoundReported = false;
+    // So are clients at addresses that are not the register's, until one of its own comes.
+    bool m_elsewhereReported = false;
 };
 
 } // namespace core

@@ -4,6 +4,7 @@
 
 #include "com0comcontroller.h"
 
+#include "support/environmentoverride.h"
 #include "support/logcapture.h"
 
 #include <QCoreApplication>
@@ -74,13 +75,14 @@ private:
     QStringList calls(const QString &prefix) const;
 
     std::unique_ptr<QTemporaryDir> m_script;
+    EnvironmentOverride m_environment;
 };
 
 void TestCom0ComController::init()
 {
     m_script = std::make_unique<QTemporaryDir>();
     QVERIFY(m_script->isValid());
-    qputenv("COM0COM_SCRIPT_DIR", QFile::encodeName(m_script->path()));
+    m_environment.set("COM0COM_SCRIPT_DIR", QFile::encodeName(m_script->path()));
 }
 
 void TestCom0ComController::script(const QString &name, const QByteArray &bytes)

@@ -5,6 +5,7 @@
 
 #include "com0comcontroller.h"
 
+#include "support/environmentoverride.h"
 #include "support/folderstate.h"
 #include "support/nullmodemrelays.h"
 
@@ -90,6 +91,7 @@ private:
     QString link(const QString &port) const { return folder() + QLatin1Char('/') + port; }
 
     std::unique_ptr<QTemporaryDir> m_profile;
+    EnvironmentOverride m_environment;
     uid_t m_user = 0;
     gid_t m_usersGroup = 0;
 };
@@ -105,7 +107,7 @@ void TestCom0ComPairs::init()
 {
     m_profile = std::make_unique<QTemporaryDir>();
     QVERIFY(m_profile->isValid());
-    qputenv("ALLUSERSPROFILE", QFile::encodeName(m_profile->path()));
+    m_environment.set("ALLUSERSPROFILE", QFile::encodeName(m_profile->path()));
 }
 
 void TestCom0ComPairs::cleanup()
@@ -233,11 +235,13 @@ void TestCom0ComPairs::damagedPairListIsLeftAlone()
 
 void TestCom0ComPairs::relayThatCannotStartMakesNoPair()
 {
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(m_profile->path()));
     Com0ComController controller(ventrixDir());
-    const bool installed = controller.installPair();
-    qputenv("PATH", path);
+    bool installed = false;
+    {
+        EnvironmentOverride environment;
+        environment.set("PATH", QFile::encodeName(m_profile->path()));
+        installed = controller.installPair();
+    }
     QVERIFY(!installed);
     QVERIFY(controller.getPairs().isEmpty());
     QVERIFY(!QFileInfo(link(QStringLiteral("COM1"))).isSymLink());

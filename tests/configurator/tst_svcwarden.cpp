@@ -20,6 +20,7 @@
 
 #include <QProcess>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -228,6 +229,7 @@ private Q_SLOTS:
     void programOthersCouldHaveChangedIsRefused();
 
     void unitRunsTheProgramWithItsQueue();
+    void unitsAreWhatSystemdReads();
     void installRefusesAnAccount();
     void installSaysWhyWithItsExitCode_data();
     void installSaysWhyWithItsExitCode();
@@ -308,6 +310,10 @@ void TestSvcwarden::wrongQueueIsRefused_data()
     QTest::newRow("named twice") << QByteArray(
             "{\"services\": [{\"name\": \"a\"}, {\"name\": \"a\"}]}")
                                  << QStringLiteral("service a is named twice");
+    // One program on Linux, which systemd's sockets of that name would go to twice.
+    QTest::newRow("named twice, once with .exe")
+            << QByteArray("{\"services\": [{\"name\": \"kovar\"}, {\"name\": \"Kovar.exe\"}]}")
+            << QStringLiteral("service Kovar.exe is named twice");
     QTest::newRow("default path a list")
             << QByteArray("{\"defaultExePath\": [], \"services\": []}")
             << QStringLiteral("\"defaultExePath\" is neither a text nor null");
@@ -813,6 +819,48 @@ void TestSvcwarden::unitRunsTheProgramWithItsQueue()
     QVERIFY(unit.contains(QStringLiteral("\nUMask=0077\n")));
     QVERIFY(unit.contains(QStringLiteral("\nLimitNOFILE=1024\n")));
     QVERIFY(unit.contains(QStringLiteral("WantedBy=multi-user.target\n")));
+}
+
+// Every unit as systemd reads it, without a word of complaint (an unknown setting is only
+// warned of, and left out), and the register port's sockets go to the queue's kovar.
+void TestSvcwarden::unitsAreWhatSystemdReads()
+{
+    const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analyze.isEmpty())
+        QSKIP("This computer has no systemd-analyze");
+    QTemporaryDir units;
+    QVERIFY(units.isValid());
+    const QMap<QString, QString> files = svcwarden::UnitInstaller::unitFiles(
+            QStringLiteral("/bin/true"), units.filePath(QStringLiteral("services.q")),
+            units.path());
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        QFile unit(units.filePath(file.key()));
+        QVERIFY(unit.open(QIODevice::WriteOnly));
+        QVERIFY(unit.write(file.value().toUtf8()) > 0);
+    }
+    ServiceQueue queue;
+    QVERIFY(parse(queue, queueOf({QStringLiteral("kovar.exe")})));
+    const QString kovar = queue.programs().first().socketName();
+    for (const QString &unit :
+         {svcwarden::UnitInstaller::UNIT_NAME, QStringLiteral("svcwarden-register@3333.socket"),
+          QStringLiteral("svcwarden-register-network@3333.socket")}) {
+        QProcess verify;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // The folder, then systemd's own.
+        environment.insert(QStringLiteral("SYSTEMD_UNIT_PATH"), units.path() + QLatin1Char(':'));
+        verify.setProcessEnvironment(environment);
+        verify.start(analyze, {QStringLiteral("verify"), QStringLiteral("--man=no"), unit});
+        QVERIFY(verify.waitForFinished(WaitMs));
+        const QString said = QString::fromLocal8Bit(verify.readAllStandardError()
+                                                    + verify.readAllStandardOutput());
+        QVERIFY2(verify.exitCode() == 0 && said.isEmpty(),
+                 qPrintable(unit + QLatin1Char('\n') + said));
+        if (unit.endsWith(QLatin1String(".socket"))) {
+            const QString text = files.value(unit.section(QLatin1Char('@'), 0, 0)
+                                             + QStringLiteral("@.socket"));
+            QVERIFY(text.contains(QStringLiteral("\nFileDescriptorName=%1\n").arg(kovar)));
+        }
+    }
 }
 
 void TestSvcwarden::installRefusesAnAccount()

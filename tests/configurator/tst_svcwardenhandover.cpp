@@ -1,15 +1,19 @@
 // What svcwarden passes to the programs of its queue besides their arguments and
-// environment: the descriptors 0 to 2, the listening sockets the program handed over at its
-// last run, and its end of the hand-over socket; nothing of what svcwarden itself has open.
-// The sockets it keeps hold the program's ports between two runs, and go when the queue no
-// longer runs the program as it did.
+// environment: the descriptors 0 to 2, the listening sockets systemd passed for the program
+// and those the program handed over at its last run, and its end of the hand-over socket;
+// nothing of what svcwarden itself has open. The sockets hold the program's ports between
+// two runs, also while the queue does not run it, and systemd's hold them while no
+// svcwarden runs; a program does not outlive its svcwarden.
 
 #include "support/logcapture.h"
+#include "support/portcheck.h"
+#include "support/portprober.h"
 
-#include "svcwarden/listenerstore.h"
 #include "svcwarden/programsupervisor.h"
 #include "svcwarden/servicequeue.h"
 #include "svcwarden/wardentimings.h"
+
+#include "qtkit/listenerhandover.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -30,7 +34,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using svcwarden::ListenerStore;
 using svcwarden::ProgramSupervisor;
 using svcwarden::ServiceQueue;
 using svcwarden::WardenTimings;
@@ -41,27 +44,19 @@ constexpr int WaitMs = 20000;
 
 const QString Probe = QStringLiteral(LISTENER_PROBE);
 
+// Whether the process runs (and has not ended unreaped).
+bool runs(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray fields = stat.readAll();
+    return fields.mid(fields.lastIndexOf(')') + 2, 1) != "Z";
+}
+
 bool changeMode(const QString &path, mode_t mode)
 {
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
-}
-
-// Whether another program could listen on 127.0.0.1:port now.
-bool portIsFree(quint16 port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const int on = 1;
-    const bool free
-            = fd >= 0 && ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0
-              && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0
-              && ::listen(fd, 1) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return free;
 }
 
 quint16 freePort()
@@ -86,12 +81,12 @@ public:
     QString queuePath() const { return m_dir.filePath(QStringLiteral("queue/services.q")); }
     QString record() const { return m_dir.filePath(QStringLiteral("records/record")); }
 
-    QByteArray queue(const QStringList &action) const
+    QByteArray queue(const QStringList &action, const QString &name = QStringLiteral("probe")) const
     {
         QJsonArray params {record()};
         for (const QString &word : action)
             params << word;
-        const QJsonObject row {{QStringLiteral("name"), QStringLiteral("probe")},
+        const QJsonObject row {{QStringLiteral("name"), name},
                                {QStringLiteral("exePath"), Probe},
                                {QStringLiteral("workDir"), QJsonValue()},
                                {QStringLiteral("params"), params}};
@@ -101,10 +96,11 @@ public:
     }
 
     // The probe's queue in the file, given to the account; false when it cannot be.
-    bool writeQueue(const QStringList &action, const QString &account = QString())
+    bool writeQueue(const QStringList &action, const QString &account = QString(),
+                    const QString &name = QStringLiteral("probe"))
     {
         QFile file(queuePath());
-        const QByteArray bytes = queue(action);
+        const QByteArray bytes = queue(action, name);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return false;
         file.close();
@@ -146,10 +142,11 @@ public:
         return found;
     }
 
-    bool parse(ServiceQueue &queueOut, const QStringList &action) const
+    bool parse(ServiceQueue &queueOut, const QStringList &action,
+               const QString &name = QStringLiteral("probe")) const
     {
         QString error;
-        return queueOut.parse(queue(action), &error);
+        return queueOut.parse(queue(action, name), &error);
     }
 
 private:
@@ -167,10 +164,10 @@ struct SupervisorRig
         WardenTimings::setCurrent(timings);
     }
 
-    bool run(const QStringList &action)
+    bool run(const QStringList &action, const QString &name = QStringLiteral("probe"))
     {
         ServiceQueue queue;
-        if (!probe.parse(queue, action))
+        if (!probe.parse(queue, action, name))
             return false;
         supervisor.run(queue);
         return true;
@@ -199,8 +196,9 @@ private Q_SLOTS:
     void programGetsOnlyWhatSvcwardenMeansToPass_data();
     void programGetsOnlyWhatSvcwardenMeansToPass();
     void handedListenersHoldThePortUntilTheNextRun();
-    void keptListenersGoWhenTheQueueNoLongerRunsTheProgram_data();
-    void keptListenersGoWhenTheQueueNoLongerRunsTheProgram();
+    void keptListenersStayWhileTheQueueDoesNotRunTheProgram_data();
+    void keptListenersStayWhileTheQueueDoesNotRunTheProgram();
+    void systemdsSocketsOutliveTheWardenAndItsProgram();
     void onlyListeningStreamSocketsAreKept_data();
     void onlyListeningStreamSocketsAreKept();
 };
@@ -274,7 +272,7 @@ void TestSvcwardenHandover::handedListenersHoldThePortUntilTheNextRun()
     for (int run = 0; run < 2; ++run) {
         QVERIFY(rig.killProbe(record));
         // Between two runs: the supervisor starts the probe again from the event loop only.
-        QVERIFY(!portIsFree(port));
+        QVERIFY(!PortCheck::canListen(QHostAddress::LocalHost, port));
         QTcpSocket client;
         client.connectToHost(QHostAddress::LocalHost, port);
         QVERIFY2(client.waitForConnected(WaitMs), qPrintable(client.errorString()));
@@ -288,32 +286,32 @@ void TestSvcwardenHandover::handedListenersHoldThePortUntilTheNextRun()
     }
 }
 
-void TestSvcwardenHandover::keptListenersGoWhenTheQueueNoLongerRunsTheProgram_data()
+void TestSvcwardenHandover::keptListenersStayWhileTheQueueDoesNotRunTheProgram_data()
 {
     QTest::addColumn<bool>("named");
     QTest::newRow("its row changed") << true;
+    // Another operating mode: the program comes back with it.
     QTest::newRow("no longer named") << false;
 }
 
-void TestSvcwardenHandover::keptListenersGoWhenTheQueueNoLongerRunsTheProgram()
+void TestSvcwardenHandover::keptListenersStayWhileTheQueueDoesNotRunTheProgram()
 {
     QFETCH(bool, named);
     SupervisorRig rig;
     QVERIFY(rig.probe.make());
     const quint16 port = freePort();
     QVERIFY(rig.run({QStringLiteral("listen"), QString::number(port)}));
-    const QMultiMap<QString, QString> record = rig.probe.nextRecord();
-    QCOMPARE(record.value(QStringLiteral("handed")), QStringLiteral("yes"));
-    QVERIFY(rig.killProbe(record));
-    QVERIFY(!portIsFree(port));
+    QCOMPARE(rig.probe.nextRecord().value(QStringLiteral("handed")), QStringLiteral("yes"));
 
-    if (named) {
-        QVERIFY(rig.run({QStringLiteral("idle")}));
+    if (!named) {
+        QVERIFY(rig.run({QStringLiteral("idle")}, QStringLiteral("other")));
         QCOMPARE(rig.probe.nextRecord().value(QStringLiteral("LISTEN_FDS")), QStringLiteral("-"));
-    } else {
-        rig.supervisor.run(ServiceQueue());
+        QVERIFY(!PortCheck::canListen(QHostAddress::LocalHost, port));
     }
-    QVERIFY(portIsFree(port));
+    QVERIFY(rig.run({QStringLiteral("listen"), QString::number(port), QStringLiteral("again")}));
+    const QMultiMap<QString, QString> record = rig.probe.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(port));
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), QStringLiteral("1"));
 }
 
 void TestSvcwardenHandover::onlyListeningStreamSocketsAreKept_data()
@@ -326,7 +324,8 @@ void TestSvcwardenHandover::onlyListeningStreamSocketsAreKept_data()
             << "unlistening"
             << "something else than listening stream sockets";
     QTest::newRow("more than are kept")
-            << "many" << QStringLiteral("more than %1 sockets").arg(ListenerStore::MAX_KEPT);
+            << "many"
+            << QStringLiteral("more than %1 sockets").arg(qtkit::ListenerHandOver::MaxSockets);
 }
 
 void TestSvcwardenHandover::onlyListeningStreamSocketsAreKept()
@@ -342,6 +341,65 @@ void TestSvcwardenHandover::onlyListeningStreamSocketsAreKept()
     QVERIFY(rig.killProbe(record));
     QCOMPARE(log.count(said), 1);
     QCOMPARE(rig.probe.nextRecord().value(QStringLiteral("LISTEN_FDS")), QStringLiteral("-"));
+}
+
+// systemd's sockets (socketunit plays systemd) go to each start of the program named after
+// them, whatever else the program hands over, and svcwarden never closes them: killed, it
+// leaves no program behind, and the next one gets them again; in another operating mode
+// they stay held, and no other program gets them.
+void TestSvcwardenHandover::systemdsSocketsOutliveTheWardenAndItsProgram()
+{
+    ProbeRig rig;
+    QVERIFY(rig.make());
+    const quint16 port = freePort();
+    QVERIFY(port != 0);
+    QStringList arguments {QStringLiteral("--name"), QStringLiteral("probe"),
+                           QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)};
+    if (PortCheck::hasIpv6Loopback())
+        arguments << QStringLiteral("--listen") << QStringLiteral("[::1]:%1").arg(port);
+    const QString passed = QString::number(arguments.size() / 2 - 1);
+    QVERIFY(rig.writeQueue({QStringLiteral("listen"), QString::number(port)}));
+    QProcess unit;
+    unit.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    unit.start(QStringLiteral(SOCKET_UNIT),
+               arguments << QStringLiteral("--") << QStringLiteral(SVCWARDEN_PROGRAM)
+                         << QStringLiteral("--queue") << rig.queuePath());
+    // Stopped as systemd stops it, so that svcwarden stops its program, whatever the outcome.
+    const auto stopUnit = qScopeGuard([&unit] {
+        unit.terminate();
+        unit.waitForFinished(WaitMs);
+    });
+    // What socketunit says, line by line: "listening", then "started <svcwarden's pid>".
+    const auto nextSaid = [&] {
+        while (!unit.canReadLine() && unit.waitForReadyRead(WaitMs)) { }
+        return unit.readLine().trimmed();
+    };
+    QCOMPARE(nextSaid(), QByteArray("listening"));
+    PortProber prober(port);
+    const QByteArray started = nextSaid();
+    QVERIFY2(started.startsWith("started "), started.constData());
+    const qint64 warden = started.mid(8).toLongLong();
+
+    QMultiMap<QString, QString> record = rig.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(port));
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), passed);
+    // What the program handed back is systemd's: it is not passed twice.
+    QCOMPARE(::kill(pid_t(record.value(QStringLiteral("pid")).toLongLong()), SIGKILL), 0);
+    record = rig.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), passed);
+    const qint64 first = record.value(QStringLiteral("pid")).toLongLong();
+    QCOMPARE(::kill(pid_t(warden), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!runs(first), WaitMs);
+    record = rig.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(port));
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), passed);
+    QVERIFY(nextSaid().startsWith("started "));
+
+    QVERIFY(rig.writeQueue({QStringLiteral("idle")}, QString(), QStringLiteral("other")));
+    QCOMPARE(rig.nextRecord().value(QStringLiteral("LISTEN_FDS")), QStringLiteral("-"));
+    const PortProber::Outcome outcome = prober.stop();
+    QVERIFY(outcome.attempts > 0);
+    QCOMPARE(outcome.taken, 0L);
 }
 
 QTEST_GUILESS_MAIN(TestSvcwardenHandover)

@@ -1,3 +1,4 @@
+#include "support/environmentoverride.h"
 #include "support/foreignlistener.h"
 #include "support/hostilepeer.h"
 
@@ -384,16 +385,15 @@ void TestTransports::registerPeerCheck()
     const passwd *other = account.isEmpty() ? nullptr : ::getpwnam(qPrintable(account));
     if (!account.isEmpty() && (::geteuid() != 0 || !other))
         QSKIP("Another account's listener needs root and an account nobody");
-    const QByteArray savedProfile = qgetenv("ALLUSERSPROFILE");
-    const auto restoreProfile
-            = qScopeGuard([&savedProfile] { qputenv("ALLUSERSPROFILE", savedProfile); });
-    QTemporaryDir profile(QFile::decodeName(savedProfile) + QStringLiteral("/profile-XXXXXX"));
+    EnvironmentOverride environment;
+    QTemporaryDir profile(qEnvironmentVariable("ALLUSERSPROFILE")
+                          + QStringLiteral("/profile-XXXXXX"));
     QVERIFY(profile.isValid());
     if (ownsProfile) {
         const QString folder = profile.filePath(QStringLiteral("TELVO"));
         QVERIFY(QDir().mkpath(folder));
         QCOMPARE(::chown(QFile::encodeName(folder).constData(), other->pw_uid, other->pw_gid), 0);
-        qputenv("ALLUSERSPROFILE", QFile::encodeName(profile.path()));
+        environment.set("ALLUSERSPROFILE", QFile::encodeName(profile.path()));
     }
     QTcpServer own;
     std::unique_ptr<ForeignListener> foreign;

@@ -5,6 +5,7 @@
 #include "emulationfixture.h"
 #include "registercommands.h"
 
+#include "support/environmentoverride.h"
 #include "support/fulldisk.h"
 
 #include "frtasks/fscmodeswitch.h"
@@ -77,7 +78,7 @@ private:
     void openAndPayPart();
 
     std::unique_ptr<QTemporaryDir> m_profile;
-    QByteArray m_previousProfile;
+    std::unique_ptr<EnvironmentOverride> m_environment;
     std::unique_ptr<EmulationFixture> m_fixture;
     VornPrinterProxy m_printer;
     std::unique_ptr<VornRelaydProxy> m_relayd;
@@ -87,14 +88,14 @@ private:
 void TestCheckStorage::initTestCase()
 {
     qRegisterMetaType<fiscal::PBaseCheck>("fiscal::PBaseCheck");
-    m_previousProfile = qgetenv("ALLUSERSPROFILE");
 }
 
 void TestCheckStorage::init()
 {
     m_profile = std::make_unique<QTemporaryDir>();
     QVERIFY(m_profile->isValid());
-    qputenv("ALLUSERSPROFILE", m_profile->path().toUtf8());
+    m_environment = std::make_unique<EnvironmentOverride>();
+    m_environment->set("ALLUSERSPROFILE", m_profile->path().toUtf8());
     m_fixture = std::make_unique<EmulationFixture>();
     QVERIFY(m_fixture->isValid());
     EmulationFixture::setState(REG);
@@ -111,7 +112,7 @@ void TestCheckStorage::cleanup()
     m_handedOn.reset();
     m_relayd.reset();
     m_fixture.reset();
-    qputenv("ALLUSERSPROFILE", m_previousProfile);
+    m_environment.reset();
     m_profile.reset();
 }
 

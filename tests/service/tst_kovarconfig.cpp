@@ -1,6 +1,8 @@
 #include "kovarconfig.h"
 #include "kovarversion.h"
 
+#include "support/environmentoverride.h"
+
 #include "qtkit/appversionmanager.h"
 
 #include <QTemporaryDir>
@@ -19,12 +21,13 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_profile;
+    EnvironmentOverride m_environment;
 };
 
 void TestKovarConfig::initTestCase()
 {
     QVERIFY(m_profile.isValid());
-    qputenv("ALLUSERSPROFILE", m_profile.path().toUtf8());
+    m_environment.set("ALLUSERSPROFILE", m_profile.path().toUtf8());
     qtkit::InitConfig::setAppWorkDir(QStringLiteral("TELVO"));
 }
 

@@ -16,12 +16,6 @@ CommandStandIn::CommandStandIn(const QString &name)
         m_error = QStringLiteral("cannot copy %1").arg(original);
 }
 
-CommandStandIn::~CommandStandIn()
-{
-    if (m_onPath)
-        qputenv("PATH", m_oldPath);
-}
-
 QString CommandStandIn::programPath() const
 {
     return m_dir.filePath(m_name);
@@ -31,8 +25,7 @@ void CommandStandIn::putFirstOnPath()
 {
     if (m_onPath)
         return;
-    m_oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_oldPath);
+    m_path.set("PATH", QFile::encodeName(m_dir.path()) + ':' + qgetenv("PATH"));
     m_onPath = true;
 }
 

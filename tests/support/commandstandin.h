@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/environmentoverride.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -30,8 +32,6 @@ public:
     };
 
     explicit CommandStandIn(const QString &name);
-    // Takes the folder off PATH again.
-    ~CommandStandIn();
 
     bool isReady() const { return m_error.isEmpty(); }
     QString errorString() const { return m_error; }
@@ -51,6 +51,7 @@ private:
     QTemporaryDir m_dir;
     QString m_name;
     QString m_error;
-    QByteArray m_oldPath;
+    // Takes the folder off PATH again.
+    EnvironmentOverride m_path;
     bool m_onPath = false;
 };

@@ -10,17 +10,9 @@ const char *const StateVariable = "QTSOLUTIONS_SERVICE_STATE";
 
 FakeServicesManager::FakeServicesManager(const QString &service)
     : m_service(service)
-    , m_oldBackend(qgetenv(BackendVariable))
-    , m_oldStateFile(qgetenv(StateVariable))
 {
-    qputenv(BackendVariable, "fake");
-    qputenv(StateVariable, QFile::encodeName(stateFile()));
-}
-
-FakeServicesManager::~FakeServicesManager()
-{
-    qputenv(BackendVariable, m_oldBackend);
-    qputenv(StateVariable, m_oldStateFile);
+    m_environment.set(BackendVariable, "fake");
+    m_environment.set(StateVariable, QFile::encodeName(stateFile()));
 }
 
 void FakeServicesManager::setState(const State &state)

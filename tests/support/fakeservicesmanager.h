@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QByteArray>
+#include "support/environmentoverride.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -53,10 +54,6 @@ public:
     };
 
     explicit FakeServicesManager(const QString &service);
-    // Puts back the backend chosen before.
-    ~FakeServicesManager();
-    FakeServicesManager(const FakeServicesManager &) = delete;
-    FakeServicesManager &operator=(const FakeServicesManager &) = delete;
 
     // Replaces the whole state and forgets the calls.
     void setState(const State &state);
@@ -69,6 +66,6 @@ private:
 
     QTemporaryDir m_dir;
     QString m_service;
-    QByteArray m_oldBackend;
-    QByteArray m_oldStateFile;
+    // Puts back the backend chosen before.
+    EnvironmentOverride m_environment;
 };

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QtGlobal>
+#include "support/foreignprocess.h"
 
-#include <sys/types.h>
+#include <QtGlobal>
 
 // A TCP listener on loopback held by a child process with the rights of another account,
 // as another user of the computer holds a port it took first, until this goes. It takes
@@ -26,9 +26,6 @@ public:
 
     // On 127.0.0.1, at the port given or a free one.
     ForeignListener(const char *account, Mode mode, quint16 port = 0);
-    ~ForeignListener();
-    ForeignListener(const ForeignListener &) = delete;
-    ForeignListener &operator=(const ForeignListener &) = delete;
 
     // 0 when the child could not listen.
     quint16 port() const { return m_port; }
@@ -37,9 +34,7 @@ public:
     qint64 bytesReceived();
 
 private:
-    pid_t m_child = -1;
-    // Closed to end the listener; the count comes back on the other.
-    int m_hold = -1;
-    int m_told = -1;
+    ForeignProcess m_process;
     quint16 m_port = 0;
+    bool m_ended = false;
 };

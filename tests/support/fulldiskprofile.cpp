@@ -5,10 +5,8 @@
 #include <QFile>
 
 FullDiskProfile::FullDiskProfile()
-    : m_previous(qgetenv("ALLUSERSPROFILE"))
-    , m_hadPrevious(qEnvironmentVariableIsSet("ALLUSERSPROFILE"))
 {
-    qputenv("ALLUSERSPROFILE", QFile::encodeName(m_dir.path()));
+    m_environment.set("ALLUSERSPROFILE", QFile::encodeName(m_dir.path()));
     const QString settings = m_dir.filePath(QStringLiteral("TELVO/.config"));
     QDir().mkpath(settings);
     m_disk = std::make_unique<FullDisk>(settings);
@@ -19,8 +17,4 @@ FullDiskProfile::FullDiskProfile()
 FullDiskProfile::~FullDiskProfile()
 {
     m_disk.reset();
-    if (m_hadPrevious)
-        qputenv("ALLUSERSPROFILE", m_previous);
-    else
-        qunsetenv("ALLUSERSPROFILE");
 }

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "support/environmentoverride.h"
 #include "support/fulldisk.h"
 
-#include <QByteArray>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -27,8 +27,7 @@ public:
     FullDisk &disk() { return *m_disk; }
 
 private:
-    const QByteArray m_previous;
-    const bool m_hadPrevious;
+    EnvironmentOverride m_environment;
     QTemporaryDir m_dir;
     std::unique_ptr<FullDisk> m_disk;
 };

@@ -198,7 +198,7 @@ bool MosquittoBroker::launch()
         m_process.reset();
         return false;
     }
-    qputenv("RELAYD_ADDRESS", address().toUtf8());
-    qputenv("RELAYD_ACCOUNT_FILE", QFile::encodeName(accountFile()));
+    m_environment.set("RELAYD_ADDRESS", address().toUtf8());
+    m_environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(accountFile()));
     return true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/environmentoverride.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -22,7 +24,8 @@ class QProcess;
 // start() returns once the broker accepts connections and sets RELAYD_ADDRESS, so bus
 // clients made afterwards find it. stop() ends it (retained objects are saved); a
 // later start() brings it back at the same address with those objects. The destructor
-// stops it. Not thread-safe: use it from the test's main thread.
+// stops it and puts both variables back as they were. Not thread-safe: use it from the test's main
+// thread.
 class MosquittoBroker
 {
 public:
@@ -70,4 +73,5 @@ private:
     QString m_user;
     QString m_password;
     QList<QPair<QString, QString>> m_outsiders;
+    EnvironmentOverride m_environment;
 };

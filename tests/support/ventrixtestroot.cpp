@@ -1,5 +1,6 @@
 #include "support/ventrixtestroot.h"
 
+#include "support/environmentoverride.h"
 #include "support/promptrecorder.h"
 #include "support/scriptedregistercontroller.h"
 #include "support/shorttimings.h"
@@ -63,10 +64,12 @@ int runWithRoot(int &argc, char **argv, Register reg,
     qtkit::InitConfig::setAppWorkDir(QString::fromLatin1(ventrix::WORK_DIR));
     // The main window's pages ask the services manager for its state: never the machine's
     // own manager from a test, unless the test says so.
+    EnvironmentOverride environment;
     if (!qEnvironmentVariableIsSet("QTSOLUTIONS_SERVICE_BACKEND")) {
-        qputenv("QTSOLUTIONS_SERVICE_BACKEND", "fake");
-        qputenv("QTSOLUTIONS_SERVICE_STATE", QFile::encodeName(qtkit::InitConfig::allUsersProfile()
-                                                               + QStringLiteral("/services.ini")));
+        environment.set("QTSOLUTIONS_SERVICE_BACKEND", "fake");
+        environment.set("QTSOLUTIONS_SERVICE_STATE",
+                        QFile::encodeName(qtkit::InitConfig::allUsersProfile()
+                                          + QStringLiteral("/services.ini")));
     }
     // Every main window listens for receipt announcements: under a name of this process's.
     CheckWidget::setServerNameForTest(

@@ -2,6 +2,7 @@
 // fiscal-core API objects it makes for the pages.
 
 #include "support/busobjects.h"
+#include "support/environmentoverride.h"
 #include "support/fakezunder.h"
 #include "support/mosquittobroker.h"
 #include "support/zunderwaits.h"
@@ -43,21 +44,17 @@ class ClosedBusPort
 {
 public:
     ClosedBusPort()
-        : m_previous(qgetenv("RELAYD_ADDRESS"))
     {
         QTcpServer closed;
         if (closed.listen(QHostAddress::LocalHost))
             m_port = closed.serverPort();
-        qputenv("RELAYD_ADDRESS", QByteArray("127.0.0.1:") + QByteArray::number(m_port));
+        m_environment.set("RELAYD_ADDRESS", QByteArray("127.0.0.1:") + QByteArray::number(m_port));
     }
-    ~ClosedBusPort() { qputenv("RELAYD_ADDRESS", m_previous); }
-    ClosedBusPort(const ClosedBusPort &) = delete;
-    ClosedBusPort &operator=(const ClosedBusPort &) = delete;
 
     bool isValid() const { return m_port != 0; }
 
 private:
-    QByteArray m_previous;
+    EnvironmentOverride m_environment;
     quint16 m_port = 0;
 };
 

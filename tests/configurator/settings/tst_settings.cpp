@@ -6,6 +6,7 @@
 #include "settings/webgateconfig.h"
 #include "settings/zunderconfig.h"
 
+#include "support/environmentoverride.h"
 #include "support/logcapture.h"
 
 #include <QtTest>
@@ -61,7 +62,6 @@ class TestSettings : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
-    void cleanup();
 
     void freshInstallationReadsDefaultsAndWritesNothing();
     void demoProductsBreakAfterEachSlash();
@@ -99,11 +99,6 @@ void TestSettings::init()
 {
     QVERIFY(QDir(m_profile).removeRecursively());
     QVERIFY(QDir().mkpath(m_profile));
-}
-
-void TestSettings::cleanup()
-{
-    qputenv("ALLUSERSPROFILE", QFile::encodeName(m_profile));
 }
 
 void TestSettings::freshInstallationReadsDefaultsAndWritesNothing()
@@ -404,12 +399,12 @@ void TestSettings::profileFolderRule()
     QFETCH(bool, profileSet);
     QFETCH(QString, below);
     QString folder = QStringLiteral("/var/lib");
+    EnvironmentOverride environment;
+    environment.set("ALLUSERSPROFILE",
+                    profileSet ? QFile::encodeName(m_profile + below) : QByteArray());
     if (profileSet) {
-        qputenv("ALLUSERSPROFILE", QFile::encodeName(m_profile + below));
         folder = m_profile + below;
         folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    } else {
-        qunsetenv("ALLUSERSPROFILE");
     }
     QCOMPARE(pathOf(settingsClass), folder + QStringLiteral("/TELVO/.config/") + fileName);
 }

@@ -6,6 +6,7 @@
 #include "qtkit/initext.h"
 #include "qtkit/loggermanager.h"
 #include "qtkit/ownerlockfile.h"
+#include "support/environmentoverride.h"
 #include "support/fulldisk.h"
 #include "support/umaskscope.h"
 #include "support/writeas.h"
@@ -95,11 +96,12 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_dir;
+    EnvironmentOverride m_environment;
 };
 
 void TestConfig::init()
 {
-    qputenv("ALLUSERSPROFILE", m_dir.path().toUtf8());
+    m_environment.set("ALLUSERSPROFILE", m_dir.path().toUtf8());
 }
 
 void TestConfig::profileFolderRule_data()
@@ -119,10 +121,7 @@ void TestConfig::profileFolderRule()
     QFETCH(QByteArray, env);
     QFETCH(bool, set);
     QFETCH(QString, expected);
-    if (set)
-        qputenv("ALLUSERSPROFILE", env);
-    else
-        qunsetenv("ALLUSERSPROFILE");
+    m_environment.set("ALLUSERSPROFILE", set ? env : QByteArray());
     const InitConfig config(QStringLiteral("%1/TELVO/.config/kovar.conf"), false);
     QCOMPARE(config.filePath(), expected);
     QCOMPARE(config.settingsPath(), QFileInfo(expected).absolutePath());

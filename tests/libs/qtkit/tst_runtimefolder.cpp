@@ -1,6 +1,7 @@
 // The account's own runtime folder: where it is, what it takes as its own, and what it
 // refuses.
 
+#include "support/environmentoverride.h"
 #include "support/logcapture.h"
 #include "support/umaskscope.h"
 
@@ -315,13 +316,13 @@ void TestRuntimeFolder::accountsFolderIsInItsHomeWhateverTheEnvironment()
         QSKIP(qPrintable(QStringLiteral("This account has no runtime folder: ") + error));
     QCOMPARE(plain, expected);
 
-    const QByteArray home = qgetenv("HOME");
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("HOME", QFile::encodeName(this->home()));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(this->home()));
-    const QString elsewhere = RuntimeFolder::path(&error);
-    qputenv("HOME", home);
-    qputenv("XDG_RUNTIME_DIR", runtime);
+    QString elsewhere;
+    {
+        EnvironmentOverride environment;
+        environment.set("HOME", QFile::encodeName(this->home()));
+        environment.set("XDG_RUNTIME_DIR", QFile::encodeName(this->home()));
+        elsewhere = RuntimeFolder::path(&error);
+    }
     QCOMPARE(elsewhere, expected);
     QCOMPARE(RuntimeFolder::filePath(QStringLiteral("receiptFile")),
              expected + QStringLiteral("/receiptFile"));

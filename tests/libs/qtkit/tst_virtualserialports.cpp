@@ -1,3 +1,5 @@
+#include "support/environmentoverride.h"
+
 #include "qtkit/virtualserialports.h"
 
 #include <QDir>
@@ -18,12 +20,13 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_profile;
+    EnvironmentOverride m_environment;
 };
 
 void TestVirtualSerialPorts::initTestCase()
 {
     QVERIFY(m_profile.isValid());
-    qputenv("ALLUSERSPROFILE", QFile::encodeName(m_profile.path()));
+    m_environment.set("ALLUSERSPROFILE", QFile::encodeName(m_profile.path()));
     const QString folder = VirtualSerialPorts::folder();
     QVERIFY(QDir().mkpath(folder));
     // Two live links, one whose pseudo-terminal is gone, and a link of a name no port has.

@@ -3,6 +3,7 @@
 #include "qtsolutions/servicetimings.h"
 
 #include "support/commandstandin.h"
+#include "support/environmentoverride.h"
 #include "support/lockholder.h"
 #include "support/logcapture.h"
 
@@ -100,6 +101,8 @@ private:
     std::unique_ptr<CommandStandIn> m_systemctl;
     std::unique_ptr<CommandStandIn> m_installer;
     QTemporaryDir m_dir;
+    // What a test sets of the environment, put back after it.
+    std::unique_ptr<EnvironmentOverride> m_environment;
 };
 
 void TestServiceController::initTestCase()
@@ -117,15 +120,17 @@ void TestServiceController::init()
 {
     m_systemctl->reset();
     m_installer->reset();
-    qputenv("QTSOLUTIONS_SERVICE_BACKEND", "systemd");
-    qputenv("QTSOLUTIONS_SERVICE_STATE",
-            QFile::encodeName(m_dir.filePath(QStringLiteral("state"))));
+    m_environment = std::make_unique<EnvironmentOverride>();
+    m_environment->set("QTSOLUTIONS_SERVICE_BACKEND", "systemd");
+    m_environment->set("QTSOLUTIONS_SERVICE_STATE",
+                       QFile::encodeName(m_dir.filePath(QStringLiteral("state"))));
     QFile::remove(m_dir.filePath(QStringLiteral("state")));
 }
 
 void TestServiceController::cleanup()
 {
     setServiceTimings(ServiceTimings().installTimeoutMs);
+    m_environment.reset();
 }
 
 void TestServiceController::systemdActions_data()
@@ -176,7 +181,7 @@ void TestServiceController::systemdActions()
 
 void TestServiceController::systemdIsTheDefault()
 {
-    qunsetenv("QTSOLUTIONS_SERVICE_BACKEND");
+    m_environment->set("QTSOLUTIONS_SERVICE_BACKEND", QByteArray());
     m_systemctl->script(SHOW_STATE, {{QStringLiteral("active\n")}});
     QVERIFY(QtServiceController(SERVICE).isRunning());
     QCOMPARE(m_systemctl->calls(), QList<QStringList> {SHOW_STATE});
@@ -241,7 +246,7 @@ void TestServiceController::stopWaitsUntilStopped()
 
 void TestServiceController::unknownBackendTouchesNothing()
 {
-    qputenv("QTSOLUTIONS_SERVICE_BACKEND", "fkae");
+    m_environment->set("QTSOLUTIONS_SERVICE_BACKEND", "fkae");
     LogCapture log;
     QtServiceController controller(SERVICE);
     QVERIFY(log.contains(QStringLiteral("Unknown service backend")));
@@ -356,7 +361,7 @@ void TestServiceController::cancelCutsACallShort()
 
 void TestServiceController::useFake(const QVariantMap &values)
 {
-    qputenv("QTSOLUTIONS_SERVICE_BACKEND", "fake");
+    m_environment->set("QTSOLUTIONS_SERVICE_BACKEND", "fake");
     QSettings state(m_dir.filePath(QStringLiteral("state")), QSettings::IniFormat);
     state.beginGroup(SERVICE);
     for (auto it = values.cbegin(); it != values.cend(); ++it)
@@ -440,8 +445,8 @@ void TestServiceController::fakeRefusals()
 
 void TestServiceController::fakeWithoutStateFile()
 {
-    qputenv("QTSOLUTIONS_SERVICE_BACKEND", "fake");
-    qunsetenv("QTSOLUTIONS_SERVICE_STATE");
+    m_environment->set("QTSOLUTIONS_SERVICE_BACKEND", "fake");
+    m_environment->set("QTSOLUTIONS_SERVICE_STATE", QByteArray());
     LogCapture log;
     QtServiceController controller(SERVICE);
     QVERIFY(log.contains(QStringLiteral("QTSOLUTIONS_SERVICE_STATE")));

@@ -5,6 +5,7 @@
 #include "qtsolutions/servicetimings.h"
 
 #include "support/commandstandin.h"
+#include "support/environmentoverride.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -56,8 +57,9 @@ void TestServiceControlThread::resultsComeBackInTheOwnersThreadInOrder()
         QSettings state(stateFile, QSettings::IniFormat);
         state.setValue(SERVICE + QStringLiteral("/installed"), true);
     }
-    qputenv("QTSOLUTIONS_SERVICE_BACKEND", "fake");
-    qputenv("QTSOLUTIONS_SERVICE_STATE", QFile::encodeName(stateFile));
+    EnvironmentOverride environment;
+    environment.set("QTSOLUTIONS_SERVICE_BACKEND", "fake");
+    environment.set("QTSOLUTIONS_SERVICE_STATE", QFile::encodeName(stateFile));
 
     ServiceControlThread service(SERVICE);
     QThread *const owner = QThread::currentThread();
@@ -101,7 +103,8 @@ void TestServiceControlThread::resultsComeBackInTheOwnersThreadInOrder()
 // call ends as cancelled, the calls waiting behind it never run and no result arrives.
 void TestServiceControlThread::goingAwayCutsAHangingCallShort()
 {
-    qputenv("QTSOLUTIONS_SERVICE_BACKEND", "systemd");
+    EnvironmentOverride environment;
+    environment.set("QTSOLUTIONS_SERVICE_BACKEND", "systemd");
     m_systemctl->reset();
     m_systemctl->script(SHOW_STATE, {{QStringLiteral("active\n"), 0, 0,
                                       m_dir.filePath(QStringLiteral("never"))}});

@@ -1,3 +1,4 @@
+#include "support/environmentoverride.h"
 #include "support/takentempnames.h"
 
 #include "qtkit/runtimefolder.h"
@@ -43,6 +44,7 @@ private:
     QString startProbe(QProcess &process, const QByteArray &suffix = QByteArray());
     QString startProbe(QProcess &process, const QProcessEnvironment &env, bool widgets);
     QString m_probe;
+    EnvironmentOverride m_environment;
 };
 
 void TestSingleInstance::initTestCase()
@@ -50,7 +52,8 @@ void TestSingleInstance::initTestCase()
     m_probe = QCoreApplication::applicationDirPath() + QStringLiteral("/qtsolutions_probe");
     QVERIFY(QFileInfo::exists(m_probe));
     // Each test run gets instance ids of its own.
-    qputenv("QTSOLUTIONS_INSTANCE_SUFFIX", QByteArray::number(QCoreApplication::applicationPid()));
+    m_environment.set("QTSOLUTIONS_INSTANCE_SUFFIX",
+                      QByteArray::number(QCoreApplication::applicationPid()));
 }
 
 QProcessEnvironment TestSingleInstance::environment(const QByteArray &suffix) const

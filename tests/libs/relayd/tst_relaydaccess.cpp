@@ -2,6 +2,7 @@
 
 #include "relayd/relaydaddress.h"
 #include "relayd/relaydobject.h"
+#include "support/environmentoverride.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
 
@@ -226,16 +227,15 @@ void TestRelaydAccess::clientWithoutUsableAccountStaysOut()
         QVERIFY(QFile::copy(m_broker.accountFile(), path));
         QVERIFY(::chmod(QFile::encodeName(path).constData(), mode_t(mode)) == 0);
     }
-    const QByteArray programsFile = qgetenv("RELAYD_ACCOUNT_FILE");
-    qputenv("RELAYD_ACCOUNT_FILE", QFile::encodeName(path));
     LogCapture log;
     {
+        EnvironmentOverride environment;
+        environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(path));
         TestBusClient stranger(QStringLiteral("relaydtest-stranger"));
         QVERIFY(stranger.start());
         QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("not authorised")), BusWaitMs);
         QVERIFY(!stranger.isOpen());
     }
-    qputenv("RELAYD_ACCOUNT_FILE", programsFile);
     // Both workers connect, and reconnect: the problem is told once.
     QCOMPARE(log.count(problem), 1);
     expectGenuineSettings();

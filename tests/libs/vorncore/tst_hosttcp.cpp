@@ -4,9 +4,11 @@
 #include "protocol/frtypeanswer.h"
 #include "protocol/protocoltimings.h"
 #include "settings/frportsettings.h"
+#include "support/foreignconnections.h"
 #include "support/foreignlistener.h"
 #include "support/hostilepeer.h"
 #include "support/logcapture.h"
+#include "support/portcheck.h"
 
 #include "vorncore/frcmdbuffer.h"
 #include "vorncore/frtypeandmodes.h"
@@ -21,6 +23,9 @@
 #include "vornframe/pvorn31.h"
 
 #include "qtkit/abstractworkercontroller.h"
+#include "qtkit/keptlisteners.h"
+#include "qtkit/listenerhandover.h"
+#include "qtkit/listeningsocket.h"
 #include "qtkit/useraccount.h"
 
 #include <QDir>
@@ -46,6 +51,7 @@
 #include <pwd.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,93 +198,102 @@ public:
     FrameInbox inbox;
 };
 
-} // namespace
-
-// Connections to a port made and held by a child process with the rights of another
-// account, as another user of the computer would hold them, until this goes. Needs root.
-class ForeignConnections
+// Plays the services manager for the worker: passes it listening sockets as the manager
+// does, keeping a copy of each as the manager does, and takes the sets the worker hands
+// back.
+class ManagerRig
 {
 public:
-    enum class From {
-        Loopback,
-        // Each socket bound to the loopback device and to an address of its own, 127.0.0.2
-        // onwards: any account may do both.
-        OwnAddressesOnTheLoopbackDevice,
+    // What the worker handed: where it listens, and whether it is one of the passed ones.
+    struct Handed
+    {
+        QString place;
+        bool passed = false;
     };
 
-    ForeignConnections(const char *account, quint16 port, int count, From from = From::Loopback)
+    ManagerRig()
     {
-        const passwd *user = ::getpwnam(account);
-        int made[2];
-        int hold[2];
-        if (!user || ::pipe(made) != 0)
-            return;
-        if (::pipe(hold) != 0) {
-            ::close(made[0]);
-            ::close(made[1]);
-            return;
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) == 0) {
+            m_manager = ends[0];
+            m_program = ends[1];
         }
-        const uid_t uid = user->pw_uid;
-        const gid_t gid = user->pw_gid;
-        m_child = ::fork();
-        if (m_child == 0) {
-            ::close(made[0]);
-            ::close(hold[1]);
-            if (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0
-                || ::setresuid(uid, uid, uid) != 0)
-                ::_exit(2);
-            sockaddr_in address = {};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(port);
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            int connected = 0;
-            for (int i = 0; i < count; ++i) {
-                const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-                if (fd < 0)
-                    continue;
-                if (from == From::OwnAddressesOnTheLoopbackDevice) {
-                    static const char device[] = "lo";
-                    sockaddr_in own = {};
-                    own.sin_family = AF_INET;
-                    own.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + quint32(i));
-                    if (::setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, device, sizeof device) != 0
-                        || ::bind(fd, reinterpret_cast<const sockaddr *>(&own), sizeof own) != 0)
-                        continue;
-                }
-                if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address)
-                    == 0)
-                    ++connected;
-            }
-            if (::write(made[1], &connected, sizeof connected) != sizeof connected)
-                ::_exit(3);
-            char end;
-            while (::read(hold[0], &end, 1) > 0) { }
-            ::_exit(0);
-        }
-        ::close(made[1]);
-        ::close(hold[0]);
-        m_hold = hold[1];
-        if (m_child > 0 && ::read(made[0], &m_connected, sizeof m_connected) != sizeof m_connected)
-            m_connected = 0;
-        ::close(made[0]);
     }
-    ~ForeignConnections()
+    ~ManagerRig()
     {
-        if (m_hold >= 0)
-            ::close(m_hold);
-        if (m_child > 0)
-            ::waitpid(m_child, nullptr, 0);
+        qtkit::KeptListeners::adopt({}, -1);
+        for (const int fd : m_passed)
+            ::close(fd);
+        if (m_manager >= 0)
+            ::close(m_manager);
     }
-    ForeignConnections(const ForeignConnections &) = delete;
-    ForeignConnections &operator=(const ForeignConnections &) = delete;
+    ManagerRig(const ManagerRig &) = delete;
+    ManagerRig &operator=(const ManagerRig &) = delete;
 
-    int connected() const { return m_connected; }
+    bool pass(const QHostAddress &address, quint16 port)
+    {
+        const int fd = qtkit::ListeningSocket::open(address, port);
+        if (fd >= 0)
+            m_passed.push_back(fd);
+        return fd >= 0;
+    }
+    // The worker's process takes the sockets and its end of the hand-over socket.
+    void hand()
+    {
+        std::vector<int> copies;
+        for (const int fd : m_passed)
+            copies.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        qtkit::KeptListeners::adopt(copies, m_program);
+        m_program = -1;
+    }
+
+    // The sets handed over since the last call, each sorted.
+    QList<QStringList> sets()
+    {
+        QList<QStringList> found;
+        std::vector<int> descriptors;
+        while (qtkit::ListenerHandOver::receive(m_manager, &descriptors)
+               == qtkit::ListenerHandOver::Received::Set) {
+            QStringList set;
+            for (const int fd : descriptors) {
+                set << describe(fd);
+                ::close(fd);
+            }
+            set.sort();
+            found << set;
+        }
+        return found;
+    }
+
+    // "address port", and " (passed)" for one of the passed sockets.
+    QString describe(int fd) const
+    {
+        const auto place = qtkit::ListeningSocket::placeOf(fd);
+        if (!place)
+            return QStringLiteral("no listener");
+        QString text = QStringLiteral("%1 %2")
+                               .arg(place->address == QHostAddress(QHostAddress::Any)
+                                            ? QStringLiteral("every address")
+                                            : place->address.toString())
+                               .arg(place->port);
+        struct stat handed = {};
+        ::fstat(fd, &handed);
+        for (const int passed : m_passed) {
+            struct stat mine = {};
+            if (::fstat(passed, &mine) == 0 && mine.st_ino == handed.st_ino
+                && mine.st_dev == handed.st_dev)
+                text += QStringLiteral(" (passed)");
+        }
+        return text;
+    }
 
 private:
-    pid_t m_child = -1;
-    int m_hold = -1;
-    int m_connected = 0;
+    int m_manager = -1;
+    int m_program = -1;
+    std::vector<int> m_passed;
 };
+
+} // namespace
 
 Q_DECLARE_METATYPE(ForeignConnections::From)
 
@@ -303,6 +318,10 @@ private Q_SLOTS:
     void loopbackAddressTakenIsTakenOnceFree_data();
     void loopbackAddressTakenIsTakenOnceFree();
     void networkClientsOnlyWhenAllowed();
+    void listenersAreHandedToTheServicesManager();
+    void passedSocketsServeTheRegister_data();
+    void passedSocketsServeTheRegister();
+    void anotherPortIsKeptUntilTheNewOneListens();
     void clientsWaitingAtTheDescriptorLimitAreServedAfterIt();
     void clientsOverTheBoundAreClosedAtOnce();
     void anotherAccountsClientsKeepNoOneOut_data();
@@ -591,21 +610,11 @@ void HostTcpTest::busyPortIsTriedAgainAndReportedOnce()
              1);
 }
 
-namespace {
-
-bool hasIpv6Loopback()
-{
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHostIPv6, 0);
-}
-
-} // namespace
-
 // "localhost" leads a client to ::1 first on many computers: a port left free there would be
 // any account's to take, and the register's clients would talk to that account.
 void HostTcpTest::bothLoopbackAddressesAreServed()
 {
-    if (!hasIpv6Loopback())
+    if (!PortCheck::hasIpv6Loopback())
         QSKIP("This computer has no IPv6 loopback address");
     startWorker();
     QVERIFY(waitListening());
@@ -617,10 +626,8 @@ void HostTcpTest::bothLoopbackAddressesAreServed()
 
     for (const QHostAddress &address :
          {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6),
-          QHostAddress(QHostAddress::Any)}) {
-        QTcpServer squatter;
-        QVERIFY2(!squatter.listen(address, m_port), qPrintable(address.toString()));
-    }
+          QHostAddress(QHostAddress::Any)})
+        QVERIFY2(!PortCheck::canListen(address, m_port), qPrintable(address.toString()));
 }
 
 void HostTcpTest::loopbackAddressTakenIsTakenOnceFree_data()
@@ -639,7 +646,7 @@ void HostTcpTest::loopbackAddressTakenIsTakenOnceFree()
 {
     QFETCH(QHostAddress, taken);
     QFETCH(QHostAddress, free);
-    if (!hasIpv6Loopback())
+    if (!PortCheck::hasIpv6Loopback())
         QSKIP("This computer has no IPv6 loopback address");
     HostTcpWorker::setRetryIntervalMs(30);
     QTcpServer squatter;
@@ -659,7 +666,7 @@ void HostTcpTest::loopbackAddressTakenIsTakenOnceFree()
     late.send(2, hex("C4"));
     QCOMPARE(late.expect(2), hex("A5"));
     QCOMPARE(log.count(QStringLiteral("cannot be served")), 1);
-    QCOMPARE(log.count(QStringLiteral("cannot be served on \"%1\"").arg(taken.toString())), 1);
+    QCOMPARE(log.count(QStringLiteral("cannot be served on %1 port").arg(taken.toString())), 1);
 }
 
 void HostTcpTest::networkClientsOnlyWhenAllowed()
@@ -687,6 +694,123 @@ void HostTcpTest::networkClientsOnlyWhenAllowed()
     QVERIFY(neighbour.connectTo(m_port, lan));
     neighbour.send(2, hex("C4"));
     QCOMPARE(neighbour.expect(2), hex("A5"));
+}
+
+// Under the services manager the worker hands it the sockets it listens on, so that the
+// port stays taken between its runs.
+void HostTcpTest::listenersAreHandedToTheServicesManager()
+{
+    ManagerRig manager;
+    manager.hand();
+    startWorker();
+    QVERIFY(waitListening());
+    QStringList expected {QStringLiteral("127.0.0.1 %1").arg(m_port)};
+    if (PortCheck::hasIpv6Loopback())
+        expected << QStringLiteral("::1 %1").arg(m_port);
+    QList<QStringList> sets;
+    QTRY_VERIFY_WITH_TIMEOUT(!(sets += manager.sets()).isEmpty(), LinkWaitMs);
+    QCOMPARE(sets.last(), expected);
+}
+
+void HostTcpTest::passedSocketsServeTheRegister_data()
+{
+    QTest::addColumn<bool>("network");
+    QTest::addColumn<QList<QHostAddress>>("passed");
+    // Whether the passed sockets are of another port than the register's.
+    QTest::addColumn<bool>("otherPort");
+    // Where the register serves afterwards ("%1" for its port), sorted.
+    QTest::addColumn<QStringList>("handed");
+    QTest::addColumn<QString>("said");
+
+    const QHostAddress ipv4(QHostAddress::LocalHost);
+    const QHostAddress ipv6(QHostAddress::LocalHostIPv6);
+    const QHostAddress every(QHostAddress::Any);
+    QTest::newRow("its own from the last run")
+            << false << QList<QHostAddress> {ipv4, ipv6} << false
+            << QStringList {QStringLiteral("127.0.0.1 %1 (passed)"),
+                            QStringLiteral("::1 %1 (passed)")}
+            << QString();
+    // Nobody can listen on every address beside them, the register not either: it serves
+    // them and neither blames its own account nor lets them go.
+    QTest::newRow("every address asked, the loopback addresses held")
+            << true << QList<QHostAddress> {ipv4, ipv6} << false
+            << QStringList {QStringLiteral("127.0.0.1 %1 (passed)"),
+                            QStringLiteral("::1 %1 (passed)")}
+            << "beside the sockets that the services manager holds for the register on "
+               "127.0.0.1, ::1";
+    QTest::newRow("the loopback addresses asked, every address held")
+            << false << QList<QHostAddress> {every} << false
+            << QStringList {QStringLiteral("every address %1 (passed)")} << QString();
+    QTest::newRow("the port changed")
+            << false << QList<QHostAddress> {ipv4, ipv6} << true
+            << QStringList {QStringLiteral("127.0.0.1 %1"), QStringLiteral("::1 %1")} << QString();
+}
+
+void HostTcpTest::passedSocketsServeTheRegister()
+{
+    QFETCH(bool, network);
+    QFETCH(QList<QHostAddress>, passed);
+    QFETCH(bool, otherPort);
+    QFETCH(QStringList, handed);
+    QFETCH(QString, said);
+    if (!PortCheck::hasIpv6Loopback())
+        QSKIP("This computer has no IPv6 loopback address");
+    FrTypeAndModes table;
+    QVERIFY(table.setValue(1, FrTypeAndModes::TcpFromNetwork, network ? 1 : 0));
+    QVERIFY(table.save());
+    ManagerRig manager;
+    const quint16 passedPort = otherPort ? freePort() : m_port;
+    for (const QHostAddress &address : passed)
+        QVERIFY(manager.pass(address, passedPort));
+    manager.hand();
+    LogCapture log;
+    startWorker();
+
+    QList<QStringList> sets;
+    QTRY_VERIFY_WITH_TIMEOUT(!(sets += manager.sets()).isEmpty(), LinkWaitMs);
+    QStringList expected;
+    for (const QString &place : handed)
+        expected << place.arg(m_port);
+    QCOMPARE(sets.last(), expected);
+    for (const QHostAddress &address :
+         {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
+        Client client;
+        QVERIFY2(client.connectTo(m_port, address), qPrintable(address.toString()));
+        client.send(2, hex("C4"));
+        QCOMPARE(client.expect(2), hex("A5"));
+    }
+    QCOMPARE(log.count(QStringLiteral("is held by a program of")), 0);
+    if (said.isEmpty())
+        QCOMPARE(log.count(QStringLiteral("cannot be served")), 0);
+    else
+        QCOMPARE(log.count(said), 1);
+    if (otherPort)
+        QVERIFY(!PortCheck::canListen(QHostAddress::LocalHost, passedPort));
+}
+
+// After a change of the port the old one stays held until the register listens on the new
+// one: another program that holds the new one for a while wins no gap on the old one.
+void HostTcpTest::anotherPortIsKeptUntilTheNewOneListens()
+{
+    HostTcpWorker::setRetryIntervalMs(30);
+    ManagerRig manager;
+    const quint16 oldPort = freePort();
+    QVERIFY(manager.pass(QHostAddress::LocalHost, oldPort));
+    manager.hand();
+    QTcpServer squatter;
+    QVERIFY(squatter.listen(QHostAddress::LocalHost, m_port));
+    startWorker();
+
+    QList<QStringList> sets;
+    QTRY_VERIFY_WITH_TIMEOUT(!(sets += manager.sets()).isEmpty(), LinkWaitMs);
+    QVERIFY2(sets.last().contains(QStringLiteral("127.0.0.1 %1 (passed)").arg(oldPort)),
+             qPrintable(sets.last().join(QLatin1Char(','))));
+    squatter.close();
+    QTRY_VERIFY_WITH_TIMEOUT(
+            (sets += manager.sets()).last().contains(QStringLiteral("127.0.0.1 %1").arg(m_port)),
+            LinkWaitMs);
+    QVERIFY2(sets.last().filter(QString::number(oldPort)).isEmpty(),
+             qPrintable(sets.last().join(QLatin1Char(','))));
 }
 
 void HostTcpTest::clientsWaitingAtTheDescriptorLimitAreServedAfterIt()

@@ -12,16 +12,14 @@
 #include <QDateTime>
 
 ServerRig::ServerRig()
-    : m_previousProfile(qgetenv("ALLUSERSPROFILE"))
 {
-    qputenv("ALLUSERSPROFILE", m_profile.path().toUtf8());
+    m_environment.set("ALLUSERSPROFILE", m_profile.path().toUtf8());
     ServerTimings::setCurrent(fastTiming());
 }
 
 ServerRig::~ServerRig()
 {
     bus::SharedObjectsStorage().remove(RemoteServerSettings::OBJECT_NAME);
-    qputenv("ALLUSERSPROFILE", m_previousProfile);
     ServerTimings::setCurrent(ServerTimings());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/environmentoverride.h"
 #include "support/fiscalserverstub.h"
 #include "support/remoteserversettings.h"
 
@@ -45,5 +46,5 @@ public:
 
 private:
     QTemporaryDir m_profile;
-    QByteArray m_previousProfile;
+    EnvironmentOverride m_environment;
 };

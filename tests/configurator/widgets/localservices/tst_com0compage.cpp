@@ -6,6 +6,7 @@
 
 #include "zundersettingsobject.h"
 
+#include "support/environmentoverride.h"
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
@@ -108,6 +109,7 @@ private:
 
     ZunderBusRig m_bus;
     std::unique_ptr<QTemporaryDir> m_script;
+    EnvironmentOverride m_environment;
 };
 
 void TestCom0ComPage::initTestCase()
@@ -120,7 +122,7 @@ void TestCom0ComPage::init()
     ventrixtest::prompts().clear();
     m_script = std::make_unique<QTemporaryDir>();
     QVERIFY(m_script->isValid());
-    qputenv("COM0COM_SCRIPT_DIR", QFile::encodeName(m_script->path()));
+    m_environment.set("COM0COM_SCRIPT_DIR", QFile::encodeName(m_script->path()));
     if (!QFileInfo(libraryLink()).isSymLink()) {
         QVERIFY(QDir().mkpath(QFileInfo(libraryLink()).absolutePath()));
         QVERIFY(QFile::link(QStringLiteral(FAKE_COM0COM_SETUP), libraryLink()));

@@ -5,6 +5,7 @@
 #include "localservicestests.h"
 
 #include "support/commandstandin.h"
+#include "support/environmentoverride.h"
 #include "support/fakeservicesmanager.h"
 #include "support/lockholder.h"
 #include "support/logcapture.h"
@@ -97,17 +98,15 @@ class SystemdBackend
 {
 public:
     SystemdBackend()
-        : m_oldBackend(qgetenv("QTSOLUTIONS_SERVICE_BACKEND"))
     {
-        qputenv("QTSOLUTIONS_SERVICE_BACKEND", "systemd");
+        m_environment.set("QTSOLUTIONS_SERVICE_BACKEND", "systemd");
         m_systemctl.putFirstOnPath();
     }
-    ~SystemdBackend() { qputenv("QTSOLUTIONS_SERVICE_BACKEND", m_oldBackend); }
 
     CommandStandIn &systemctl() { return m_systemctl; }
 
 private:
-    QByteArray m_oldBackend;
+    EnvironmentOverride m_environment;
     CommandStandIn m_systemctl {QStringLiteral("systemctl")};
 };
 

@@ -1,6 +1,7 @@
 // The last-receipt page over a real local socket: what an announcing program writes, in
 // one piece or in several, and the pictures the page shows for it.
 
+#include "support/environmentoverride.h"
 #include "support/logcapture.h"
 #include "support/pageinput.h"
 #include "support/receiptannouncement.h"
@@ -73,21 +74,6 @@ QString latinWords(QString text, const QStringList &places)
         words << it.next().captured();
     return words.join(QLatin1Char(' '));
 }
-
-// Sets ALLUSERSPROFILE while it lives.
-class ProfileScope
-{
-public:
-    explicit ProfileScope(const QString &profile)
-        : m_before(qgetenv("ALLUSERSPROFILE"))
-    {
-        qputenv("ALLUSERSPROFILE", QFile::encodeName(profile));
-    }
-    ~ProfileScope() { qputenv("ALLUSERSPROFILE", m_before); }
-
-private:
-    const QByteArray m_before;
-};
 
 // A socket file as a program that crashed leaves it: bound, and nobody listening.
 bool leaveStaleSocket(const QString &path)
@@ -1018,7 +1004,8 @@ void TestReceiptView::pageOfAnotherAccountThanTheProfilesSaysWhose()
     QVERIFY(QDir().mkdir(telvo));
     if (othersProfile)
         QCOMPARE(::chown(QFile::encodeName(telvo).constData(), nobody->pw_uid, nobody->pw_gid), 0);
-    const ProfileScope scope(profile.path());
+    EnvironmentOverride environment;
+    environment.set("ALLUSERSPROFILE", QFile::encodeName(profile.path()));
     buildPage();
     auto *label = m_page->findChild<QLabel *>(QStringLiteral("label"));
     QVERIFY(m_page->findChild<QLocalServer *>()->isListening());
