@@ -65,18 +65,22 @@ quint16 freePort()
     return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
 }
 
-// A folder that every account may enter, with the queue of the probe in "queue" and its
-// records in "records", which every account may write.
+// A folder that every account may enter, with a copy of the probe (the build's folders
+// may be closed to other accounts), the queue of the probe in "queue" and its records in
+// "records", which every account may write.
 class ProbeRig
 {
 public:
     bool make()
     {
         QDir root(m_dir.path());
-        return m_dir.isValid() && changeMode(m_dir.path(), 0755)
-               && root.mkpath(QStringLiteral("queue")) && root.mkpath(QStringLiteral("records"))
+        return m_dir.isValid() && changeMode(m_dir.path(), 0755) && QFile::copy(Probe, probe())
+               && changeMode(probe(), 0755) && root.mkpath(QStringLiteral("queue"))
+               && root.mkpath(QStringLiteral("records"))
                && changeMode(root.filePath(QStringLiteral("records")), 0777);
     }
+
+    QString probe() const { return m_dir.filePath(QStringLiteral("listenerprobe")); }
 
     QString queuePath() const { return m_dir.filePath(QStringLiteral("queue/services.q")); }
     QString record() const { return m_dir.filePath(QStringLiteral("records/record")); }
@@ -87,7 +91,7 @@ public:
         for (const QString &word : action)
             params << word;
         const QJsonObject row {{QStringLiteral("name"), name},
-                               {QStringLiteral("exePath"), Probe},
+                               {QStringLiteral("exePath"), probe()},
                                {QStringLiteral("workDir"), QJsonValue()},
                                {QStringLiteral("params"), params}};
         return QJsonDocument(QJsonObject {{QStringLiteral("defaultExePath"), QJsonValue()},

@@ -62,8 +62,12 @@ ROWS = [
 class AccountFilesTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix='accountfiles-')
-        # Root reads every file: the script then runs as another account, which may not.
+        # Root reads every file: the script then runs as another account, which may not,
+        # from a copy that account reaches (the checkout's folders may be closed to it).
         os.chmod(self.work, 0o755)
+        self.script = os.path.join(self.work, 'accountfiles')
+        shutil.copy(SCRIPT, self.script)
+        os.chmod(self.script, 0o755)
 
     def tearDown(self):
         shutil.rmtree(self.work)
@@ -79,7 +83,7 @@ class AccountFilesTest(unittest.TestCase):
         return etc
 
     def run_script(self, *arguments):
-        command = [SCRIPT] + list(arguments)
+        command = [self.script] + list(arguments)
         if os.geteuid() == 0:
             command = ['setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups'] + command
         result = subprocess.run(command, capture_output=True, text=True)
@@ -103,7 +107,7 @@ class AccountFilesTest(unittest.TestCase):
                 self.assertEqual(named, [os.path.join(etc, file) for file in expected])
 
     def test_refuses_what_it_does_not_know(self):
-        result = subprocess.run([SCRIPT, '--changed'], capture_output=True, text=True)
+        result = subprocess.run([self.script, '--changed'], capture_output=True, text=True)
         self.assertEqual(result.returncode, 2)
         self.assertIn('usage', result.stderr)
 
