@@ -18,7 +18,7 @@ QString RelaydCommand::genUid()
 
 QByteArray RelaydCommand::toJson() const
 {
-    return qtkit::JsonText::compact({
+    QVariantMap fields {
             {QStringLiteral("name"), m_name},
             {QStringLiteral("params"), m_params},
             {QStringLiteral("sender"), m_sender},
@@ -28,7 +28,11 @@ QByteArray RelaydCommand::toJson() const
             {QStringLiteral("time"), RelaydJson::timeText(m_dateTime)},
             {QStringLiteral("logged"), m_logged},
             {QStringLiteral("needAnswer"), m_needAnswer},
-    });
+    };
+    // Left out otherwise, as the commands of clients that never ask for it are.
+    if (m_needAck)
+        fields.insert(QStringLiteral("needAck"), true);
+    return qtkit::JsonText::compact(fields);
 }
 
 bool RelaydCommand::fromJson(const QByteArray &json, RelaydCommand &out, QString *error)
@@ -46,6 +50,7 @@ bool RelaydCommand::fromJson(const QByteArray &json, RelaydCommand &out, QString
     command.m_dateTime = fields.time(QStringLiteral("time"));
     command.m_logged = fields.flag(QStringLiteral("logged"));
     command.m_needAnswer = fields.flag(QStringLiteral("needAnswer"));
+    command.m_needAck = fields.optionalFlag(QStringLiteral("needAck"));
     if (!fields.finish(error))
         return false;
     out = command;
@@ -57,7 +62,8 @@ bool RelaydCommand::operator==(const RelaydCommand &other) const
     return m_name == other.m_name && m_params == other.m_params && m_sender == other.m_sender
            && m_receiver == other.m_receiver && m_uid == other.m_uid
            && m_parentUid == other.m_parentUid && m_dateTime == other.m_dateTime
-           && m_logged == other.m_logged && m_needAnswer == other.m_needAnswer;
+           && m_logged == other.m_logged && m_needAnswer == other.m_needAnswer
+           && m_needAck == other.m_needAck;
 }
 
 QDebug operator<<(QDebug dbg, const RelaydCommand &command)
@@ -69,6 +75,8 @@ QDebug operator<<(QDebug dbg, const RelaydCommand &command)
         text += QStringLiteral(", answers ") + command.parentUid();
     if (command.needAnswer())
         text += QStringLiteral(", needs answer");
+    if (command.needAck())
+        text += QStringLiteral(", needs ack");
     text += QStringLiteral(", params ")
             + (command.isLogged() ? maskedText(command.params()) : QStringLiteral("not logged"))
             + QLatin1Char(')');

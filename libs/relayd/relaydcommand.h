@@ -44,11 +44,16 @@ public:
     bool needAnswer() const { return m_needAnswer; }
     void setNeedAnswer(bool need) { m_needAnswer = need; }
 
+    // The receiver's bus library is to confirm that it took the command
+    // (RelaydTopic::ack), so that the sender knows it has it, whatever the broker did.
+    bool needAck() const { return m_needAck; }
+    void setNeedAck(bool need) { m_needAck = need; }
+
     // Compact JSON with the keys name, params, sender, receiver, uid, parentUid,
-    // time, logged and needAnswer.
+    // time, logged and needAnswer, and needAck when it is asked for.
     QByteArray toJson() const;
-    // Every key must be there with its type and name and uid must not be empty;
-    // otherwise the result is false, out is left alone and error tells why.
+    // Every key but needAck must be there with its type and name and uid must not be
+    // empty; otherwise the result is false, out is left alone and error tells why.
     static bool fromJson(const QByteArray &json, RelaydCommand &out, QString *error = nullptr);
 
     bool operator==(const RelaydCommand &other) const;
@@ -64,6 +69,7 @@ private:
     QDateTime m_dateTime;
     bool m_logged = true;
     bool m_needAnswer = false;
+    bool m_needAck = false;
 };
 
 // One line of bounded length (logLineText). Secrets in the parameters are masked; a command

@@ -35,8 +35,6 @@ const QByteArray PresencePayload("online");
 // The broker's answers to a login it refuses for the account.
 constexpr int BadUserNameOrPassword = MQTT_RC_BAD_USERNAME_OR_PASSWORD;
 constexpr int NotAuthorised = MQTT_RC_NOT_AUTHORIZED;
-// A stored session outlives any pause of its client.
-constexpr uint32_t SessionNeverExpires = 0xFFFFFFFF;
 
 void initClientLibrary()
 {
@@ -50,19 +48,19 @@ struct ClientIds
     QMutex mutex;
     QSet<QString> used;
 
-    QString claim(const QString &wanted)
+    RelaydClientId claim(const RelaydClientId &wanted)
     {
         QMutexLocker locker(&mutex);
-        QString id = wanted;
-        for (int n = 2; used.contains(id); ++n)
-            id = QStringLiteral("%1.%2").arg(wanted).arg(n);
-        used.insert(id);
+        RelaydClientId id = wanted;
+        for (int n = 2; used.contains(id.id()); ++n)
+            id = wanted.numbered(n);
+        used.insert(id.id());
         return id;
     }
-    void release(const QString &id)
+    void release(const RelaydClientId &id)
     {
         QMutexLocker locker(&mutex);
-        used.remove(id);
+        used.remove(id.id());
     }
 };
 
@@ -79,6 +77,8 @@ QString refusalText(int reasonCode)
         return QStringLiteral("not authorised: bad user name or password");
     case NotAuthorised:
         return QStringLiteral("not authorised");
+    case MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION:
+        return QStringLiteral("Unsupported Protocol Version: the broker is too old for MQTT 5");
     default:
         return QString::fromUtf8(mosquitto_reason_string(reasonCode));
     }
@@ -109,9 +109,7 @@ RelaydConnection::RelaydConnection(const QString &clientName, const QString &rol
     : QObject(parent)
     , m_clientName(clientName)
     , m_role(role)
-    , m_clientId(clientIds().claim(QStringLiteral("%1.%2.%3")
-                                           .arg(clientName, role)
-                                           .arg(QCoreApplication::applicationPid())))
+    , m_clientId(clientIds().claim(RelaydClientId::transient(clientName, role)))
     , m_address(RelaydAddress::fromEnvironment())
 {
     initClientLibrary();
@@ -128,10 +126,11 @@ RelaydConnection::~RelaydConnection()
         if (m_open) {
             // A clean disconnect sends no last will: the presence is removed first.
             if (m_announcePresence) {
-                mosquitto_publish(
-                        m_client, nullptr,
-                        RelaydTopic::presence(m_clientName, m_clientId).toUtf8().constData(), 0,
-                        nullptr, QoS, true);
+                mosquitto_publish(m_client, nullptr,
+                                  RelaydTopic::presence(m_clientName, m_clientId.presenceKey())
+                                          .toUtf8()
+                                          .constData(),
+                                  0, nullptr, QoS, true);
             }
             mosquitto_disconnect(m_client);
         }
@@ -163,12 +162,13 @@ void RelaydConnection::setPersistentSession()
         return;
     m_persistent = true;
     clientIds().release(m_clientId);
-    m_clientId = clientIds().claim(QStringLiteral("%1.%2").arg(m_clientName, m_role));
+    m_clientId = clientIds().claim(
+            RelaydClientId::persistent(m_clientName, m_role, RelaydAccount::fromEnvironment()));
 }
 
 void RelaydConnection::announcePresence()
 {
-    if (!RelaydTopic::isValidName(m_clientName) || !RelaydTopic::isValidName(m_clientId))
+    if (!RelaydTopic::isValidName(m_clientName))
         return;
     m_announcePresence = true;
 }
@@ -199,23 +199,19 @@ void RelaydConnection::unsubscribe(const QString &topic)
                "unsubscribe from", topic);
 }
 
-bool RelaydConnection::publishPayload(const QString &topic, const QByteArray &payload, bool retain)
+bool RelaydConnection::publishPayload(const QString &topic, const QByteArray &payload, bool retain,
+                                      int *messageId)
 {
     QTKIT_ASSERT(QThread::currentThread() == thread(), return false);
-    m_lastMessageId = 0;
-    m_lastMessageAcknowledged = false;
-    if (!m_open)
-        return false;
-    return settle(mosquitto_publish(m_client, &m_lastMessageId, topic.toUtf8().constData(),
-                                    payload.size(), payload.constData(), QoS, retain),
-                  "publish on", topic);
-}
-
-RelaydDelivery RelaydConnection::waitForDelivery(int msecs)
-{
-    if (m_lastMessageId == 0 || !waitFor([this] { return m_lastMessageAcknowledged; }, msecs))
-        return RelaydDelivery::NotDelivered;
-    return m_lastMessageDelivery;
+    int sent = 0;
+    const bool published
+            = m_open
+              && settle(mosquitto_publish(m_client, &sent, topic.toUtf8().constData(),
+                                          payload.size(), payload.constData(), QoS, retain),
+                        "publish on", topic);
+    if (messageId)
+        *messageId = published ? sent : 0;
+    return published;
 }
 
 bool RelaydConnection::waitFor(const std::function<bool()> &done, int msecs)
@@ -256,7 +252,9 @@ void RelaydConnection::onConnect(mosquitto *client, void *self, int result)
     if (result != 0) {
         // The client library closes the socket; afterTraffic schedules the next try.
         const bool login = result == BadUserNameOrPassword || result == NotAuthorised;
-        const RelaydFailure failure = !login                      ? RelaydFailure::NoBroker
+        const RelaydFailure failure = result == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION
+                                              ? RelaydFailure::OldBroker
+                                      : !login                    ? RelaydFailure::NoBroker
                                       : connection->m_withAccount ? RelaydFailure::LoginRefused
                                                                   : RelaydFailure::NoAccount;
         connection->m_refused = true;
@@ -267,7 +265,8 @@ void RelaydConnection::onConnect(mosquitto *client, void *self, int result)
         mosquitto_subscribe(client, nullptr, topic.toUtf8().constData(), QoS);
     if (connection->m_announcePresence) {
         mosquitto_publish(client, nullptr,
-                          RelaydTopic::presence(connection->m_clientName, connection->m_clientId)
+                          RelaydTopic::presence(connection->m_clientName,
+                                                connection->m_clientId.presenceKey())
                                   .toUtf8()
                                   .constData(),
                           PresencePayload.size(), PresencePayload.constData(), QoS, true);
@@ -279,9 +278,9 @@ void RelaydConnection::onConnect(mosquitto *client, void *self, int result)
     connection->connected();
     if (connection->m_reportedFailure != RelaydFailure::None) {
         connection->m_reportedFailure = RelaydFailure::None;
-        qInfo().noquote() << connection->m_clientId << "is connected to the bus again";
+        qInfo().noquote() << connection->logName() << "is connected to the bus again";
     } else {
-        qDebug().noquote() << connection->m_clientId << "is connected to the bus at"
+        qDebug().noquote() << connection->logName() << "is connected to the bus at"
                            << connection->m_address.toString();
     }
 }
@@ -302,10 +301,8 @@ void RelaydConnection::onPublish(mosquitto *, void *self, int messageId, int rea
                                  const mosquitto_property *)
 {
     auto *connection = static_cast<RelaydConnection *>(self);
-    if (!connection || messageId != connection->m_lastMessageId)
-        return;
-    connection->m_lastMessageDelivery = deliveryOf(reasonCode);
-    connection->m_lastMessageAcknowledged = true;
+    if (connection)
+        connection->brokerAcknowledged(messageId, deliveryOf(reasonCode));
 }
 
 void RelaydConnection::onMessage(mosquitto *, void *self, const mosquitto_message *message)
@@ -328,7 +325,7 @@ bool RelaydConnection::connectToBroker()
         fail(RelaydFailure::BadAddress, m_address.problem());
         return false;
     }
-    m_client = mosquitto_new(m_clientId.toUtf8().constData(), !m_persistent, this);
+    m_client = mosquitto_new(m_clientId.id().toUtf8().constData(), !m_persistent, this);
     if (!m_client) {
         fail(RelaydFailure::NoBroker, QStringLiteral("no client could be made"));
         scheduleReconnect();
@@ -344,9 +341,10 @@ bool RelaydConnection::connectToBroker()
     if (!m_address.isSocket())
         mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
     if (m_announcePresence) {
-        mosquitto_will_set(m_client,
-                           RelaydTopic::presence(m_clientName, m_clientId).toUtf8().constData(), 0,
-                           nullptr, QoS, true);
+        mosquitto_will_set(
+                m_client,
+                RelaydTopic::presence(m_clientName, m_clientId.presenceKey()).toUtf8().constData(),
+                0, nullptr, QoS, true);
     }
     const RelaydAccount account = RelaydAccount::fromEnvironment();
     m_withAccount = account.isValid();
@@ -355,11 +353,13 @@ bool RelaydConnection::connectToBroker()
         mosquitto_username_pw_set(m_client, account.user().toUtf8().constData(),
                                   account.password().toUtf8().constData());
     }
-    // Without an expiry an MQTT 5 session ends with its connection, whatever clean start says.
+    // Without an expiry an MQTT 5 session ends with its connection, whatever clean start
+    // says. A session that never expired would go on taking every message for a client id
+    // that is no longer used (the account's password changed) until the broker's limits.
     mosquitto_property *properties = nullptr;
     if (m_persistent)
         mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL,
-                                     SessionNeverExpires);
+                                     SessionExpirySeconds);
     const int result
             = mosquitto_connect_bind_v5(m_client, QFile::encodeName(m_address.host()).constData(),
                                         m_address.port(), KeepAliveSeconds, nullptr, properties);
@@ -416,7 +416,7 @@ void RelaydConnection::fail(RelaydFailure failure, const QString &reason)
     if (failure == m_reportedFailure || failure == RelaydFailure::BadAddress)
         return;
     m_reportedFailure = failure;
-    qWarning().noquote() << m_clientId << "has no bus at" << m_address.toString()
+    qWarning().noquote() << logName() << "has no bus at" << m_address.toString()
                          << QLatin1Char('(') + reason + QLatin1Char(')') << "and keeps trying";
 }
 
@@ -465,7 +465,7 @@ bool RelaydConnection::settle(int result, const char *action, const QString &top
     const int savedErrno = errno;
     afterTraffic();
     if (result != MOSQ_ERR_SUCCESS) {
-        qWarning().noquote() << m_clientId << "cannot" << action << topic << ":"
+        qWarning().noquote() << logName() << "cannot" << action << topic << ":"
                              << resultText(result, savedErrno);
     }
     return result == MOSQ_ERR_SUCCESS;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "relayd/relaydaddress.h"
+#include "relayd/relaydclientid.h"
 #include "relayd/relayddelivery.h"
 #include "relayd/relaydfailure.h"
 
@@ -39,8 +40,11 @@ public:
 
     // The bus name of the client.
     QString clientName() const { return m_clientName; }
-    // The broker's name for this connection: <client name>.<role>.<pid>.
-    QString clientId() const { return m_clientId; }
+    // The broker's name for this connection (RelaydClientId): for the broker only.
+    QString clientId() const { return m_clientId.id(); }
+    // Its name in the log: <client name>.<role>.<pid>, or <client name>.<role> for a
+    // persistent session.
+    QString logName() const { return m_clientId.logName(); }
 
     // Connected and acknowledged by the broker. Safe to ask from any thread.
     bool isOpen() const { return m_open; }
@@ -52,8 +56,10 @@ public:
     bool open();
 
     // Before the first open: the broker keeps this client's subscriptions, and the
-    // messages that arrive for them while it is away, under a client id without the
-    // process id (<client name>.<role>), so that a restarted program finds them again.
+    // messages that arrive for them while it is away, under a client id that stays the
+    // same across restarts of the program (RelaydClientId::persistent), so that a
+    // restarted program finds them again. A session the client leaves for good ends
+    // SessionExpirySeconds after it left.
     void setPersistentSession();
     // Before the first open: while connected, the client's presence is a retained message
     // on the bus (RelaydTopic::presence); the client removes it when it leaves, and the
@@ -61,6 +67,7 @@ public:
     void announcePresence();
 
     static constexpr int OpenWaitMs = 2000;
+    static constexpr quint32 SessionExpirySeconds = 24 * 3600;
 
 Q_SIGNALS:
     // failure() has changed; emitted in the connection's thread.
@@ -74,11 +81,10 @@ protected:
     // Subscribed for the current connection only.
     bool subscribe(const QString &topic);
     void unsubscribe(const QString &topic);
-    bool publishPayload(const QString &topic, const QByteArray &payload, bool retain);
-    // Serves the connection until the broker has acknowledged the last publishPayload,
-    // at most msecs, and tells what the broker did with it. NotDelivered also when no
-    // acknowledgement came in time: the message may or may not have arrived.
-    RelaydDelivery waitForDelivery(int msecs);
+    // messageId, when given, receives the number under which brokerAcknowledged reports
+    // the broker's acknowledgement; 0 when nothing was sent.
+    bool publishPayload(const QString &topic, const QByteArray &payload, bool retain,
+                        int *messageId = nullptr);
 
     // Serves the connection without the event loop until done() holds, the
     // connection breaks or msecs have passed; true when done() held.
@@ -91,6 +97,14 @@ protected:
     // and the connection was lost. Inside the traffic handling too.
     virtual void connected() { }
     virtual void disconnected() { }
+    // The broker's acknowledgement of a message published on this connection: what it did
+    // with it (RelaydDelivery::Delivered stands for "routed or kept"). Inside the traffic
+    // handling too. A message whose connection breaks first is never acknowledged.
+    virtual void brokerAcknowledged(int messageId, RelaydDelivery delivery)
+    {
+        Q_UNUSED(messageId)
+        Q_UNUSED(delivery)
+    }
 
 private:
     static void onConnect(mosquitto *client, void *self, int result);
@@ -116,7 +130,7 @@ private:
 
     QString m_clientName;
     QString m_role;
-    QString m_clientId;
+    RelaydClientId m_clientId;
     RelaydAddress m_address;
     QStringList m_followed;
     mosquitto *m_client = nullptr;
@@ -136,10 +150,6 @@ private:
     bool m_refused = false;
     bool m_persistent = false;
     bool m_announcePresence = false;
-    // The broker's acknowledgement of the last message published, and what it said.
-    int m_lastMessageId = 0;
-    bool m_lastMessageAcknowledged = false;
-    RelaydDelivery m_lastMessageDelivery = RelaydDelivery::NotDelivered;
 };
 
 } // namespace bus

@@ -25,6 +25,9 @@ enum class RelaydFailure {
     NoAccount,
     // The broker refused the account's name and password.
     LoginRefused,
+    // A broker answers, but it speaks no MQTT 5, which the clients need for the broker's
+    // word on where a command went: it is older than Mosquitto 1.6.
+    OldBroker,
 };
 
 } // namespace bus

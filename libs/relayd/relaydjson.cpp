@@ -50,6 +50,11 @@ bool RelaydJson::flag(const QString &key)
     return field(key, QJsonValue::Bool).toBool();
 }
 
+bool RelaydJson::optionalFlag(const QString &key)
+{
+    return m_object.contains(key) && flag(key);
+}
+
 QVariantMap RelaydJson::map(const QString &key)
 {
     return field(key, QJsonValue::Object).toObject().toVariantMap();

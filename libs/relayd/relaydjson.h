@@ -19,6 +19,8 @@ public:
     QString text(const QString &key);
     QString nonEmptyText(const QString &key);
     bool flag(const QString &key);
+    // False when the key is missing; when it is there it must be a flag.
+    bool optionalFlag(const QString &key);
     QVariantMap map(const QString &key);
     // Empty text stands for "no time"; anything else must be ISO 8601.
     QDateTime time(const QString &key);

@@ -1,5 +1,6 @@
 #include "relayd/relaydmessagereciever.h"
 
+#include "relayd/relaydcommand.h"
 #include "relayd/relaydmessage.h"
 #include "relayd/relaydpresence.h"
 #include "relayd/relaydtopic.h"
@@ -55,6 +56,16 @@ void RelaydMessageReciever::handleMessage(const RelaydMessage &message)
         break;
     }
     Q_EMIT messageArrived(message);
+}
+
+void RelaydMessageReciever::confirm(const RelaydCommand &command)
+{
+    if (!RelaydTopic::isValidName(command.sender())) {
+        qWarning() << "No confirmation can reach the sender of" << command;
+        return;
+    }
+    // Lost with a connection that breaks: the sender then sends the command again.
+    publishPayload(RelaydTopic::ack(command.sender()), command.uid().toUtf8(), false);
 }
 
 void RelaydMessageReciever::connected()

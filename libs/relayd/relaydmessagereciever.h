@@ -4,6 +4,7 @@
 
 namespace bus {
 
+class RelaydCommand;
 class RelaydMessage;
 
 // The message worker's connection: it takes the commands addressed to the client
@@ -21,6 +22,8 @@ public:
     // The broker has taken every subscription of this connection, so that what others
     // publish from now on reaches it: the marker sent after them has come back.
     bool isSubscribed() const { return m_subscribed; }
+    // Tells the sender of a command that asked for it (needAck) that the client took it.
+    void confirm(const RelaydCommand &command);
 
 Q_SIGNALS:
     // Emitted inside the connection's traffic handling; receivers queue their work.

@@ -58,11 +58,18 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
             if (LoggerManager::isDebugEnabled())
                 qDebug() << (expected ? "Answer" : "Dropped an answer no call waits for:")
                          << command;
+            return;
+        }
+        if (!m_taken.isNew(command.uid())) {
+            qDebug() << "Dropped a command taken before:" << command;
         } else {
             if (LoggerManager::isDebugEnabled())
                 qDebug() << "Command" << command;
             doProcessCommand(command);
         }
+        // Again for a repeat: the sender sends it again because no confirmation reached it.
+        if (command.needAck() && m_reciever)
+            m_reciever->confirm(command);
         return;
     }
     case RelaydTopic::Object: {
@@ -82,6 +89,7 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
     }
     case RelaydTopic::Sync:
     case RelaydTopic::Presence:
+    case RelaydTopic::Ack:
     case RelaydTopic::Other:
         qDebug().noquote() << "Ignored a message on" << logLineText(message.topic());
         return;

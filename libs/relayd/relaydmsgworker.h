@@ -1,6 +1,7 @@
 #pragma once
 
 #include "qtkit/abstractworker.h"
+#include "relayd/recentuids.h"
 #include "relayd/relaydcommand.h"
 #include "relayd/relaydmessage.h"
 #include "relayd/relaydobject.h"
@@ -13,7 +14,8 @@ namespace bus {
 class RelaydMessageReciever;
 
 // Receives what the bus sends the client, in a thread of its own, one message at a
-// time: commands addressed to the client go to doProcessCommand; answers (commands
+// time: commands addressed to the client go to doProcessCommand, each uid once, and
+// those that ask for it are confirmed to their sender once handled; answers (commands
 // with a parentUid) go to the shared storage under that uid instead; objects the
 // client follows are stored, then handed to doProcessObject.
 class RelaydMsgWorker : public qtkit::AbstractWorker
@@ -67,6 +69,7 @@ private:
     Options m_options;
     QStringList m_followedObjects;
     QPointer<RelaydMessageReciever> m_reciever;
+    RecentUids m_taken;
 };
 
 } // namespace bus

@@ -81,13 +81,55 @@ bool RelaydQueryHandler::sendCommand(const RelaydCommand &command)
     return false;
 }
 
-RelaydDelivery RelaydQueryHandler::deliverCommand(const RelaydCommand &command)
+bool RelaydQueryHandler::deliverCommand(const RelaydCommand &command)
 {
-    return sendCommand(command) ? waitForDelivery(DeliverWaitMs) : RelaydDelivery::NotDelivered;
+    if (!RelaydTopic::isValidName(command.receiver()) || !RelaydTopic::isValidName(clientName())) {
+        qWarning() << "Not a receiver or a sender:" << command;
+        return false;
+    }
+    // Subscribed before the command goes: the broker takes both in order, so the
+    // receiver's confirmation cannot come before the subscription.
+    follow(RelaydTopic::ack(clientName()));
+    RelaydCommand asking = command;
+    asking.setNeedAck(true);
+    if (LoggerManager::isDebugEnabled())
+        qDebug() << "Delivering" << asking;
+    int messageId = 0;
+    if (!publishPayload(RelaydTopic::command(asking.receiver()), asking.toJson(), false,
+                        &messageId))
+        return false;
+    m_unconfirmed.insert(asking.uid());
+    m_unacknowledged.insert(messageId, asking.uid());
+    return true;
+}
+
+void RelaydQueryHandler::brokerAcknowledged(int messageId, RelaydDelivery delivery)
+{
+    const QString uid = m_unacknowledged.take(messageId);
+    // Routed or kept: the receiver's confirmation tells the rest.
+    if (uid.isEmpty() || delivery == RelaydDelivery::Delivered || !m_unconfirmed.remove(uid))
+        return;
+    Q_EMIT commandDelivered(uid, delivery);
+}
+
+void RelaydQueryHandler::disconnected()
+{
+    const QSet<QString> unconfirmed = m_unconfirmed;
+    m_unconfirmed.clear();
+    m_unacknowledged.clear();
+    for (const QString &uid : unconfirmed)
+        Q_EMIT commandDelivered(uid, RelaydDelivery::NotDelivered);
 }
 
 void RelaydQueryHandler::handleMessage(const RelaydMessage &message)
 {
+    QString name;
+    if (RelaydTopic::kindOf(message.topic(), &name) == RelaydTopic::Ack) {
+        const QString uid = QString::fromUtf8(message.payload());
+        if (name == clientName() && m_unconfirmed.remove(uid))
+            Q_EMIT commandDelivered(uid, RelaydDelivery::Delivered);
+        return;
+    }
     if (m_load.topic.isEmpty())
         return;
     if (message.topic() == m_load.topic) {

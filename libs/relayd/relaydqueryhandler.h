@@ -3,6 +3,9 @@
 #include "relayd/relaydconnection.h"
 #include "relayd/relaydobject.h"
 
+#include <QHash>
+#include <QSet>
+
 namespace bus {
 
 class RelaydCommand;
@@ -27,16 +30,27 @@ public:
     // Retained on the bus when stored or permanent.
     bool publish(const RelaydObject &object);
     bool sendCommand(const RelaydCommand &command);
-    // Sends the command and waits, at most DeliverWaitMs, for the broker's word on it (its
-    // QoS 1 acknowledgement). Delivered only when the broker routed it to the receiver, or
-    // keeps it for the receiver's persistent session while the receiver is away.
-    RelaydDelivery deliverCommand(const RelaydCommand &command);
+    // Sends the command asking its receiver to confirm that it took it (needAck), and
+    // reports what became of it through commandDelivered, under its uid. False, and no
+    // report, when it could not be sent. Nothing is waited for here: a broker or a receiver
+    // that answers late is simply waited for, as long as the connection lasts.
+    bool deliverCommand(const RelaydCommand &command);
 
     static constexpr int LoadWaitMs = 2000;
-    static constexpr int DeliverWaitMs = 2000;
+
+Q_SIGNALS:
+    // Delivered once the receiver has confirmed it took the command, whatever came before;
+    // NoReceiver when the broker routed it to nobody; NotDelivered when the broker refused
+    // it, or the connection broke before the receiver confirmed it. A command the broker
+    // routed or keeps for the receiver's session is reported only when the receiver
+    // confirms it or the connection breaks. The same uid sent again is reported again.
+    // Emitted inside the connection's traffic handling.
+    void commandDelivered(const QString &uid, bus::RelaydDelivery delivery);
 
 protected:
     void handleMessage(const RelaydMessage &message) override;
+    void disconnected() override;
+    void brokerAcknowledged(int messageId, RelaydDelivery delivery) override;
 
 private:
     // The load in progress: the bus hands a retained object over before the marker
@@ -50,6 +64,10 @@ private:
         RelaydObject object;
     };
     Load m_load;
+    // The commands whose receivers have not confirmed them yet, by uid, and of those the
+    // messages the broker has not acknowledged yet.
+    QSet<QString> m_unconfirmed;
+    QHash<int, QString> m_unacknowledged;
 };
 
 } // namespace bus

@@ -12,6 +12,7 @@ const QLatin1String CommandPrefix("relayd/cmd/");
 const QLatin1String ObjectPrefix("relayd/obj/");
 const QLatin1String SyncPrefix("relayd/sync/");
 const QLatin1String PresencePrefix("relayd/presence/");
+const QLatin1String AckPrefix("relayd/ack/");
 
 } // namespace
 
@@ -30,14 +31,19 @@ QString RelaydTopic::sync(const QString &clientId)
     return SyncPrefix + clientId;
 }
 
-QString RelaydTopic::presence(const QString &busName, const QString &clientId)
+QString RelaydTopic::presence(const QString &busName, const QString &presenceKey)
 {
-    return PresencePrefix + busName + QLatin1Char('/') + clientId;
+    return PresencePrefix + busName + QLatin1Char('/') + presenceKey;
 }
 
 QString RelaydTopic::allPresence()
 {
     return PresencePrefix + QLatin1Char('#');
+}
+
+QString RelaydTopic::ack(const QString &senderName)
+{
+    return AckPrefix + senderName;
 }
 
 bool RelaydTopic::isValidName(const QString &name)
@@ -55,7 +61,8 @@ RelaydTopic::Kind RelaydTopic::kindOf(const QString &topic, QString *name)
     } kinds[] = {{CommandPrefix, Command},
                  {ObjectPrefix, Object},
                  {SyncPrefix, Sync},
-                 {PresencePrefix, Presence}};
+                 {PresencePrefix, Presence},
+                 {AckPrefix, Ack}};
     for (const auto &candidate : kinds) {
         if (topic.startsWith(candidate.prefix)) {
             const QString rest = topic.mid(candidate.prefix.size());

@@ -8,22 +8,26 @@ namespace bus {
 class RelaydTopic
 {
 public:
-    enum Kind { Command, Object, Sync, Presence, Other };
+    enum Kind { Command, Object, Sync, Presence, Ack, Other };
 
     static QString command(const QString &receiver);
     static QString object(const QString &objectName);
     static QString sync(const QString &clientId);
-    // A client's presence: relayd/presence/<bus name>/<client id>.
-    static QString presence(const QString &busName, const QString &clientId);
+    // A client's presence: relayd/presence/<bus name>/<presence key>. The key stands for
+    // the connection without giving its client id away (RelaydClientId::presenceKey).
+    static QString presence(const QString &busName, const QString &presenceKey);
     // Every client's presence, to follow.
     static QString allPresence();
+    // Where the receivers of commands that ask for it confirm that they took them: the
+    // uid of each, as the payload, to the sender's bus name.
+    static QString ack(const QString &senderName);
 
     // A client or object name makes one topic level: no '/', no wildcard, not empty.
     // Anything else could reach or read more than the one name meant.
     static bool isValidName(const QString &name);
 
-    // What travels on topic; name receives the receiver, object name or client id, or for
-    // a presence <bus name>/<client id>.
+    // What travels on topic; name receives the receiver, object name, client id or sender,
+    // or for a presence <bus name>/<presence key>.
     static Kind kindOf(const QString &topic, QString *name = nullptr);
 };
 

@@ -38,6 +38,10 @@ bool KovarBusQueryWorker::doStart()
     if (!bus::RelaydQueryWorker::doStart())
         return false;
     const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
+    if (handler) {
+        connect(handler, &bus::RelaydQueryHandler::commandDelivered, this,
+                &KovarBusQueryWorker::receiptDelivered);
+    }
     if (handler && handler->isOpen())
         loadSharedObjects();
     else if (handler)
@@ -215,11 +219,14 @@ void KovarBusQueryWorker::printReceipt(const frprint::TextPrinterDocument &doc,
                                        const QString &receiptId)
 {
     bus::RelaydCommand command = printServiceCommand(QStringLiteral("print"), doc.toMap());
+    // Every copy under the receipt's own id, so that the print service prints one of
+    // them whatever reaches it twice.
+    command.setUid(receiptId);
     // Its print blocks stay out of the logs; the server client logs its document number
     // and size.
     command.setIsLogged(false);
-    Q_EMIT receiptDelivered(receiptId, openHandler() ? queryHandler()->deliverCommand(command)
-                                                     : bus::RelaydDelivery::NotDelivered);
+    if (!openHandler() || !queryHandler()->deliverCommand(command))
+        Q_EMIT receiptDelivered(receiptId, bus::RelaydDelivery::NotDelivered);
 }
 
 void KovarBusQueryWorker::testPrinter()

@@ -31,7 +31,8 @@ public:
 Q_SIGNALS:
     void settingsReady();
     void settingsLoaded();
-    // What the broker did with the receipt that printReceipt was given under this id.
+    // What became of the receipt that printReceipt was given under this id: Delivered
+    // once the print service has confirmed it took it.
     void receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery);
 
 public Q_SLOTS:
@@ -41,8 +42,10 @@ public Q_SLOTS:
     void checkPrinterSettings();
     void cashiersChanged();
     void print(const frprint::TextPrinterDocument &doc);
-    // A registered check's receipt: it counts as printed only once the broker has routed
-    // it to the print service or keeps it for the print service's session.
+    // A registered check's receipt, sent as a command with the receipt's id as its uid: it
+    // counts as printed only once the print service has confirmed that it took it; the
+    // broker's taking it, or keeping it for the print service's session, dies with the
+    // broker. Reported through receiptDelivered.
     void printReceipt(const frprint::TextPrinterDocument &doc, const QString &receiptId);
     void testPrinter();
 

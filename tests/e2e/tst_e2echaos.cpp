@@ -9,9 +9,14 @@
 
 #include "support/receipttext.h"
 
+#include "relayd/relaydmessagereciever.h"
+#include "relayd/relaydpresence.h"
 #include "settings/frportsettings.h"
+#include "slipprint/printservicesettings.h"
 
 #include <QtTest>
+
+#include <csignal>
 
 namespace {
 
@@ -33,6 +38,41 @@ void sellUpToTheClose(RegisterClient &client, const QString &buyer)
 int closeCheck(RegisterClient &client, const QString &buyer)
 {
     return client.code(saleSteps(buyer).constLast().send(client.controller()));
+}
+
+// Sells a check to each buyer, one after another, over one connection.
+void sellToEach(const QStringList &buyers)
+{
+    RegisterClient client;
+    QVERIFY(client.connect());
+    for (const QString &buyer : buyers) {
+        sellOverTheRegister(client, buyer);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+// Each buyer's receipt is among the texts once, in the order of the buyers.
+void printedOnceInOrder(const FiscalServerStub &server, const QStringList &buyers,
+                        const QStringList &texts)
+{
+    QCOMPARE(texts.size(), buyers.size());
+    for (int i = 0; i < buyers.size(); ++i) {
+        const QVariantMap check = registeredCheckOf(server, buyers.at(i));
+        QVERIFY2(!check.isEmpty(), qPrintable(buyers.at(i)));
+        const QString sign = fiscalSignOf(server, check);
+        QVERIFY2(texts.at(i).contains(sign), qPrintable(buyers.at(i)));
+        for (int other = 0; other < texts.size(); ++other)
+            QVERIFY2(other == i || !texts.at(other).contains(sign), qPrintable(buyers.at(i)));
+    }
+}
+
+QStringList buyersNamed(const QString &prefix, int count)
+{
+    QStringList buyers;
+    for (int i = 1; i <= count; ++i)
+        buyers << QStringLiteral("%1-%2@example.com").arg(prefix).arg(i);
+    return buyers;
 }
 
 QStringList sessionIdsOf(const FiscalServerStub &server)
@@ -60,9 +100,14 @@ private Q_SLOTS:
     void killedBetweenRegistrationAndReceipt();
     void brokerRestartsBetweenRegistrationAndReceipt();
     void printServiceComesBackWithoutItsSession();
+    void brokerKilledWhileItKeepsReceipts();
+    void hungPrintServicePrintsEachReceiptOnce();
     void stoppedDuringRegistration();
 
 private:
+    // Bus, server and kovar up with the receipt-image printer, so that a sale asks nothing
+    // of the print service; the client pointed at kovar.
+    bool startRoadWithImagePrinter(KovarRoad &road);
     // Bus, server and kovar up, the client pointed at kovar.
     bool startRoad(KovarRoad &road);
     // Sells to that buyer and takes the broker away while the server registers the check.
@@ -75,6 +120,16 @@ private:
 bool TestE2eChaos::startRoad(KovarRoad &road)
 {
     if (!road.startBus() || !road.startServer() || !road.publishSettings() || !road.startKovar())
+        return false;
+    FrPortSettings().setTcpPort(road.kovarPort());
+    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    return true;
+}
+
+bool TestE2eChaos::startRoadWithImagePrinter(KovarRoad &road)
+{
+    if (!road.startBus() || !road.startServer() || !road.publishSettings()
+        || !road.useImagePrinter() || !road.startKovar())
         return false;
     FrPortSettings().setTcpPort(road.kovarPort());
     FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
@@ -192,12 +247,7 @@ void TestE2eChaos::brokerRestartsBetweenRegistrationAndReceipt()
 void TestE2eChaos::printServiceComesBackWithoutItsSession()
 {
     KovarRoad road;
-    // A sale asks nothing of the print service.
-    QVERIFY2(road.startBus() && road.startServer() && road.publishSettings()
-                     && road.useImagePrinter() && road.startKovar(),
-             qPrintable(road.errorString()));
-    FrPortSettings().setTcpPort(road.kovarPort());
-    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    QVERIFY2(startRoadWithImagePrinter(road), qPrintable(road.errorString()));
     // The print service is away, and the broker has lost the session that would have kept
     // its commands meanwhile.
     road.printService->stop();
@@ -215,8 +265,92 @@ void TestE2eChaos::printServiceComesBackWithoutItsSession()
                               qPrintable(road.kovarLog()), RoadWaitMs);
     QCOMPARE(road.registeredPendingChecks(), 1);
 
+    // It goes as soon as the print service is on the bus, long before kovar would try
+    // again unasked.
     QVERIFY2(road.startPrintService(), qPrintable(road.errorString()));
+    QTRY_COMPARE_WITH_TIMEOUT(road.printService->documents().size(), 1, 20000);
     registeredAndPrintedOnce(road, buyer);
+}
+
+// The print service away with its session kept, the broker holding its receipts, and the
+// broker killed before it saved them (the installation's saves once a minute): before,
+// kovar counted a receipt the broker kept as delivered and forgot it, and none came out.
+void TestE2eChaos::brokerKilledWhileItKeepsReceipts()
+{
+    KovarRoad road;
+    QVERIFY2(startRoadWithImagePrinter(road), qPrintable(road.errorString()));
+    // Gone as a program that ends: the broker keeps its session.
+    road.printService->stop();
+    const QStringList buyers = buyersNamed(QStringLiteral("kept"), 5);
+    sellToEach(buyers);
+    if (QTest::currentTestFailed())
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(road.server.registeredChecks().size(), buyers.size(), RoadWaitMs);
+    // Nobody has confirmed a receipt: every one is still owed.
+    QTRY_COMPARE_WITH_TIMEOUT(road.registeredPendingChecks(), buyers.size(), RoadWaitMs);
+
+    road.broker.kill();
+    QVERIFY2(road.broker.start(), qPrintable(road.broker.errorString()));
+    QVERIFY2(road.startPrintService(), qPrintable(road.errorString()));
+    QTRY_COMPARE_WITH_TIMEOUT(road.printService->documents().size(), buyers.size(), RoadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(road.pendingChecks().isEmpty(), RoadWaitMs);
+    QStringList texts;
+    for (const frprint::TextPrinterDocument &document : road.printService->documents())
+        texts << receiptText(document);
+    printedOnceInOrder(road.server, buyers, texts);
+    QTest::qWait(1000);
+    QCOMPARE(road.printService->documents().size(), buyers.size());
+    QCOMPARE(road.server.registeredChecks().size(), buyers.size());
+}
+
+// A print service that hangs (its process stopped) while receipts come, until the broker
+// gives it up, and then goes on: the broker hands it again what it had not acknowledged,
+// which it also still holds, and kovar sends again what it did not confirm. Before, it
+// printed both copies.
+void TestE2eChaos::hungPrintServicePrintsEachReceiptOnce()
+{
+    KovarRoad road;
+    QVERIFY2(startRoadWithImagePrinter(road), qPrintable(road.errorString()));
+    road.printService->stop();
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QProcess printer;
+    printer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    printer.start(QStringLiteral(PRINT_SERVICE_PROGRAM), {folder.path()});
+    QVERIFY(printer.waitForStarted());
+    const QString printService = frprint::PrintServiceSettings::SERVICE_BUSNAME;
+    bus::RelaydMessageReciever watcher(QStringLiteral("e2e-watcher"), false, {});
+    QVERIFY(watcher.open());
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.isSubscribed() && !bus::RelaydPresence::isAbsent(printService),
+                             RoadWaitMs);
+
+    ::kill(pid_t(printer.processId()), SIGSTOP);
+    const QStringList buyers = buyersNamed(QStringLiteral("patient"), 3);
+    sellToEach(buyers);
+    QTRY_COMPARE_WITH_TIMEOUT(road.server.registeredChecks().size(), buyers.size(), RoadWaitMs);
+    // Its connection open but silent, until the broker's keep-alive gives it up.
+    QTRY_VERIFY_WITH_TIMEOUT(bus::RelaydPresence::isAbsent(printService), RoadWaitMs);
+    ::kill(pid_t(printer.processId()), SIGCONT);
+    if (QTest::currentTestFailed())
+        return;
+
+    const auto receipts = [&folder] {
+        QStringList texts;
+        const QDir dir(folder.path());
+        for (const QString &name :
+             dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+            QFile file(dir.filePath(name));
+            texts << (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
+                                                     : QString());
+        }
+        return texts;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(receipts().size(), buyers.size(), RoadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(road.pendingChecks().isEmpty(), RoadWaitMs);
+    QTest::qWait(1000);
+    printedOnceInOrder(road.server, buyers, receipts());
+    printer.terminate();
+    printer.waitForFinished();
 }
 
 void TestE2eChaos::stoppedDuringRegistration()
@@ -229,15 +363,9 @@ void TestE2eChaos::stoppedDuringRegistration()
     const QStringList buyers {QStringLiteral("first@example.com"),
                               QStringLiteral("second@example.com"),
                               QStringLiteral("third@example.com")};
-    {
-        RegisterClient client;
-        QVERIFY(client.connect());
-        for (const QString &buyer : buyers) {
-            sellOverTheRegister(client, buyer);
-            if (QTest::currentTestFailed())
-                return;
-        }
-    }
+    sellToEach(buyers);
+    if (QTest::currentTestFailed())
+        return;
     QTRY_VERIFY_WITH_TIMEOUT(road.server.requestCount(CheckPath) >= 1, RoadWaitMs);
     QVERIFY2(road.stopKovar(), qPrintable(road.kovarLog()));
     QCOMPARE(road.lastExitStatus(), QProcess::NormalExit);

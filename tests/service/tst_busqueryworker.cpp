@@ -1,7 +1,5 @@
 #include "kovarbusqueryworker.h"
 
-#include "relayd/relaydmessage.h"
-#include "relayd/relaydmessagereciever.h"
 #include "relayd/relaydqueryhandler.h"
 #include "relayd/sharedobjectsstorage.h"
 #include "slipprint/documentblock.h"
@@ -9,6 +7,7 @@
 #include "slipprint/textprinterdocument.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
+#include "support/recordingreceiver.h"
 #include "vorncore/frdevicessettingstable.h"
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/zundersettingstable.h"
@@ -273,33 +272,9 @@ void TestBusQueryWorker::printerReconciliation()
 
 void TestBusQueryWorker::commandsToThePrintService()
 {
-    auto printService = std::make_unique<bus::RelaydMessageReciever>(
-            frprint::PrintServiceSettings::SERVICE_BUSNAME, true, QStringList());
-    QList<bus::RelaydCommand> received;
-    connect(printService.get(), &bus::RelaydMessageReciever::messageArrived, this,
-            [&received](const bus::RelaydMessage &message) {
-                bus::RelaydCommand command;
-                if (message.readCommand(command))
-                    received << command;
-            });
-    QVERIFY(printService->open());
-    // Its subscription is in place once a probe sent to it arrives.
-    bus::RelaydQueryHandler prober(QStringLiteral("prober"));
-    QVERIFY(prober.open());
-    QVERIFY(QTest::qWaitFor(
-            [&] {
-                bus::RelaydCommand probe;
-                probe.setName(QStringLiteral("probe"));
-                probe.setSender(QStringLiteral("prober"));
-                probe.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
-                probe.setDateTime(QDateTime::currentDateTime());
-                probe.genUid();
-                prober.sendCommand(probe);
-                QTest::qWait(50);
-                return !received.isEmpty();
-            },
-            5000));
-    received.clear();
+    RecordingReceiver printService(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+    QVERIFY(printService.open());
+    QTRY_VERIFY(printService.isSubscribed());
     QVERIFY(m_worker->doStart());
 
     const auto document = [](const QString &line) {
@@ -316,14 +291,18 @@ void TestBusQueryWorker::commandsToThePrintService()
     m_worker->print(doc);
     m_worker->printReceipt(receipt, QStringLiteral("receipt-1"));
     m_worker->testPrinter();
-    QVERIFY(QTest::qWaitFor([&received] { return received.size() == 3; }, 5000));
+    const QList<bus::RelaydCommand> &received = printService.commands;
+    QTRY_COMPARE(received.size(), 3);
 
     QCOMPARE(received.at(0).name(), QStringLiteral("print"));
     QCOMPARE(received.at(0).params(), doc.toMap());
     QVERIFY(received.at(0).isLogged());
     QCOMPARE(received.at(1).name(), QStringLiteral("print"));
     QCOMPARE(received.at(1).params(), receipt.toMap());
-    QCOMPARE(delivered.count(), 1);
+    // Under the receipt's own id, whichever copy reaches the print service.
+    QCOMPARE(received.at(1).uid(), QStringLiteral("receipt-1"));
+    // Delivered once the print service confirmed it took it.
+    QTRY_COMPARE(delivered.count(), 1);
     QCOMPARE(delivered.at(0), (QVariantList {QStringLiteral("receipt-1"),
                                              QVariant::fromValue(bus::RelaydDelivery::Delivered)}));
     // A receipt's print blocks stay out of the logs; its document number and size are
@@ -338,10 +317,26 @@ void TestBusQueryWorker::commandsToThePrintService()
         QVERIFY(!command.uid().isEmpty());
     }
 
-    // Gone without a session that would keep it: the broker takes the receipt and drops it.
-    printService.reset();
+    // Gone without a session that would keep it: once the broker has dropped its
+    // subscription, it takes the receipt and routes it to nobody.
+    printService.close();
+    bus::RelaydQueryHandler probe(QStringLiteral("prober"));
+    QVERIFY(probe.open());
+    QList<bus::RelaydDelivery> probed;
+    connect(&probe, &bus::RelaydQueryHandler::commandDelivered, this,
+            [&probed](const QString &, bus::RelaydDelivery delivery) { probed << delivery; });
+    QTRY_VERIFY([&] {
+        bus::RelaydCommand command;
+        command.setName(QStringLiteral("probe"));
+        command.setSender(QStringLiteral("prober"));
+        command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+        command.genUid();
+        return probe.deliverCommand(command)
+               && QTest::qWaitFor([&probed] { return !probed.isEmpty(); }, 200)
+               && probed.takeLast() == bus::RelaydDelivery::NoReceiver;
+    }());
     m_worker->printReceipt(receipt, QStringLiteral("receipt-2"));
-    QCOMPARE(delivered.count(), 2);
+    QTRY_COMPARE(delivered.count(), 2);
     QCOMPARE(delivered.at(1),
              (QVariantList {QStringLiteral("receipt-2"),
                             QVariant::fromValue(bus::RelaydDelivery::NoReceiver)}));

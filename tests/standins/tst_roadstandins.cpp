@@ -134,7 +134,13 @@ bool sendToPrint(const frprint::TextPrinterDocument &document)
     command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
     command.setDateTime(QDateTime::currentDateTime());
     command.genUid();
-    return handler.deliverCommand(command) == bus::RelaydDelivery::Delivered;
+    bool delivered = false;
+    QObject::connect(&handler, &bus::RelaydQueryHandler::commandDelivered, &handler,
+                     [&delivered](const QString &, bus::RelaydDelivery delivery) {
+                         delivered = delivery == bus::RelaydDelivery::Delivered;
+                     });
+    // The print service confirms what it took.
+    return handler.deliverCommand(command) && QTest::qWaitFor([&delivered] { return delivered; });
 }
 
 bool hasInk(const QImage &image)

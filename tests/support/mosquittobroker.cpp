@@ -73,6 +73,15 @@ void MosquittoBroker::stop()
     m_process.reset();
 }
 
+void MosquittoBroker::kill()
+{
+    if (!m_process)
+        return;
+    m_process->kill();
+    m_process->waitForFinished(StopWaitMs);
+    m_process.reset();
+}
+
 bool MosquittoBroker::forgetStore()
 {
     if (isRunning())

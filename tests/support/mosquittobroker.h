@@ -36,6 +36,9 @@ public:
 
     bool start();
     void stop();
+    // Ends the broker at once (SIGKILL), as a crash or a power cut: it saves nothing, so
+    // that the next start() has only what it had saved at its last stop.
+    void kill();
     bool isRunning() const;
     // While stopped: the broker loses what it stored (a failed disk, a reinstalled package),
     // so that the next start() has none of the sessions, queued messages and retained

@@ -11,6 +11,10 @@ QString BusFailureText::text(bus::RelaydFailure failure, const QString &login)
     case RelaydFailure::NoBroker:
         return tr("Шина сообщений недоступна: брокер (служба mosquitto) не запущен. Запустите "
                   "его: sudo systemctl start mosquitto.");
+    case RelaydFailure::OldBroker:
+        return tr("Шина сообщений недоступна: брокер (служба mosquitto) запущен, но слишком стар "
+                  "и не знает MQTT 5. Установите mosquitto 1.6 или новее: sudo apt-get install "
+                  "mosquitto.");
     case RelaydFailure::NotInGroup:
         return tr("Нет доступа к шине сообщений: пользователь %1 уже в группе брокера, но этот "
                   "сеанс начат раньше. Выйдите из системы и войдите снова.")

@@ -12,8 +12,11 @@ struct ServerTimings : qtkit::Timings<ServerTimings>
     int bodyWaitMs = 9999;
     int testPeriodMs = 1200000;
     int testRetryMs = 30000;
-    // Receipts the bus could not deliver are sent again after this.
+    // A receipt the bus did not take is sent again after this.
     int receiptRetryMs = 5000;
+    // A receipt the print service has not confirmed is sent again after this at the
+    // latest; sooner when the print service comes onto the bus.
+    int receiptConfirmMs = 60000;
     // A check without a final answer is sent again after resendFirstMs, then after
     // twice the wait before, never after more than resendMaxMs: the refusals of a check
     // run out within seconds, a server in trouble is not pressed, and its return is

@@ -233,7 +233,7 @@ TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
     m_testTimer->setSingleShot(true);
     connect(m_testTimer, &QTimer::timeout, this, &TelvoServerExecutor::test);
     m_receiptTimer->setSingleShot(true);
-    connect(m_receiptTimer, &QTimer::timeout, this, &TelvoServerExecutor::sendReceipts);
+    connect(m_receiptTimer, &QTimer::timeout, this, &TelvoServerExecutor::receiptWaitOver);
     m_resendTimer->setSingleShot(true);
     connect(m_resendTimer, &QTimer::timeout, this, &TelvoServerExecutor::sendPending);
     connect(m_returnWatch, &ServerReturnWatch::returned, this, &TelvoServerExecutor::resendNow);
@@ -296,12 +296,14 @@ void TelvoServerExecutor::registreCheck(const fiscal::PBaseCheck &check,
 void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery)
 {
     QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
-    if (m_receipts.isEmpty() || !m_receipts.first().inFlight
-        || m_receipts.first().pending.entry.sessionId != receiptId)
+    // Reports of an earlier copy of the head's receipt count too: every copy goes under the
+    // same id, and the print service takes one of them.
+    if (m_receipts.isEmpty() || m_receipts.first().pending.entry.sessionId != receiptId)
         return;
     Receipt &receipt = m_receipts.first();
     switch (delivery) {
     case bus::RelaydDelivery::Delivered:
+        m_receiptTimer->stop();
         // Kept before it is settled: "print last check" prints it as soon as none is owed.
         m_lastReceipt.keep(receipt.document);
         OwedReceipts::settle(receiptId);
@@ -310,24 +312,23 @@ void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bus::Relayd
         sendReceipts();
         return;
     case bus::RelaydDelivery::NoReceiver:
+        if (!receipt.inFlight)
+            return;
         receipt.inFlight = false;
-        if (!receipt.reachedNobody) {
-            receipt.reachedNobody = true;
-            qWarning().noquote() << "The receipt of the registered check" << receiptId
-                                 << "reached no print service: the broker has no session of"
-                                    " it; the receipt goes again when the print service is"
-                                    " on the bus";
-        }
+        tell(receipt, WaitCause::NoPrintService);
+        // The print service may have come between the send and the broker's report: its
+        // news and the report travel apart.
         if (receipt.arrivalsAtSend != m_printServiceArrivals)
             sendReceipts();
         else
-            sendReceiptsLater();
+            m_receiptTimer->start(ServerTimings::current().receiptConfirmMs);
         return;
     case bus::RelaydDelivery::NotDelivered:
+        if (!receipt.inFlight)
+            return;
         receipt.inFlight = false;
-        qWarning().noquote() << "The receipt of the registered check" << receiptId
-                             << "did not reach the bus; it is sent again later";
-        sendReceiptsLater();
+        tell(receipt, WaitCause::NoBus);
+        m_receiptTimer->start(ServerTimings::current().receiptRetryMs);
         return;
     }
 }
@@ -338,13 +339,16 @@ void TelvoServerExecutor::busClientArrived(const QString &busName)
     if (busName != frprint::PrintServiceSettings::SERVICE_BUSNAME)
         return;
     ++m_printServiceArrivals;
-    // A receipt on its way is looked at when its report comes.
-    if (m_stopping || m_receipts.isEmpty() || m_receipts.first().inFlight)
+    if (m_stopping || m_receipts.isEmpty())
         return;
-    m_receiptTimer->stop();
-    qInfo().noquote() << "The print service is on the bus: the receipt of the registered check"
-                      << m_receipts.first().pending.entry.sessionId << "goes again";
-    sendReceipts();
+    // Also a receipt on its way: the print service may have come back without the
+    // session in which the broker kept it. A copy it has already is dropped there.
+    const Receipt &receipt = m_receipts.first();
+    if (receipt.told != WaitCause::None) {
+        qInfo().noquote() << "The print service is on the bus: the receipt of the registered"
+                          << "check" << receipt.pending.entry.sessionId << "goes again";
+    }
+    resendReceipt();
 }
 
 void TelvoServerExecutor::test()
@@ -700,6 +704,9 @@ void TelvoServerExecutor::sendReceipts()
         }
         receipt.inFlight = true;
         receipt.arrivalsAtSend = m_printServiceArrivals;
+        // Until the print service confirms it; a report that it is not on its way comes
+        // sooner.
+        m_receiptTimer->start(ServerTimings::current().receiptConfirmMs);
         if (receipt.document.blocks().isEmpty()) {
             receipt.document = registeredCheckReceipt(*pending.check, pending.entry.answer,
                                                       m_fullState.regData(), pending.entry.bso);
@@ -711,16 +718,56 @@ void TelvoServerExecutor::sendReceipts()
                               << qtkit::JsonText::compact(receipt.document.toMap()).size()
                               << "bytes";
         }
-        // A crash after the broker took the receipt and before its report is handled here
-        // sends it once more after the restart: the bus cannot tell us otherwise.
+        // Under the check's session id, also after a restart: the print service takes
+        // each receipt once however often it comes.
         Q_EMIT print(receipt.document, pending.entry.sessionId);
     }
 }
 
-void TelvoServerExecutor::sendReceiptsLater()
+void TelvoServerExecutor::resendReceipt()
 {
-    if (!m_stopping && !m_receiptTimer->isActive())
-        m_receiptTimer->start(ServerTimings::current().receiptRetryMs);
+    if (m_stopping || m_receipts.isEmpty())
+        return;
+    m_receipts.first().inFlight = false;
+    sendReceipts();
+}
+
+void TelvoServerExecutor::receiptWaitOver()
+{
+    if (m_stopping || m_receipts.isEmpty())
+        return;
+    // Sent and neither confirmed nor reported on within the wait: the print service is
+    // away, or hangs, and the broker keeps it for its session, which its death would lose.
+    if (m_receipts.first().inFlight)
+        tell(m_receipts.first(), WaitCause::Unconfirmed);
+    resendReceipt();
+}
+
+void TelvoServerExecutor::tell(Receipt &receipt, WaitCause cause)
+{
+    if (receipt.told == cause)
+        return;
+    receipt.told = cause;
+    const QString id = receipt.pending.entry.sessionId;
+    switch (cause) {
+    case WaitCause::None:
+        return;
+    case WaitCause::NoBus:
+        qWarning().noquote() << "The receipt of the registered check" << id
+                             << "did not reach the bus; it goes again once the bus takes it";
+        return;
+    case WaitCause::NoPrintService:
+        qWarning().noquote() << "The receipt of the registered check" << id
+                             << "reached no print service: the broker has no session of it;"
+                                " the receipt goes again when the print service is on the bus";
+        return;
+    case WaitCause::Unconfirmed:
+        qWarning().noquote() << "The print service has not confirmed the receipt of the"
+                                " registered check"
+                             << id
+                             << "; it is kept and goes again until the print service takes it";
+        return;
+    }
 }
 
 bool TelvoServerExecutor::waitFor(QNetworkReply *reply, int msecs)

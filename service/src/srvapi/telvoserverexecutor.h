@@ -34,11 +34,13 @@ class RelaydObject;
 // down without one is set aside after REFUSAL_LIMIT tries, so that it never holds up the
 // sales behind it; a check that got no answer at all is sent again after a back-off,
 // and at once when the server is seen back (ServerReturnWatch). A registered check's
-// receipt goes out through print and is sent again until the bus reports it delivered
-// to the print service or kept for its session: one the broker routed to nobody goes
-// again as soon as the print service comes onto the bus. Only then does the check leave
-// the disk, and the receipt is kept as the last one (LastReceipt) for the register's
-// "print last check".
+// receipt goes out through print, always under the check's session id, and is sent again
+// until the print service confirms that it took it: the broker's word alone is no
+// delivery, since what it keeps for an absent print service dies with it. A receipt goes
+// again as soon as the print service comes onto the bus, when the bus did not take it,
+// and when it stays unconfirmed; the print service takes one copy of each. Only then does
+// the check leave the disk, and the receipt is kept as the last one (LastReceipt) for the
+// register's "print last check".
 //
 // The server is reached at the local endpoint or the global one of the bus settings.
 // Requests wait in local event loops, so the main thread keeps serving its events;
@@ -96,7 +98,7 @@ public Q_SLOTS:
     // What the bus made of the receipt that print handed on under this id.
     void receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery);
     // A client has come onto the bus; when it is the print service, the receipt that
-    // waits for another try goes at once.
+    // waits for it goes again at once.
     void busClientArrived(const QString &busName);
 
 Q_SIGNALS:
@@ -127,6 +129,8 @@ private:
         CheckSpool::Entry entry;
         fiscal::PBaseCheck check;
     };
+    // Why a receipt waits, as the log tells it once for each receipt and cause.
+    enum class WaitCause { None, NoBus, NoPrintService, Unconfirmed };
     struct Receipt
     {
         explicit Receipt(const PendingCheck &check)
@@ -134,10 +138,10 @@ private:
         { }
 
         PendingCheck pending;
-        // Handed to the bus, no report yet.
+        // Handed to the bus, neither confirmed nor reported on yet.
         bool inFlight = false;
-        // The broker routed it to nobody; the log has said so.
-        bool reachedNobody = false;
+        // What the log has said of its wait.
+        WaitCause told = WaitCause::None;
         // The print service's arrivals on the bus (m_printServiceArrivals) when it was
         // handed to the bus last.
         quint64 arrivalsAtSend = 0;
@@ -166,7 +170,12 @@ private:
     void resendNow();
     // Hands the oldest receipt to the bus, unless it is on its way already.
     void sendReceipts();
-    void sendReceiptsLater();
+    // Hands the oldest receipt to the bus again, on its way or not.
+    void resendReceipt();
+    // The receipt timer has run out: the oldest receipt goes again.
+    void receiptWaitOver();
+    // Logs why the receipt waits, unless the log has said so last.
+    static void tell(Receipt &receipt, WaitCause cause);
 
     // Notes that the server answered the request, be it with an error.
     void noteAnswer(QNetworkReply *reply);
@@ -198,8 +207,7 @@ private:
     QList<PendingCheck> m_queue;
     QList<Receipt> m_receipts;
     // How often the print service has come onto the bus: a receipt the broker routed to
-    // nobody goes again at once when it came after the receipt was sent, since its news
-    // and the broker's report travel apart.
+    // nobody goes again at once when it came after the receipt was sent.
     quint64 m_printServiceArrivals = 0;
     bool m_busy = false;
     bool m_stopping = false;

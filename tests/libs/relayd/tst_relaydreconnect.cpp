@@ -7,6 +7,7 @@
 #include "support/environmentoverride.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
+#include "support/recordingreceiver.h"
 
 #include <QtTest>
 
@@ -33,24 +34,34 @@ RelaydCommand commandFor(const QString &receiver)
     return command;
 }
 
-void collectCommands(bus::RelaydMessageReciever &receiver, QList<RelaydCommand> &commands)
+std::unique_ptr<RecordingReceiver> receiver(const QString &name, bool persistent)
 {
-    QObject::connect(&receiver, &bus::RelaydMessageReciever::messageArrived, &receiver,
-                     [&commands](const bus::RelaydMessage &message) {
-                         RelaydCommand command;
-                         if (message.readCommand(command))
-                             commands << command;
-                     });
+    auto worker = std::make_unique<RecordingReceiver>(
+            name,
+            persistent ? bus::RelaydMsgWorker::PersistentSession : bus::RelaydMsgWorker::NoOptions);
+    return worker->open() ? std::move(worker) : nullptr;
 }
 
-// A receiver of commands, as the print service keeps it.
-std::unique_ptr<bus::RelaydMessageReciever> receiver(const QString &name, bool persistent)
+// What became of the commands a handler delivered.
+struct Deliveries
 {
-    auto connection = std::make_unique<bus::RelaydMessageReciever>(name, true, QStringList());
-    if (persistent)
-        connection->setPersistentSession();
-    return connection;
-}
+    explicit Deliveries(bus::RelaydQueryHandler &handler)
+    {
+        QObject::connect(&handler, &bus::RelaydQueryHandler::commandDelivered, &handler,
+                         [this](const QString &uid, bus::RelaydDelivery delivery) {
+                             reports << qMakePair(uid, delivery);
+                         });
+    }
+    // The receiver has subscribed once a command sent to it is taken.
+    static bool probe(bus::RelaydQueryHandler &handler, RecordingReceiver &receiver)
+    {
+        const RelaydCommand command = commandFor(receiver.clientName());
+        return handler.deliverCommand(command)
+               && QTest::qWaitFor([&] { return receiver.hasTaken(command.uid()); }, 200);
+    }
+
+    QList<QPair<QString, bus::RelaydDelivery>> reports;
+};
 
 // A request of the query worker, as the controller passes it on.
 enum Request { SendCommand, Publish, Load };
@@ -78,8 +89,11 @@ private Q_SLOTS:
     void brokerRestartIsSurvived_data();
     void brokerRestartIsSurvived();
     void clientStartedBeforeTheBrokerJoinsLater();
-    void deliveryIsWhatTheBrokerSays_data();
-    void deliveryIsWhatTheBrokerSays();
+    void deliveryIsWhatTheReceiverConfirms_data();
+    void deliveryIsWhatTheReceiverConfirms();
+    void lateBrokerIsWaitedFor_data();
+    void lateBrokerIsWaitedFor();
+    void receiverTakesACommandOnce();
     void arrivalOfAReceiverIsAnnounced();
     void persistentReceiverGetsWhatCameWhileItWasAway_data();
     void persistentReceiverGetsWhatCameWhileItWasAway();
@@ -178,27 +192,29 @@ void TestRelaydReconnect::clientStartedBeforeTheBrokerJoinsLater()
     QCOMPARE(SharedObjectsStorage().get(settings.name()), settings);
 }
 
-void TestRelaydReconnect::deliveryIsWhatTheBrokerSays_data()
+void TestRelaydReconnect::deliveryIsWhatTheReceiverConfirms_data()
 {
     QTest::addColumn<bool>("receiverListens");
     QTest::addColumn<int>("sender");
+    QTest::addColumn<bool>("sent");
     QTest::addColumn<bus::RelaydDelivery>("delivery");
 
-    QTest::newRow("receiver listens")
-            << true << int(ProgramSender) << bus::RelaydDelivery::Delivered;
+    QTest::newRow("receiver takes it")
+            << true << int(ProgramSender) << true << bus::RelaydDelivery::Delivered;
     // Taken by the broker and dropped: nobody would ever get it.
     QTest::newRow("nobody listens")
-            << false << int(ProgramSender) << bus::RelaydDelivery::NoReceiver;
+            << false << int(ProgramSender) << true << bus::RelaydDelivery::NoReceiver;
     QTest::newRow("access list keeps the sender out")
-            << true << int(OutsiderSender) << bus::RelaydDelivery::NotDelivered;
-    QTest::newRow("broker gone") << true << int(SenderWithoutBroker)
+            << true << int(OutsiderSender) << true << bus::RelaydDelivery::NotDelivered;
+    QTest::newRow("broker gone") << true << int(SenderWithoutBroker) << false
                                  << bus::RelaydDelivery::NotDelivered;
 }
 
-void TestRelaydReconnect::deliveryIsWhatTheBrokerSays()
+void TestRelaydReconnect::deliveryIsWhatTheReceiverConfirms()
 {
     QFETCH(bool, receiverListens);
     QFETCH(int, sender);
+    QFETCH(bool, sent);
     QFETCH(bus::RelaydDelivery, delivery);
 
     const QString outsider = QStringLiteral("relaydtest-outsider");
@@ -207,16 +223,13 @@ void TestRelaydReconnect::deliveryIsWhatTheBrokerSays()
     broker.addOutsider(outsider, outsiderPassword);
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     const QString name = QStringLiteral("relaydtest-printer");
-    std::unique_ptr<bus::RelaydMessageReciever> listening;
-    QList<RelaydCommand> arrived;
+    std::unique_ptr<RecordingReceiver> listening;
     if (receiverListens) {
         listening = receiver(name, false);
-        collectCommands(*listening, arrived);
-        QVERIFY(listening->open());
+        QVERIFY(listening);
         bus::RelaydQueryHandler probe(QStringLiteral("relaydtest-probe"));
         QVERIFY(probe.open());
-        QTRY_VERIFY_WITH_TIMEOUT((probe.deliverCommand(commandFor(name)), !arrived.isEmpty()),
-                                 BusWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Deliveries::probe(probe, *listening), BusWaitMs);
     }
 
     QTemporaryDir accounts;
@@ -227,12 +240,121 @@ void TestRelaydReconnect::deliveryIsWhatTheBrokerSays()
         environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(file));
     }
     bus::RelaydQueryHandler handler(QStringLiteral("relaydtest-sender"));
+    Deliveries deliveries(handler);
     QVERIFY(handler.open());
     if (sender == SenderWithoutBroker) {
         broker.stop();
         QTRY_VERIFY_WITH_TIMEOUT(!handler.isOpen(), BusWaitMs);
     }
-    QCOMPARE(handler.deliverCommand(commandFor(name)), delivery);
+    const RelaydCommand command = commandFor(name);
+    QCOMPARE(handler.deliverCommand(command), sent);
+    if (!sent)
+        return;
+    QTRY_COMPARE_WITH_TIMEOUT(deliveries.reports.size(), 1, BusWaitMs);
+    QCOMPARE(deliveries.reports.constFirst(), qMakePair(command.uid(), delivery));
+    if (listening)
+        QCOMPARE(listening->hasTaken(command.uid()), delivery == bus::RelaydDelivery::Delivered);
+}
+
+void TestRelaydReconnect::lateBrokerIsWaitedFor_data()
+{
+    QTest::addColumn<bool>("receiverConfirms");
+
+    QTest::newRow("receiver confirms") << true;
+    // It takes commands but never says so, as a program that hangs: the broker keeps what it
+    // did not acknowledge, and the broker's word alone is no delivery.
+    QTest::newRow("receiver says nothing") << false;
+}
+
+// A broker that hangs for longer than any wait of the sender's, its connections open: what
+// was sent meanwhile is taken late, once, and counts once the receiver confirms it. Before,
+// an acknowledgement later than 2 s counted as a loss, and the command went again as a new
+// one.
+void TestRelaydReconnect::lateBrokerIsWaitedFor()
+{
+    QFETCH(bool, receiverConfirms);
+
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    const QString name = QStringLiteral("relaydtest-printer");
+    const auto confirming = receiver(name, false);
+    QVERIFY(confirming);
+    bus::RelaydQueryHandler probe(QStringLiteral("relaydtest-probe"));
+    QVERIFY(probe.open());
+    QTRY_VERIFY_WITH_TIMEOUT(Deliveries::probe(probe, *confirming), BusWaitMs);
+    bus::RelaydQueryHandler handler(QStringLiteral("relaydtest-sender"));
+    Deliveries deliveries(handler);
+    QVERIFY(handler.open());
+    std::unique_ptr<bus::RelaydMessageReciever> silent;
+    QStringList silentlyTaken;
+    if (!receiverConfirms) {
+        confirming->close();
+        silent = std::make_unique<bus::RelaydMessageReciever>(name, true, QStringList());
+        QObject::connect(silent.get(), &bus::RelaydMessageReciever::messageArrived, silent.get(),
+                         [&silentlyTaken](const bus::RelaydMessage &message) {
+                             RelaydCommand command;
+                             if (message.readCommand(command))
+                                 silentlyTaken << command.uid();
+                         });
+        QVERIFY(silent->open());
+        QTRY_VERIFY_WITH_TIMEOUT(silent->isSubscribed(), BusWaitMs);
+    }
+
+    broker.pause();
+    const RelaydCommand command = commandFor(name);
+    QVERIFY(handler.deliverCommand(command));
+    // Sat out on purpose: longer than the sender's own waits.
+    QTest::qWait(3000);
+    QVERIFY(deliveries.reports.isEmpty());
+    broker.resume();
+
+    if (receiverConfirms) {
+        QTRY_COMPARE_WITH_TIMEOUT(deliveries.reports.size(), 1, BusWaitMs);
+        QCOMPARE(deliveries.reports.constFirst(),
+                 qMakePair(command.uid(), bus::RelaydDelivery::Delivered));
+        QVERIFY(confirming->hasTaken(command.uid()));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(silentlyTaken, QStringList {command.uid()}, BusWaitMs);
+    // Taken by the broker and routed, but not confirmed: no word until the connection
+    // breaks, which loses whatever the broker kept.
+    QTest::qWait(300);
+    QVERIFY(deliveries.reports.isEmpty());
+    broker.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(deliveries.reports.size(), 1, BusWaitMs);
+    QCOMPARE(deliveries.reports.constFirst(),
+             qMakePair(command.uid(), bus::RelaydDelivery::NotDelivered));
+}
+
+// What a receiver gets twice, because the broker gives it again what it had not
+// acknowledged or the sender sends it again for want of a confirmation, it takes once and
+// confirms each time.
+void TestRelaydReconnect::receiverTakesACommandOnce()
+{
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    const QString name = QStringLiteral("relaydtest-printer");
+    const auto printer = receiver(name, false);
+    QVERIFY(printer);
+    bus::RelaydQueryHandler probe(QStringLiteral("relaydtest-probe"));
+    QVERIFY(probe.open());
+    QTRY_VERIFY_WITH_TIMEOUT(Deliveries::probe(probe, *printer), BusWaitMs);
+    bus::RelaydQueryHandler handler(QStringLiteral("relaydtest-sender"));
+    Deliveries deliveries(handler);
+    QVERIFY(handler.open());
+
+    const RelaydCommand command = commandFor(name);
+    for (int copy = 1; copy <= 3; ++copy) {
+        QVERIFY(handler.deliverCommand(command));
+        QTRY_COMPARE_WITH_TIMEOUT(deliveries.reports.size(), copy, BusWaitMs);
+        QCOMPARE(deliveries.reports.constLast(),
+                 qMakePair(command.uid(), bus::RelaydDelivery::Delivered));
+    }
+    QVERIFY(printer->hasTaken(command.uid()));
+    // Another command is another uid.
+    const RelaydCommand next = commandFor(name);
+    QVERIFY(handler.deliverCommand(next));
+    QTRY_VERIFY_WITH_TIMEOUT(printer->hasTaken(next.uid()), BusWaitMs);
 }
 
 void TestRelaydReconnect::arrivalOfAReceiverIsAnnounced()
@@ -246,13 +368,18 @@ void TestRelaydReconnect::arrivalOfAReceiverIsAnnounced()
 
     const QString name = QStringLiteral("relaydtest-printer");
     const auto printer = receiver(name, true);
-    QVERIFY(printer->open());
+    QVERIFY(printer);
     QTRY_COMPARE_WITH_TIMEOUT(arrivals.count(), 1, BusWaitMs);
     QCOMPARE(arrivals.constFirst().constFirst().toString(), name);
-    // Once it arrived, a command to it is routed: it had subscribed before it announced itself.
+    // Once it arrived, a command to it is taken: it had subscribed before it announced itself.
     bus::RelaydQueryHandler sender(QStringLiteral("relaydtest-sender"));
+    Deliveries deliveries(sender);
     QVERIFY(sender.open());
-    QCOMPARE(sender.deliverCommand(commandFor(name)), bus::RelaydDelivery::Delivered);
+    const RelaydCommand command = commandFor(name);
+    QVERIFY(sender.deliverCommand(command));
+    QTRY_COMPARE_WITH_TIMEOUT(deliveries.reports.size(), 1, BusWaitMs);
+    QCOMPARE(deliveries.reports.constFirst(),
+             qMakePair(command.uid(), bus::RelaydDelivery::Delivered));
 
     // Back after the broker's restart: announced again.
     broker.stop();
@@ -277,45 +404,46 @@ void TestRelaydReconnect::persistentReceiverGetsWhatCameWhileItWasAway()
     const QString name = QStringLiteral("relaydtest-printer");
     MosquittoBroker broker;
     QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    QString firstId;
     {
         const auto first = receiver(name, persistent);
-        QList<RelaydCommand> arrived;
-        collectCommands(*first, arrived);
-        QVERIFY(first->open());
-        // Stable, so that the broker finds the session again after a restart of the program.
-        if (persistent)
-            QCOMPARE(first->clientId(), name + QStringLiteral(".msg"));
+        QVERIFY(first);
+        firstId = first->clientId();
         // Once a command has come, the broker holds the subscription.
         bus::RelaydQueryHandler sender(QStringLiteral("relaydtest-sender"));
         QVERIFY(sender.open());
-        QTRY_VERIFY_WITH_TIMEOUT((sender.deliverCommand(commandFor(name)), !arrived.isEmpty()),
-                                 BusWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(Deliveries::probe(sender, *first), BusWaitMs);
     }
     if (brokerRestarts) {
         broker.stop();
         QVERIFY2(broker.start(), qPrintable(broker.errorString()));
     }
     bus::RelaydQueryHandler sender(QStringLiteral("relaydtest-sender"));
+    Deliveries deliveries(sender);
     QVERIFY(sender.open());
     const RelaydCommand sent = commandFor(name);
-    // Kept for the session of a receiver that is away; dropped for one without a session.
-    QCOMPARE(sender.deliverCommand(sent),
-             persistent ? bus::RelaydDelivery::Delivered : bus::RelaydDelivery::NoReceiver);
-
-    const auto back = receiver(name, persistent);
-    QList<RelaydCommand> arrived;
-    collectCommands(*back, arrived);
-    QVERIFY(back->open());
-    const auto got = [&arrived, &sent] {
-        return std::any_of(arrived.cbegin(), arrived.cend(),
-                           [&sent](const RelaydCommand &c) { return c.uid() == sent.uid(); });
-    };
+    QVERIFY(sender.deliverCommand(sent));
     if (!persistent) {
-        QTest::qWait(500);
-        QVERIFY(!got());
+        // Dropped for a receiver without a session.
+        QTRY_COMPARE_WITH_TIMEOUT(deliveries.reports.size(), 1, BusWaitMs);
+        QCOMPARE(deliveries.reports.constFirst(),
+                 qMakePair(sent.uid(), bus::RelaydDelivery::NoReceiver));
         return;
     }
-    QTRY_VERIFY_WITH_TIMEOUT(got(), BusWaitMs);
+    // Kept for the session of a receiver that is away: nothing to report until it takes it.
+    QTest::qWait(300);
+    QVERIFY(deliveries.reports.isEmpty());
+
+    const auto back = receiver(name, persistent);
+    QVERIFY(back);
+    // Stable, so that the broker finds the session again after a restart of the program,
+    // and not to be guessed from the client's name, so that no other account takes it.
+    QCOMPARE(back->clientId(), firstId);
+    QVERIFY(firstId.startsWith(name + QStringLiteral(".msg.")));
+    QTRY_VERIFY_WITH_TIMEOUT(back->hasTaken(sent.uid()), BusWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(deliveries.reports.size(), 1, BusWaitMs);
+    QCOMPARE(deliveries.reports.constFirst(),
+             qMakePair(sent.uid(), bus::RelaydDelivery::Delivered));
 }
 
 void TestRelaydReconnect::failedRequestComesBackAtOnce_data()

@@ -137,8 +137,8 @@ private Q_SLOTS:
     void statusReadWaitsForTheCheck();
     void nullCheckIsIgnored();
     void receiptIsKeptUntilTheBusHasIt();
-    void receiptRoutedToNobodyWaitsForThePrintService_data();
-    void receiptRoutedToNobodyWaitsForThePrintService();
+    void receiptWaitsForThePrintService_data();
+    void receiptWaitsForThePrintService();
     void registeredCheckIsNotSentAgainAfterARestart();
     void receiptIsOwedUntilPrintedOrRefused();
     void stoppedClientSendsNothing();
@@ -827,13 +827,16 @@ void TestCheckRegistration::receiptIsKeptUntilTheBusHasIt()
     QCOMPARE(onDisk.value(QStringLiteral("answer")).toMap(),
              rig.server.answerTo(client.receiptIds.first()));
 
-    // The bus could not take it: the same receipt goes again, and again until it can.
+    // The bus could not take it: the same receipt goes again, and again until it can. The
+    // log says so once.
+    LogCapture log;
     client.executor.receiptDelivered(client.receiptIds.first(), NotDelivered);
     QTRY_COMPARE(client.printed.count(), 2);
     QCOMPARE(client.receiptIds.at(1), client.receiptIds.at(0));
     QCOMPARE(printedText(client.printed, 1), printedText(client.printed, 0));
     client.executor.receiptDelivered(client.receiptIds.first(), NotDelivered);
     QTRY_COMPARE(client.printed.count(), 3);
+    QCOMPARE(log.count(QStringLiteral("did not reach the bus")), 1);
     // The next check's receipt waits its turn behind the first.
     client.close(ServerRig::sale(QStringLiteral("next")));
     QCOMPARE(rig.server.registeredChecks().size(), 2);
@@ -852,26 +855,39 @@ void TestCheckRegistration::receiptIsKeptUntilTheBusHasIt()
     QCOMPARE(client.printed.count(), 4);
 }
 
-// Whom the bus announces while a receipt the broker routed to nobody waits.
+// Whom the bus announces while a receipt waits for the print service.
 enum Arrival { PrintServiceAfterTheReport, PrintServiceBeforeTheReport, AnotherClient, Nobody };
 
-void TestCheckRegistration::receiptRoutedToNobodyWaitsForThePrintService_data()
+// A receipt the broker routed to nobody, or one it took without a word from the print
+// service since: the broker's taking it is no delivery, since what it keeps for the print
+// service's session dies with it. Either waits for the print service.
+void TestCheckRegistration::receiptWaitsForThePrintService_data()
 {
+    QTest::addColumn<bool>("routedToNobody");
     QTest::addColumn<int>("arrival");
     QTest::addColumn<int>("retryMs");
     QTest::addColumn<bool>("sentAgain");
 
-    QTest::newRow("print service comes") << int(PrintServiceAfterTheReport) << Hours << true;
+    QTest::newRow("routed to nobody, print service comes")
+            << true << int(PrintServiceAfterTheReport) << Hours << true;
     // Its news and the broker's report travel apart: the news may come first.
-    QTest::newRow("print service came before the report")
-            << int(PrintServiceBeforeTheReport) << Hours << true;
-    QTest::newRow("another client comes") << int(AnotherClient) << Hours << false;
+    QTest::newRow("routed to nobody, print service came before the report")
+            << true << int(PrintServiceBeforeTheReport) << Hours << true;
+    QTest::newRow("routed to nobody, another client comes")
+            << true << int(AnotherClient) << Hours << false;
     // A print service that does not announce itself is still tried now and then.
-    QTest::newRow("nobody announces itself") << int(Nobody) << 50 << true;
+    QTest::newRow("routed to nobody, nobody announces itself")
+            << true << int(Nobody) << 200 << true;
+    QTest::newRow("unconfirmed, print service comes back")
+            << false << int(PrintServiceAfterTheReport) << Hours << true;
+    QTest::newRow("unconfirmed, another client comes")
+            << false << int(AnotherClient) << Hours << false;
+    QTest::newRow("unconfirmed, nobody comes") << false << int(Nobody) << 200 << true;
 }
 
-void TestCheckRegistration::receiptRoutedToNobodyWaitsForThePrintService()
+void TestCheckRegistration::receiptWaitsForThePrintService()
 {
+    QFETCH(bool, routedToNobody);
     QFETCH(int, arrival);
     QFETCH(int, retryMs);
     QFETCH(bool, sentAgain);
@@ -880,7 +896,7 @@ void TestCheckRegistration::receiptRoutedToNobodyWaitsForThePrintService()
     QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
     CheckSpool spool;
     ServerTimings timing = ServerRig::fastTiming();
-    timing.receiptRetryMs = retryMs;
+    timing.receiptConfirmMs = retryMs;
     ServerTimings::setCurrent(timing);
     const int owedBefore = OwedReceipts::count();
     Client client;
@@ -892,7 +908,8 @@ void TestCheckRegistration::receiptRoutedToNobodyWaitsForThePrintService()
 
     if (arrival == PrintServiceBeforeTheReport)
         client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
-    client.executor.receiptDelivered(id, NoReceiver);
+    if (routedToNobody)
+        client.executor.receiptDelivered(id, NoReceiver);
     if (arrival == PrintServiceAfterTheReport)
         client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
     else if (arrival == AnotherClient)
@@ -907,22 +924,35 @@ void TestCheckRegistration::receiptRoutedToNobodyWaitsForThePrintService()
         QCOMPARE(client.printed.count(), 1);
         return;
     }
-    QTRY_COMPARE(client.printed.count(), 2);
-    QCOMPARE(client.receiptIds.at(1), id);
+    QTRY_VERIFY(client.printed.count() >= 2);
     QCOMPARE(printedText(client.printed, 1), printedText(client.printed, 0));
-    // Routed to nobody once more: the log has said it already.
-    client.executor.receiptDelivered(id, NoReceiver);
-    client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
-    QTRY_COMPARE(client.printed.count(), 3);
-    QCOMPARE(log.count(QStringLiteral("reached no print service")), 1);
+    if (arrival == Nobody) {
+        // Again and again while nobody confirms it, each copy under its one id; the log
+        // says so once.
+        QTRY_VERIFY(client.printed.count() >= 4);
+        QCOMPARE(log.count(QStringLiteral("has not confirmed the receipt")), 1);
+    } else {
+        QCOMPARE(client.printed.count(), 2);
+        // Routed to nobody once more: the log has said it already.
+        client.executor.receiptDelivered(id, NoReceiver);
+        client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+        QCOMPARE(client.printed.count(), 3);
+    }
+    QCOMPARE(log.count(QStringLiteral("reached no print service")),
+             routedToNobody || arrival != Nobody ? 1 : 0);
+    QCOMPARE(QSet<QString>(client.receiptIds.cbegin(), client.receiptIds.cend()),
+             QSet<QString> {id});
 
+    // A confirmation of any copy settles it.
     client.executor.receiptDelivered(id, Delivered);
     QCOMPARE(client.executor.undeliveredReceipts(), 0);
     QCOMPARE(OwedReceipts::count(), owedBefore);
     QVERIFY(files(spool.pendingFolder()).isEmpty());
-    // The print service coming again sends nothing more.
+    // The print service coming again sends nothing more, nor does any wait.
+    const int printed = client.printed.count();
     client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
-    QCOMPARE(client.printed.count(), 3);
+    QTest::qWait(qMin(retryMs * 2, 500));
+    QCOMPARE(client.printed.count(), printed);
     QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 1);
 }
 

@@ -1,11 +1,10 @@
 // A bus client that does nothing but log in as every bus client does (RELAYD_ADDRESS and
-// the account RelaydAccount finds for the user it runs as) and put an object on the bus
-// and read it back, for tests that run it as other accounts of the computer.
+// the account RelaydAccount finds for the user it runs as) and load the fiscal core's
+// settings, which every account of the bus may read, for tests that run it as other
+// accounts of the computer.
 // Exit code: 0 when it did, 1 when the broker refused the login, 2 when neither came
 // about in time, 3 when the broker's socket is closed to it, 4 when the socket is closed
 // to it only because it lacks the group its account is a member of.
-
-#include "support/busobjects.h"
 
 #include "relayd/relaydobject.h"
 #include "relayd/relaydqueryhandler.h"
@@ -44,6 +43,7 @@ int main(int argc, char *argv[])
         case bus::RelaydFailure::None:
         case bus::RelaydFailure::BadAddress:
         case bus::RelaydFailure::NoBroker:
+        case bus::RelaydFailure::OldBroker:
             break;
         }
         if (deadline.hasExpired()) {
@@ -52,11 +52,11 @@ int main(int argc, char *argv[])
         }
         QThread::msleep(100);
     }
-    const bus::RelaydObject object = storedBusObject(
-            name, {{QStringLiteral("pid"), QCoreApplication::applicationPid()}}, name);
+    // Found or absent, the broker answered the load.
     bus::RelaydObject loaded;
-    if (!bus.publish(object) || !bus.loadObject(name, loaded) || loaded.uid() != object.uid()) {
-        QTextStream(stdout) << "logged in, but the object did not go round" << Qt::endl;
+    if (bus.load(QStringLiteral("settings.zunder"), loaded)
+        == bus::RelaydQueryHandler::LoadStatus::Failed) {
+        QTextStream(stdout) << "logged in, but the bus did not answer a load" << Qt::endl;
         return 2;
     }
     QTextStream(stdout) << "logged in" << Qt::endl;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "relayd/relaydcommand.h"
+#include "relayd/relaydmsgworker.h"
+
+#include <QList>
+
+// A receiver of commands in the test's own thread, as the print service takes its
+// receipts: the bus library hands it each command once and confirms those that ask for
+// it (RelaydQueryHandler::deliverCommand). It records what it is handed.
+class RecordingReceiver : public bus::RelaydMsgWorker
+{
+    Q_OBJECT
+public:
+    explicit RecordingReceiver(const QString &name, Options options = ProcessCommands);
+    ~RecordingReceiver() override;
+
+    // Connects in this thread; true once the broker has let it in.
+    bool open();
+    // Leaves the bus, as a program that ends.
+    void close();
+    // Every subscription is in place: what is sent to it from now on reaches it.
+    bool isSubscribed() const;
+    QString clientId() const;
+    // It was handed the command with this uid, once.
+    bool hasTaken(const QString &uid) const;
+
+    QList<bus::RelaydCommand> commands;
+
+protected:
+    void doProcessCommand(const bus::RelaydCommand &command) override;
+};
