@@ -206,6 +206,9 @@ void TestAccountNotices::reasonTellsWhatHelps_data()
     QTest::newRow("login refused") << RelaydFailure::LoginRefused << script << login;
     QTest::newRow("no broker") << RelaydFailure::NoBroker << start << script;
     QTest::newRow("bad address") << RelaydFailure::BadAddress << "RELAYD_ADDRESS" << start;
+    // It runs: starting it would not help, a newer one would.
+    QTest::newRow("broker too old")
+            << RelaydFailure::OldBroker << "apt-get install mosquitto" << start;
 }
 
 void TestAccountNotices::reasonTellsWhatHelps()

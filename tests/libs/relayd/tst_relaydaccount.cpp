@@ -824,7 +824,8 @@ void TestRelaydAccount::failureIsNamed_data()
     QTest::addColumn<bus::RelaydFailure>("failure");
 
     // address "broker": the broker's own; "listener": a port that takes the connection and
-    // never answers; "closed": a port nobody listens on. accountFile "programs": the
+    // never answers; "old broker": one that answers every login as a broker without MQTT 5;
+    // "closed": a port nobody listens on. accountFile "programs": the
     // account the broker knows; "wrong": its name with another password.
     QTest::newRow("admitted") << "broker"
                               << "programs" << bus::RelaydFailure::None;
@@ -838,6 +839,9 @@ void TestRelaydAccount::failureIsNamed_data()
                                     << "programs" << bus::RelaydFailure::NoBroker;
     QTest::newRow("no answer to the login") << "listener"
                                             << "programs" << bus::RelaydFailure::NoBroker;
+    // A broker older than MQTT 5 refuses the protocol, as MQTT 3.1.1 has it refuse one.
+    QTest::newRow("broker too old") << "old broker"
+                                    << "programs" << bus::RelaydFailure::OldBroker;
     QTest::newRow("malformed address") << "127.0.0.1"
                                        << "programs" << bus::RelaydFailure::BadAddress;
 }
@@ -852,7 +856,15 @@ void TestRelaydAccount::failureIsNamed()
 
     EnvironmentOverride environment;
     QTcpServer listener;
-    if (address == QLatin1String("listener") || address == QLatin1String("closed")) {
+    if (address == QLatin1String("old broker")) {
+        // CONNACK, remaining length 2, no session, "unacceptable protocol version".
+        connect(&listener, &QTcpServer::newConnection, &listener, [&listener] {
+            while (QTcpSocket *login = listener.nextPendingConnection())
+                login->write(QByteArray::fromHex("20020001"));
+        });
+    }
+    if (address == QLatin1String("listener") || address == QLatin1String("closed")
+        || address == QLatin1String("old broker")) {
         QVERIFY(listener.listen(QHostAddress::LocalHost));
         environment.set("RELAYD_ADDRESS", "127.0.0.1:" + QByteArray::number(listener.serverPort()));
         if (address == QLatin1String("closed"))

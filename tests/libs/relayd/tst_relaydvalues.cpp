@@ -1,4 +1,6 @@
 #include "relayd/loglinetext.h"
+#include "relayd/relaydaccount.h"
+#include "relayd/relaydclientid.h"
 #include "relayd/relaydcommand.h"
 #include "relayd/relaydmetatypes.h"
 #include "relayd/relaydobject.h"
@@ -9,6 +11,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QtTest>
 
@@ -94,6 +97,8 @@ private Q_SLOTS:
     void topicNames();
     void presenceTopics_data();
     void presenceTopics();
+    void clientIdsCannotBeGuessed_data();
+    void clientIdsCannotBeGuessed();
 };
 
 void TestRelaydValues::commandRoundTrip_data()
@@ -112,6 +117,10 @@ void TestRelaydValues::commandRoundTrip_data()
     bare.setName(QStringLiteral("testCmd"));
     bare.genUid();
     QTest::newRow("no params, no time") << bare;
+
+    RelaydCommand confirmed = sampleCommand();
+    confirmed.setNeedAck(true);
+    QTest::newRow("to be confirmed") << confirmed;
 }
 
 void TestRelaydValues::commandRoundTrip()
@@ -194,6 +203,9 @@ void TestRelaydValues::malformedCommandIsRefused_data()
                               << "\"time\" is not an ISO 8601 time";
     QTest::newRow("numeric time") << withKey(good, "time", 1700000000)
                                   << "\"time\" has the wrong type";
+    // Left out by the senders that never ask for it, but a flag when it is there.
+    QTest::newRow("needAck as text")
+            << withKey(good, "needAck", QStringLiteral("yes")) << "\"needAck\" has the wrong type";
 }
 
 void TestRelaydValues::malformedCommandIsRefused()
@@ -479,6 +491,67 @@ void TestRelaydValues::presenceTopics()
     QCOMPARE(bus::RelaydTopic::kindOf(topic, &read),
              who.isEmpty() ? bus::RelaydTopic::Other : bus::RelaydTopic::Presence);
     QCOMPARE(read, who);
+}
+
+void TestRelaydValues::clientIdsCannotBeGuessed_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<bool>("persistent");
+    QTest::addColumn<QString>("logName");
+    // Whether two ids made alike are the same.
+    QTest::addColumn<bool>("stable");
+
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    QTest::newRow("one run") << "user=kovar\npassword=secret\n"
+                             << false << QStringLiteral("zunder.msg.") + pid << false;
+    // Found again after a restart, by the account's programs only.
+    QTest::newRow("persistent session") << "user=kovar\npassword=secret\n"
+                                        << true << "zunder.msg" << true;
+    // A broker that takes anyone keeps nothing from anyone.
+    QTest::newRow("persistent, no account") << QString() << true << "zunder.msg" << true;
+}
+
+void TestRelaydValues::clientIdsCannotBeGuessed()
+{
+    QFETCH(QString, account);
+    QFETCH(bool, persistent);
+    QFETCH(QString, logName);
+    QFETCH(bool, stable);
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("relayd.account"));
+    if (!account.isEmpty()) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.setPermissions(QFile::ReadOwner)
+                && out.write(account.toUtf8()) > 0);
+    }
+    const bus::RelaydAccount read = bus::RelaydAccount::fromFile(file);
+    const auto make = [&] {
+        const QString name = QStringLiteral("zunder");
+        const QString role = QStringLiteral("msg");
+        return persistent ? bus::RelaydClientId::persistent(name, role, read)
+                          : bus::RelaydClientId::transient(name, role);
+    };
+    const bus::RelaydClientId first = make();
+    const bus::RelaydClientId second = make();
+    QCOMPARE(first.logName(), logName);
+    QCOMPARE(first.id() == second.id(), stable);
+    QCOMPARE(first.presenceKey() == second.presenceKey(), stable);
+    QVERIFY(first.id().startsWith(logName));
+    // 128 bits past the name, unless nothing could keep the id anyway.
+    QCOMPARE(first.id().size() - logName.size(), read.isValid() || !persistent ? 33 : 0);
+    QVERIFY(!first.presenceKey().contains(first.id()));
+    QVERIFY(!first.id().contains(first.presenceKey()));
+    if (persistent && read.isValid()) {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate)
+                && out.write("user=kovar\npassword=renewed\n") > 0);
+        out.close();
+        QVERIFY(bus::RelaydClientId::persistent(QStringLiteral("zunder"), QStringLiteral("msg"),
+                                                bus::RelaydAccount::fromFile(file))
+                        .id()
+                != first.id());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRelaydValues)

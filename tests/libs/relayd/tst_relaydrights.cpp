@@ -1,0 +1,350 @@
+// What each account of an installation reaches on the bus, by the access list the accounts
+// script writes: the accounts of the programs that serve the register, the profile owner's
+// and root's, reach all of it; a further desktop account reaches what its ventrix does, and
+// can neither take, read nor cause the loss of a receipt.
+
+#include "deployedbroker.h"
+#include "testbusclient.h"
+
+#include "relayd/relaydaddress.h"
+#include "relayd/relaydqueryhandler.h"
+#include "relayd/relaydtopic.h"
+#include "relayd/sharedobjectsstorage.h"
+#include "support/environmentoverride.h"
+#include "support/privateetcprocess.h"
+#include "support/recordingreceiver.h"
+
+#include <QDeadlineTimer>
+#include <QtTest>
+
+#include <mosquitto.h>
+#include <mqtt_protocol.h>
+#include <pwd.h>
+#include <unistd.h>
+
+using bus::RelaydCommand;
+
+namespace {
+
+constexpr int BusWaitMs = 10000;
+
+// The profile's owner, whose programs serve the register, and a further desktop user.
+const QString DesktopUser = QStringLiteral("nobody");
+const QString FurtherUser = QStringLiteral("daemon");
+const QString PrintService = QStringLiteral("printservice");
+
+RelaydCommand receipt(const QString &sender)
+{
+    RelaydCommand command;
+    command.setName(QStringLiteral("print"));
+    command.setSender(sender);
+    command.setReciever(PrintService);
+    command.setDateTime(QDateTime::currentDateTime());
+    command.setIsLogged(false);
+    command.genUid();
+    return command;
+}
+
+// A bare MQTT 5 client of an account the broker knows, as its owner could run one with
+// whatever client id it likes: it says what the broker answered to each thing it tried.
+class Stranger
+{
+public:
+    explicit Stranger(const QString &accountFile)
+    {
+        QFile file(accountFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            for (const QByteArray &line : file.readAll().split('\n')) {
+                if (line.startsWith("user="))
+                    m_user = line.mid(5);
+                else if (line.startsWith("password="))
+                    m_password = line.mid(9);
+            }
+        }
+    }
+    ~Stranger() { disconnect(); }
+
+    // Logs in under the client id, asking for the session the broker keeps under it; true
+    // when the broker let it in.
+    bool connect(const QString &clientId)
+    {
+        disconnect();
+        m_clientId = clientId;
+        m_client = mosquitto_new(clientId.toUtf8().constData(), false, this);
+        mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+        mosquitto_connect_v5_callback_set(m_client, &Stranger::onConnect);
+        mosquitto_message_v5_callback_set(m_client, &Stranger::onMessage);
+        mosquitto_publish_v5_callback_set(m_client, &Stranger::onPublish);
+        mosquitto_username_pw_set(m_client, m_user.constData(), m_password.constData());
+        mosquitto_property *properties = nullptr;
+        mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL, 3600);
+        const bus::RelaydAddress address = bus::RelaydAddress::fromEnvironment();
+        m_connack = -1;
+        const int result
+                = mosquitto_connect_bind_v5(m_client, QFile::encodeName(address.host()).constData(),
+                                            address.port(), 10, nullptr, properties);
+        mosquitto_property_free_all(&properties);
+        return result == MOSQ_ERR_SUCCESS && serveUntil([this] { return m_connack >= 0; })
+               && m_connack == 0;
+    }
+    // The broker handed it a session it kept under that id.
+    bool tookASession() const { return m_sessionPresent; }
+
+    bool subscribe(const QString &topic)
+    {
+        return mosquitto_subscribe(m_client, nullptr, topic.toUtf8().constData(), 1)
+               == MOSQ_ERR_SUCCESS;
+    }
+    // The broker's reason code for the message: 0 when it took it.
+    int publish(const QString &topic, const QByteArray &payload, bool retain = false)
+    {
+        int messageId = 0;
+        if (mosquitto_publish(m_client, &messageId, topic.toUtf8().constData(), payload.size(),
+                              payload.constData(), 1, retain)
+            != MOSQ_ERR_SUCCESS)
+            return -1;
+        return serveUntil([this, messageId] { return m_acknowledged.contains(messageId); })
+                       ? m_acknowledged.value(messageId)
+                       : -1;
+    }
+    // Everything the broker had for it has come: a marker on its own corner has come back.
+    bool sync()
+    {
+        const QString topic = bus::RelaydTopic::sync(m_clientId);
+        const QByteArray marker = QByteArray::number(++m_markers);
+        return subscribe(topic) && publish(topic, marker) == 0
+               && serveUntil([this, topic] { return m_topics.contains(topic); });
+    }
+    QStringList topicsSeen() const { return m_topics; }
+
+private:
+    void disconnect()
+    {
+        if (!m_client)
+            return;
+        mosquitto_disconnect(m_client);
+        mosquitto_destroy(m_client);
+        m_client = nullptr;
+    }
+
+    static void onConnect(mosquitto *, void *self, int result, int flags,
+                          const mosquitto_property *)
+    {
+        auto *stranger = static_cast<Stranger *>(self);
+        stranger->m_connack = result;
+        stranger->m_sessionPresent = (flags & 1) != 0;
+    }
+    static void onMessage(mosquitto *, void *self, const mosquitto_message *message,
+                          const mosquitto_property *)
+    {
+        static_cast<Stranger *>(self)->m_topics.append(QString::fromUtf8(message->topic));
+    }
+    static void onPublish(mosquitto *, void *self, int messageId, int reasonCode,
+                          const mosquitto_property *)
+    {
+        static_cast<Stranger *>(self)->m_acknowledged.insert(messageId, reasonCode);
+    }
+
+    bool serveUntil(const std::function<bool()> &done)
+    {
+        const QDeadlineTimer deadline(BusWaitMs);
+        while (!done() && !deadline.hasExpired()) {
+            if (mosquitto_loop(m_client, 100, 1) != MOSQ_ERR_SUCCESS)
+                break;
+        }
+        return done();
+    }
+
+    QByteArray m_user;
+    QByteArray m_password;
+    QString m_clientId;
+    mosquitto *m_client = nullptr;
+    int m_connack = -1;
+    bool m_sessionPresent = false;
+    int m_markers = 0;
+    QHash<int, int> m_acknowledged;
+    QStringList m_topics;
+};
+
+// What became of the commands a handler delivered.
+struct Deliveries
+{
+    explicit Deliveries(bus::RelaydQueryHandler &handler)
+    {
+        QObject::connect(&handler, &bus::RelaydQueryHandler::commandDelivered, &handler,
+                         [this](const QString &uid, bus::RelaydDelivery delivery) {
+                             reports.insert(uid, delivery);
+                         });
+    }
+    QHash<QString, bus::RelaydDelivery> reports;
+};
+
+} // namespace
+
+class TestRelaydRights : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void desktopAccountDoesWhatVentrixDoes();
+    void desktopAccountCannotTakeAReceipt();
+
+private:
+    QString accountFile(const QString &account);
+
+    QTemporaryDir m_copies;
+    std::unique_ptr<DeployedBroker> m_installed;
+    EnvironmentOverride m_environment;
+};
+
+void TestRelaydRights::initTestCase()
+{
+    if (::geteuid() != 0)
+        QSKIP("The accounts script gives files to other accounts: this needs root");
+    if (!::getpwnam("nobody") || !::getpwnam("daemon"))
+        QSKIP("This computer lacks the accounts nobody and daemon");
+    if (const QString problem = PrivateEtcProcess::unavailable(); !problem.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("The accounts script would change this computer's groups: ")
+                         + problem));
+    m_installed = std::make_unique<DeployedBroker>(QStringLiteral(KOVAR_DEPLOY_DIR));
+    QVERIFY2(m_installed->start(DesktopUser), qPrintable(m_installed->errorString()));
+    QVERIFY2(m_installed->runAccountsScript(DesktopUser,
+                                            {FurtherUser + QLatin1Char(':') + FurtherUser}),
+             qPrintable(m_installed->errorString()));
+    QVERIFY2(m_installed->restart(), qPrintable(m_installed->errorString()));
+    m_environment.set("RELAYD_ADDRESS", QFile::encodeName(m_installed->address()));
+    m_environment.set("ALLUSERSPROFILE", QFile::encodeName(m_installed->profile()));
+}
+
+QString TestRelaydRights::accountFile(const QString &account)
+{
+    const QString config = m_installed->profile() + QStringLiteral("/TELVO/.config/");
+    if (account == QLatin1String("kovar"))
+        return config + QStringLiteral("relayd.account");
+    const QString file
+            = account == DesktopUser
+                      ? config + QStringLiteral("relayd.%1.account").arg(account)
+                      : m_installed->profile()
+                                + QStringLiteral("/relayd/relayd.%1.account").arg(account);
+    // The programs of this test run as root, who takes no other account's file: the same
+    // account in a file of root's.
+    const QString copy = m_copies.filePath(account + QStringLiteral(".account"));
+    if (!QFile::exists(copy)
+        && (!QFile::copy(file, copy)
+            || !QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner)))
+        qWarning().noquote() << "Cannot copy" << file;
+    return copy;
+}
+
+// The further desktop user's ventrix asks the fiscal core, takes its answers, and reads and
+// writes the fiscal core's settings.
+void TestRelaydRights::desktopAccountDoesWhatVentrixDoes()
+{
+    EnvironmentOverride environment;
+    environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(accountFile(DesktopUser)));
+    TestBusClient core(QStringLiteral("zunder"));
+    QVERIFY(core.start());
+    QTRY_VERIFY_WITH_TIMEOUT(core.isOpen(), BusWaitMs);
+
+    environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(accountFile(FurtherUser)));
+    TestBusClient ventrix(QStringLiteral("ventrix"));
+    QVERIFY(ventrix.start());
+    QTRY_VERIFY_WITH_TIMEOUT(ventrix.isOpen(), BusWaitMs);
+    RelaydCommand ping = ventrix.ping(QStringLiteral("zunder"));
+    ping.setNeedAnswer(true);
+    Q_EMIT ventrix.sendCommand(ping);
+    QTRY_VERIFY_WITH_TIMEOUT(bus::SharedObjectsStorage().containsAnswer(ping.uid()), BusWaitMs);
+
+    const bus::RelaydObject settings
+            = makeObject(QStringLiteral("settings.zunder"),
+                         {{QStringLiteral("hostRs"), QStringLiteral("COM21")}});
+    QVERIFY(ventrix.publishNow(settings));
+    bus::RelaydObject loaded;
+    QVERIFY(core.loadNow(settings.name(), loaded));
+    QCOMPARE(loaded, settings);
+}
+
+// It cannot read the print service's receipts, confirm one in the print service's name,
+// announce itself as the print service, take the print service's session or throw it off
+// the bus: every receipt reaches the print service once, and counts as delivered only
+// then.
+void TestRelaydRights::desktopAccountCannotTakeAReceipt()
+{
+    EnvironmentOverride environment;
+    environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(accountFile(DesktopUser)));
+    auto printService = std::make_unique<RecordingReceiver>(
+            PrintService, bus::RelaydMsgWorker::PersistentSession);
+    QVERIFY(printService->open());
+    QTRY_VERIFY_WITH_TIMEOUT(printService->isSubscribed(), BusWaitMs);
+    environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(accountFile(QStringLiteral("kovar"))));
+    bus::RelaydQueryHandler kovar(QStringLiteral("zunder"));
+    Deliveries deliveries(kovar);
+    QVERIFY(kovar.open());
+
+    Stranger stranger(accountFile(FurtherUser));
+    QVERIFY(stranger.connect(QStringLiteral("stranger")));
+    QVERIFY(stranger.subscribe(QStringLiteral("relayd/#")));
+    QVERIFY(stranger.sync());
+
+    const RelaydCommand first = receipt(QStringLiteral("zunder"));
+    QVERIFY(kovar.deliverCommand(first));
+    QTRY_COMPARE_WITH_TIMEOUT(
+            deliveries.reports.value(first.uid(), bus::RelaydDelivery::NotDelivered),
+            bus::RelaydDelivery::Delivered, BusWaitMs);
+
+    // The print service away, the broker keeping its session and the next receipt in it.
+    printService.reset();
+    const RelaydCommand kept = receipt(QStringLiteral("zunder"));
+    QVERIFY(kovar.deliverCommand(kept));
+
+    const int notAuthorised = MQTT_RC_NOT_AUTHORIZED;
+    // Its confirmation, its presence, and an answer of the fiscal core's to ventrix.
+    QCOMPARE(stranger.publish(bus::RelaydTopic::ack(QStringLiteral("zunder")), kept.uid().toUtf8()),
+             notAuthorised);
+    QCOMPARE(stranger.publish(bus::RelaydTopic::presence(PrintService, QStringLiteral("forged")),
+                              "online", true),
+             notAuthorised);
+    QCOMPARE(stranger.publish(bus::RelaydTopic::command(QStringLiteral("ventrix")), "{}"),
+             notAuthorised);
+    // Only ventrix may it announce.
+    QCOMPARE(stranger.publish(bus::RelaydTopic::presence(QStringLiteral("ventrix"),
+                                                         QStringLiteral("stranger")),
+                              QByteArray(), true),
+             0);
+    QVERIFY(stranger.sync());
+    const QStringList seen = stranger.topicsSeen();
+    QCOMPARE(seen.filter(QRegularExpression(QStringLiteral("^relayd/(cmd|ack)/"))), QStringList());
+    QVERIFY(deliveries.reports.value(kept.uid(), bus::RelaydDelivery::NotDelivered)
+            != bus::RelaydDelivery::Delivered);
+
+    // Every client id it can learn or guess of the print service: the name the print
+    // service's session once had, and the keys of its presence.
+    QStringList guesses {PrintService + QStringLiteral(".msg")};
+    const QString presence = bus::RelaydTopic::presence(PrintService, QString());
+    for (const QString &topic : seen.filter(presence))
+        guesses << topic.mid(presence.size())
+                << PrintService + QStringLiteral(".msg.") + topic.mid(presence.size());
+    guesses.removeDuplicates();
+    for (const QString &id : qAsConst(guesses)) {
+        QVERIFY2(stranger.connect(id), qPrintable(id));
+        QVERIFY2(!stranger.tookASession(), qPrintable(id));
+        QVERIFY(stranger.subscribe(bus::RelaydTopic::command(PrintService)));
+        QVERIFY(stranger.sync());
+    }
+    QCOMPARE(stranger.topicsSeen().filter(QRegularExpression(QStringLiteral("^relayd/(cmd|ack)/"))),
+             QStringList());
+
+    environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(accountFile(DesktopUser)));
+    RecordingReceiver back(PrintService, bus::RelaydMsgWorker::PersistentSession);
+    QVERIFY(back.open());
+    QTRY_VERIFY_WITH_TIMEOUT(back.hasTaken(kept.uid()), BusWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(
+            deliveries.reports.value(kept.uid(), bus::RelaydDelivery::NotDelivered),
+            bus::RelaydDelivery::Delivered, BusWaitMs);
+    QCOMPARE(back.commands.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestRelaydRights)
+#include "tst_relaydrights.moc"
