@@ -37,6 +37,23 @@ QStringList processArguments(qint64 pid)
     return arguments;
 }
 
+// Whether the process is there and has not ended. Its command line cannot tell: the kernel
+// shows it empty for a moment while the process becomes another program, as setpriv
+// becomes the relay, which takes longer on a busy computer.
+bool processLives(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // "<pid> (<name>) <state> ...": the name may hold anything, the state follows its end.
+    const QByteArray stat = file.readAll();
+    const int nameEnd = stat.lastIndexOf(')');
+    if (nameEnd < 0 || stat.size() < nameEnd + 3)
+        return false;
+    const char state = stat.at(nameEnd + 2);
+    return state != 'Z' && state != 'X';
+}
+
 } // namespace
 
 NullModemRelay::NullModemRelay(const QString &folder, const QString &portA, const QString &portB)
@@ -88,7 +105,7 @@ qint64 NullModemRelay::start() const
     }
     const QDeadlineTimer deadline(StartWaitMs);
     // Whatever took the rights first becomes the relay.
-    while (!processArguments(pid).isEmpty() && !linksPresent() && !deadline.hasExpired())
+    while (processLives(pid) && !linksPresent() && !deadline.hasExpired())
         QThread::msleep(PollMs);
     if (isRunning(pid) && linksPresent())
         return pid;
