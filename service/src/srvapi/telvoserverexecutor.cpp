@@ -764,8 +764,7 @@ void TelvoServerExecutor::tell(Receipt &receipt, WaitCause cause)
     case WaitCause::Unconfirmed:
         qWarning().noquote() << "The print service has not confirmed the receipt of the"
                                 " registered check"
-                             << id
-                             << "; it is kept and goes again until the print service takes it";
+                             << id << "yet: it goes again until the print service takes it";
         return;
     }
 }
