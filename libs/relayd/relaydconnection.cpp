@@ -6,7 +6,6 @@
 #include "relayd/relaydsocketaccess.h"
 #include "relayd/relaydtopic.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QFile>
