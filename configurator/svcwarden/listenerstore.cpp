@@ -1,5 +1,7 @@
 #include "svcwarden/listenerstore.h"
 
+#include "svcwarden/programaccount.h"
+
 #include "qtkit/listenerhandover.h"
 
 #include <QDebug>
@@ -46,10 +48,20 @@ ListenerStore::~ListenerStore()
     closeAll(m_kept);
 }
 
-bool ListenerStore::open(QString *error)
+bool ListenerStore::open(uid_t owner, QString *error)
 {
     closeHandOver();
     started();
+    if (owner != m_owner && !m_kept.empty()) {
+        qInfo().noquote() << QStringLiteral("%1 runs as %2 now: the listening sockets that its "
+                                            "runs as %3 handed over are closed")
+                                     .arg(m_name, ProgramAccount::describe(owner),
+                                          ProgramAccount::describe(m_owner));
+        closeAll(m_kept);
+        m_kept.clear();
+        m_handed = 0;
+    }
+    m_owner = owner;
     // Sequenced packets: one message is one whole set, never a part of one.
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) {

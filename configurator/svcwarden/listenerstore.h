@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include <sys/types.h>
+
 class QSocketNotifier;
 
 namespace svcwarden {
@@ -18,7 +20,9 @@ namespace svcwarden {
 // that connect meanwhile wait in their backlog. Each start of the program gets both. A set
 // handed over replaces what was kept; a set that holds anything else than listening stream
 // sockets, or more than qtkit::ListenerHandOver::MaxSockets, is refused whole and what was
-// kept stays.
+// kept stays. What a run handed over is its account's: a run of another account does not
+// get it (a program of the first account may hold a copy and take the clients of the
+// second), and it goes.
 class ListenerStore : public QObject
 {
     Q_OBJECT
@@ -27,9 +31,9 @@ public:
     ListenerStore(const QString &name, const std::vector<int> &held, QObject *parent = nullptr);
     ~ListenerStore() override;
 
-    // A hand-over socket for the program's next run, whose end for the program is
-    // programEnd(); false, with the reason in error, when there can be none.
-    bool open(QString *error);
+    // A hand-over socket for the program's next run, which runs as owner, whose end for the
+    // program is programEnd(); false, with the reason in error, when there can be none.
+    bool open(uid_t owner, QString *error);
     int programEnd() const { return m_programEnd; }
     // The program has its end now (or did not start): the warden's copy goes.
     void started();
@@ -51,6 +55,8 @@ private:
     int m_programEnd = -1;
     QPointer<QSocketNotifier> m_notifier;
     std::vector<int> m_kept;
+    // The account of the runs whose sets are kept.
+    uid_t m_owner = uid_t(-1);
     // How many the last set held, systemd's included.
     int m_handed = 0;
 };

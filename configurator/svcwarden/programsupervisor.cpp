@@ -129,7 +129,7 @@ void ProgramSupervisor::start(Entry *entry)
     auto *process = new AccountProcess(*account, program.workDir, this);
     entry->process = process;
     QString noHandOver;
-    if (!entry->listeners->open(&noHandOver))
+    if (!entry->listeners->open(entry->owner, &noHandOver))
         qWarning().noquote() << QStringLiteral("%1 is started without a way to hand its listening "
                                                "sockets over: %2")
                                         .arg(program.name, noHandOver);

@@ -177,6 +177,17 @@ struct SupervisorRig
         return true;
     }
 
+    // The queue as the account's file, as svcwarden reads it.
+    bool runAs(const QStringList &action, const QString &account)
+    {
+        ServiceQueue queue;
+        QString error;
+        if (!probe.writeQueue(action, account) || !queue.read(probe.queuePath(), &error))
+            return false;
+        supervisor.run(queue);
+        return true;
+    }
+
     // Kills the probe as a crash would and waits until the supervisor knows it has ended.
     bool killProbe(const QMultiMap<QString, QString> &record)
     {
@@ -202,6 +213,7 @@ private Q_SLOTS:
     void handedListenersHoldThePortUntilTheNextRun();
     void keptListenersStayWhileTheQueueDoesNotRunTheProgram_data();
     void keptListenersStayWhileTheQueueDoesNotRunTheProgram();
+    void keptListenersGoWhenTheQueueChangesHands();
     void systemdsSocketsOutliveTheWardenAndItsProgram();
     void onlyListeningStreamSocketsAreKept_data();
     void onlyListeningStreamSocketsAreKept();
@@ -316,6 +328,26 @@ void TestSvcwardenHandover::keptListenersStayWhileTheQueueDoesNotRunTheProgram()
     const QMultiMap<QString, QString> record = rig.probe.nextRecord();
     QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(port));
     QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), QStringLiteral("1"));
+}
+
+// What a run handed over is its account's: a program of that account may hold a copy of a
+// socket and take the clients that come to it. After the queue changed hands, the run of
+// the new owner gets none of it, and the port is free for it to listen on.
+void TestSvcwardenHandover::keptListenersGoWhenTheQueueChangesHands()
+{
+    if (::geteuid() != 0)
+        QSKIP("Giving the queue to another account takes root");
+    SupervisorRig rig;
+    QVERIFY(rig.probe.make());
+    const quint16 port = freePort();
+    QVERIFY(rig.runAs({QStringLiteral("listen"), QString::number(port)}, QString()));
+    QCOMPARE(rig.probe.nextRecord().value(QStringLiteral("handed")), QStringLiteral("yes"));
+
+    QVERIFY(rig.runAs({QStringLiteral("listen"), QString::number(port)}, QStringLiteral("nobody")));
+    const QMultiMap<QString, QString> record = rig.probe.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), QStringLiteral("-"));
+    QCOMPARE(record.value(QStringLiteral("listening")), QString::number(port));
+    QCOMPARE(record.value(QStringLiteral("handed")), QStringLiteral("yes"));
 }
 
 void TestSvcwardenHandover::onlyListeningStreamSocketsAreKept_data()
