@@ -233,6 +233,8 @@ private Q_SLOTS:
     void installRefusesAnAccount();
     void installSaysWhyWithItsExitCode_data();
     void installSaysWhyWithItsExitCode();
+    void installHoldsTheRegisterPortFirst_data();
+    void installHoldsTheRegisterPortFirst();
 };
 
 void TestSvcwarden::init()
@@ -907,6 +909,87 @@ void TestSvcwarden::installSaysWhyWithItsExitCode()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), int(code));
     QVERIFY(QString::fromLocal8Bit(program.readAllStandardError()).contains(said));
+}
+
+void TestSvcwarden::installHoldsTheRegisterPortFirst_data()
+{
+    // What systemctl answers: the register's socket units that are active, svcwarden's
+    // state, and the exit code of starting the default port's unit.
+    QTest::addColumn<QString>("holding");
+    QTest::addColumn<QString>("warden");
+    QTest::addColumn<int>("unitStart");
+    // What systemctl is told after it has read the units and been asked what holds a
+    // register port.
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<ServiceInstallCode>("code");
+    QTest::addColumn<QString>("said");
+
+    const QString show = QStringLiteral("show --property=ActiveState --value svcwarden.service");
+    const QString startUnit = QStringLiteral("enable --now svcwarden-register@3333.socket");
+    const QString enable = QStringLiteral("enable svcwarden.service");
+    const QString stop = QStringLiteral("stop svcwarden.service");
+    const QString start = QStringLiteral("start svcwarden.service");
+    QTest::newRow("a new install")
+            << QString() << "inactive" << 0 << QStringList {show, startUnit, enable}
+            << ServiceInstallCode::Installed
+            << "svcwarden-register@3333.socket holds the register port from then on";
+    // Its kovar listens on the port itself, beside which the unit cannot.
+    QTest::newRow("an earlier install without the socket units")
+            << QString() << "active" << 0 << QStringList {show, stop, startUnit, start, enable}
+            << ServiceInstallCode::Installed << "was stopped for it and runs again";
+    QTest::newRow("the port held by another program")
+            << QString() << "active" << 1 << QStringList {show, stop, startUnit, start}
+            << ServiceInstallCode::NotTaken << "svcwarden runs again as it did";
+    // Run again after the shop moved the register to another port: that one stays.
+    QTest::newRow("a unit holds a register port already")
+            << "svcwarden-register@4444.socket loaded active listening The register port\n"
+            << "active" << 0 << QStringList {enable} << ServiceInstallCode::Installed
+            << "svcwarden-register@4444.socket holds the register port as it did";
+}
+
+void TestSvcwarden::installHoldsTheRegisterPortFirst()
+{
+    QFETCH(QString, holding);
+    QFETCH(QString, warden);
+    QFETCH(int, unitStart);
+    QFETCH(QStringList, told);
+    QFETCH(ServiceInstallCode, code);
+    QFETCH(QString, said);
+    if (::geteuid() != 0)
+        QSKIP("Installing the units takes root");
+    CommandStandIn systemctl(QStringLiteral("systemctl"));
+    QVERIFY2(systemctl.isReady(), qPrintable(systemctl.errorString()));
+    systemctl.putFirstOnPath();
+    const QStringList list {
+            QStringLiteral("list-units"), QStringLiteral("--state=active"),
+            QStringLiteral("--plain"),    QStringLiteral("--no-legend"),
+            QStringLiteral("--no-pager"), QStringLiteral("svcwarden-register*@*.socket")};
+    systemctl.script(list, {{holding}});
+    systemctl.script(QStringLiteral("show --property=ActiveState --value svcwarden.service")
+                             .split(QLatin1Char(' ')),
+                     {{warden + QLatin1Char('\n')}});
+    systemctl.script(
+            QStringLiteral("enable --now svcwarden-register@3333.socket").split(QLatin1Char(' ')),
+            {{QString(), unitStart, 0, QString(),
+              unitStart == 0 ? QString() : QStringLiteral("Job failed.")}});
+    QTemporaryDir units;
+    QTemporaryDir systemd;
+    QVERIFY(units.isValid() && systemd.isValid());
+
+    QString message;
+    QCOMPARE(svcwarden::UnitInstaller(units.path(), systemd.path())
+                     .install(QStringLiteral("/opt/kassa/svcwarden"),
+                              units.filePath(QStringLiteral("services.q")), QString(), QString(),
+                              &message),
+             code);
+
+    QVERIFY2(message.contains(said), qPrintable(message));
+    QStringList calls;
+    for (const QStringList &call : systemctl.calls())
+        calls << call.join(QLatin1Char(' '));
+    QCOMPARE(calls.mid(0, 2),
+             (QStringList {QStringLiteral("daemon-reload"), list.join(QLatin1Char(' '))}));
+    QCOMPARE(calls.mid(2), told);
 }
 
 QTEST_GUILESS_MAIN(TestSvcwarden)
