@@ -26,6 +26,8 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +200,30 @@ struct RestartRig
     QSignalSpy restarts {&supervisor, &ProgramSupervisor::restartScheduled};
 };
 
+// A program that finds its kernel without IPv6, as systemd looks: in a mount namespace of
+// its own, its /proc/net, where the kernel's IPv6 would show, is empty. Takes root.
+class WithoutIpv6Process : public QProcess
+{
+public:
+    explicit WithoutIpv6Process(bool hidden)
+        : m_hidden(hidden)
+    { }
+
+protected:
+    void setupChildProcess() override
+    {
+        // The child's own /proc/self is the program's after exec.
+        if (m_hidden
+            && (::unshare(CLONE_NEWNS) != 0
+                || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("none", "/proc/self/net", "tmpfs", 0, nullptr) != 0))
+            ::_exit(126);
+    }
+
+private:
+    bool m_hidden;
+};
+
 } // namespace
 
 class TestSvcwarden : public QObject
@@ -229,6 +255,7 @@ private Q_SLOTS:
     void programOthersCouldHaveChangedIsRefused();
 
     void unitRunsTheProgramWithItsQueue();
+    void unitsAreWhatSystemdReads_data();
     void unitsAreWhatSystemdReads();
     void installRefusesAnAccount();
     void installSaysWhyWithItsExitCode_data();
@@ -823,13 +850,25 @@ void TestSvcwarden::unitRunsTheProgramWithItsQueue()
     QVERIFY(unit.contains(QStringLiteral("WantedBy=multi-user.target\n")));
 }
 
+void TestSvcwarden::unitsAreWhatSystemdReads_data()
+{
+    QTest::addColumn<bool>("ipv6");
+    QTest::newRow("this computer") << true;
+    // systemd leaves the IPv6 addresses out there, and the unit holds 127.0.0.1.
+    QTest::newRow("a kernel without IPv6") << false;
+}
+
 // Every unit as systemd reads it, without a word of complaint (an unknown setting is only
-// warned of, and left out), and the register port's sockets go to the queue's kovar.
+// warned of, and left out), also on a kernel without IPv6, and the register port's sockets
+// go to the queue's kovar.
 void TestSvcwarden::unitsAreWhatSystemdReads()
 {
+    QFETCH(bool, ipv6);
     const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
     if (analyze.isEmpty())
         QSKIP("This computer has no systemd-analyze");
+    if (!ipv6 && ::geteuid() != 0)
+        QSKIP("Hiding the kernel's IPv6 from systemd-analyze takes root");
     QTemporaryDir units;
     QVERIFY(units.isValid());
     const QMap<QString, QString> files = svcwarden::UnitInstaller::unitFiles(
@@ -846,7 +885,7 @@ void TestSvcwarden::unitsAreWhatSystemdReads()
     for (const QString &unit :
          {svcwarden::UnitInstaller::UNIT_NAME, QStringLiteral("svcwarden-register@3333.socket"),
           QStringLiteral("svcwarden-register-network@3333.socket")}) {
-        QProcess verify;
+        WithoutIpv6Process verify(!ipv6);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The folder, then systemd's own.
         environment.insert(QStringLiteral("SYSTEMD_UNIT_PATH"), units.path() + QLatin1Char(':'));
@@ -855,8 +894,13 @@ void TestSvcwarden::unitsAreWhatSystemdReads()
         QVERIFY(verify.waitForFinished(WaitMs));
         const QString said = QString::fromLocal8Bit(verify.readAllStandardError()
                                                     + verify.readAllStandardOutput());
-        QVERIFY2(verify.exitCode() == 0 && said.isEmpty(),
+        // Where ::1 is left out, systemd says so, and nothing else.
+        const QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList leftOut = lines.filter(QStringLiteral("IPv6"));
+        QVERIFY2(verify.exitCode() == 0 && lines.size() == leftOut.size(),
                  qPrintable(unit + QLatin1Char('\n') + said));
+        QCOMPARE(!leftOut.isEmpty(),
+                 !ipv6 && unit.startsWith(QLatin1String("svcwarden-register@")));
         if (unit.endsWith(QLatin1String(".socket"))) {
             const QString text = files.value(unit.section(QLatin1Char('@'), 0, 0)
                                              + QStringLiteral("@.socket"));
