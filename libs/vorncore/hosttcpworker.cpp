@@ -30,8 +30,24 @@ std::atomic<int> retryIntervalMs {HostTcpWorker::DefaultRetryIntervalMs};
 
 QString describe(const QHostAddress &address)
 {
-    return address == QHostAddress(QHostAddress::Any) ? QStringLiteral("every address")
-                                                      : address.toString();
+    return address == QHostAddress(QHostAddress::Any)
+                           || address == QHostAddress(QHostAddress::AnyIPv4)
+                   ? QStringLiteral("every address")
+                   : address.toString();
+}
+
+// What the register serves on: the loopback addresses, both of them where the computer has
+// IPv6, or every address.
+QList<QHostAddress> registerAddresses(bool network)
+{
+    const bool ipv6 = qtkit::ListeningSocket::hasIpv6();
+    if (!ipv6)
+        qInfo() << "This computer has no IPv6: register clients are served on IPv4 only";
+    if (network)
+        return {QHostAddress(ipv6 ? QHostAddress::Any : QHostAddress::AnyIPv4)};
+    if (!ipv6)
+        return {QHostAddress(QHostAddress::LocalHost)};
+    return {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)};
 }
 
 } // namespace
@@ -72,10 +88,7 @@ bool HostTcpWorker::doStart()
     FrTypeAndModes table;
     table.refresh();
     m_port = table.tcpPort();
-    m_addresses = table.tcpFromNetwork()
-                          ? QList<QHostAddress> {QHostAddress(QHostAddress::Any)}
-                          : QList<QHostAddress> {QHostAddress(QHostAddress::LocalHost),
-                                                 QHostAddress(QHostAddress::LocalHostIPv6)};
+    m_addresses = registerAddresses(table.tcpFromNetwork());
     // The sockets the services manager kept from the last run, with the clients that have
     // connected since in their backlog. Every one of the register's port is served: a
     // connection to an address reaches the socket of that very address before one of
@@ -177,8 +190,7 @@ void HostTcpWorker::addListener(int fd, const QString &how)
 {
     auto listener = std::make_unique<Listener>();
     listener->place = *qtkit::ListeningSocket::placeOf(fd);
-    listener->checksAddress = !m_addresses.contains(QHostAddress(QHostAddress::Any))
-                              && !m_addresses.contains(listener->place.address);
+    listener->checksAddress = !isWanted(listener->place.address);
     auto *server = new QTcpServer(this);
     // systemd's sockets block; clients are taken until none waits.
     const int flags = ::fcntl(fd, F_GETFL);
@@ -314,8 +326,7 @@ void HostTcpWorker::acceptClients(Listener *listener)
 bool HostTcpWorker::isWanted(const QHostAddress &local) const
 {
     for (const QHostAddress &address : m_addresses) {
-        if (address == QHostAddress(QHostAddress::Any)
-            || address.isEqual(local, QHostAddress::ConvertV4MappedToIPv4))
+        if (qtkit::ListeningSocket::Place {address, m_port}.reaches(local))
             return true;
     }
     return false;

@@ -23,8 +23,8 @@ namespace core {
 // 127.0.0.1 and ::1, since "localhost" may lead a client to either: a port left free on one
 // of them would be another account's to take, and the clients that reach it would be that
 // account's. It takes ::1 also while the computer has no such address yet, so that the port
-// is the register's there once it comes. An address whose port another program holds is
-// reported and tried again.
+// is the register's there once it comes; a computer without IPv6 at all has no ::1. An
+// address whose port another program holds is reported and tried again.
 //
 // Under a services manager that keeps listening sockets (see qtkit::KeptListeners) it takes
 // the sockets that the manager passed for its addresses and port, and hands the sockets it
@@ -114,7 +114,8 @@ private:
     // the register listens everywhere it should.
     std::vector<int> m_passed;
     quint16 m_port = 0;
-    // The addresses to serve clients on; QHostAddress::Any for every address.
+    // The addresses to serve clients on; QHostAddress::Any for every address (AnyIPv4 on a
+    // computer without IPv6).
     QList<QHostAddress> m_addresses;
     // The addresses whose failure has been told, until they are served.
     QList<QHostAddress> m_reported;
