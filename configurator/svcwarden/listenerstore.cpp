@@ -35,9 +35,11 @@ bool sameSocket(int one, int other)
 
 } // namespace
 
-ListenerStore::ListenerStore(const QString &name, const std::vector<int> &held, QObject *parent)
+ListenerStore::ListenerStore(const QString &name, const QString &heldName,
+                             const std::vector<int> &held, QObject *parent)
     : QObject(parent)
     , m_name(name)
+    , m_heldName(heldName)
     , m_held(held)
 { }
 
@@ -88,11 +90,17 @@ void ListenerStore::ended()
     closeHandOver();
 }
 
-std::vector<int> ListenerStore::passed() const
+qtkit::SocketActivation::Passed ListenerStore::passed() const
 {
-    std::vector<int> descriptors = m_held;
-    descriptors.insert(descriptors.end(), m_kept.cbegin(), m_kept.cend());
-    return descriptors;
+    qtkit::SocketActivation::Passed sockets;
+    sockets.descriptors = m_held;
+    sockets.descriptors.insert(sockets.descriptors.end(), m_kept.cbegin(), m_kept.cend());
+    for (size_t i = 0; i < m_held.size(); ++i)
+        sockets.names << m_heldName;
+    for (size_t i = 0; i < m_kept.size(); ++i)
+        sockets.names << QString::fromLatin1(qtkit::SocketActivation::KeptName);
+    sockets.handOver = m_programEnd;
+    return sockets;
 }
 
 void ListenerStore::closeHandOver()

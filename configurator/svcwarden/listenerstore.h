@@ -1,5 +1,7 @@
 #pragma once
 
+#include "qtkit/socketactivation.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,22 +29,24 @@ class ListenerStore : public QObject
 {
     Q_OBJECT
 public:
-    // name: the program's, for the log; held: what systemd passed for it.
-    ListenerStore(const QString &name, const std::vector<int> &held, QObject *parent = nullptr);
+    // name: the program's, for the log; held: what systemd passed for it, under the name
+    // systemd gave them.
+    ListenerStore(const QString &name, const QString &heldName, const std::vector<int> &held,
+                  QObject *parent = nullptr);
     ~ListenerStore() override;
 
     // A hand-over socket for the program's next run, which runs as owner, whose end for the
-    // program is programEnd(); false, with the reason in error, when there can be none.
+    // program passed() carries; false, with the reason in error, when there can be none.
     bool open(uid_t owner, QString *error);
-    int programEnd() const { return m_programEnd; }
     // The program has its end now (or did not start): the warden's copy goes.
     void started();
     // The program's run is over: what it handed last is taken, what it hands afterwards
     // not.
     void ended();
 
-    // What the program's next start is passed: systemd's sockets, then those kept.
-    std::vector<int> passed() const;
+    // What the program's next start is passed: systemd's sockets under their name, then
+    // those kept under qtkit::SocketActivation::KeptName, and its end of the hand-over socket.
+    qtkit::SocketActivation::Passed passed() const;
 
 private:
     void receive();
@@ -50,6 +54,7 @@ private:
     void replace(std::vector<int> descriptors);
 
     QString m_name;
+    QString m_heldName;
     std::vector<int> m_held;
     int m_wardenEnd = -1;
     int m_programEnd = -1;

@@ -1,5 +1,7 @@
 #include "qtkit/registersocketunits.h"
 
+#include <QStringList>
+
 namespace qtkit {
 
 namespace {
@@ -7,6 +9,15 @@ namespace {
 const QString LoopbackPrefix = QStringLiteral("svcwarden-register@");
 const QString NetworkPrefix = QStringLiteral("svcwarden-register-network@");
 const QString Suffix = QStringLiteral(".socket");
+
+QString commands(const QString &action, const std::vector<RegisterSocketUnits::Unit> &units)
+{
+    QStringList names;
+    for (const RegisterSocketUnits::Unit &unit : units)
+        names << RegisterSocketUnits::name(unit);
+    return QStringLiteral("sudo systemctl %1 --now %2 && sudo systemctl restart svcwarden")
+            .arg(action, names.join(QLatin1Char(' ')));
+}
 
 } // namespace
 
@@ -23,6 +34,16 @@ QString RegisterSocketUnits::templateName(bool network)
 QString RegisterSocketUnits::pattern()
 {
     return QStringLiteral("svcwarden-register*@*") + Suffix;
+}
+
+QString RegisterSocketUnits::enableCommand(const Unit &unit)
+{
+    return commands(QStringLiteral("enable"), {unit});
+}
+
+QString RegisterSocketUnits::disableCommand(const std::vector<Unit> &units)
+{
+    return commands(QStringLiteral("disable"), units);
 }
 
 } // namespace qtkit

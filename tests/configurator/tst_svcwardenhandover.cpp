@@ -243,8 +243,15 @@ public:
     // Tells it what systemctl would.
     void tell(const QByteArray &line) { m_unit.write(line + '\n'); }
 
-    // How many sockets it passes.
+    // How many sockets it passes, and their names as svcwarden passes them on.
     QString passed() const { return QString::number(m_passed); }
+    QString names() const
+    {
+        QStringList names;
+        for (int i = 0; i < m_passed; ++i)
+            names << QStringLiteral("probe");
+        return names.join(QLatin1Char(':'));
+    }
 
     ProbeRig probe;
     quint16 port = 0;
@@ -449,6 +456,7 @@ void TestSvcwardenHandover::systemdsSocketsOutliveTheWardenAndItsProgram()
     QMultiMap<QString, QString> record = unit.probe.nextRecord();
     QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(unit.port));
     QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), unit.passed());
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDNAMES")), unit.names());
     // What the program handed back is systemd's: it is not passed twice.
     QCOMPARE(::kill(pid_t(record.value(QStringLiteral("pid")).toLongLong()), SIGKILL), 0);
     record = unit.probe.nextRecord();

@@ -125,7 +125,9 @@ void TestListeners::passedSocketsAreTakenByTheProcessNamedOnly()
         environment.set(SocketActivation::CountVariable, "1");
         environment.set(SocketActivation::HandOverVariable, QByteArray::number(first + 1));
         Report found;
-        const std::vector<int> sockets = KeptListeners::take();
+        std::vector<int> sockets;
+        for (const KeptListeners::Socket &socket : KeptListeners::take())
+            sockets.push_back(socket.descriptor);
         found.taken = int(sockets.size());
         if (!sockets.empty())
             found.port = ListeningSocket::placeOf(sockets.front())->port;
