@@ -1,5 +1,6 @@
 #include "qtkit/registersocketunits.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace qtkit {
@@ -34,6 +35,18 @@ QString RegisterSocketUnits::templateName(bool network)
 QString RegisterSocketUnits::pattern()
 {
     return QStringLiteral("svcwarden-register*@*") + Suffix;
+}
+
+std::optional<RegisterSocketUnits::Unit> RegisterSocketUnits::parse(const QString &name)
+{
+    static const QRegularExpression form(
+            QStringLiteral("^svcwarden-register(-network)?@([1-9][0-9]{0,4})\\.socket$"));
+    const QRegularExpressionMatch match = form.match(name);
+    bool ok = false;
+    const uint port = match.captured(2).toUInt(&ok);
+    if (!match.hasMatch() || !ok || port > 65535)
+        return std::nullopt;
+    return Unit {quint16(port), match.capturedLength(1) > 0};
 }
 
 QString RegisterSocketUnits::enableCommand(const Unit &unit)

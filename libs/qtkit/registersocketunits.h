@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <vector>
 
 namespace qtkit {
@@ -34,6 +35,8 @@ public:
     static QString templateName(bool network);
     // Matches the names of all of them, as systemctl takes a pattern.
     static QString pattern();
+    // The unit of that name; nothing for any other name.
+    static std::optional<Unit> parse(const QString &name);
 
     // Starts the unit at once and at every start of the computer, and svcwarden again, which
     // passes the unit's sockets to kovar from then on.
