@@ -59,3 +59,21 @@ function(kovar_test name)
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTKIT_SYSTEM_CLOCK=fake;ALLUSERSPROFILE=${profile};KOVAR_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# kovar_test_without_ipv6(name [FUNCTIONS ...])
+# The test made by kovar_test once more, as "<name>_noipv6", on a computer whose kernel has
+# no IPv6: a shim preloaded into the test and every program it starts refuses IPv6 sockets.
+# FUNCTIONS, when given, are the test functions that run so.
+function(kovar_test_without_ipv6 name)
+    cmake_parse_arguments(ARG "" "" "FUNCTIONS" ${ARGN})
+    add_test(NAME ${name}_noipv6 COMMAND ${name} ${ARG_FUNCTIONS})
+    add_dependencies(${name} noipv6shim)
+    get_test_property(${name} LABELS labels)
+    get_test_property(${name} TIMEOUT timeout)
+    set(profile ${CMAKE_CURRENT_BINARY_DIR}/profile-${name}_noipv6)
+    # The sanitizers' runtime would refuse to come after the shim.
+    set_tests_properties(${name}_noipv6 PROPERTIES
+        LABELS "${labels}"
+        TIMEOUT ${timeout}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QTKIT_SYSTEM_CLOCK=fake;ALLUSERSPROFILE=${profile};KOVAR_BINARY_DIR=${PROJECT_BINARY_DIR};LD_PRELOAD=$<TARGET_FILE:noipv6shim>;ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:verify_asan_link_order=0")
+endfunction()

@@ -1,7 +1,5 @@
 #include "svcwarden/accountprocess.h"
 
-#include "qtkit/socketactivation.h"
-
 #include <QFile>
 
 #include <csignal>
@@ -20,6 +18,7 @@ using qtkit::SocketActivation;
 constexpr int FirstPassed = SocketActivation::FirstDescriptor;
 const QString ListenFds = QString::fromLatin1(SocketActivation::CountVariable);
 const QString ListenPid = QString::fromLatin1(SocketActivation::PidVariable);
+const QString ListenFdNames = QString::fromLatin1(SocketActivation::NamesVariable);
 const QString HandOver = QString::fromLatin1(SocketActivation::HandOverVariable);
 // Room for the digits of any process id.
 constexpr int PidDigits = 20;
@@ -83,18 +82,20 @@ AccountProcess::AccountProcess(const ProgramAccount &account, const QString &wor
     for (const QString &name : SocketActivation::variables())
         m_baseEnvironment.remove(name);
     setStandardInputFile(QProcess::nullDevice());
-    passDescriptors({}, -1);
+    passDescriptors({});
 }
 
-void AccountProcess::passDescriptors(const std::vector<int> &listeners, int handOver)
+void AccountProcess::passDescriptors(const SocketActivation::Passed &sockets)
 {
-    m_passed = listeners;
+    m_passed = sockets.descriptors;
     QProcessEnvironment environment = m_baseEnvironment;
-    if (!listeners.empty())
-        environment.insert(ListenFds, QString::number(listeners.size()));
-    if (handOver >= 0) {
+    if (!m_passed.empty()) {
+        environment.insert(ListenFds, QString::number(m_passed.size()));
+        environment.insert(ListenFdNames, sockets.names.join(QLatin1Char(':')));
+    }
+    if (sockets.handOver >= 0) {
         environment.insert(HandOver, QString::number(FirstPassed + int(m_passed.size())));
-        m_passed.push_back(handOver);
+        m_passed.push_back(sockets.handOver);
     }
     m_moving.assign(m_passed.size(), -1);
 

@@ -2,6 +2,8 @@
 
 #include "svcwarden/programaccount.h"
 
+#include "qtkit/socketactivation.h"
+
 #include <QByteArray>
 #include <QProcess>
 
@@ -29,10 +31,10 @@ public:
     AccountProcess(const ProgramAccount &account, const QString &workDir,
                    QObject *parent = nullptr);
 
-    // Passes listening sockets from descriptor 3 on (LISTEN_FDS, LISTEN_PID), and after
-    // them, when given, the program's end of its hand-over socket (see
+    // Passes listening sockets from descriptor 3 on (LISTEN_FDS, LISTEN_PID, LISTEN_FDNAMES),
+    // and after them, when given, the program's end of its hand-over socket (see
     // qtkit::SocketActivation). Before start(); the warden's descriptors stay its own.
-    void passDescriptors(const std::vector<int> &listeners, int handOver);
+    void passDescriptors(const qtkit::SocketActivation::Passed &sockets);
 
 protected:
     void setupChildProcess() override;

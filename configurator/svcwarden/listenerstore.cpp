@@ -1,5 +1,7 @@
 #include "svcwarden/listenerstore.h"
 
+#include "svcwarden/programaccount.h"
+
 #include "qtkit/listenerhandover.h"
 
 #include <QDebug>
@@ -33,9 +35,11 @@ bool sameSocket(int one, int other)
 
 } // namespace
 
-ListenerStore::ListenerStore(const QString &name, const std::vector<int> &held, QObject *parent)
+ListenerStore::ListenerStore(const QString &name, const QString &heldName,
+                             const std::vector<int> &held, QObject *parent)
     : QObject(parent)
     , m_name(name)
+    , m_heldName(heldName)
     , m_held(held)
 { }
 
@@ -46,10 +50,20 @@ ListenerStore::~ListenerStore()
     closeAll(m_kept);
 }
 
-bool ListenerStore::open(QString *error)
+bool ListenerStore::open(uid_t owner, QString *error)
 {
     closeHandOver();
     started();
+    if (owner != m_owner && !m_kept.empty()) {
+        qInfo().noquote() << QStringLiteral("%1 runs as %2 now: the listening sockets that its "
+                                            "runs as %3 handed over are closed")
+                                     .arg(m_name, ProgramAccount::describe(owner),
+                                          ProgramAccount::describe(m_owner));
+        closeAll(m_kept);
+        m_kept.clear();
+        m_handed = 0;
+    }
+    m_owner = owner;
     // Sequenced packets: one message is one whole set, never a part of one.
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, ends) != 0) {
@@ -76,11 +90,17 @@ void ListenerStore::ended()
     closeHandOver();
 }
 
-std::vector<int> ListenerStore::passed() const
+qtkit::SocketActivation::Passed ListenerStore::passed() const
 {
-    std::vector<int> descriptors = m_held;
-    descriptors.insert(descriptors.end(), m_kept.cbegin(), m_kept.cend());
-    return descriptors;
+    qtkit::SocketActivation::Passed sockets;
+    sockets.descriptors = m_held;
+    sockets.descriptors.insert(sockets.descriptors.end(), m_kept.cbegin(), m_kept.cend());
+    for (size_t i = 0; i < m_held.size(); ++i)
+        sockets.names << m_heldName;
+    for (size_t i = 0; i < m_kept.size(); ++i)
+        sockets.names << QString::fromLatin1(qtkit::SocketActivation::KeptName);
+    sockets.handOver = m_programEnd;
+    return sockets;
 }
 
 void ListenerStore::closeHandOver()

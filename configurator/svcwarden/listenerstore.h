@@ -1,10 +1,14 @@
 #pragma once
 
+#include "qtkit/socketactivation.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <vector>
+
+#include <sys/types.h>
 
 class QSocketNotifier;
 
@@ -18,27 +22,31 @@ namespace svcwarden {
 // that connect meanwhile wait in their backlog. Each start of the program gets both. A set
 // handed over replaces what was kept; a set that holds anything else than listening stream
 // sockets, or more than qtkit::ListenerHandOver::MaxSockets, is refused whole and what was
-// kept stays.
+// kept stays. What a run handed over is its account's: a run of another account does not
+// get it (a program of the first account may hold a copy and take the clients of the
+// second), and it goes.
 class ListenerStore : public QObject
 {
     Q_OBJECT
 public:
-    // name: the program's, for the log; held: what systemd passed for it.
-    ListenerStore(const QString &name, const std::vector<int> &held, QObject *parent = nullptr);
+    // name: the program's, for the log; held: what systemd passed for it, under the name
+    // systemd gave them.
+    ListenerStore(const QString &name, const QString &heldName, const std::vector<int> &held,
+                  QObject *parent = nullptr);
     ~ListenerStore() override;
 
-    // A hand-over socket for the program's next run, whose end for the program is
-    // programEnd(); false, with the reason in error, when there can be none.
-    bool open(QString *error);
-    int programEnd() const { return m_programEnd; }
+    // A hand-over socket for the program's next run, which runs as owner, whose end for the
+    // program passed() carries; false, with the reason in error, when there can be none.
+    bool open(uid_t owner, QString *error);
     // The program has its end now (or did not start): the warden's copy goes.
     void started();
     // The program's run is over: what it handed last is taken, what it hands afterwards
     // not.
     void ended();
 
-    // What the program's next start is passed: systemd's sockets, then those kept.
-    std::vector<int> passed() const;
+    // What the program's next start is passed: systemd's sockets under their name, then
+    // those kept under qtkit::SocketActivation::KeptName, and its end of the hand-over socket.
+    qtkit::SocketActivation::Passed passed() const;
 
 private:
     void receive();
@@ -46,11 +54,14 @@ private:
     void replace(std::vector<int> descriptors);
 
     QString m_name;
+    QString m_heldName;
     std::vector<int> m_held;
     int m_wardenEnd = -1;
     int m_programEnd = -1;
     QPointer<QSocketNotifier> m_notifier;
     std::vector<int> m_kept;
+    // The account of the runs whose sets are kept.
+    uid_t m_owner = uid_t(-1);
     // How many the last set held, systemd's included.
     int m_handed = 0;
 };

@@ -129,11 +129,11 @@ void ProgramSupervisor::start(Entry *entry)
     auto *process = new AccountProcess(*account, program.workDir, this);
     entry->process = process;
     QString noHandOver;
-    if (!entry->listeners->open(&noHandOver))
+    if (!entry->listeners->open(entry->owner, &noHandOver))
         qWarning().noquote() << QStringLiteral("%1 is started without a way to hand its listening "
                                                "sockets over: %2")
                                         .arg(program.name, noHandOver);
-    process->passDescriptors(entry->listeners->passed(), entry->listeners->programEnd());
+    process->passDescriptors(entry->listeners->passed());
     // The programs' own output goes where the manager's goes.
     process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setProgram(executable);
@@ -233,7 +233,8 @@ ListenerStore *ProgramSupervisor::listenersOf(const ServiceQueue::Program &progr
 {
     ListenerStore *&store = m_listeners[program.socketName()];
     if (!store)
-        store = new ListenerStore(program.name, m_held.value(program.socketName()), this);
+        store = new ListenerStore(program.name, program.socketName(),
+                                  m_held.value(program.socketName()), this);
     return store;
 }
 

@@ -28,10 +28,10 @@ class ListenerStore;
 // starts what it adds; a program whose row did not change runs on undisturbed. Programs are
 // stopped with SIGTERM and killed when they have not ended STOP_WAIT_MS later; a program
 // whose warden dies ends with it. The listening sockets that systemd passed to the warden for
-// a program (named after it, see qtkit::SocketActivation) and those the program hands over
-// (see ListenerStore) are passed to each of its starts, whoever the queue's owner is, and
-// held while the warden runs, also while the queue does not name the program: its port
-// stays taken in the other operating mode.
+// a program (named after it, see qtkit::SocketActivation) are passed to each of its starts,
+// whoever the queue's owner is, and those the program hands over (see ListenerStore) to its
+// starts as the same owner; both are held while the warden runs, also while the queue does
+// not name the program: its port stays taken in the other operating mode.
 class ProgramSupervisor : public QObject
 {
     Q_OBJECT

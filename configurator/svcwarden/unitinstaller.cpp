@@ -3,6 +3,10 @@
 #include "svcwarden/programsupervisor.h"
 
 #include "qtkit/fileconfighelper.h"
+#include "qtkit/registersocketunits.h"
+#include "qtkit/socketowner.h"
+#include "qtkit/useraccount.h"
+#include "qtsolutions/systemdservicebackend.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,8 +36,9 @@ QString quoted(QString text)
 
 const QString UnitInstaller::UNIT_NAME = QStringLiteral("svcwarden.service");
 
-UnitInstaller::UnitInstaller(const QString &unitFolder)
+UnitInstaller::UnitInstaller(const QString &unitFolder, const QString &systemdFolder)
     : m_unitFolder(unitFolder)
+    , m_systemdFolder(systemdFolder)
 { }
 
 ServiceInstallCode UnitInstaller::install(const QString &program, const QString &queuePath,
@@ -46,7 +51,7 @@ ServiceInstallCode UnitInstaller::install(const QString &program, const QString 
         return ServiceInstallCode::AccountGiven;
     }
     if (QStandardPaths::findExecutable(QStringLiteral("systemctl")).isEmpty()
-        || !QFileInfo(QStringLiteral("/run/systemd/system")).isDir()) {
+        || !QFileInfo(m_systemdFolder).isDir()) {
         *message = QStringLiteral("svcwarden cannot be installed: systemd does not run on this "
                                   "computer");
         return ServiceInstallCode::NoServicesManager;
@@ -69,17 +74,57 @@ ServiceInstallCode UnitInstaller::install(const QString &program, const QString 
             return ServiceInstallCode::NotWritten;
         }
     }
-    const QString socket
-            = QStringLiteral("svcwarden-register@%1.socket").arg(DEFAULT_REGISTER_PORT);
     // The socket first: it holds the port before svcwarden, and so kovar, runs.
-    if (!systemctl({QStringLiteral("daemon-reload")}, message)
-        || !systemctl({QStringLiteral("enable"), QStringLiteral("--now"), socket}, message)
-        || !systemctl({QStringLiteral("enable"), UNIT_NAME}, message))
+    if (!systemctl({QStringLiteral("daemon-reload")}, message) || !holdDefaultPort(message))
         return ServiceInstallCode::NotTaken;
-    *message = QStringLiteral("svcwarden is installed as %1 and starts with the computer; %2 "
-                              "holds the register port from then on")
-                       .arg(UNIT_NAME, socket);
+    const QString held = *message;
+    if (!systemctl({QStringLiteral("enable"), UNIT_NAME}, message))
+        return ServiceInstallCode::NotTaken;
+    *message = QStringLiteral("svcwarden is installed as %1 and starts with the computer; %2")
+                       .arg(UNIT_NAME, held);
     return ServiceInstallCode::Installed;
+}
+
+bool UnitInstaller::holdDefaultPort(QString *message) const
+{
+    using qtkit::RegisterSocketUnits;
+    SystemdServiceBackend systemd;
+    QString failure;
+    const QStringList holding = systemd.activeUnits(RegisterSocketUnits::pattern(), &failure);
+    if (!failure.isEmpty()) {
+        *message = QStringLiteral("svcwarden cannot be installed: %1").arg(failure);
+        return false;
+    }
+    if (!holding.isEmpty()) {
+        *message = QStringLiteral("%1 holds the register port as it did")
+                           .arg(holding.join(QStringLiteral(", ")));
+        return true;
+    }
+    const QString socket = RegisterSocketUnits::name({DEFAULT_REGISTER_PORT, false});
+    // An earlier install's kovar listens on the port itself, for as long as svcwarden runs.
+    const bool wardenRuns = systemd.state(UNIT_NAME, nullptr) == ServiceBackend::State::Running;
+    if (wardenRuns && !systemctl({QStringLiteral("stop"), UNIT_NAME}, message))
+        return false;
+    if (!systemctl({QStringLiteral("enable"), QStringLiteral("--now"), socket}, message)) {
+        const std::optional<uid_t> holder = qtkit::SocketOwner::listenerOf(
+                QStringLiteral("127.0.0.1"), quint16(DEFAULT_REGISTER_PORT));
+        if (holder)
+            *message += QStringLiteral("; a program of %1 holds the register port %2: end it "
+                                       "and run \"svcwarden -i '' ''\" again")
+                                .arg(qtkit::UserAccount::describe(*holder))
+                                .arg(DEFAULT_REGISTER_PORT);
+        QString ignored;
+        if (wardenRuns && systemctl({QStringLiteral("start"), UNIT_NAME}, &ignored))
+            *message += QStringLiteral("; svcwarden runs again as it did");
+        return false;
+    }
+    if (wardenRuns && !systemctl({QStringLiteral("start"), UNIT_NAME}, message))
+        return false;
+    *message = QStringLiteral("%1 holds the register port from then on").arg(socket);
+    if (wardenRuns)
+        *message += QStringLiteral(" (svcwarden, whose kovar listened on the port itself, was "
+                                   "stopped for it and runs again)");
+    return true;
 }
 
 QString UnitInstaller::unitText(const QString &program, const QString &queuePath,
@@ -126,7 +171,7 @@ QMap<QString, QString> UnitInstaller::unitFiles(const QString &program, const QS
                                    .arg(UNIT_NAME);
     return {
             {UNIT_NAME, unitText(program, queuePath, allUsersProfile)},
-            {QStringLiteral("svcwarden-register@.socket"),
+            {qtkit::RegisterSocketUnits::templateName(false),
              QStringLiteral(
                      "[Unit]\n"
                      "Description=The register port %i of the cash desk on 127.0.0.1 and ::1, "
@@ -139,7 +184,7 @@ QMap<QString, QString> UnitInstaller::unitFiles(const QString &program, const QS
                      // later): nobody else takes the port there once it comes.
                      "FreeBind=yes\n")
                      + common},
-            {QStringLiteral("svcwarden-register-network@.socket"),
+            {qtkit::RegisterSocketUnits::templateName(true),
              QStringLiteral("[Unit]\n"
                             "Description=The register port %i of the cash desk on every address, "
                             "held for kovar\n"

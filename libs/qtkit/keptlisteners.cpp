@@ -2,7 +2,6 @@
 
 #include "qtkit/listenerhandover.h"
 #include "qtkit/listeningsocket.h"
-#include "qtkit/socketactivation.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -19,20 +18,18 @@ struct Passed
 {
     QMutex mutex;
     bool adopted = false;
-    std::vector<int> listeners;
-    int handOver = -1;
+    SocketActivation::Passed sockets;
     // A failed hand-over is told of once.
     bool handOverFailed = false;
 
     // With the mutex held.
-    void replace(const std::vector<int> &descriptors, int channel)
+    void replace(const SocketActivation::Passed &passed)
     {
-        for (const int fd : listeners)
+        for (const int fd : sockets.descriptors)
             ::close(fd);
-        if (handOver >= 0)
-            ::close(handOver);
-        listeners = descriptors;
-        handOver = channel;
+        if (sockets.handOver >= 0)
+            ::close(sockets.handOver);
+        sockets = passed;
         handOverFailed = false;
         adopted = true;
     }
@@ -52,30 +49,32 @@ void KeptListeners::adopt()
     QMutexLocker locker(&state.mutex);
     if (state.adopted)
         return;
-    const SocketActivation::Passed sockets = SocketActivation::adopt();
-    state.replace(sockets.descriptors, sockets.handOver);
+    state.replace(SocketActivation::adopt());
 }
 
-void KeptListeners::adopt(const std::vector<int> &listeners, int handOver)
+void KeptListeners::adopt(const SocketActivation::Passed &sockets)
 {
     Passed &state = passed();
     QMutexLocker locker(&state.mutex);
-    state.replace(listeners, handOver);
+    state.replace(sockets);
 }
 
-std::vector<int> KeptListeners::take()
+std::vector<KeptListeners::Socket> KeptListeners::take()
 {
     adopt();
     Passed &state = passed();
     QMutexLocker locker(&state.mutex);
-    std::vector<int> taken;
-    for (const int fd : state.listeners) {
-        if (ListeningSocket::placeOf(fd))
-            taken.push_back(fd);
+    std::vector<Socket> taken;
+    const std::vector<int> &descriptors = state.sockets.descriptors;
+    for (size_t i = 0; i < descriptors.size(); ++i) {
+        if (ListeningSocket::placeOf(descriptors[i]))
+            taken.push_back({descriptors[i], state.sockets.names.value(int(i))
+                                                     != QLatin1String(SocketActivation::KeptName)});
         else
-            ::close(fd);
+            ::close(descriptors[i]);
     }
-    state.listeners.clear();
+    state.sockets.descriptors.clear();
+    state.sockets.names.clear();
     return taken;
 }
 
@@ -84,9 +83,9 @@ bool KeptListeners::keep(const std::vector<int> &descriptors)
     adopt();
     Passed &state = passed();
     QMutexLocker locker(&state.mutex);
-    if (state.handOver < 0)
+    if (state.sockets.handOver < 0)
         return false;
-    if (ListenerHandOver::send(state.handOver, descriptors)) {
+    if (ListenerHandOver::send(state.sockets.handOver, descriptors)) {
         state.handOverFailed = false;
         return true;
     }

@@ -38,13 +38,15 @@ int closed(int fd)
     return -1;
 }
 
-int openIn(int family, const QHostAddress &address, quint16 port)
+int openIn(int family, const QHostAddress &address, quint16 port, ListeningSocket::Sharing sharing)
 {
     const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
     if (fd < 0)
         return -1;
     // As QTcpServer does: a port whose last connections linger in TIME_WAIT is taken at once.
-    if (!setOption(fd, SOL_SOCKET, SO_REUSEADDR, 1))
+    if (!setOption(fd, SOL_SOCKET, SO_REUSEADDR, 1)
+        || (sharing == ListeningSocket::Sharing::SameAccount
+            && !setOption(fd, SOL_SOCKET, SO_REUSEPORT, 1)))
         return closed(fd);
     sockaddr_storage place = {};
     socklen_t length = 0;
@@ -123,16 +125,25 @@ std::optional<ListeningSocket::Place> ListeningSocket::placeOf(int fd)
     return place;
 }
 
-int ListeningSocket::open(const QHostAddress &address, quint16 port)
+int ListeningSocket::open(const QHostAddress &address, quint16 port, Sharing sharing)
 {
     if (address == QHostAddress(QHostAddress::Any)) {
-        const int fd = openIn(AF_INET6, address, port);
+        const int fd = openIn(AF_INET6, address, port, sharing);
         if (fd >= 0 || errno != EAFNOSUPPORT)
             return fd;
-        return openIn(AF_INET, address, port);
+        return openIn(AF_INET, address, port, sharing);
     }
     return openIn(address.protocol() == QAbstractSocket::IPv6Protocol ? AF_INET6 : AF_INET, address,
-                  port);
+                  port, sharing);
+}
+
+bool ListeningSocket::hasIpv6()
+{
+    const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0)
+        return errno != EAFNOSUPPORT;
+    ::close(fd);
+    return true;
 }
 
 } // namespace qtkit

@@ -32,13 +32,25 @@ public:
     // Where the descriptor listens for TCP; nothing for any other descriptor.
     static std::optional<Place> placeOf(int fd);
 
+    // Who else may listen on the same address and port beside a new socket.
+    enum class Sharing {
+        Nobody,
+        // Other sockets of the same account that share too (SO_REUSEPORT), as systemd's
+        // socket units with ReusePort= have them, so that two units may hold one port.
+        SameAccount,
+    };
+
     // A new socket listening on address and port, closed on exec and not blocking; -1, with
     // errno set, when there can be none. A loopback address is taken also while the computer
     // does not have it yet (IPv6 switched on later, a network namespace whose loopback is
     // not up yet), so that the port is the program's there from the start and connections
     // reach it once the address is there. QHostAddress::Any listens on every address of both
     // families, or of IPv4 where the computer has no IPv6.
-    static int open(const QHostAddress &address, quint16 port);
+    static int open(const QHostAddress &address, quint16 port, Sharing sharing = Sharing::Nobody);
+
+    // Whether the computer has IPv6 at all: a kernel without it (or with it switched off at
+    // boot, ipv6.disable=1) makes no IPv6 socket, and has no ::1 to listen on.
+    static bool hasIpv6();
 };
 
 } // namespace qtkit

@@ -44,7 +44,9 @@ SocketActivation::Passed SocketActivation::adopt()
             if (!closeOnExec(fd))
                 continue;
             passed.descriptors.push_back(fd);
-            passed.names << names.value(i, QString::fromLatin1(UnknownName));
+            // An empty name, or none (no LISTEN_FDNAMES is one empty name), is no name.
+            const QString name = names.value(i);
+            passed.names << (name.isEmpty() ? QString::fromLatin1(UnknownName) : name);
         }
         bool handOverOk = false;
         const int handOver = qEnvironmentVariableIntValue(HandOverVariable, &handOverOk);

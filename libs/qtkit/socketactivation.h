@@ -22,6 +22,10 @@ public:
     static constexpr const char *HandOverVariable = "QTKIT_LISTENERS_HANDOVER";
     // The name of a socket that its starter did not name, as systemd has it.
     static constexpr const char *UnknownName = "unknown";
+    // The name of a socket that the program handed over to the services manager itself, at
+    // an earlier run (see ListenerHandOver); every other socket the manager passes it is
+    // one that the system holds for the program.
+    static constexpr const char *KeptName = "kept";
 
     struct Passed
     {

@@ -1,5 +1,6 @@
 #include "qtsolutions/fakeservicebackend.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 
 namespace {
@@ -54,6 +55,18 @@ ServiceBackend::State FakeServiceBackend::state(const QString &name, QString * /
     if (left > 0)
         service->setValue(STOPPING, left - 1);
     return State::Running;
+}
+
+QStringList FakeServiceBackend::activeUnits(const QString &pattern, QString * /*failure*/)
+{
+    const QRegularExpression matching(QRegularExpression::wildcardToRegularExpression(pattern));
+    QStringList units;
+    for (const QString &name : QSettings(m_stateFile, QSettings::IniFormat).childGroups()) {
+        if (matching.match(name).hasMatch()
+            && ServiceGroup(m_stateFile, name)->value(RUNNING).toBool())
+            units << name;
+    }
+    return units;
 }
 
 bool FakeServiceBackend::uninstall(const QString &name)

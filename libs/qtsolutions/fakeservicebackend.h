@@ -18,6 +18,8 @@ public:
 
     bool isInstalled(const QString &name, QString *failure) override;
     State state(const QString &name, QString *failure) override;
+    // The groups of the file that run, whatever their kind.
+    QStringList activeUnits(const QString &pattern, QString *failure) override;
     bool uninstall(const QString &name) override;
     bool start(const QString &name) override;
     bool requestStop(const QString &name) override;

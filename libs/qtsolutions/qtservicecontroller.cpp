@@ -107,6 +107,16 @@ QtServiceController::Status QtServiceController::status() const
     return status;
 }
 
+QStringList QtServiceController::activeUnits(const QString &pattern) const
+{
+    if (!m_backend)
+        return {};
+    QString failure;
+    const QStringList units = m_backend->activeUnits(pattern, &failure);
+    logFailure(failure);
+    return units;
+}
+
 ServiceInstallResult QtServiceController::install(const QString &serviceFilePath,
                                                   const QString &account, const QString &password)
 {

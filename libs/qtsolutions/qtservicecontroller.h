@@ -3,6 +3,7 @@
 #include "qtsolutions/serviceinstallresult.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -47,6 +48,9 @@ public:
     // The three reads at once, for a caller that polls: nothing is logged, the caller logs
     // what changes.
     Status status() const;
+    // The units of the same manager, of any kind, whose names match pattern (a shell
+    // pattern) and that are active now; none, logged, when the manager cannot be asked.
+    QStringList activeUnits(const QString &pattern) const;
 
     // Runs the service's own program with "-i", account and password, which installs it;
     // installed when the program exits with code 0 within ServiceTimings::installTimeoutMs,

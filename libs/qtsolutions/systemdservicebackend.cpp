@@ -6,7 +6,7 @@ namespace {
 
 QString unitName(const QString &name)
 {
-    return name + QStringLiteral(".service");
+    return name.contains(QLatin1Char('.')) ? name : name + QStringLiteral(".service");
 }
 
 QString describe(const QStringList &arguments, const BoundedProcess::Result &result)
@@ -63,6 +63,26 @@ ServiceBackend::State SystemdServiceBackend::state(const QString &name, QString 
     if (activeState == "inactive" || activeState == "failed")
         return State::Stopped;
     return State::Running;
+}
+
+QStringList SystemdServiceBackend::activeUnits(const QString &pattern, QString *failure)
+{
+    const QStringList arguments {QStringLiteral("list-units"), QStringLiteral("--state=active"),
+                                 QStringLiteral("--plain"),    QStringLiteral("--no-legend"),
+                                 QStringLiteral("--no-pager"), pattern};
+    const BoundedProcess::Result result = systemctl(arguments);
+    if (!result.succeeded()) {
+        setFailure(failure, describe(arguments, result));
+        return {};
+    }
+    // One unit a line, its name first.
+    QStringList units;
+    for (const QByteArray &line : result.output.split('\n')) {
+        const QByteArray unit = line.trimmed().split(' ').first();
+        if (!unit.isEmpty())
+            units << QString::fromLocal8Bit(unit);
+    }
+    return units;
 }
 
 bool SystemdServiceBackend::uninstall(const QString &name)

@@ -7,8 +7,9 @@
 
 #include <atomic>
 
-// The system's systemd, through systemctl on the unit "<name>.service". A service is
-// installed while its unit is enabled; uninstalling disables it.
+// The system's systemd, through systemctl on the unit "<name>.service" (a name that ends in a
+// unit's kind, ".socket" and the like, is the unit's own). A service is installed while its
+// unit is enabled; uninstalling disables it.
 class SystemdServiceBackend : public ServiceBackend
 {
 public:
@@ -20,6 +21,7 @@ public:
 
     bool isInstalled(const QString &name, QString *failure) override;
     State state(const QString &name, QString *failure) override;
+    QStringList activeUnits(const QString &pattern, QString *failure) override;
     bool uninstall(const QString &name) override;
     bool start(const QString &name) override;
     bool requestStop(const QString &name) override;

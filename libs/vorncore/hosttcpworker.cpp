@@ -6,6 +6,7 @@
 
 #include "qtkit/keptlisteners.h"
 #include "qtkit/listeningsocket.h"
+#include "qtkit/registersocketunits.h"
 #include "qtkit/socketowner.h"
 #include "qtkit/useraccount.h"
 
@@ -16,6 +17,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -30,8 +32,47 @@ std::atomic<int> retryIntervalMs {HostTcpWorker::DefaultRetryIntervalMs};
 
 QString describe(const QHostAddress &address)
 {
-    return address == QHostAddress(QHostAddress::Any) ? QStringLiteral("every address")
-                                                      : address.toString();
+    return address == QHostAddress(QHostAddress::Any)
+                           || address == QHostAddress(QHostAddress::AnyIPv4)
+                   ? QStringLiteral("every address")
+                   : address.toString();
+}
+
+QString describe(const QList<QHostAddress> &addresses)
+{
+    QStringList described;
+    for (const QHostAddress &address : addresses)
+        described << describe(address);
+    return described.join(QStringLiteral(", "));
+}
+
+qtkit::ListeningSocket::Place placeOf(int fd)
+{
+    return *qtkit::ListeningSocket::placeOf(fd);
+}
+
+// The unit that holds a socket the system passed: the one of every address, or the one of
+// the loopback addresses.
+qtkit::RegisterSocketUnits::Unit unitOf(const qtkit::ListeningSocket::Place &place)
+{
+    const bool every = place.address == QHostAddress(QHostAddress::Any)
+                       || place.address == QHostAddress(QHostAddress::AnyIPv4)
+                       || place.address == QHostAddress(QHostAddress::AnyIPv6);
+    return {place.port, every};
+}
+
+// What the register serves on: the loopback addresses, both of them where the computer has
+// IPv6, or every address.
+QList<QHostAddress> registerAddresses(bool network)
+{
+    const bool ipv6 = qtkit::ListeningSocket::hasIpv6();
+    if (!ipv6)
+        qInfo() << "This computer has no IPv6: register clients are served on IPv4 only";
+    if (network)
+        return {QHostAddress(ipv6 ? QHostAddress::Any : QHostAddress::AnyIPv4)};
+    if (!ipv6)
+        return {QHostAddress(QHostAddress::LocalHost)};
+    return {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)};
 }
 
 } // namespace
@@ -72,23 +113,96 @@ bool HostTcpWorker::doStart()
     FrTypeAndModes table;
     table.refresh();
     m_port = table.tcpPort();
-    m_addresses = table.tcpFromNetwork()
-                          ? QList<QHostAddress> {QHostAddress(QHostAddress::Any)}
-                          : QList<QHostAddress> {QHostAddress(QHostAddress::LocalHost),
-                                                 QHostAddress(QHostAddress::LocalHostIPv6)};
-    // The sockets the services manager kept from the last run, with the clients that have
-    // connected since in their backlog. Every one of the register's port is served: a
-    // connection to an address reaches the socket of that very address before one of
-    // every address, so that none of them may be left unserved.
-    for (const int fd : qtkit::KeptListeners::take()) {
-        if (qtkit::ListeningSocket::placeOf(fd)->port == m_port)
-            addListener(fd, QStringLiteral("(the socket kept by the services manager)"));
-        else
-            m_passed.push_back(fd);
+    m_network = table.tcpFromNetwork();
+    m_addresses = registerAddresses(m_network);
+    // The sockets the system or the services manager held since the last run, with the
+    // clients that have connected since in their backlog.
+    const std::vector<qtkit::KeptListeners::Socket> passed = qtkit::KeptListeners::take();
+    const bool heldBySystem = std::any_of(
+            passed.cbegin(), passed.cend(),
+            [](const qtkit::KeptListeners::Socket &socket) { return socket.heldBySystem; });
+    if (heldBySystem) {
+        serveWhatTheSystemHolds(passed);
+    } else {
+        // Every one of the register's port is served: a connection to an address reaches
+        // the socket of that very address before one of every address, so that none of
+        // them may be left unserved.
+        for (const qtkit::KeptListeners::Socket &socket : passed) {
+            if (placeOf(socket.descriptor).port == m_port)
+                addListener(socket.descriptor,
+                            QStringLiteral("(the socket kept by the services manager)"));
+            else
+                m_passed.push_back(socket.descriptor);
+        }
+        listen();
     }
-    listen();
     handOverListeners();
     return true;
+}
+
+void HostTcpWorker::serveWhatTheSystemHolds(const std::vector<qtkit::KeptListeners::Socket> &passed)
+{
+    using qtkit::RegisterSocketUnits;
+    std::vector<int> ofPort;
+    std::vector<int> others;
+    std::vector<RegisterSocketUnits::Unit> units;
+    for (const qtkit::KeptListeners::Socket &socket : passed) {
+        const qtkit::ListeningSocket::Place place = placeOf(socket.descriptor);
+        (place.port == m_port ? ofPort : others).push_back(socket.descriptor);
+        if (std::find(units.cbegin(), units.cend(), unitOf(place)) == units.cend())
+            units.push_back(unitOf(place));
+    }
+    bool covered = true;
+    for (const QHostAddress &address : qAsConst(m_addresses)) {
+        covered = covered && std::any_of(ofPort.cbegin(), ofPort.cend(), [&address](int fd) {
+                      return placeOf(fd).reaches(address);
+                  });
+    }
+    const RegisterSocketUnits::Unit wanted {m_port, m_network};
+    std::vector<RegisterSocketUnits::Unit> extra;
+    for (const RegisterSocketUnits::Unit &unit : units) {
+        if (!(unit == wanted))
+            extra.push_back(unit);
+    }
+    const bool wantedHeld = extra.size() < units.size();
+    const QString held = QStringLiteral("(held by the system)");
+    if (!covered) {
+        // A socket of its own there would keep the system's socket unit of the setting out
+        // of the port: the kernel lets only sockets of one account share it.
+        for (const qtkit::KeptListeners::Socket &socket : passed)
+            addListener(socket.descriptor, held);
+        qWarning().noquote() << QStringLiteral("The system holds no socket of the register's "
+                                               "port %1 on %2, and the register never listens "
+                                               "there by itself: it serves what the system "
+                                               "holds until the computer's administrator runs: %3")
+                                        .arg(m_port)
+                                        .arg(describe(m_addresses),
+                                             RegisterSocketUnits::enableCommand(wanted));
+        return;
+    }
+    for (const int fd : ofPort)
+        addListener(fd, held);
+    // The old port's, after a change of the port: the system and the services manager hold
+    // them until the administrator lets them go.
+    for (const int fd : others)
+        ::close(fd);
+    if (extra.empty())
+        return;
+    QStringList names;
+    for (const RegisterSocketUnits::Unit &unit : extra)
+        names << RegisterSocketUnits::name(unit);
+    // Another setting may be on its way to it: the administrator is the one to know.
+    qInfo().noquote() << QStringLiteral("The system also holds %1 for the register, which is "
+                                        "set to serve port %2 on %3 and serves that; unless the "
+                                        "setting changes to it, the computer's administrator "
+                                        "lets it go with: %4%5")
+                                 .arg(names.join(QStringLiteral(", ")))
+                                 .arg(m_port)
+                                 .arg(describe(m_addresses),
+                                      wantedHeld ? QString()
+                                                 : RegisterSocketUnits::enableCommand(wanted)
+                                                           + QStringLiteral(", then "),
+                                      RegisterSocketUnits::disableCommand(extra));
 }
 
 bool HostTcpWorker::doStop()
@@ -177,22 +291,21 @@ void HostTcpWorker::addListener(int fd, const QString &how)
 {
     auto listener = std::make_unique<Listener>();
     listener->place = *qtkit::ListeningSocket::placeOf(fd);
-    listener->checksAddress = !m_addresses.contains(QHostAddress(QHostAddress::Any))
-                              && !m_addresses.contains(listener->place.address);
+    listener->checksAddress = !isWanted(listener->place.address);
     auto *server = new QTcpServer(this);
     // systemd's sockets block; clients are taken until none waits.
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0
         || !server->setSocketDescriptor(fd)) {
         qCritical() << "Register clients cannot be served on" << describe(listener->place.address)
-                    << "port" << m_port << ":" << server->errorString();
+                    << "port" << listener->place.port << ":" << server->errorString();
         ::close(fd);
         delete server;
         return;
     }
     qInfo().noquote() << QStringLiteral("Register clients served on %1 port %2%3")
                                  .arg(describe(listener->place.address))
-                                 .arg(m_port)
+                                 .arg(listener->place.port)
                                  .arg(how.isEmpty() ? QString() : QString(QLatin1Char(' ') + how));
     for (auto reported = m_reported.begin(); reported != m_reported.end();) {
         if (listener->place.overlaps(*reported))
@@ -314,8 +427,7 @@ void HostTcpWorker::acceptClients(Listener *listener)
 bool HostTcpWorker::isWanted(const QHostAddress &local) const
 {
     for (const QHostAddress &address : m_addresses) {
-        if (address == QHostAddress(QHostAddress::Any)
-            || address.isEqual(local, QHostAddress::ConvertV4MappedToIPv4))
+        if (qtkit::ListeningSocket::Place {address, m_port}.reaches(local))
             return true;
     }
     return false;

@@ -3,6 +3,7 @@
 #include "vorncore/clientplaces.h"
 
 #include "qtkit/abstractworker.h"
+#include "qtkit/keptlisteners.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -23,19 +24,29 @@ namespace core {
 // 127.0.0.1 and ::1, since "localhost" may lead a client to either: a port left free on one
 // of them would be another account's to take, and the clients that reach it would be that
 // account's. It takes ::1 also while the computer has no such address yet, so that the port
-// is the register's there once it comes. An address whose port another program holds is
-// reported and tried again.
+// is the register's there once it comes; a computer without IPv6 at all has no ::1. An
+// address whose port another program holds is reported and tried again.
 //
-// Under a services manager that keeps listening sockets (see qtkit::KeptListeners) it takes
-// the sockets that the manager passed for its addresses and port, and hands the sockets it
-// serves back to the manager, so that its port stays taken while it is not running. A
-// socket the manager holds for more addresses than the register's (every address, while
-// the register serves this computer only) is served too, and a client that reaches it at
-// another address is closed at once. Where the manager holds fewer (the loopback addresses
-// only, while table 2 asks for every address), the register serves those and says that
-// the rest waits for the manager: it cannot listen beside them. The passed sockets it does
-// not serve (the old port's, after a change of the port) are handed back with its own until
-// it listens on every address it should, so that no port is free in between.
+// Where the system holds the port for it (systemd's socket units, see
+// qtkit::RegisterSocketUnits, passed on by the services manager), it serves the system's
+// sockets and never listens on the port by itself: a socket of its own would keep the
+// system's unit of a new setting out of the port, since the kernel lets only sockets of one
+// account share it. When they do not hold what table 2 asks for (another port, or every
+// address), it serves what they hold and says in its log which unit the computer's
+// administrator starts; when they hold more (the old port, or every address while only this
+// computer is to be served), it serves what table 2 asks for and says which units may go.
+// A socket of more addresses than the register's is served, and a client that reaches it at
+// another address is closed at once.
+//
+// Under a services manager that only keeps listening sockets (see qtkit::KeptListeners) it
+// takes the sockets that the manager kept from its last run for its addresses and port,
+// listens where they do not reach, and hands the sockets it serves back to the manager, so
+// that its port stays taken while it is not running. Where they hold part of an address
+// (the loopback addresses only, while table 2 asks for every address), the register serves
+// those and says that the rest waits for the manager: it cannot listen beside them. The
+// passed sockets it does not serve (the old port's, after a change of the port) are handed
+// back with its own until it listens on every address it should, so that no port is free in
+// between.
 class HostTcpWorker : public qtkit::AbstractWorker
 {
     Q_OBJECT
@@ -87,6 +98,7 @@ private:
         Waiting,
     };
 
+    void serveWhatTheSystemHolds(const std::vector<qtkit::KeptListeners::Socket> &passed);
     // Listens where it does not yet; whether what it serves changed.
     bool listen();
     Outcome listenOn(const QHostAddress &address);
@@ -114,7 +126,10 @@ private:
     // the register listens everywhere it should.
     std::vector<int> m_passed;
     quint16 m_port = 0;
-    // The addresses to serve clients on; QHostAddress::Any for every address.
+    // Table 2's network option.
+    bool m_network = false;
+    // The addresses to serve clients on; QHostAddress::Any for every address (AnyIPv4 on a
+    // computer without IPv6).
     QList<QHostAddress> m_addresses;
     // The addresses whose failure has been told, until they are served.
     QList<QHostAddress> m_reported;

@@ -26,6 +26,8 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,6 +200,30 @@ struct RestartRig
     QSignalSpy restarts {&supervisor, &ProgramSupervisor::restartScheduled};
 };
 
+// A program that finds its kernel without IPv6, as systemd looks: in a mount namespace of
+// its own, its /proc/net, where the kernel's IPv6 would show, is empty. Takes root.
+class WithoutIpv6Process : public QProcess
+{
+public:
+    explicit WithoutIpv6Process(bool hidden)
+        : m_hidden(hidden)
+    { }
+
+protected:
+    void setupChildProcess() override
+    {
+        // The child's own /proc/self is the program's after exec.
+        if (m_hidden
+            && (::unshare(CLONE_NEWNS) != 0
+                || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+                || ::mount("none", "/proc/self/net", "tmpfs", 0, nullptr) != 0))
+            ::_exit(126);
+    }
+
+private:
+    bool m_hidden;
+};
+
 } // namespace
 
 class TestSvcwarden : public QObject
@@ -229,10 +255,13 @@ private Q_SLOTS:
     void programOthersCouldHaveChangedIsRefused();
 
     void unitRunsTheProgramWithItsQueue();
+    void unitsAreWhatSystemdReads_data();
     void unitsAreWhatSystemdReads();
     void installRefusesAnAccount();
     void installSaysWhyWithItsExitCode_data();
     void installSaysWhyWithItsExitCode();
+    void installHoldsTheRegisterPortFirst_data();
+    void installHoldsTheRegisterPortFirst();
 };
 
 void TestSvcwarden::init()
@@ -821,13 +850,25 @@ void TestSvcwarden::unitRunsTheProgramWithItsQueue()
     QVERIFY(unit.contains(QStringLiteral("WantedBy=multi-user.target\n")));
 }
 
+void TestSvcwarden::unitsAreWhatSystemdReads_data()
+{
+    QTest::addColumn<bool>("ipv6");
+    QTest::newRow("this computer") << true;
+    // systemd leaves the IPv6 addresses out there, and the unit holds 127.0.0.1.
+    QTest::newRow("a kernel without IPv6") << false;
+}
+
 // Every unit as systemd reads it, without a word of complaint (an unknown setting is only
-// warned of, and left out), and the register port's sockets go to the queue's kovar.
+// warned of, and left out), also on a kernel without IPv6, and the register port's sockets
+// go to the queue's kovar.
 void TestSvcwarden::unitsAreWhatSystemdReads()
 {
+    QFETCH(bool, ipv6);
     const QString analyze = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
     if (analyze.isEmpty())
         QSKIP("This computer has no systemd-analyze");
+    if (!ipv6 && ::geteuid() != 0)
+        QSKIP("Hiding the kernel's IPv6 from systemd-analyze takes root");
     QTemporaryDir units;
     QVERIFY(units.isValid());
     const QMap<QString, QString> files = svcwarden::UnitInstaller::unitFiles(
@@ -844,7 +885,7 @@ void TestSvcwarden::unitsAreWhatSystemdReads()
     for (const QString &unit :
          {svcwarden::UnitInstaller::UNIT_NAME, QStringLiteral("svcwarden-register@3333.socket"),
           QStringLiteral("svcwarden-register-network@3333.socket")}) {
-        QProcess verify;
+        WithoutIpv6Process verify(!ipv6);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         // The folder, then systemd's own.
         environment.insert(QStringLiteral("SYSTEMD_UNIT_PATH"), units.path() + QLatin1Char(':'));
@@ -853,8 +894,13 @@ void TestSvcwarden::unitsAreWhatSystemdReads()
         QVERIFY(verify.waitForFinished(WaitMs));
         const QString said = QString::fromLocal8Bit(verify.readAllStandardError()
                                                     + verify.readAllStandardOutput());
-        QVERIFY2(verify.exitCode() == 0 && said.isEmpty(),
+        // Where ::1 is left out, systemd says so, and nothing else.
+        const QStringList lines = said.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList leftOut = lines.filter(QStringLiteral("IPv6"));
+        QVERIFY2(verify.exitCode() == 0 && lines.size() == leftOut.size(),
                  qPrintable(unit + QLatin1Char('\n') + said));
+        QCOMPARE(!leftOut.isEmpty(),
+                 !ipv6 && unit.startsWith(QLatin1String("svcwarden-register@")));
         if (unit.endsWith(QLatin1String(".socket"))) {
             const QString text = files.value(unit.section(QLatin1Char('@'), 0, 0)
                                              + QStringLiteral("@.socket"));
@@ -907,6 +953,87 @@ void TestSvcwarden::installSaysWhyWithItsExitCode()
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), int(code));
     QVERIFY(QString::fromLocal8Bit(program.readAllStandardError()).contains(said));
+}
+
+void TestSvcwarden::installHoldsTheRegisterPortFirst_data()
+{
+    // What systemctl answers: the register's socket units that are active, svcwarden's
+    // state, and the exit code of starting the default port's unit.
+    QTest::addColumn<QString>("holding");
+    QTest::addColumn<QString>("warden");
+    QTest::addColumn<int>("unitStart");
+    // What systemctl is told after it has read the units and been asked what holds a
+    // register port.
+    QTest::addColumn<QStringList>("told");
+    QTest::addColumn<ServiceInstallCode>("code");
+    QTest::addColumn<QString>("said");
+
+    const QString show = QStringLiteral("show --property=ActiveState --value svcwarden.service");
+    const QString startUnit = QStringLiteral("enable --now svcwarden-register@3333.socket");
+    const QString enable = QStringLiteral("enable svcwarden.service");
+    const QString stop = QStringLiteral("stop svcwarden.service");
+    const QString start = QStringLiteral("start svcwarden.service");
+    QTest::newRow("a new install")
+            << QString() << "inactive" << 0 << QStringList {show, startUnit, enable}
+            << ServiceInstallCode::Installed
+            << "svcwarden-register@3333.socket holds the register port from then on";
+    // Its kovar listens on the port itself, beside which the unit cannot.
+    QTest::newRow("an earlier install without the socket units")
+            << QString() << "active" << 0 << QStringList {show, stop, startUnit, start, enable}
+            << ServiceInstallCode::Installed << "was stopped for it and runs again";
+    QTest::newRow("the port held by another program")
+            << QString() << "active" << 1 << QStringList {show, stop, startUnit, start}
+            << ServiceInstallCode::NotTaken << "svcwarden runs again as it did";
+    // Run again after the shop moved the register to another port: that one stays.
+    QTest::newRow("a unit holds a register port already")
+            << "svcwarden-register@4444.socket loaded active listening The register port\n"
+            << "active" << 0 << QStringList {enable} << ServiceInstallCode::Installed
+            << "svcwarden-register@4444.socket holds the register port as it did";
+}
+
+void TestSvcwarden::installHoldsTheRegisterPortFirst()
+{
+    QFETCH(QString, holding);
+    QFETCH(QString, warden);
+    QFETCH(int, unitStart);
+    QFETCH(QStringList, told);
+    QFETCH(ServiceInstallCode, code);
+    QFETCH(QString, said);
+    if (::geteuid() != 0)
+        QSKIP("Installing the units takes root");
+    CommandStandIn systemctl(QStringLiteral("systemctl"));
+    QVERIFY2(systemctl.isReady(), qPrintable(systemctl.errorString()));
+    systemctl.putFirstOnPath();
+    const QStringList list {
+            QStringLiteral("list-units"), QStringLiteral("--state=active"),
+            QStringLiteral("--plain"),    QStringLiteral("--no-legend"),
+            QStringLiteral("--no-pager"), QStringLiteral("svcwarden-register*@*.socket")};
+    systemctl.script(list, {{holding}});
+    systemctl.script(QStringLiteral("show --property=ActiveState --value svcwarden.service")
+                             .split(QLatin1Char(' ')),
+                     {{warden + QLatin1Char('\n')}});
+    systemctl.script(
+            QStringLiteral("enable --now svcwarden-register@3333.socket").split(QLatin1Char(' ')),
+            {{QString(), unitStart, 0, QString(),
+              unitStart == 0 ? QString() : QStringLiteral("Job failed.")}});
+    QTemporaryDir units;
+    QTemporaryDir systemd;
+    QVERIFY(units.isValid() && systemd.isValid());
+
+    QString message;
+    QCOMPARE(svcwarden::UnitInstaller(units.path(), systemd.path())
+                     .install(QStringLiteral("/opt/kassa/svcwarden"),
+                              units.filePath(QStringLiteral("services.q")), QString(), QString(),
+                              &message),
+             code);
+
+    QVERIFY2(message.contains(said), qPrintable(message));
+    QStringList calls;
+    for (const QStringList &call : systemctl.calls())
+        calls << call.join(QLatin1Char(' '));
+    QCOMPARE(calls.mid(0, 2),
+             (QStringList {QStringLiteral("daemon-reload"), list.join(QLatin1Char(' '))}));
+    QCOMPARE(calls.mid(2), told);
 }
 
 QTEST_GUILESS_MAIN(TestSvcwarden)

@@ -177,6 +177,17 @@ struct SupervisorRig
         return true;
     }
 
+    // The queue as the account's file, as svcwarden reads it.
+    bool runAs(const QStringList &action, const QString &account)
+    {
+        ServiceQueue queue;
+        QString error;
+        if (!probe.writeQueue(action, account) || !queue.read(probe.queuePath(), &error))
+            return false;
+        supervisor.run(queue);
+        return true;
+    }
+
     // Kills the probe as a crash would and waits until the supervisor knows it has ended.
     bool killProbe(const QMultiMap<QString, QString> &record)
     {
@@ -188,6 +199,66 @@ struct SupervisorRig
     ProbeRig probe;
     ProgramSupervisor supervisor {{}};
     QSignalSpy ended {&supervisor, &ProgramSupervisor::ended};
+};
+
+// systemd with the probe's socket unit, played by socketunit: it holds a free port on the
+// loopback addresses for the probe, whose queue listens there, and runs svcwarden on that
+// queue; it is stopped as systemd stops it, so that svcwarden stops its program, whatever
+// the outcome.
+class SocketUnitRig
+{
+public:
+    ~SocketUnitRig()
+    {
+        m_unit.terminate();
+        m_unit.waitForFinished(WaitMs);
+    }
+
+    bool start()
+    {
+        port = freePort();
+        if (!probe.make() || port == 0
+            || !probe.writeQueue({QStringLiteral("listen"), QString::number(port)}))
+            return false;
+        QStringList arguments {QStringLiteral("--name"), QStringLiteral("probe"),
+                               QStringLiteral("--listen"),
+                               QStringLiteral("127.0.0.1:%1").arg(port)};
+        if (PortCheck::hasIpv6Loopback())
+            arguments << QStringLiteral("--listen") << QStringLiteral("[::1]:%1").arg(port);
+        m_passed = arguments.size() / 2 - 1;
+        m_unit.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_unit.start(QStringLiteral(SOCKET_UNIT),
+                     arguments << QStringLiteral("--") << QStringLiteral(SVCWARDEN_PROGRAM)
+                               << QStringLiteral("--queue") << probe.queuePath());
+        return nextSaid() == "listening";
+    }
+
+    // What socketunit says, line by line: "listening", "started <svcwarden's pid>" and the
+    // answers to what it is told.
+    QByteArray nextSaid()
+    {
+        while (!m_unit.canReadLine() && m_unit.waitForReadyRead(WaitMs)) { }
+        return m_unit.readLine().trimmed();
+    }
+    // Tells it what systemctl would.
+    void tell(const QByteArray &line) { m_unit.write(line + '\n'); }
+
+    // How many sockets it passes, and their names as svcwarden passes them on.
+    QString passed() const { return QString::number(m_passed); }
+    QString names() const
+    {
+        QStringList names;
+        for (int i = 0; i < m_passed; ++i)
+            names << QStringLiteral("probe");
+        return names.join(QLatin1Char(':'));
+    }
+
+    ProbeRig probe;
+    quint16 port = 0;
+
+private:
+    QProcess m_unit;
+    int m_passed = 0;
 };
 
 } // namespace
@@ -202,7 +273,9 @@ private Q_SLOTS:
     void handedListenersHoldThePortUntilTheNextRun();
     void keptListenersStayWhileTheQueueDoesNotRunTheProgram_data();
     void keptListenersStayWhileTheQueueDoesNotRunTheProgram();
+    void keptListenersGoWhenTheQueueChangesHands();
     void systemdsSocketsOutliveTheWardenAndItsProgram();
+    void systemdsSocketsStayWithTheWardenOnceSystemdLetsThemGo();
     void onlyListeningStreamSocketsAreKept_data();
     void onlyListeningStreamSocketsAreKept();
 };
@@ -318,6 +391,26 @@ void TestSvcwardenHandover::keptListenersStayWhileTheQueueDoesNotRunTheProgram()
     QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), QStringLiteral("1"));
 }
 
+// What a run handed over is its account's: a program of that account may hold a copy of a
+// socket and take the clients that come to it. After the queue changed hands, the run of
+// the new owner gets none of it, and the port is free for it to listen on.
+void TestSvcwardenHandover::keptListenersGoWhenTheQueueChangesHands()
+{
+    if (::geteuid() != 0)
+        QSKIP("Giving the queue to another account takes root");
+    SupervisorRig rig;
+    QVERIFY(rig.probe.make());
+    const quint16 port = freePort();
+    QVERIFY(rig.runAs({QStringLiteral("listen"), QString::number(port)}, QString()));
+    QCOMPARE(rig.probe.nextRecord().value(QStringLiteral("handed")), QStringLiteral("yes"));
+
+    QVERIFY(rig.runAs({QStringLiteral("listen"), QString::number(port)}, QStringLiteral("nobody")));
+    const QMultiMap<QString, QString> record = rig.probe.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), QStringLiteral("-"));
+    QCOMPARE(record.value(QStringLiteral("listening")), QString::number(port));
+    QCOMPARE(record.value(QStringLiteral("handed")), QStringLiteral("yes"));
+}
+
 void TestSvcwardenHandover::onlyListeningStreamSocketsAreKept_data()
 {
     QTest::addColumn<QString>("action");
@@ -353,54 +446,54 @@ void TestSvcwardenHandover::onlyListeningStreamSocketsAreKept()
 // they stay held, and no other program gets them.
 void TestSvcwardenHandover::systemdsSocketsOutliveTheWardenAndItsProgram()
 {
-    ProbeRig rig;
-    QVERIFY(rig.make());
-    const quint16 port = freePort();
-    QVERIFY(port != 0);
-    QStringList arguments {QStringLiteral("--name"), QStringLiteral("probe"),
-                           QStringLiteral("--listen"), QStringLiteral("127.0.0.1:%1").arg(port)};
-    if (PortCheck::hasIpv6Loopback())
-        arguments << QStringLiteral("--listen") << QStringLiteral("[::1]:%1").arg(port);
-    const QString passed = QString::number(arguments.size() / 2 - 1);
-    QVERIFY(rig.writeQueue({QStringLiteral("listen"), QString::number(port)}));
-    QProcess unit;
-    unit.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    unit.start(QStringLiteral(SOCKET_UNIT),
-               arguments << QStringLiteral("--") << QStringLiteral(SVCWARDEN_PROGRAM)
-                         << QStringLiteral("--queue") << rig.queuePath());
-    // Stopped as systemd stops it, so that svcwarden stops its program, whatever the outcome.
-    const auto stopUnit = qScopeGuard([&unit] {
-        unit.terminate();
-        unit.waitForFinished(WaitMs);
-    });
-    // What socketunit says, line by line: "listening", then "started <svcwarden's pid>".
-    const auto nextSaid = [&] {
-        while (!unit.canReadLine() && unit.waitForReadyRead(WaitMs)) { }
-        return unit.readLine().trimmed();
-    };
-    QCOMPARE(nextSaid(), QByteArray("listening"));
-    PortProber prober(port);
-    const QByteArray started = nextSaid();
+    SocketUnitRig unit;
+    QVERIFY(unit.start());
+    PortProber prober(unit.port);
+    const QByteArray started = unit.nextSaid();
     QVERIFY2(started.startsWith("started "), started.constData());
     const qint64 warden = started.mid(8).toLongLong();
 
-    QMultiMap<QString, QString> record = rig.nextRecord();
-    QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(port));
-    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), passed);
+    QMultiMap<QString, QString> record = unit.probe.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(unit.port));
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), unit.passed());
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDNAMES")), unit.names());
     // What the program handed back is systemd's: it is not passed twice.
     QCOMPARE(::kill(pid_t(record.value(QStringLiteral("pid")).toLongLong()), SIGKILL), 0);
-    record = rig.nextRecord();
-    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), passed);
+    record = unit.probe.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), unit.passed());
     const qint64 first = record.value(QStringLiteral("pid")).toLongLong();
     QCOMPARE(::kill(pid_t(warden), SIGKILL), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!runs(first), WaitMs);
-    record = rig.nextRecord();
-    QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(port));
-    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), passed);
-    QVERIFY(nextSaid().startsWith("started "));
+    record = unit.probe.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(unit.port));
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), unit.passed());
+    QVERIFY(unit.nextSaid().startsWith("started "));
 
-    QVERIFY(rig.writeQueue({QStringLiteral("idle")}, QString(), QStringLiteral("other")));
-    QCOMPARE(rig.nextRecord().value(QStringLiteral("LISTEN_FDS")), QStringLiteral("-"));
+    QVERIFY(unit.probe.writeQueue({QStringLiteral("idle")}, QString(), QStringLiteral("other")));
+    QCOMPARE(unit.probe.nextRecord().value(QStringLiteral("LISTEN_FDS")), QStringLiteral("-"));
+    const PortProber::Outcome outcome = prober.stop();
+    QVERIFY(outcome.attempts > 0);
+    QCOMPARE(outcome.taken, 0L);
+}
+
+// systemd closes its own copies when its unit stops ("disable --now"), and the port is the
+// program's for as long as svcwarden runs: svcwarden holds its copies to its end, and the
+// program's next run, after a crash, finds the port held and gets it.
+void TestSvcwardenHandover::systemdsSocketsStayWithTheWardenOnceSystemdLetsThemGo()
+{
+    SocketUnitRig unit;
+    QVERIFY(unit.start());
+    QVERIFY(unit.nextSaid().startsWith("started "));
+    QMultiMap<QString, QString> record = unit.probe.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(unit.port));
+
+    unit.tell("close register");
+    QCOMPARE(unit.nextSaid(), QByteArray("closed register"));
+    PortProber prober(unit.port);
+    QCOMPARE(::kill(pid_t(record.value(QStringLiteral("pid")).toLongLong()), SIGKILL), 0);
+    record = unit.probe.nextRecord();
+    QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(unit.port));
+    QCOMPARE(record.value(QStringLiteral("LISTEN_FDS")), unit.passed());
     const PortProber::Outcome outcome = prober.stop();
     QVERIFY(outcome.attempts > 0);
     QCOMPARE(outcome.taken, 0L);

@@ -2,9 +2,13 @@
 // it from the start and passes it to svcwarden, which runs the real kovar from a queue with
 // it. No other account can listen on the port, on either loopback address or on every
 // address, while svcwarden is killed or stopped and started again, nor while the queue runs
-// another operating mode; a point-of-sale client that connects meanwhile waits and is
-// served by the next kovar, and a sale goes through afterwards.
+// another operating mode, nor while the port changes hands from one unit to another in the
+// order a person meets the steps; a point-of-sale client that connects meanwhile waits and
+// is served by the next kovar, and a sale goes through afterwards. kovar never listens on
+// a port by itself. The same holds on a computer without IPv6 (kovar_e2e_registerport_noipv6),
+// where the unit holds 127.0.0.1 alone.
 
+#include "buspeer.h"
 #include "kovarprocess.h"
 #include "kovarroad.h"
 #include "registerclient.h"
@@ -18,11 +22,14 @@
 
 #include "vornframe/pvorn31.h"
 
+#include "qtkit/listeningsocket.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,21 +41,31 @@ namespace {
 // kovar's start under a sanitizer on a busy machine, its bus included.
 constexpr int RoadWaitMs = 60000;
 
-// systemd with the register's socket unit and svcwarden running the real kovar from a
-// queue of this account, with kovar's profile, bus and instance id of the road; what they
-// all say is collected.
+quint16 freePort()
+{
+    QTcpServer probe;
+    return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
+}
+
+// What the loopback unit of the port listens on, as ListenStream= has it.
+QString loopbackOf(quint16 port)
+{
+    return QStringLiteral("127.0.0.1:%1 [::1]:%1").arg(port);
+}
+
+// systemd with the register's socket unit "register" on the loopback addresses of the port
+// and svcwarden running the real kovar from a queue of this account, with kovar's profile,
+// bus and instance id of the road; what they all say is collected.
 class Installation
 {
 public:
-    bool start(const KovarRoad &road, quint16 port, bool ipv6)
+    bool start(const KovarRoad &road, quint16 port)
     {
         if (!m_dir.isValid() || !writeQueue(true))
             return false;
-        QStringList arguments {QStringLiteral("--name"), QStringLiteral("kovar"),
-                               QStringLiteral("--listen"),
-                               QStringLiteral("127.0.0.1:%1").arg(port)};
-        if (ipv6)
-            arguments << QStringLiteral("--listen") << QStringLiteral("[::1]:%1").arg(port);
+        QStringList arguments {QStringLiteral("--name"), QStringLiteral("kovar")};
+        for (const QString &place : loopbackOf(port).split(QLatin1Char(' ')))
+            arguments << QStringLiteral("--listen") << place;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ALLUSERSPROFILE"), road.profile());
         environment.insert(QStringLiteral("QTSOLUTIONS_INSTANCE_SUFFIX"),
@@ -61,7 +78,8 @@ public:
                      arguments << QStringLiteral("--") << QStringLiteral(SVCWARDEN_PROGRAM)
                                << QStringLiteral("--queue") << queuePath());
         return m_unit.waitForStarted()
-               && QTest::qWaitFor([this] { return said("listening") == 1; }, RoadWaitMs);
+               && QTest::qWaitFor([this] { return said(QStringLiteral("listening")) == 1; },
+                                  RoadWaitMs);
     }
     ~Installation()
     {
@@ -92,7 +110,30 @@ public:
                && queue.setPermissions(QFile::ReadOwner | QFile::WriteOwner) && queue.commit();
     }
 
-    int said(const char *text) const { return m_log.count(QLatin1String(text)); }
+    int said(const QString &text) const { return m_log.count(text); }
+    // Tells socketunit what systemctl would, and waits until it has done it.
+    bool tell(const QString &line, const QString &done)
+    {
+        const int before = said(done);
+        m_unit.write(line.toUtf8() + '\n');
+        return QTest::qWaitFor([&] { return said(done) > before; }, RoadWaitMs);
+    }
+    // "systemctl restart svcwarden": once it is back, kovar too.
+    bool restart()
+    {
+        const pid_t before = warden();
+        m_unit.write("restart\n");
+        return QTest::qWaitFor([&] { return warden() != before; }, RoadWaitMs);
+    }
+    // Waits until kovar has started serving the port that many times, on every loopback
+    // address the computer has, from the system's sockets.
+    bool serves(quint16 port, int starts)
+    {
+        const QString line = QStringLiteral("Register clients served on 127.0.0.1 port %1 (held "
+                                            "by the system)")
+                                     .arg(port);
+        return QTest::qWaitFor([&] { return said(line) >= starts; }, RoadWaitMs);
+    }
     QString log() const { return m_log; }
     // The process of the svcwarden started last, 0 before the first.
     pid_t warden() const
@@ -135,6 +176,20 @@ private:
     FrameInbox m_inbox;
 };
 
+// A point-of-sale client sells a check on the port; false when the server did not register
+// it.
+bool sellsOn(const KovarRoad &road, quint16 port, const QString &buyer)
+{
+    FrPortSettings().setTcpPort(port);
+    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
+    RegisterClient client;
+    if (!client.connect())
+        return false;
+    sellOverTheRegister(client, buyer);
+    return QTest::qWaitFor([&] { return !registeredCheckOf(road.server, buyer).isEmpty(); },
+                           RoadWaitMs);
+}
+
 } // namespace
 
 class TestE2eRegisterPort : public QObject
@@ -143,6 +198,7 @@ class TestE2eRegisterPort : public QObject
 
 private Q_SLOTS:
     void portStaysHeldFromStartToEnd();
+    void portChangesHandsOnlyThroughTheSystem();
 };
 
 void TestE2eRegisterPort::portStaysHeldFromStartToEnd()
@@ -152,18 +208,9 @@ void TestE2eRegisterPort::portStaysHeldFromStartToEnd()
              qPrintable(road.errorString()));
     const quint16 port = road.kovarPort();
     Installation installation;
-    QVERIFY2(installation.start(road, port, PortCheck::hasIpv6Loopback()),
-             qPrintable(installation.log()));
+    QVERIFY2(installation.start(road, port), qPrintable(installation.log()));
     PortProber prober(port);
-    const auto kovarServes = [&](int starts) {
-        return QTest::qWaitFor(
-                [&] {
-                    return installation.said("(the socket kept by the services manager)")
-                           >= starts * (PortCheck::hasIpv6Loopback() ? 2 : 1);
-                },
-                RoadWaitMs);
-    };
-    QVERIFY2(kovarServes(1), qPrintable(installation.log()));
+    QVERIFY2(installation.serves(port, 1), qPrintable(installation.log()));
 
     // svcwarden killed, as a crash would end it, and stopped as systemd restarts it; its
     // kovar ends with it, and the next one serves the client that came between.
@@ -177,31 +224,104 @@ void TestE2eRegisterPort::portStaysHeldFromStartToEnd()
                  qPrintable(installation.log()));
         WaitingClient client(port);
         QVERIFY2(client.answer() == hex("A5"), qPrintable(installation.log()));
-        QVERIFY2(kovarServes(++starts), qPrintable(installation.log()));
-        QCOMPARE(installation.said("The service is already running!"), 0);
+        QVERIFY2(installation.serves(port, ++starts), qPrintable(installation.log()));
+        QCOMPARE(installation.said(QStringLiteral("The service is already running!")), 0);
     }
 
     // The other operating mode: the port stays held, and the client that comes meanwhile
     // is served once kovar's mode is back.
     QVERIFY(installation.writeQueue(false));
     QVERIFY(QTest::qWaitFor(
-            [&] { return installation.said("kovar.exe stopped: the queue no longer names it"); },
+            [&] {
+                return installation.said(
+                        QStringLiteral("kovar.exe stopped: the queue no longer names it"));
+            },
             RoadWaitMs));
     WaitingClient waiting(port);
     QVERIFY(installation.writeQueue(true));
     QVERIFY2(waiting.answer() == hex("A5"), qPrintable(installation.log()));
 
-    FrPortSettings().setTcpPort(port);
-    FrPortSettings().setConnPassword(QString::fromLatin1(CASHIER_PASSWORD));
-    RegisterClient client;
-    QVERIFY(client.connect());
-    const QString buyer = QStringLiteral("after-the-restarts@example.com");
-    sellOverTheRegister(client, buyer);
-    QTRY_VERIFY_WITH_TIMEOUT(!registeredCheckOf(road.server, buyer).isEmpty(), RoadWaitMs);
-
+    QVERIFY(sellsOn(road, port, QStringLiteral("after-the-restarts@example.com")));
     const PortProber::Outcome outcome = prober.stop();
     QVERIFY2(outcome.attempts > 0, "the prober did not run");
     QCOMPARE(outcome.taken, 0L);
+    QCOMPARE(installation.said(QStringLiteral("Register clients cannot be served")), 0);
+}
+
+// The port changed in the order a person meets the steps: the driver tab writes the new
+// port and restarts svcwarden as it offers to, and only then the administrator starts the
+// new port's unit and svcwarden again, stops the old port's unit and starts svcwarden once
+// more. kovar serves the old port until the system holds the new one and says which unit
+// the administrator starts; it never listens by itself, so that the unit starts. Another
+// account's bind loop takes the old port at no step before its unit stops, nor the new one
+// from its unit's start on; a client is answered and a sale goes through at each step.
+void TestE2eRegisterPort::portChangesHandsOnlyThroughTheSystem()
+{
+    KovarRoad road;
+    QVERIFY2(road.startBus() && road.startServer() && road.publishSettings() && road.prepareKovar(),
+             qPrintable(road.errorString()));
+    const quint16 oldPort = road.kovarPort();
+    const quint16 newPort = freePort();
+    Installation installation;
+    QVERIFY2(installation.start(road, oldPort), qPrintable(installation.log()));
+    PortProber oldProber(oldPort);
+    QVERIFY2(installation.serves(oldPort, 1), qPrintable(installation.log()));
+
+    // The driver tab: the port over the bus, then the restart it offers.
+    BusPeer ventrix(QStringLiteral("ventrix"));
+    QVERIFY(ventrix.start());
+    QVERIFY(QTest::qWaitFor(
+            [&] {
+                return ventrix.request(QStringLiteral("setvornport"),
+                                       {{QStringLiteral("port"), uint(newPort)}})
+                               .params()
+                               .value(QStringLiteral("port"))
+                               .toUInt()
+                       == newPort;
+            },
+            RoadWaitMs));
+    QVERIFY(installation.restart());
+    const QString waits
+            = QStringLiteral("The system holds no socket of the register's port %1 on "
+                             "%2, and the register never listens there by itself: it "
+                             "serves what the system holds until the computer's "
+                             "administrator runs: sudo systemctl enable --now "
+                             "svcwarden-register@%1.socket && sudo systemctl restart "
+                             "svcwarden")
+                      .arg(newPort)
+                      .arg(qtkit::ListeningSocket::hasIpv6() ? QStringLiteral("127.0.0.1, ::1")
+                                                             : QStringLiteral("127.0.0.1"));
+    QVERIFY2(QTest::qWaitFor([&] { return installation.said(waits) == 1; }, RoadWaitMs),
+             qPrintable(installation.log()));
+    QVERIFY2(installation.serves(oldPort, 2), qPrintable(installation.log()));
+    QVERIFY(PortCheck::canListen(QHostAddress::LocalHost, newPort));
+    QVERIFY(sellsOn(road, oldPort, QStringLiteral("before-the-unit@example.com")));
+
+    // The administrator: the new port's unit starts, and svcwarden again.
+    QVERIFY2(installation.tell(QStringLiteral("listen new %1").arg(loopbackOf(newPort)),
+                               QStringLiteral("listening new")),
+             qPrintable(installation.log()));
+    PortProber newProber(newPort);
+    QVERIFY(installation.restart());
+    WaitingClient waiting(newPort);
+    QVERIFY2(waiting.answer() == hex("A5"), qPrintable(installation.log()));
+    QVERIFY2(installation.serves(newPort, 1), qPrintable(installation.log()));
+    QVERIFY(sellsOn(road, newPort, QStringLiteral("after-the-unit@example.com")));
+
+    // The old port's unit stops; svcwarden holds the old port until it starts again.
+    QVERIFY(installation.tell(QStringLiteral("close register"), QStringLiteral("closed register")));
+    QVERIFY(sellsOn(road, newPort, QStringLiteral("after-the-old-unit@example.com")));
+    const PortProber::Outcome oldOutcome = oldProber.stop();
+    QVERIFY(installation.restart());
+    QVERIFY2(installation.serves(newPort, 2), qPrintable(installation.log()));
+    QVERIFY(sellsOn(road, newPort, QStringLiteral("on-the-new-port@example.com")));
+
+    const PortProber::Outcome newOutcome = newProber.stop();
+    QVERIFY2(oldOutcome.attempts > 0 && newOutcome.attempts > 0, "a prober did not run");
+    QCOMPARE(oldOutcome.taken, 0L);
+    QCOMPARE(newOutcome.taken, 0L);
+    QCOMPARE(installation.said(QStringLiteral("Register clients cannot be served")), 0);
+    QCOMPARE(installation.said(QStringLiteral("The service is already running!")), 0);
 }
 
 QTEST_GUILESS_MAIN(TestE2eRegisterPort)

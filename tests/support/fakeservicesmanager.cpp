@@ -33,6 +33,17 @@ void FakeServicesManager::setRunning(bool running)
     settings.setValue(QStringLiteral("running"), running);
 }
 
+void FakeServicesManager::setActiveUnits(const QStringList &units)
+{
+    QSettings settings(stateFile(), QSettings::IniFormat);
+    for (const QString &group : settings.childGroups()) {
+        if (group != m_service)
+            settings.remove(group);
+    }
+    for (const QString &unit : units)
+        settings.setValue(unit + QStringLiteral("/running"), true);
+}
+
 QStringList FakeServicesManager::calls() const
 {
     QSettings settings(stateFile(), QSettings::IniFormat);

@@ -58,6 +58,9 @@ public:
     // Replaces the whole state and forgets the calls.
     void setState(const State &state);
     void setRunning(bool running);
+    // The other units of the manager that are active, whatever their kind; every other one
+    // is not.
+    void setActiveUnits(const QStringList &units);
     // The actions asked for since the state was set, in order.
     QStringList calls() const;
 

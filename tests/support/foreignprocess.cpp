@@ -6,6 +6,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace {
+
+// Every descriptor of the child but its own two ends and 0 to 2: the ends of another foreign
+// process's pipes would keep that one from ever learning that it is to finish.
+// Async-signal-safe.
+void closeAllBut(int one, int other) noexcept
+{
+    const int low = one < other ? one : other;
+    const int high = one < other ? other : one;
+    if (low > 3)
+        ::close_range(3, unsigned(low - 1), 0);
+    if (high > low + 1)
+        ::close_range(unsigned(low + 1), unsigned(high - 1), 0);
+    ::close_range(unsigned(high + 1), ~0U, 0);
+}
+
+} // namespace
+
 ForeignProcess::ForeignProcess(const char *account, const Work &work)
 {
     const passwd *user = account ? ::getpwnam(account) : nullptr;
@@ -24,8 +42,7 @@ ForeignProcess::ForeignProcess(const char *account, const Work &work)
     }
     m_child = ::fork();
     if (m_child == 0) {
-        ::close(hold[1]);
-        ::close(told[0]);
+        closeAllBut(hold[0], told[1]);
         if (user
             && (::setgroups(0, nullptr) != 0 || ::setresgid(gid, gid, gid) != 0
                 || ::setresuid(uid, uid, uid) != 0))

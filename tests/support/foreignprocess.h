@@ -7,7 +7,8 @@
 // Work done by a child process with the rights of another account (its user and group, no
 // other groups), as another user of the computer would do it, until this tells it to
 // finish. The child is a fork of a test that may run threads: the work calls only
-// async-signal-safe functions and allocates nothing. Taking another account's rights needs
+// async-signal-safe functions and allocates nothing. It keeps none of the test's
+// descriptors, so that several of them may run side by side. Taking another account's rights needs
 // root.
 //
 //     ForeignProcess prober("nobody", [port](int hold, int told) { ... });

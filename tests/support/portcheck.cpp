@@ -6,9 +6,10 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
-PortCheck::Place PortCheck::place(const QHostAddress &address, quint16 port)
+PortCheck::Place PortCheck::place(const QHostAddress &address, quint16 port, bool shared)
 {
     Place place;
+    place.shared = shared;
     if (address.protocol() == QAbstractSocket::IPv4Protocol) {
         auto *ipv4 = reinterpret_cast<sockaddr_in *>(&place.address);
         ipv4->sin_family = AF_INET;
@@ -42,6 +43,8 @@ bool PortCheck::canListen(const Place &place) noexcept
     const int on = 1;
     const int only = place.bothFamilies ? 0 : 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (place.shared)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
     if (place.address.ss_family == AF_INET6)
         ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &only, sizeof only);
     const bool listening

@@ -7,7 +7,7 @@
 class QHostAddress;
 
 // Whether a port could be listened on now, as any program of the computer could try it:
-// with SO_REUSEADDR, as most servers set it.
+// with SO_REUSEADDR, as most servers set it, and SO_REUSEPORT when asked.
 class PortCheck
 {
 public:
@@ -19,10 +19,12 @@ public:
         socklen_t length = 0;
         // For the unspecified address of IPv6: whether IPv4 is taken too.
         bool bothFamilies = false;
+        // SO_REUSEPORT too, with which sockets of one account share a port.
+        bool shared = false;
     };
 
     // QHostAddress::Any: the unspecified address of IPv6, with IPv4 too.
-    static Place place(const QHostAddress &address, quint16 port);
+    static Place place(const QHostAddress &address, quint16 port, bool shared = false);
     static bool canListen(const QHostAddress &address, quint16 port);
     // Async-signal-safe.
     static bool canListen(const Place &place) noexcept;

@@ -11,7 +11,22 @@
 
 namespace {
 
-using Places = std::array<PortCheck::Place, 3>;
+using Places = std::array<PortCheck::Place, 6>;
+
+// Each address alone, and shared as sockets of one account share a port: the installation
+// shares its own among the sockets of root, which another account cannot join. Run as the
+// installation's own account, the prober tries alone only.
+Places placesOf(quint16 port, bool foreign)
+{
+    Places places;
+    size_t next = 0;
+    for (const bool shared : {false, foreign}) {
+        for (const QHostAddress::SpecialAddress address :
+             {QHostAddress::LocalHost, QHostAddress::LocalHostIPv6, QHostAddress::Any})
+            places[next++] = PortCheck::place(QHostAddress(address), port, shared);
+    }
+    return places;
+}
 
 void probe(const Places &places, int hold, int told)
 {
@@ -33,10 +48,9 @@ void probe(const Places &places, int hold, int told)
 
 PortProber::PortProber(quint16 port)
     : m_process(::geteuid() == 0 ? "nobody" : nullptr,
-                [places = Places {PortCheck::place(QHostAddress(QHostAddress::LocalHost), port),
-                                  PortCheck::place(QHostAddress(QHostAddress::LocalHostIPv6), port),
-                                  PortCheck::place(QHostAddress(QHostAddress::Any), port)}](
-                        int hold, int told) { probe(places, hold, told); })
+                [places = placesOf(port, ::geteuid() == 0)](int hold, int told) {
+                    probe(places, hold, told);
+                })
 { }
 
 PortProber::Outcome PortProber::stop()

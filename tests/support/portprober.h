@@ -5,8 +5,8 @@
 #include <QtGlobal>
 
 // Another account (nobody, when the test runs as root) that tries, over and over until it
-// is stopped, to listen on a port at 127.0.0.1, at ::1 and at every address, as a program
-// that would stand in for the register would.
+// is stopped, to listen on a port at 127.0.0.1, at ::1 and at every address, alone and
+// sharing the port (SO_REUSEPORT), as a program that would stand in for the register would.
 class PortProber
 {
 public:

@@ -97,6 +97,8 @@ private Q_SLOTS:
     void folderSwappedForALinkAfterAWrite();
     void usersGroupsAreThoseTheDatabaseGivesNow_data();
     void usersGroupsAreThoseTheDatabaseGivesNow();
+    void groupOfRootsFolderOnTheWayIsTheDatabasesOfNow_data();
+    void groupOfRootsFolderOnTheWayIsTheDatabasesOfNow();
 
 private:
     QString profilePath(const QString &name) const;
@@ -109,6 +111,11 @@ private:
     bool act(Action action);
     uid_t uidOf(Owner owner) const;
     gid_t gidOf(Group group) const;
+    // Writes the file as root's programs do, in a private copy of /etc, once and again after
+    // each command: "written" or "refused" for each write, or what went wrong.
+    QStringList writesInAPrivateEtc(const QString &file, const QStringList &commands);
+    // Whether the account nobody is in the group now.
+    bool nobodyIsIn(gid_t group) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     uid_t m_user = 0;
@@ -562,11 +569,7 @@ void TestForeignFolder::usersGroupsAreThoseTheDatabaseGivesNow()
     if (!unavailable.isEmpty())
         QSKIP(qPrintable(QStringLiteral("The user's groups change only in a private /etc: %1")
                                  .arg(unavailable)));
-    int count = 64;
-    std::vector<gid_t> groups(size_t(count), 0);
-    QVERIFY(::getgrouplist("nobody", m_usersGroup, groups.data(), &count) >= 0);
-    groups.resize(size_t(count));
-    if (std::find(groups.cbegin(), groups.cend(), m_daemonGroup) != groups.cend())
+    if (nobodyIsIn(m_daemonGroup))
         QSKIP("The account nobody is in the group daemon on this computer");
     // The user may write in it only as a member of its group.
     const QString team = profilePath(QStringLiteral("TELVO/.config/team"));
@@ -574,18 +577,75 @@ void TestForeignFolder::usersGroupsAreThoseTheDatabaseGivesNow()
     QCOMPARE(::chown(encoded(team).constData(), 0, m_daemonGroup), 0);
     QCOMPARE(::chmod(encoded(team).constData(), 0770), 0);
 
+    QCOMPARE(writesInAPrivateEtc(team + QStringLiteral("/shared.conf"), commands), writes);
+}
+
+void TestForeignFolder::groupOfRootsFolderOnTheWayIsTheDatabasesOfNow_data()
+{
+    QTest::addColumn<QStringList>("commands");
+    QTest::addColumn<QStringList>("writes");
+
+    QTest::newRow("another account given the folder's group")
+            << QStringList {QStringLiteral("usermod -aG root nobody")}
+            << QStringList {QStringLiteral("written"), QStringLiteral("refused")};
+    QTest::newRow("another account given the folder's group and taken out again")
+            << QStringList {QStringLiteral("usermod -aG root nobody"),
+                            QStringLiteral("gpasswd -d nobody root")}
+            << QStringList {QStringLiteral("written"), QStringLiteral("refused"),
+                            QStringLiteral("written")};
+}
+
+// A folder of root's that its group may write is root's place only while that group holds
+// nobody but root. Whose the folders below it are, root's programs judge once and keep: an
+// account given the group meanwhile, who may now swap the names in it, makes the judgement
+// void from the next write on, and so does the account's leaving the group again.
+void TestForeignFolder::groupOfRootsFolderOnTheWayIsTheDatabasesOfNow()
+{
+    QFETCH(QStringList, commands);
+    QFETCH(QStringList, writes);
+    const QString unavailable = PrivateEtcProcess::unavailable();
+    if (!unavailable.isEmpty())
+        QSKIP(qPrintable(
+                QStringLiteral("The groups change only in a private /etc: %1").arg(unavailable)));
+    if (nobodyIsIn(0))
+        QSKIP("The account nobody is in the group root on this computer");
+    const QString shared = m_dir->filePath(QStringLiteral("shared-by-group"));
+    QVERIFY(QDir().mkdir(shared));
+    QCOMPARE(::chown(encoded(shared).constData(), 0, 0), 0);
+    QCOMPARE(::chmod(encoded(shared).constData(), 0775), 0);
+    const QString users = shared + QStringLiteral("/users");
+    QVERIFY(QDir().mkdir(users));
+    QCOMPARE(::chown(encoded(users).constData(), m_user, m_usersGroup), 0);
+    QCOMPARE(::chmod(encoded(users).constData(), 0700), 0);
+
+    QCOMPARE(writesInAPrivateEtc(users + QStringLiteral("/settings.conf"), commands), writes);
+}
+
+QStringList TestForeignFolder::writesInAPrivateEtc(const QString &file, const QStringList &commands)
+{
     PrivateEtcProcess writer;
-    QVERIFY2(writer.prepare(), qPrintable(writer.errorText()));
-    writer.start(QStringLiteral(DURABLE_WRITER),
-                 QStringList {team + QStringLiteral("/shared.conf")} + commands);
-    QVERIFY2(writer.waitForFinished(PrivateEtcWaitMs), qPrintable(writer.errorString()));
+    if (!writer.prepare())
+        return {QStringLiteral("not started: ") + writer.errorText()};
+    writer.start(QStringLiteral(DURABLE_WRITER), QStringList {file} + commands);
+    const bool finished = writer.waitForFinished(PrivateEtcWaitMs);
     const QString said = QString::fromLocal8Bit(writer.readAllStandardOutput());
-    QVERIFY2(writer.exitStatus() == QProcess::NormalExit && writer.exitCode() == 0,
-             qPrintable(said + QString::fromLocal8Bit(writer.readAllStandardError())));
+    if (!finished || writer.exitStatus() != QProcess::NormalExit || writer.exitCode() != 0)
+        return {QStringLiteral("failed: ") + writer.errorString(), said,
+                QString::fromLocal8Bit(writer.readAllStandardError())};
     QStringList done;
     for (const QString &line : said.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         done << line.section(QLatin1Char(':'), 0, 0);
-    QVERIFY2(done == writes, qPrintable(said));
+    return done;
+}
+
+bool TestForeignFolder::nobodyIsIn(gid_t group) const
+{
+    int count = 64;
+    std::vector<gid_t> groups(size_t(count), 0);
+    if (::getgrouplist("nobody", m_usersGroup, groups.data(), &count) < 0)
+        return true;
+    groups.resize(size_t(count));
+    return std::find(groups.cbegin(), groups.cend(), group) != groups.cend();
 }
 
 QTEST_GUILESS_MAIN(TestForeignFolder)

@@ -35,6 +35,8 @@ struct Report
     bool handedBack = false;
     bool variablesLeft = true;
     bool connected = false;
+    // The name of the first socket taken.
+    char name[32] = {};
 };
 
 // Runs the case in a child process and returns what it reported; taken stays -1 when the
@@ -83,6 +85,8 @@ class TestListeners : public QObject
 private Q_SLOTS:
     void passedSocketsAreTakenByTheProcessNamedOnly_data();
     void passedSocketsAreTakenByTheProcessNamedOnly();
+    void passedSocketsAreCountedAndNamedAsPassed_data();
+    void passedSocketsAreCountedAndNamedAsPassed();
     void ipv6LoopbackIsListenedOnBeforeItIsThere();
 };
 
@@ -121,7 +125,9 @@ void TestListeners::passedSocketsAreTakenByTheProcessNamedOnly()
         environment.set(SocketActivation::CountVariable, "1");
         environment.set(SocketActivation::HandOverVariable, QByteArray::number(first + 1));
         Report found;
-        const std::vector<int> sockets = KeptListeners::take();
+        std::vector<int> sockets;
+        for (const KeptListeners::Socket &socket : KeptListeners::take())
+            sockets.push_back(socket.descriptor);
         found.taken = int(sockets.size());
         if (!sockets.empty())
             found.port = ListeningSocket::placeOf(sockets.front())->port;
@@ -139,6 +145,57 @@ void TestListeners::passedSocketsAreTakenByTheProcessNamedOnly()
     QCOMPARE(report.port, taken > 0 ? port : quint16(0));
     QCOMPARE(report.handedBack, taken > 0);
     QVERIFY(!report.variablesLeft);
+}
+
+void TestListeners::passedSocketsAreCountedAndNamedAsPassed_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    // Null: the variable is not set.
+    QTest::addColumn<QByteArray>("names");
+    QTest::addColumn<int>("taken");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("named") << QByteArray("1") << QByteArray("kovar") << 1 << "kovar";
+    // As systemd has it: a socket without a name is "unknown", never "".
+    QTest::newRow("no names") << QByteArray("1") << QByteArray() << 1 << "unknown";
+    QTest::newRow("an empty name") << QByteArray("1") << QByteArray("") << 1 << "unknown";
+    QTest::newRow("fewer names than sockets")
+            << QByteArray("2") << QByteArray("kovar") << 2 << "unknown";
+    // A count no process can have open is no count: nothing of it is taken, not even the
+    // socket that is there.
+    QTest::newRow("more than the process may open")
+            << QByteArray::number(qint64(::sysconf(_SC_OPEN_MAX))) << QByteArray("kovar") << 0
+            << "";
+}
+
+void TestListeners::passedSocketsAreCountedAndNamedAsPassed()
+{
+    QFETCH(QByteArray, count);
+    QFETCH(QByteArray, names);
+    QFETCH(int, taken);
+    QFETCH(QString, name);
+    const int listener = ListeningSocket::open(QHostAddress(QHostAddress::LocalHost), 0);
+    QVERIFY(listener >= 0);
+
+    const Report report = inChild([&] {
+        ::dup2(listener, SocketActivation::FirstDescriptor);
+        ::dup2(listener, SocketActivation::FirstDescriptor + 1);
+        EnvironmentOverride environment;
+        environment.set(SocketActivation::PidVariable, QByteArray::number(::getpid()));
+        environment.set(SocketActivation::CountVariable, count);
+        environment.set(SocketActivation::NamesVariable, names);
+        const SocketActivation::Passed passed = SocketActivation::adopt();
+        Report found;
+        found.taken = int(passed.descriptors.size());
+        if (!passed.names.isEmpty())
+            std::strncpy(found.name, passed.names.first().toLatin1().constData(),
+                         sizeof found.name - 1);
+        return found;
+    });
+    ::close(listener);
+
+    QCOMPARE(report.taken, taken);
+    QCOMPARE(QString::fromLatin1(report.name), name);
 }
 
 // In a network namespace of its own the loopback device is down and has no address until

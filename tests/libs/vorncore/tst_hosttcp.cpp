@@ -199,8 +199,8 @@ public:
 };
 
 // Plays the services manager for the worker: passes it listening sockets as the manager
-// does, keeping a copy of each as the manager does, and takes the sets the worker hands
-// back.
+// does, those the system holds for the register and those it handed over at an earlier run,
+// keeping a copy of each as the manager does, and takes the sets the worker hands back.
 class ManagerRig
 {
 public:
@@ -221,7 +221,7 @@ public:
     }
     ~ManagerRig()
     {
-        qtkit::KeptListeners::adopt({}, -1);
+        qtkit::KeptListeners::adopt({});
         for (const int fd : m_passed)
             ::close(fd);
         if (m_manager >= 0)
@@ -230,20 +230,28 @@ public:
     ManagerRig(const ManagerRig &) = delete;
     ManagerRig &operator=(const ManagerRig &) = delete;
 
-    bool pass(const QHostAddress &address, quint16 port)
+    enum class Holder { System, LastRun };
+
+    bool pass(const QHostAddress &address, quint16 port, Holder holder = Holder::LastRun)
     {
         const int fd = qtkit::ListeningSocket::open(address, port);
-        if (fd >= 0)
+        if (fd >= 0) {
             m_passed.push_back(fd);
+            m_names << (holder == Holder::System
+                                ? QStringLiteral("kovar")
+                                : QString::fromLatin1(qtkit::SocketActivation::KeptName));
+        }
         return fd >= 0;
     }
     // The worker's process takes the sockets and its end of the hand-over socket.
     void hand()
     {
-        std::vector<int> copies;
+        qtkit::SocketActivation::Passed copies;
         for (const int fd : m_passed)
-            copies.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
-        qtkit::KeptListeners::adopt(copies, m_program);
+            copies.descriptors.push_back(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+        copies.names = m_names;
+        copies.handOver = m_program;
+        qtkit::KeptListeners::adopt(copies);
         m_program = -1;
     }
 
@@ -291,11 +299,22 @@ private:
     int m_manager = -1;
     int m_program = -1;
     std::vector<int> m_passed;
+    QStringList m_names;
+};
+
+// A socket the services manager passes the worker.
+struct Passing
+{
+    QHostAddress address;
+    // At another port than the register's.
+    bool otherPort = false;
+    ManagerRig::Holder holder = ManagerRig::Holder::LastRun;
 };
 
 } // namespace
 
 Q_DECLARE_METATYPE(ForeignConnections::From)
+Q_DECLARE_METATYPE(QList<Passing>)
 
 class HostTcpTest : public QObject
 {
@@ -321,6 +340,8 @@ private Q_SLOTS:
     void listenersAreHandedToTheServicesManager();
     void passedSocketsServeTheRegister_data();
     void passedSocketsServeTheRegister();
+    void clientAtAnotherAddressIsClosed();
+    void systemsIpv4LoopbackIsEnoughWithoutIpv6();
     void anotherPortIsKeptUntilTheNewOneListens();
     void clientsWaitingAtTheDescriptorLimitAreServedAfterIt();
     void clientsOverTheBoundAreClosedAtOnce();
@@ -714,44 +735,88 @@ void HostTcpTest::listenersAreHandedToTheServicesManager()
 
 void HostTcpTest::passedSocketsServeTheRegister_data()
 {
+    using Holder = ManagerRig::Holder;
     QTest::addColumn<bool>("network");
-    QTest::addColumn<QList<QHostAddress>>("passed");
-    // Whether the passed sockets are of another port than the register's.
-    QTest::addColumn<bool>("otherPort");
-    // Where the register serves afterwards ("%1" for its port), sorted.
+    QTest::addColumn<QList<Passing>>("passed");
+    // Where the register serves afterwards ("%1" for its port, "%2" for the other), sorted.
     QTest::addColumn<QStringList>("handed");
+    // Whether its clients are served at the other port.
+    QTest::addColumn<bool>("atTheOtherPort");
     QTest::addColumn<QString>("said");
 
     const QHostAddress ipv4(QHostAddress::LocalHost);
     const QHostAddress ipv6(QHostAddress::LocalHostIPv6);
     const QHostAddress every(QHostAddress::Any);
+    const QStringList loopback {QStringLiteral("127.0.0.1 %1 (passed)"),
+                                QStringLiteral("::1 %1 (passed)")};
     QTest::newRow("its own from the last run")
-            << false << QList<QHostAddress> {ipv4, ipv6} << false
-            << QStringList {QStringLiteral("127.0.0.1 %1 (passed)"),
-                            QStringLiteral("::1 %1 (passed)")}
-            << QString();
+            << false
+            << QList<Passing> {{ipv4, false, Holder::LastRun}, {ipv6, false, Holder::LastRun}}
+            << loopback << false << QString();
+    QTest::newRow("the system's") << false
+                                  << QList<Passing> {{ipv4, false, Holder::System},
+                                                     {ipv6, false, Holder::System}}
+                                  << loopback << false << QString();
     // Nobody can listen on every address beside them, the register not either: it serves
     // them and neither blames its own account nor lets them go.
-    QTest::newRow("every address asked, the loopback addresses held")
-            << true << QList<QHostAddress> {ipv4, ipv6} << false
-            << QStringList {QStringLiteral("127.0.0.1 %1 (passed)"),
-                            QStringLiteral("::1 %1 (passed)")}
+    QTest::newRow("every address asked, the loopback addresses of the last run")
+            << true
+            << QList<Passing> {{ipv4, false, Holder::LastRun}, {ipv6, false, Holder::LastRun}}
+            << loopback << false
             << "beside the sockets that the services manager holds for the register on "
                "127.0.0.1, ::1";
-    QTest::newRow("the loopback addresses asked, every address held")
-            << false << QList<QHostAddress> {every} << false
-            << QStringList {QStringLiteral("every address %1 (passed)")} << QString();
-    QTest::newRow("the port changed")
-            << false << QList<QHostAddress> {ipv4, ipv6} << true
-            << QStringList {QStringLiteral("127.0.0.1 %1"), QStringLiteral("::1 %1")} << QString();
+    QTest::newRow("every address asked, the system's of the loopback addresses")
+            << true << QList<Passing> {{ipv4, false, Holder::System}, {ipv6, false, Holder::System}}
+            << loopback << false
+            << "The system holds no socket of the register's port %1 on every address, and the "
+               "register never listens there by itself: it serves what the system holds until "
+               "the computer's administrator runs: sudo systemctl enable --now "
+               "svcwarden-register-network@%1.socket && sudo systemctl restart svcwarden";
+    // A client that reaches the socket at another address is closed (see
+    // clientAtAnotherAddressIsClosed).
+    QTest::newRow("the loopback addresses asked, the system's of every address")
+            << false << QList<Passing> {{every, false, Holder::System}}
+            << QStringList {QStringLiteral("every address %1 (passed)")} << false
+            << "The system also holds svcwarden-register-network@%1.socket for the register, "
+               "which is set to serve port %1 on 127.0.0.1, ::1 and serves that; unless the "
+               "setting changes to it, the computer's administrator lets it go with: sudo "
+               "systemctl enable --now svcwarden-register@%1.socket && sudo systemctl restart "
+               "svcwarden, then sudo systemctl disable --now "
+               "svcwarden-register-network@%1.socket && sudo systemctl restart svcwarden";
+    QTest::newRow("the port changed, the last run's old port")
+            << false
+            << QList<Passing> {{ipv4, true, Holder::LastRun}, {ipv6, true, Holder::LastRun}}
+            << QStringList {QStringLiteral("127.0.0.1 %1"), QStringLiteral("::1 %1")} << false
+            << QString();
+    // A socket of its own at the new port would keep the system's unit of it out.
+    QTest::newRow("the port changed, the system's old port")
+            << false << QList<Passing> {{ipv4, true, Holder::System}, {ipv6, true, Holder::System}}
+            << QStringList {QStringLiteral("127.0.0.1 %2 (passed)"),
+                            QStringLiteral("::1 %2 (passed)")}
+            << true
+            << "The system holds no socket of the register's port %1 on 127.0.0.1, ::1, and the "
+               "register never listens there by itself: it serves what the system holds until "
+               "the computer's administrator runs: sudo systemctl enable --now "
+               "svcwarden-register@%1.socket && sudo systemctl restart svcwarden";
+    QTest::newRow("the port changed, the system's old and new ports")
+            << false
+            << QList<Passing> {{ipv4, true, Holder::System},
+                               {ipv6, true, Holder::System},
+                               {ipv4, false, Holder::System},
+                               {ipv6, false, Holder::System}}
+            << loopback << false
+            << "The system also holds svcwarden-register@%2.socket for the register, which is "
+               "set to serve port %1 on 127.0.0.1, ::1 and serves that; unless the setting "
+               "changes to it, the computer's administrator lets it go with: sudo systemctl "
+               "disable --now svcwarden-register@%2.socket && sudo systemctl restart svcwarden";
 }
 
 void HostTcpTest::passedSocketsServeTheRegister()
 {
     QFETCH(bool, network);
-    QFETCH(QList<QHostAddress>, passed);
-    QFETCH(bool, otherPort);
+    QFETCH(QList<Passing>, passed);
     QFETCH(QStringList, handed);
+    QFETCH(bool, atTheOtherPort);
     QFETCH(QString, said);
     if (!PortCheck::hasIpv6Loopback())
         QSKIP("This computer has no IPv6 loopback address");
@@ -759,33 +824,97 @@ void HostTcpTest::passedSocketsServeTheRegister()
     QVERIFY(table.setValue(1, FrTypeAndModes::TcpFromNetwork, network ? 1 : 0));
     QVERIFY(table.save());
     ManagerRig manager;
-    const quint16 passedPort = otherPort ? freePort() : m_port;
-    for (const QHostAddress &address : passed)
-        QVERIFY(manager.pass(address, passedPort));
+    const quint16 otherPort = freePort();
+    for (const Passing &passing : passed)
+        QVERIFY(manager.pass(passing.address, passing.otherPort ? otherPort : m_port,
+                             passing.holder));
     manager.hand();
     LogCapture log;
     startWorker();
 
     QList<QStringList> sets;
     QTRY_VERIFY_WITH_TIMEOUT(!(sets += manager.sets()).isEmpty(), LinkWaitMs);
+    // %1 and %2 as they stand, also where only %2 does.
+    const auto withPorts = [&](QString text) {
+        return text.replace(QStringLiteral("%1"), QString::number(m_port))
+                .replace(QStringLiteral("%2"), QString::number(otherPort));
+    };
     QStringList expected;
     for (const QString &place : handed)
-        expected << place.arg(m_port);
+        expected << withPorts(place);
     QCOMPARE(sets.last(), expected);
     for (const QHostAddress &address :
          {QHostAddress(QHostAddress::LocalHost), QHostAddress(QHostAddress::LocalHostIPv6)}) {
         Client client;
-        QVERIFY2(client.connectTo(m_port, address), qPrintable(address.toString()));
+        QVERIFY2(client.connectTo(atTheOtherPort ? otherPort : m_port, address),
+                 qPrintable(address.toString()));
         client.send(2, hex("C4"));
         QCOMPARE(client.expect(2), hex("A5"));
     }
+    if (atTheOtherPort)
+        QVERIFY(PortCheck::canListen(QHostAddress::LocalHost, m_port));
     QCOMPARE(log.count(QStringLiteral("is held by a program of")), 0);
-    if (said.isEmpty())
+    if (said.isEmpty()) {
         QCOMPARE(log.count(QStringLiteral("cannot be served")), 0);
-    else
-        QCOMPARE(log.count(said), 1);
-    if (otherPort)
-        QVERIFY(!PortCheck::canListen(QHostAddress::LocalHost, passedPort));
+        QCOMPARE(log.count(QStringLiteral("The system ")), 0);
+    } else {
+        QVERIFY2(log.count(withPorts(said)) == 1,
+                 qPrintable(log.messages().join(QLatin1Char('\n'))));
+    }
+}
+
+// On every address, while only this computer is to be served: a client that reaches the
+// socket at an address that is not the register's is closed at once and never answered,
+// and the register's own clients are served.
+void HostTcpTest::clientAtAnotherAddressIsClosed()
+{
+    ManagerRig manager;
+    QVERIFY(manager.pass(QHostAddress::Any, m_port, ManagerRig::Holder::System));
+    manager.hand();
+    LogCapture log;
+    startWorker();
+    QVERIFY(waitListening());
+
+    Client elsewhere;
+    QVERIFY(elsewhere.connectTo(m_port, QHostAddress(QStringLiteral("127.0.0.2"))));
+    elsewhere.send(2, hex("C4"));
+    QTRY_COMPARE_WITH_TIMEOUT(elsewhere.socket.state(), QAbstractSocket::UnconnectedState,
+                              LinkWaitMs);
+    QCOMPARE(elsewhere.socket.readAll(), QByteArray());
+    QCOMPARE(log.count(QStringLiteral("it came to an address that is not the register's")), 1);
+
+    Client own;
+    QVERIFY(own.connectTo(m_port));
+    own.send(2, hex("C4"));
+    QCOMPARE(own.expect(2), hex("A5"));
+}
+
+// A computer without IPv6 has no ::1: the system's socket of 127.0.0.1 holds all of the
+// register's loopback port there. Where the computer has IPv6, ::1 is missing and the
+// register says so; it never listens there itself either way.
+void HostTcpTest::systemsIpv4LoopbackIsEnoughWithoutIpv6()
+{
+    ManagerRig manager;
+    QVERIFY(manager.pass(QHostAddress::LocalHost, m_port, ManagerRig::Holder::System));
+    manager.hand();
+    LogCapture log;
+    startWorker();
+
+    QList<QStringList> sets;
+    QTRY_VERIFY_WITH_TIMEOUT(!(sets += manager.sets()).isEmpty(), LinkWaitMs);
+    QCOMPARE(sets.last(), QStringList {QStringLiteral("127.0.0.1 %1 (passed)").arg(m_port)});
+    Client client;
+    QVERIFY(client.connectTo(m_port));
+    client.send(2, hex("C4"));
+    QCOMPARE(client.expect(2), hex("A5"));
+    const bool ipv6 = qtkit::ListeningSocket::hasIpv6();
+    QCOMPARE(log.count(QStringLiteral("The system holds no socket of the register's port %1 on "
+                                      "127.0.0.1, ::1")
+                               .arg(m_port)),
+             ipv6 ? 1 : 0);
+    QCOMPARE(log.count(QStringLiteral("This computer has no IPv6")), ipv6 ? 0 : 1);
+    if (PortCheck::hasIpv6Loopback())
+        QVERIFY(PortCheck::canListen(QHostAddress::LocalHostIPv6, m_port));
 }
 
 // After a change of the port the old one stays held until the register listens on the new

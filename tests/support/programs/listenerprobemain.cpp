@@ -75,9 +75,9 @@ int main(int argc, char **argv)
     std::vector<int> handed;
     if (action == "listen" && argc >= 4) {
         const quint16 port = quint16(std::atoi(argv[3]));
-        for (const int fd : qtkit::KeptListeners::take()) {
-            if (ListeningSocket::placeOf(fd)->port == port)
-                handed.push_back(fd);
+        for (const qtkit::KeptListeners::Socket &socket : qtkit::KeptListeners::take()) {
+            if (ListeningSocket::placeOf(socket.descriptor)->port == port)
+                handed.push_back(socket.descriptor);
         }
         record += handed.empty() ? "listening " : "inherited ";
         if (handed.empty())

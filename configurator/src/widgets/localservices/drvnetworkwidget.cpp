@@ -8,6 +8,7 @@
 #include "ui/uiprompts.h"
 #include "ui/unreadfields.h"
 #include "widgets/localservices/com0comsettingswidget.h"
+#include "widgets/localservices/registerportunitsnotice.h"
 #include "widgets/localservices/servicesmanagerrestart.h"
 
 #include "zunderclient/zunderbus.h"
@@ -135,14 +136,16 @@ void DrvNetworkWidget::saveNetworkSettings()
         failures << tr("Настройки ядра не получены: автоматическое закрытие смены не записано.");
     }
 
+    std::optional<quint16> port;
     if (!UnreadFields::isRead(ui->sbVornPort)) {
         failures << tr("TCP порт ВОРН 3.1 не записан: он не был получен от ядра. Обновите "
                        "настройки или введите порт.");
-    } else if (const std::optional<quint16> port
-               = m_api->setVornPort(quint16(ui->sbVornPort->value()))) {
-        ui->sbVornPort->setValue(*port);
     } else {
-        failures << tr("TCP порт ВОРН 3.1 не записан.");
+        port = m_api->setVornPort(quint16(ui->sbVornPort->value()));
+        if (port)
+            ui->sbVornPort->setValue(*port);
+        else
+            failures << tr("TCP порт ВОРН 3.1 не записан.");
     }
 
     WebgateConfig webgate;
@@ -160,6 +163,10 @@ void DrvNetworkWidget::saveNetworkSettings()
         if (!restart.problem().isEmpty())
             prompts().warning(this, title, restart.problem());
     }
+    // The register takes a port only from the system, whenever it starts.
+    const QString units = port ? RegisterPortUnitsNotice::text(*port) : QString();
+    if (!units.isEmpty())
+        prompts().information(this, title, units);
 }
 
 void DrvNetworkWidget::reloadVornSettings()

@@ -85,6 +85,8 @@ private Q_SLOTS:
     void networkSaveOffersTheRestart_data();
     void networkSaveOffersTheRestart();
     void restartQuestionInTheTabsOwnWords();
+    void portTheSystemDoesNotHoldIsToldWithItsCommands_data();
+    void portTheSystemDoesNotHoldIsToldWithItsCommands();
 
     void modelDataIsChecked_data();
     void modelDataIsChecked();
@@ -131,6 +133,7 @@ void TestDriverTab::initTestCase()
 void TestDriverTab::init()
 {
     m_manager->setState(State());
+    m_manager->setActiveUnits({});
     ventrixtest::prompts().clear();
     QVERIFY(zundersettings::put({{QStringLiteral("hostRs"), QStringLiteral("COM3")},
                                  {QStringLiteral("fsClientId"), QStringLiteral("client-7")}}));
@@ -495,6 +498,58 @@ void TestDriverTab::restartQuestionInTheTabsOwnWords()
     QCOMPARE(ventrixtest::prompts().last().text,
              QStringLiteral("#Для применения настроек необходимо перезапустить службу. "
                             "Перезапустить?"));
+}
+
+void TestDriverTab::portTheSystemDoesNotHoldIsToldWithItsCommands_data()
+{
+    // The system's units that are active, and what the notice says; no notice when empty.
+    QTest::addColumn<QStringList>("active");
+    QTest::addColumn<QStringList>("said");
+
+    const QString enable = QStringLiteral("sudo systemctl enable --now %1 && sudo systemctl "
+                                          "restart svcwarden");
+    const QString disable = QStringLiteral("sudo systemctl disable --now %1 && sudo systemctl "
+                                           "restart svcwarden");
+    QTest::newRow("the old port held on the loopback addresses")
+            << texts({"svcwarden-register@3333.socket", "sshd.socket"})
+            << QStringList {QStringLiteral("на порту 4444"), QStringLiteral("на порту 3333"),
+                            enable.arg(QStringLiteral("svcwarden-register@4444.socket")),
+                            disable.arg(QStringLiteral("svcwarden-register@3333.socket"))};
+    QTest::newRow("the old port held on every address")
+            << texts({"svcwarden-register-network@3333.socket"})
+            << QStringList {enable.arg(QStringLiteral("svcwarden-register-network@4444.socket")),
+                            disable.arg(QStringLiteral("svcwarden-register-network@3333.socket"))};
+    QTest::newRow("the new port held already")
+            << texts({"svcwarden-register@3333.socket", "svcwarden-register@4444.socket"})
+            << QStringList();
+    // An installation without the socket units: kovar listens on the port itself.
+    QTest::newRow("no register port held") << texts({"sshd.socket"}) << QStringList();
+}
+
+// kovar serves only the ports the system holds for it: a port it does not hold yet is
+// written all the same, and the administrator is told which unit to start and which to let
+// go afterwards, whether or not the services manager was restarted.
+void TestDriverTab::portTheSystemDoesNotHoldIsToldWithItsCommands()
+{
+    QFETCH(QStringList, active);
+    QFETCH(QStringList, said);
+    m_manager->setActiveUnits(active);
+    m_bus.zunder.answer(QStringLiteral("setvornport"), QStringLiteral("vornPort"),
+                        {{QStringLiteral("port"), 4444}});
+    DrvNetworkWidget page;
+    press(page, "pbReload");
+    typeInto(child<QSpinBox>(page, "sbVornPort"), QStringLiteral("4444"));
+
+    press(page, "pbSave");
+    QCOMPARE(lastParams(QStringLiteral("setvornport")).value(QStringLiteral("port")).toInt(), 4444);
+    PromptRecorder &prompts = ventrixtest::prompts();
+    QCOMPARE(prompts.count(), said.isEmpty() ? 0 : 1);
+    if (said.isEmpty())
+        return;
+    QCOMPARE(prompts.last().icon, QMessageBox::Information);
+    QCOMPARE(prompts.last().title, QStringLiteral("Конфигурация драйвера"));
+    for (const QString &part : said)
+        QVERIFY2(prompts.last().text.contains(part), qPrintable(prompts.last().text));
 }
 
 void TestDriverTab::modelDataIsChecked_data()
