@@ -149,18 +149,6 @@ QString FrCfgRoot::busProblem() const
     return BusFailureText::text(failure, qtkit::UserAccount::loginOf(uid));
 }
 
-QString FrCfgRoot::busProblemOr(const QString &otherwise) const
-{
-    const QString problem = busProblem();
-    return problem.isEmpty() ? otherwise : problem;
-}
-
-QString FrCfgRoot::withBusProblem(const QString &text) const
-{
-    const QString problem = busProblem();
-    return problem.isEmpty() ? text : text + QLatin1Char('\n') + problem;
-}
-
 void FrCfgRoot::startCommandsController()
 {
     m_commandsController->start();

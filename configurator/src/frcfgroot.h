@@ -42,12 +42,6 @@ public:
     // Why the configurator is not on the message bus and what to do about it; empty while
     // it is.
     QString busProblem() const;
-    // busProblem, or otherwise while the bus is reachable: for a request to the fiscal core
-    // that got no answer.
-    QString busProblemOr(const QString &otherwise) const;
-    // text, and busProblem on a line of its own below it while there is one: for a failure
-    // that the bus may be behind.
-    QString withBusProblem(const QString &text) const;
     // Tests put a recorder in place of the real prompts.
     void setPrompts(std::unique_ptr<UiPrompts> prompts);
 

@@ -166,15 +166,14 @@ void TestAccountNotices::unreachableBusIsExplained()
         QVERIFY2(text.contains(name), qPrintable(text));
     QVERIFY(state->isVisible());
 
-    // The driver tab as it opens: its network settings said only that nothing came from
-    // the fiscal core, and its printer settings reported a timeout.
+    // The driver tab as it opens: each failure names the bus in the status bar's words.
     PromptRecorder &prompts = ventrixtest::prompts();
     prompts.clear();
     window.findChild<DrvNetworkWidget *>(QStringLiteral("tabServiceNetwork"))->reload();
     QCOMPARE(prompts.count(), 2);
-    QVERIFY2(prompts.prompts().at(0).text.contains(QLatin1Char('\n') + text + QLatin1Char('\n')),
-             qPrintable(prompts.prompts().at(0).text));
-    QCOMPARE(prompts.prompts().at(1).text, text);
+    for (const PromptRecorder::Prompt &prompt : prompts.prompts())
+        QVERIFY2(prompt.text.contains(QLatin1Char('\n') + text + QLatin1Char('\n')),
+                 qPrintable(prompt.text));
 
     // Beside it, why the register's link failed is shown whole, on as many lines as both take.
     window.resize(1280, 720);

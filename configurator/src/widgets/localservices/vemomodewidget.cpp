@@ -6,6 +6,7 @@
 #include "settings/zunderconfig.h"
 #include "ui/requestfailuretext.h"
 #include "ui/uiprompts.h"
+#include "ui/unreadfields.h"
 #include "widgets/localservices/servicesmanagerrestart.h"
 
 #include "qtkit/srvmanifest.h"
@@ -176,14 +177,15 @@ void VemoModeWidget::reloadConfig()
         return;
     }
     qWarning() << "The fiscal core's settings could not be read; the fiscal-server group"
-                  " keeps what it shows";
-    prompts().critical(
-            this, tr("Настройки связи с ФС"),
-            RequestFailureText::text(
-                    tr("Настройки связи с ФС не загружены: в полях осталось то, что в них было."),
-                    RequestFailureText::objectCause(
-                            RootSingleton<FrCfgRoot>::instance()->busProblem()),
-                    tr("Загрузить")));
+                  " shows only what the user typed";
+    for (QLineEdit *field : {ui->leCashier, ui->leCashierPassword, ui->leClientId})
+        UnreadFields::forget(field);
+    ui->lFsInfo->clear();
+    prompts().critical(this, tr("Настройки связи с ФС"),
+                       RequestFailureText::forRequest(
+                               tr("Настройки связи с ФС не загружены: в полях осталось только "
+                                  "введённое."),
+                               *m_api, tr("Загрузить")));
 }
 
 void VemoModeWidget::applyChanges()
@@ -210,8 +212,9 @@ void VemoModeWidget::settinsLoaded(const QVariantMap &settings)
     if (!zunderSettings) {
         prompts().critical(
                 this, title,
-                RootSingleton<FrCfgRoot>::instance()->withBusProblem(
-                        tr("Настройки ядра не получены: настройки связи с ФС не сохранены.")));
+                RequestFailureText::forRequest(
+                        tr("Настройки ядра не получены: настройки связи с ФС не сохранены."),
+                        *m_api, ui->pbApply->text()));
         return;
     }
     zunderSettings->insert(RemoteCashierKey, ui->leCashier->text());
@@ -236,8 +239,9 @@ void VemoModeWidget::settinsLoaded(const QVariantMap &settings)
 
     if (!m_api->setZunderSettings(*zunderSettings)) {
         prompts().critical(this, title,
-                           RootSingleton<FrCfgRoot>::instance()->withBusProblem(
-                                   tr("Настройки связи с ФС не записаны в настройки ядра.")));
+                           RequestFailureText::forRequest(
+                                   tr("Настройки связи с ФС не записаны в настройки ядра."), *m_api,
+                                   ui->pbApply->text()));
         return;
     }
     // The write counts once the bus holds the new copy, so there is nothing to wait for.
@@ -255,9 +259,9 @@ void VemoModeWidget::httpError(const QVariantMap &error)
 
 void VemoModeWidget::showSettings(const QVariantMap &settings)
 {
-    ui->leCashier->setText(settings.value(RemoteCashierKey).toString());
-    ui->leCashierPassword->setText(settings.value(RemoteCashierPswKey).toString());
-    ui->leClientId->setText(settings.value(FsClientIdKey).toString());
+    UnreadFields::show(ui->leCashier, settings.value(RemoteCashierKey).toString());
+    UnreadFields::show(ui->leCashierPassword, settings.value(RemoteCashierPswKey).toString());
+    UnreadFields::show(ui->leClientId, settings.value(FsClientIdKey).toString());
 
     const QVariantMap endpoints = settings.value(FsSettingsKey).toMap();
     // The values come from the bus and the server: markup in them is shown as text. kovar

@@ -41,12 +41,9 @@ protected:
     QTableView *view() const { return m_view; }
     // Returns false, for load() and save().
     bool fail(const QString &text);
-    // For a request that failed: what failed, why and the button that tries again.
-    bool fail(const QString &what, const QString &cause, const QString &button);
-    // Why the last command or object request of the table's fiscal-core client failed,
-    // with what to do about it.
-    QString commandCause() const;
-    QString objectCause() const;
+    // For a request of the table's fiscal-core client that failed: what failed, why and the
+    // button that tries again.
+    bool fail(const QString &what, const QString &button);
     // What else the tab leaves as it was when its list is not loaded or not written: a
     // sentence that follows the list's, or empty.
     virtual QString alsoNotLoaded() const { return QString(); }

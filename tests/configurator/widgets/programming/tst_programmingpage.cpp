@@ -440,7 +440,8 @@ void TestProgrammingPage::startsEmptyOnTheCashiersTab()
         for (int i = 0; i < combo->count(); ++i)
             items.append(combo->itemText(i));
         QCOMPARE(items, rates);
-        QCOMPARE(combo->currentText(), rates.first());
+        // No rate before the fiscal core's table is read.
+        QCOMPARE(combo->currentIndex(), -1);
     }
     QVERIFY(m_bus.zunder.received().isEmpty());
 }
