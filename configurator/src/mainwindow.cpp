@@ -15,6 +15,7 @@
 #include "widgets/service/testfirmvaredialog.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QTimer>
 
@@ -150,6 +151,20 @@ void MainWindow::changeEvent(QEvent *event)
         updateWindowTitle();
         showBusFailure();
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    const QStringList unsaved = ui->pageProgMode->unsavedLists();
+    if (!unsaved.isEmpty()
+        && !root()->prompts().confirmIrreversible(
+                this, tr("Внимание"),
+                tr("Изменения не записаны (%1). Закрыть программу? Изменения будут потеряны.")
+                        .arg(unsaved.join(QStringLiteral(", "))))) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 WaitMessageWidget *MainWindow::showWaitWidget(const QString &text, bool modal)

@@ -39,6 +39,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Edits not written are dropped only when the user says so.
+    void closeEvent(QCloseEvent *event) override;
 
 private Q_SLOTS:
     void on_serviceModTabs_currentChanged(int index);

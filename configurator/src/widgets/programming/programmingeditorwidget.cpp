@@ -46,6 +46,12 @@ bool ProgrammingEditorWidget::hasUnsavedEdits() const
     return m_model && m_model->isModified();
 }
 
+void ProgrammingEditorWidget::commitOpenEdit()
+{
+    // Leaving the current cell commits its editor, whatever has the focus.
+    m_view->setCurrentIndex(QModelIndex());
+}
+
 bool ProgrammingEditorWidget::load()
 {
     m_errorString.clear();

@@ -23,6 +23,9 @@ public:
     QString errorString() const { return m_errorString; }
     // The table holds edits not written, and the marker shows.
     bool hasUnsavedEdits() const;
+    // A value still being typed into a cell goes into the table, as leaving the cell
+    // would put it there; the view then has no current cell.
+    void commitOpenEdit();
     // As in "Список кассиров".
     QString listName() const { return m_listName; }
 
