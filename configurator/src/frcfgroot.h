@@ -42,6 +42,11 @@ public:
     // Why the configurator is not on the message bus and what to do about it; empty while
     // it is.
     QString busProblem() const;
+    // busProblem in one line, for the status bar.
+    QString busProblemHeadline() const;
+    // What an account that is not the profile's owner is told while the bus keeps it out
+    // (ProfileOwnerNotice); empty otherwise, also once its access works.
+    QString profileNotice() const;
     // Tests put a recorder in place of the real prompts.
     void setPrompts(std::unique_ptr<UiPrompts> prompts);
 

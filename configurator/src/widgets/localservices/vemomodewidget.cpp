@@ -3,7 +3,9 @@
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
+#include "settings/profileowner.h"
 #include "settings/zunderconfig.h"
+#include "ui/profileownernotice.h"
 #include "ui/requestfailuretext.h"
 #include "ui/uiprompts.h"
 #include "ui/unreadfields.h"
@@ -18,7 +20,11 @@
 
 #include <QButtonGroup>
 #include <QDebug>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+
+#include <unistd.h>
 
 namespace {
 
@@ -58,8 +64,14 @@ VemoModeWidget::VemoModeWidget(QWidget *parent)
     , m_modeButtons(new QButtonGroup(this))
     , m_accessMgr(new taxgate::ProcessingSrvAccessMgr(this))
     , m_api(RootSingleton<FrCfgRoot>::instance()->busController()->createZunderApi(this))
+    , m_servicesOwner(new QLabel(this))
 {
     ui->setupUi(this);
+    // Beside the mode, for an account whose services are another's.
+    m_servicesOwner->setObjectName(QStringLiteral("lServicesOwner"));
+    m_servicesOwner->setWordWrap(true);
+    ui->verticalLayout_2->insertWidget(ui->verticalLayout_2->indexOf(ui->groupBox) + 1,
+                                       m_servicesOwner);
     m_modeButtons->setExclusive(true);
     m_modeButtons->addButton(ui->rbInvalid, InvalidMode);
     m_modeButtons->addButton(ui->rbBase, BaseMode);
@@ -119,7 +131,22 @@ quint8 VemoModeWidget::updateModeButtons()
     ui->rbBase->setChecked(mode == BaseMode);
     ui->rbFiscSrv->setChecked(mode == FiscalServerMode);
     ui->gbFsSettings->setVisible(mode == FiscalServerMode);
+    const QString owner = servicesOwnerNote();
+    m_servicesOwner->setText(owner);
+    m_servicesOwner->setVisible(!owner.isEmpty());
     return mode;
+}
+
+QString VemoModeWidget::servicesOwnerNote()
+{
+    const uid_t self = ::geteuid();
+    const std::optional<uid_t> owner = ProfileOwner::find();
+    // Root works there with the owner's rights; nobody owns a profile not made yet.
+    if (self == 0 || !owner || *owner == self)
+        return QString();
+    return tr("Службы кассы и их очередь %1 принадлежат %2: режим работы меняет он.")
+            .arg(QDir::toNativeSeparators(ZunderConfig().servicesQueuePath()),
+                 ProfileOwnerNotice::ownerName(*owner));
 }
 
 void VemoModeWidget::changeMode(int newMode)
@@ -129,6 +156,15 @@ void VemoModeWidget::changeMode(int newMode)
         mode = InvalidMode;
     if (mode == InvalidMode || mode == detectMode()) {
         updateModeButtons();
+        return;
+    }
+    // The queue and the manager are not this account's to change: it is told so, rather
+    // than asked to restart a manager it may not touch and told to stop the services.
+    const QString owner = servicesOwnerNote();
+    if (!owner.isEmpty()) {
+        updateModeButtons();
+        prompts().critical(this, tr("Смена режима работы"),
+                           tr("Режим работы не изменён.") + QLatin1Char('\n') + owner);
         return;
     }
 
