@@ -135,30 +135,28 @@ void FrCfgRoot::closeWaitWidget()
 
 QString FrCfgRoot::busProblem() const
 {
-    const bus::RelaydFailure failure = m_busController->failure();
-    if (failure == bus::RelaydFailure::None)
-        return QString();
-    const uid_t uid = ::geteuid();
     // An account that is not the profile's owner is told one thing wherever it looks:
     // whose the profile is, and who gives it its own access to the bus.
-    if (BusFailureText::isMissingAccess(failure)) {
-        const QString notice = ProfileOwnerNotice::text(ProfileOwner::folder(), uid);
-        if (!notice.isEmpty())
-            return notice;
-    }
-    return BusFailureText::text(failure, qtkit::UserAccount::loginOf(uid));
+    const QString notice = profileNotice();
+    if (!notice.isEmpty())
+        return notice;
+    return BusFailureText::text(m_busController->failure(),
+                                qtkit::UserAccount::loginOf(::geteuid()));
 }
 
-QString FrCfgRoot::busProblemOr(const QString &otherwise) const
+QString FrCfgRoot::busProblemHeadline() const
 {
-    const QString problem = busProblem();
-    return problem.isEmpty() ? otherwise : problem;
+    if (!profileNotice().isEmpty())
+        return ProfileOwnerNotice::headline(ProfileOwner::folder(), ::geteuid());
+    return BusFailureText::headline(m_busController->failure(),
+                                    qtkit::UserAccount::loginOf(::geteuid()));
 }
 
-QString FrCfgRoot::withBusProblem(const QString &text) const
+QString FrCfgRoot::profileNotice() const
 {
-    const QString problem = busProblem();
-    return problem.isEmpty() ? text : text + QLatin1Char('\n') + problem;
+    if (!BusFailureText::isMissingAccess(m_busController->failure()))
+        return QString();
+    return ProfileOwnerNotice::text(ProfileOwner::folder(), ::geteuid());
 }
 
 void FrCfgRoot::startCommandsController()

@@ -42,12 +42,11 @@ public:
     // Why the configurator is not on the message bus and what to do about it; empty while
     // it is.
     QString busProblem() const;
-    // busProblem, or otherwise while the bus is reachable: for a request to the fiscal core
-    // that got no answer.
-    QString busProblemOr(const QString &otherwise) const;
-    // text, and busProblem on a line of its own below it while there is one: for a failure
-    // that the bus may be behind.
-    QString withBusProblem(const QString &text) const;
+    // busProblem in one line, for the status bar.
+    QString busProblemHeadline() const;
+    // What an account that is not the profile's owner is told while the bus keeps it out
+    // (ProfileOwnerNotice); empty otherwise, also once its access works.
+    QString profileNotice() const;
     // Tests put a recorder in place of the real prompts.
     void setPrompts(std::unique_ptr<UiPrompts> prompts);
 

@@ -8,17 +8,16 @@
 #include "settings/frportsettings.h"
 #include "settings/profileowner.h"
 #include "ui/connectstatuswidget.h"
+#include "ui/elidedlabel.h"
 #include "ui/linkfailuretext.h"
-#include "ui/profileownernotice.h"
 #include "ui/uiprompts.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/service/testfirmvaredialog.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace {
 
@@ -62,16 +61,14 @@ MainWindow::MainWindow(SessionManager *sessionManager, QWidget *parent)
     m_linkLabel->setWordWrap(true);
     m_linkLabel->hide();
     ui->statusBar->addWidget(m_linkLabel, 1);
-    // Beside the register link's state or failure, as long as the bus cannot be reached.
-    m_busLabel = new QLabel(ui->statusBar);
+    // Beside the register link's state or failure, as long as the bus cannot be reached: one
+    // line, which leaves the pages their room; the tool tip says what to do.
+    m_busLabel = new ElidedLabel(ui->statusBar);
     m_busLabel->setObjectName(QStringLiteral("lbBusState"));
-    m_busLabel->setWordWrap(true);
-    m_busLabel->setMinimumWidth(m_busLabel->fontMetrics().averageCharWidth() * 60);
     ui->statusBar->addPermanentWidget(m_busLabel);
     connect(root()->busController(), &CashboxBusController::failureChanged, this,
             &MainWindow::showBusFailure);
     showBusFailure();
-    QTimer::singleShot(0, this, &MainWindow::tellWhoseProfile);
 
     connect(root(), &FrCfgRoot::needShowFrRs232Settings, this,
             &MainWindow::needShowFrRs232SettingsHandler);
@@ -150,6 +147,20 @@ void MainWindow::changeEvent(QEvent *event)
         updateWindowTitle();
         showBusFailure();
     }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    const QStringList unsaved = ui->pageProgMode->unsavedLists();
+    if (!unsaved.isEmpty()
+        && !root()->prompts().confirmIrreversible(
+                this, tr("Внимание"),
+                tr("Изменения не записаны (%1). Закрыть программу? Изменения будут потеряны.")
+                        .arg(unsaved.join(QStringLiteral(", "))))) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 WaitMessageWidget *MainWindow::showWaitWidget(const QString &text, bool modal)
@@ -237,18 +248,22 @@ void MainWindow::showModeUnknown()
 void MainWindow::showBusFailure()
 {
     const QString problem = root()->busProblem();
-    m_busLabel->setText(problem);
+    m_busLabel->setLine(root()->busProblemHeadline(), problem);
     m_busLabel->setVisible(!problem.isEmpty());
+    // Not from within the bus's signal, nor before the window is up.
+    if (!m_profileNoticeTold && !root()->profileNotice().isEmpty())
+        QTimer::singleShot(0, this, &MainWindow::tellWhoseProfile);
 }
 
 void MainWindow::tellWhoseProfile()
 {
-    const QString folder = ProfileOwner::folder();
-    const QString notice = ProfileOwnerNotice::text(folder, ::geteuid());
-    if (notice.isEmpty())
+    // Only while it is still true, and once.
+    const QString notice = root()->profileNotice();
+    if (m_profileNoticeTold || notice.isEmpty())
         return;
-    qWarning().noquote() << "The profile folder" << folder
-                         << "belongs to another account; its settings are not this account's";
+    m_profileNoticeTold = true;
+    qWarning().noquote() << "The profile folder" << ProfileOwner::folder()
+                         << "belongs to another account, and the bus keeps this one out";
     root()->prompts().warning(this, tr("Папка настроек"), notice);
 }
 

@@ -9,6 +9,7 @@
 #include <QVector>
 
 class ConnectStatusWidget;
+class ElidedLabel;
 class QButtonGroup;
 class QLabel;
 class SessionManager;
@@ -39,6 +40,8 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // Edits not written are dropped only when the user says so.
+    void closeEvent(QCloseEvent *event) override;
 
 private Q_SLOTS:
     void on_serviceModTabs_currentChanged(int index);
@@ -64,8 +67,9 @@ private:
     // Empty: no failure to tell, and the link's state and the register's mode show again.
     void showLinkFailure(const QString &text);
     void showBusFailure();
-    // Once, when the window has come up: an account that starts the configurator on
-    // another account's profile folder is told whose it is.
+    // Once, while the bus keeps out an account that starts the configurator on another
+    // account's profile folder: whose the folder is and who gives it the bus. An account
+    // whose bus works is told nothing.
     void tellWhoseProfile();
     void setUpScrolling();
     void fitPagesToCurrentPage();
@@ -75,7 +79,8 @@ private:
     ConnectStatusWidget *m_statusWidget = nullptr;
     QLabel *m_modeLabel = nullptr;
     QLabel *m_linkLabel = nullptr;
-    QLabel *m_busLabel = nullptr;
+    ElidedLabel *m_busLabel = nullptr;
+    bool m_profileNoticeTold = false;
     QPointer<WaitMessageWidget> m_waitWidget;
     int m_promptsShown = 0;
     QButtonGroup *m_modeButtons;

@@ -92,10 +92,10 @@ bool readList(const QVariant &value, const char *what, QList<T> &out)
 
 // Fills out from an answer only when the whole answer is readable.
 template<typename T>
-bool readRecord(bool answered, const QVariantMap &params, T &out)
+bool readRecord(const QVariantMap &params, T &out)
 {
     T read;
-    if (!answered || !read.setMap(params))
+    if (!read.setMap(params))
         return false;
     out = read;
     return true;
@@ -131,7 +131,8 @@ bool ZunderExternalApi::getCashiers(QList<Cashier> &cashiers)
 {
     const Reply reply = call(cmd::GET_CASHIERS, {}, answer::CASHIERS);
     return reply.ok
-           && readList(reply.params.value(QLatin1String(key::CASHIERS)), "cashiers", cashiers);
+           && readable(readList(reply.params.value(QLatin1String(key::CASHIERS)), "cashiers",
+                                cashiers));
 }
 
 bool ZunderExternalApi::setCashiers(const QList<Cashier> &cashiers)
@@ -146,7 +147,8 @@ bool ZunderExternalApi::getSections(QList<Section> &sections)
 {
     const Reply reply = call(cmd::GET_SECTIONS, {}, answer::SECTIONS);
     return reply.ok
-           && readList(reply.params.value(QLatin1String(key::SECTIONS)), "sections", sections);
+           && readable(readList(reply.params.value(QLatin1String(key::SECTIONS)), "sections",
+                                sections));
 }
 
 bool ZunderExternalApi::setSections(const QList<Section> &sections)
@@ -160,7 +162,8 @@ bool ZunderExternalApi::getDiscounts(QList<fiscal::CheckDiscount> &discounts)
 {
     const Reply reply = call(cmd::GET_DISCOUNTS, {}, answer::DISCOUNTS);
     return reply.ok
-           && readList(reply.params.value(QLatin1String(key::DISCOUNTS)), "discounts", discounts);
+           && readable(readList(reply.params.value(QLatin1String(key::DISCOUNTS)), "discounts",
+                                discounts));
 }
 
 bool ZunderExternalApi::setDiscounts(const QList<fiscal::CheckDiscount> &discounts)
@@ -182,7 +185,7 @@ std::optional<VornTaxMap> ZunderExternalApi::getTaxMap()
         break;
     }
     VornTaxMap taxMap;
-    if (!taxMap.setMap(object.content()))
+    if (!readable(taxMap.setMap(object.content())))
         return std::nullopt;
     return taxMap;
 }
@@ -195,7 +198,7 @@ bool ZunderExternalApi::setTaxMap(const VornTaxMap &taxMap)
 bool ZunderExternalApi::getOfdSettings(OfdSettings &settings)
 {
     const Reply reply = call(cmd::GET_OFD_SETTINGS, {}, answer::OFD_SETTINGS);
-    return readRecord(reply.ok, reply.params, settings);
+    return reply.ok && readable(readRecord(reply.params, settings));
 }
 
 bool ZunderExternalApi::setOfdSettings(const OfdSettings &settings)
@@ -206,7 +209,7 @@ bool ZunderExternalApi::setOfdSettings(const OfdSettings &settings)
 bool ZunderExternalApi::getPrinterSettings(FrPrinterSettings &settings)
 {
     const Reply reply = call(cmd::GET_PRINTER_SETTINGS, {}, answer::PRINTER_SETTINGS);
-    return readRecord(reply.ok, reply.params, settings);
+    return reply.ok && readable(readRecord(reply.params, settings));
 }
 
 bool ZunderExternalApi::setPrinterSettings(const FrPrinterSettings &settings)
@@ -218,7 +221,7 @@ bool ZunderExternalApi::getFullZunderState(ZunderFullState &state)
 {
     const Reply reply
             = call(cmd::GET_FULL_STATE, {{QLatin1String(key::BEAUTY), false}}, answer::FULL_STATE);
-    return readRecord(reply.ok, reply.params, state);
+    return reply.ok && readable(readRecord(reply.params, state));
 }
 
 bool ZunderExternalApi::getRegistrationInfo(
@@ -302,7 +305,7 @@ std::optional<quint16> ZunderExternalApi::portCall(const char *command, const QV
     fiscal::MapReader reader(reply.params, "TCP port answer");
     const quint16 port = quint16(reader.number(QLatin1String(key::PORT), 0xFFFF));
     reader.report();
-    if (reader.hasProblems())
+    if (!readable(!reader.hasProblems()))
         return std::nullopt;
     return port;
 }
@@ -316,6 +319,7 @@ std::optional<QVariantMap> ZunderExternalApi::modelDataCall(const char *command,
     for (const char *name : {key::MODEL, key::VERSION, key::NAME}) {
         if (!reply.params.contains(QLatin1String(name))) {
             qWarning().noquote() << "The fiscal core's model data answer lacks" << name;
+            readable(false);
             return std::nullopt;
         }
     }
@@ -336,18 +340,32 @@ bool ZunderExternalApi::registrationCall(const char *command, const QVariantMap 
 
 bool ZunderExternalApi::acceptCall(const char *what)
 {
+    resetOutcome();
     if (!m_busy)
         return true;
     qWarning().noquote() << m_clientName << "refused" << what
                          << "while another request to the fiscal core waits";
+    m_failure = Failure::Busy;
     return false;
+}
+
+void ZunderExternalApi::resetOutcome()
+{
+    m_refusal.clear();
+    m_failure = Failure::None;
+}
+
+bool ZunderExternalApi::readable(bool read)
+{
+    if (!read)
+        m_failure = Failure::Unreadable;
+    return read;
 }
 
 ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVariantMap &params,
                                                  const char *answerName, CallKind kind)
 {
     Reply reply;
-    m_refusal.clear();
     if (!acceptCall(command)) {
         reply.text = tr("Another request to the fiscal core is still waiting");
         return reply;
@@ -356,6 +374,7 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
     // answer that cannot come.
     if (bus::RelaydPresence::isAbsent(QLatin1String(zunderbus::BUS_NAME))) {
         qWarning().noquote() << "The fiscal core is not on the bus:" << command << "was not sent";
+        m_failure = Failure::Absent;
         reply.text = tr("The fiscal core is not on the message bus. Check that its service runs.");
         return reply;
     }
@@ -389,11 +408,14 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
             = wait.until([&] { return m_requestFailed || storage.containsAnswer(uid); }, progress);
     if (wait.ownerGone())
         return reply;
+    // A call refused while this one waited left its outcome here.
+    resetOutcome();
     m_requestUid.clear();
     if (registration)
         Q_EMIT progressValue(100);
     if (m_requestFailed) {
         reportUnreachable(QLatin1String(command));
+        m_failure = Failure::Unreachable;
         reply.text = tr("The message bus is not reachable. Check that its service runs.");
         return reply;
     }
@@ -402,13 +424,18 @@ ZunderExternalApi::Reply ZunderExternalApi::call(const char *command, const QVar
         storage.takeCmd(uid);
         qWarning().noquote() << "The fiscal core did not answer" << command << "within" << waitMs
                              << "ms";
+        m_failure = Failure::Silent;
         reply.text = tr("The fiscal core did not answer in time. Check that its service runs.");
         return reply;
     }
 
     reply = readAnswer(command, storage.takeCmd(uid), answerName);
-    if (!reply.ok && reply.code != NO_ANSWER_CODE)
+    if (!reply.ok && reply.code != NO_ANSWER_CODE) {
         m_refusal = reply.text;
+        m_failure = Failure::Refused;
+    } else {
+        readable(reply.ok);
+    }
     return reply;
 }
 
@@ -448,7 +475,6 @@ ZunderExternalApi::Reply ZunderExternalApi::readAnswer(const char *command,
 ZunderExternalApi::ObjectState ZunderExternalApi::readObject(const QString &name,
                                                              bus::RelaydObject &object)
 {
-    m_refusal.clear();
     if (!acceptCall("an object load"))
         return ObjectState::Failed;
     const BusyScope busy(this, m_busy);
@@ -462,13 +488,17 @@ ZunderExternalApi::ObjectState ZunderExternalApi::readObject(const QString &name
     wait.until([this] { return m_loaded.has_value() || m_requestFailed; });
     if (wait.ownerGone())
         return ObjectState::Failed;
+    // A call refused while this one waited left its outcome here.
+    resetOutcome();
     m_loadName.clear();
     if (m_requestFailed) {
         reportUnreachable(QStringLiteral("the load of %1").arg(name));
+        m_failure = Failure::Unreachable;
         return ObjectState::Failed;
     }
     if (!m_loaded) {
         qWarning().noquote() << "The bus did not hand over" << name << "within" << waitMs << "ms";
+        m_failure = Failure::BusSilent;
         return ObjectState::Failed;
     }
     if (m_loaded->uid().isEmpty())
@@ -479,7 +509,6 @@ ZunderExternalApi::ObjectState ZunderExternalApi::readObject(const QString &name
 
 bool ZunderExternalApi::writeObject(const QString &name, const QVariantMap &content, bool logged)
 {
-    m_refusal.clear();
     if (!acceptCall("an object write"))
         return false;
     const BusyScope busy(this, m_busy);
@@ -521,14 +550,19 @@ bool ZunderExternalApi::writeObject(const QString &name, const QVariantMap &cont
     });
     if (wait.ownerGone())
         return false;
+    // A call refused while this one waited left its outcome here.
+    resetOutcome();
     m_loadName.clear();
     m_requestUid.clear();
     if (m_requestFailed) {
         reportUnreachable(QStringLiteral("the write of %1").arg(name));
+        m_failure = Failure::Unreachable;
         return false;
     }
-    if (!ended)
+    if (!ended) {
         qWarning().noquote() << "The bus did not take" << name << "within" << waitMs << "ms";
+        m_failure = Failure::BusSilent;
+    }
     return ended;
 }
 

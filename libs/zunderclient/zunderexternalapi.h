@@ -45,6 +45,27 @@ public:
     // Error code of the registration calls when no answer came or it could not be read.
     static constexpr int NO_ANSWER_CODE = -1;
 
+    // Why the last call failed, as far as the client can tell: the user is told the one
+    // that holds, and how long it took comes with it.
+    enum class Failure {
+        None,
+        // The fiscal core answered with an error; refusal() has its words.
+        Refused,
+        // The fiscal core answered with what could not be read.
+        Unreadable,
+        // The fiscal core is on the bus and did not answer within the wait.
+        Silent,
+        // The bus did not hand over or take an object within the wait.
+        BusSilent,
+        // The bus knows that the fiscal core is not on it: nothing was sent.
+        Absent,
+        // The bus could not carry the request out: it is not reachable.
+        Unreachable,
+        // Another call of this object waits: nothing was sent.
+        Busy,
+    };
+    Q_ENUM(Failure)
+
     explicit ZunderExternalApi(const QString &clientName, QObject *parent = nullptr);
 
     // The fiscal core's lists, whole. A get leaves the list alone when it fails.
@@ -93,6 +114,8 @@ public:
     // success, and after a failure without its word: no answer in time, no bus, an answer
     // that could not be read.
     QString refusal() const { return m_refusal; }
+    // Why the last call failed; None after a success.
+    Failure failure() const { return m_failure; }
 
 Q_SIGNALS:
     void sendCommand(const bus::RelaydCommand &command);
@@ -135,12 +158,16 @@ private:
     bool writeObject(const QString &name, const QVariantMap &content, bool logged);
     std::optional<quint16> portCall(const char *command, const QVariantMap &params);
     std::optional<QVariantMap> modelDataCall(const char *command, const QVariantMap &params);
-    // False, with a log line, while another call of this object waits.
+    // Starts the outcome of a call anew; false, with a log line, while another call of this
+    // object waits.
     bool acceptCall(const char *what);
+    void resetOutcome();
     void takeLoadedObject(const bus::RelaydObject &object);
     // Ends the wait at once when the failed request is the one a call waits for.
     void takeFailure(const QString &failed, const QString &awaited);
     static void reportUnreachable(const QString &what);
+    // read, and the call's failure Unreadable when it is false.
+    bool readable(bool read);
 
     const QString m_clientName;
     bool m_busy = false;
@@ -152,6 +179,7 @@ private:
     // The bus could not carry out the request that the call waits for.
     bool m_requestFailed = false;
     QString m_refusal;
+    Failure m_failure = Failure::None;
 };
 
 } // namespace core

@@ -2,6 +2,7 @@
 #include "support/foreignlistener.h"
 #include "support/hostilepeer.h"
 
+#include "protocol/franswerbacklog.h"
 #include "protocol/frcommandscontroller.h"
 #include "protocol/hostrs232worker.h"
 #include "protocol/hosttcpworker.h"
@@ -84,6 +85,43 @@ public:
     QStringList events;
 };
 
+// A register whose listening queue is full, on a loopback port: it takes no connection.
+class FullListener
+{
+public:
+    FullListener()
+        : m_listener(::socket(AF_INET, SOCK_STREAM, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), size) != 0
+            || ::listen(m_listener, 0) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return;
+        // The queue of a backlog of 0 holds one connection, which nobody takes.
+        m_filler.connectToHost(QHostAddress::LocalHost, ntohs(address.sin_port));
+        if (m_filler.waitForConnected(10000))
+            m_port = ntohs(address.sin_port);
+    }
+    ~FullListener()
+    {
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    FullListener(const FullListener &) = delete;
+    FullListener &operator=(const FullListener &) = delete;
+
+    // 0 when it could not be made.
+    quint16 port() const { return m_port; }
+
+private:
+    int m_listener;
+    QTcpSocket m_filler;
+    quint16 m_port = 0;
+};
+
 // Made while the link's waits are those given; workers made later get the program's.
 template<typename Worker>
 Worker *madeWith(const ProtocolTimings &timings)
@@ -127,6 +165,8 @@ private Q_SLOTS:
     void tcpLink();
     void tcpWithoutListener();
     void tcpConnectionNotMadeInTime();
+    void givenUpSocketsAreFreed_data();
+    void givenUpSocketsAreFreed();
     void hostileRegister_data();
     void hostileRegister();
     void registerOfAnotherAccountIsSentNothing_data();
@@ -230,21 +270,9 @@ void TestTransports::tcpWithoutListener()
 // up with the program's bound for an answer, which the test shortens to sit it out.
 void TestTransports::tcpConnectionNotMadeInTime()
 {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    QVERIFY(listener >= 0);
-    const auto closeListener = qScopeGuard([listener] { ::close(listener); });
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), size), 0);
-    QCOMPARE(::listen(listener, 0), 0);
-    QCOMPARE(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &size), 0);
-    const quint16 port = ntohs(address.sin_port);
-    // The queue of a backlog of 0 holds one connection, which nobody takes.
-    QTcpSocket filler;
-    filler.connectToHost(QHostAddress::LocalHost, port);
-    QVERIFY(filler.waitForConnected(10000));
+    FullListener listener;
+    const quint16 port = listener.port();
+    QVERIFY(port != 0);
     FrPortSettings().setTcpPort(port);
 
     ProtocolTimings timings;
@@ -256,6 +284,87 @@ void TestTransports::tcpConnectionNotMadeInTime()
     QTRY_COMPARE(recorder.events,
                  QStringList {Recorder::failed(LinkFailure::NoAnswer,
                                                QStringLiteral("localhost:%1").arg(port))});
+}
+
+void TestTransports::givenUpSocketsAreFreed_data()
+{
+    QTest::addColumn<QString>("giveUp");
+    QTest::newRow("connection not made in time") << "not made in time";
+    QTest::newRow("link ended by the register") << "ended by the register";
+    QTest::newRow("link cut for a flood") << "flooded";
+    QTest::newRow("link stopped") << "stopped";
+    QTest::newRow("link started again") << "started again";
+}
+
+// Each time the link gives a connection up and makes a new one, the socket given up goes.
+// Before, every one stayed with the worker until the worker went.
+void TestTransports::givenUpSocketsAreFreed()
+{
+    QFETCH(QString, giveUp);
+    constexpr int Rounds = 4;
+
+    // A register that takes connections and does with each what the row gives up for; for
+    // connections not made in time, a listener whose queue is full.
+    QTcpServer server;
+    QList<QTcpSocket *> taken;
+    std::unique_ptr<FullListener> full;
+    quint16 port = 0;
+    if (giveUp == QLatin1String("not made in time")) {
+        full = std::make_unique<FullListener>();
+        port = full->port();
+        QVERIFY(port != 0);
+    } else {
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        port = server.serverPort();
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                taken << socket;
+                if (giveUp == QLatin1String("ended by the register")) {
+                    socket->disconnectFromHost();
+                } else if (giveUp == QLatin1String("flooded")) {
+                    const QByteArray frame = FrWire::encodeFrame(0xF0, hex("a6025500"));
+                    socket->write(frame.repeated(FrAnswerBacklog::MaxFrames + 1));
+                }
+            }
+        });
+    }
+    FrPortSettings().setTcpPort(port);
+
+    ProtocolTimings timings;
+    timings.noAnswerMs = 200;
+    auto *worker = madeWith<HostTcpWorker>(timings);
+    // Nobody takes the frames: a flood overloads the link at once.
+    worker->setBacklog(std::make_shared<FrAnswerBacklog>());
+    Recorder recorder(worker);
+    int overloads = 0;
+    connect(worker, &FrHostWorker::overloaded, &recorder, [&overloads] { ++overloads; });
+    WorkerHost host(worker);
+    host.start();
+    const auto sockets = [worker] {
+        int count = 0;
+        QMetaObject::invokeMethod(
+                worker, [worker] { return int(worker->findChildren<QTcpSocket *>().size()); },
+                Qt::BlockingQueuedConnection, &count);
+        return count;
+    };
+
+    for (int round = 1; round <= Rounds; ++round) {
+        if (giveUp == QLatin1String("not made in time")) {
+            QTRY_COMPARE(recorder.events.filter(QStringLiteral("failed")).size(), round);
+        } else if (giveUp == QLatin1String("ended by the register")) {
+            QTRY_COMPARE(recorder.events.filter(QStringLiteral("failed")).size(), round);
+        } else if (giveUp == QLatin1String("flooded")) {
+            QTRY_COMPARE(overloads, round);
+        } else {
+            QTRY_COMPARE(recorder.events.filter(QStringLiteral("link up")).size(), round);
+            if (giveUp == QLatin1String("stopped"))
+                QMetaObject::invokeMethod(worker, "doStop", Qt::BlockingQueuedConnection);
+        }
+        QMetaObject::invokeMethod(worker, "doStart", Qt::QueuedConnection);
+    }
+    // The last round's socket, at most.
+    QTRY_VERIFY2(sockets() <= 1, qPrintable(QString::number(sockets())));
+    qDeleteAll(taken);
 }
 
 void TestTransports::hostileRegister_data()

@@ -24,6 +24,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QtTest>
@@ -188,7 +189,10 @@ void TestVentrixFiscal::activationRefusedByKovar()
     const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
     QCOMPARE(prompt.icon, QMessageBox::Critical);
     QCOMPARE(prompt.title, QStringLiteral("Registration error"));
-    QCOMPARE(prompt.text, core::FrCmd::resultDescription(Unsupported));
+    // kovar's own words, what was not done and the button that tries again.
+    for (const QString &said : {core::FrCmd::resultDescription(Unsupported),
+                                QStringLiteral("\"Предварительная печать\"")})
+        QVERIFY2(prompt.text.contains(said), qPrintable(prompt.text));
 }
 
 void TestVentrixFiscal::ofdSettingsRefusedByKovar()
@@ -197,7 +201,13 @@ void TestVentrixFiscal::ofdSettingsRefusedByKovar()
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Ofd settings loading"));
     // kovar's own words, not a tale of a service that is not running.
-    QCOMPARE(ventrixtest::prompts().last().text, core::FrCmd::resultDescription(Unsupported));
+    const QString said = ventrixtest::prompts().last().text;
+    QVERIFY2(said.contains(core::FrCmd::resultDescription(Unsupported)), qPrintable(said));
+    // Nothing it did not read: before, the tab offered port 0 and interval 100.
+    const QWidget &ofdTab = page("wgtServiceCommon");
+    QVERIFY(!ofdTab.isEnabled());
+    for (const char *field : {"sbPort", "sbInterval"})
+        QCOMPARE(ventrixtest::child<QSpinBox>(ofdTab, field)->text(), QStringLiteral("—"));
 
     // Nothing was loaded, so nothing is saved over kovar's refusal either.
     ventrixtest::press(*m_window, "pbServiceModSave");

@@ -502,14 +502,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Настройки ядра не получены.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Настройки ядра не записаны.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Настройки ядра не получены: автоматическое закрытие смены не записано.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -555,6 +547,18 @@
     </message>
     <message>
         <source>Для применения настроек необходимо перезапустить службу. Перезапустить?</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Автоматическое закрытие смены не получено: настройки ядра не прочитаны.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Автоматическое закрытие смены не записано.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Автоматическое закрытие смены не прочитано после записи.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -615,6 +619,30 @@
     <message>
         <source>Settings saving timeout. Check services are started.</source>
         <translation>Истекло время ожидания сохранения настроек. Проверьте, что службы запущены.</translation>
+    </message>
+    <message>
+        <source>Настройки принтера не загружены: поля очищены, и запись недоступна до загрузки.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройки принтера ещё не загружены из фискального ядра, поэтому ничего не записано. Нажмите &quot;Обновить&quot;, внесите изменения и нажмите &quot;Записать&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройки принтера не записаны: в полях осталось введённое.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Записать</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройки принтера по умолчанию не записаны.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -710,10 +738,6 @@
         <translation>Сохранение настроек ОФД</translation>
     </message>
     <message>
-        <source>The settings have not been loaded yet. Load them before saving.</source>
-        <translation>Настройки ещё не загружены. Загрузите их перед сохранением.</translation>
-    </message>
-    <message>
         <source>Saving ofd settings</source>
         <translation>Сохранение настроек ОФД</translation>
     </message>
@@ -724,6 +748,26 @@
     <message>
         <source>Settings saving timeout. Check services are started.</source>
         <translation>Истекло время ожидания сохранения настроек. Проверьте, что службы запущены.</translation>
+    </message>
+    <message>
+        <source>Настройки ОФД не загружены: поля очищены и недоступны до загрузки.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройки ОФД ещё не загружены из фискального ядра, поэтому ничего не записано. Нажмите &quot;Обновить&quot;, внесите изменения и нажмите &quot;Записать&quot;.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройки ОФД не записаны: в полях осталось введённое.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Записать</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -802,15 +846,23 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 не записан: фискальное ядро не приняло его или не ответило. Изменения остались в таблице; проверьте, что службы запущены, и нажмите &quot;Записать&quot; ещё раз.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Изменения не записаны: нажмите &quot;Записать&quot;</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>%1 не загружен: фискальное ядро не ответило или отказало. Таблица очищена, чтобы в ней не остались прежние данные; проверьте, что службы запущены, и нажмите &quot;Обновить&quot; ещё раз.</source>
+        <source>%1 не загружен: таблица очищена, чтобы в ней не остались прежние данные.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 не записан: изменения остались в таблице.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Записать</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1276,10 +1328,6 @@
         <translation>Ошибка загрузки данных регистрации</translation>
     </message>
     <message>
-        <source>Не удалось получить список кассиров. Проверьте, что службы запущены.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Нет кассира, пароль которого совпадает с паролем подключения к ККТ. Проверьте пароль подключения и список кассиров.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -1290,6 +1338,30 @@
     <message>
         <source>Registration error</source>
         <translation>Ошибка регистрации</translation>
+    </message>
+    <message>
+        <source>Заводской номер ККТ и состояние ФН не получены: данные регистрации не загружены, и регистрация недоступна.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Список кассиров не получен: данные регистрации не загружены.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Данные регистрации не загружены.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Регистрация невозможна: список кассиров не получен.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Предварительная печать не выполнена.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Регистрация не выполнена.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1460,15 +1532,23 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Список отделов записан, но таблицу налогов записать не удалось. Проверьте, что службы запущены, и нажмите &quot;Записать&quot; ещё раз.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Таблица налогов не загружена.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Список отделов загружен, но таблицу налогов загрузить не удалось: её поля очищены, и она не будет записана. Проверьте, что службы запущены, и нажмите &quot;Обновить&quot; ещё раз.</source>
+        <source>Список отделов загружен, но таблицу налогов загрузить не удалось: её поля очищены, и она не будет записана.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Обновить</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Список отделов записан, но таблицу налогов записать не удалось.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Записать</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1838,6 +1918,10 @@
     <message>
         <source>Cashbox state request timeout</source>
         <translation>Истекло время ожидания состояния ККТ</translation>
+    </message>
+    <message>
+        <source>Состояние не получено: таблица очищена.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -2326,6 +2410,18 @@
     </message>
     <message>
         <source>%1, порт не задан</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Службы кассы и их очередь %1 принадлежат %2: режим работы меняет он.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Режим работы не изменён.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Настройки связи с ФС не загружены: в полях осталось только введённое.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -8,14 +8,6 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Шина сообщений недоступна: брокер (служба mosquitto) не запущен. Запустите его: sudo systemctl start mosquitto.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>Нет доступа к шине сообщений: пользователь %1 уже в группе брокера, но этот сеанс начат раньше. Выйдите из системы и войдите снова.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Нет доступа к шине сообщений: пользователь %1 не в группе брокера.</source>
         <translation type="unfinished"></translation>
     </message>
@@ -29,6 +21,30 @@
     </message>
     <message>
         <source>Доступ к шине сообщений пользователю %1 даёт администратор компьютера командами sudo %2 %1:%1 и sudo systemctl reload mosquitto.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Шина сообщений недоступна: брокер (служба mosquitto) не запущен.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Нет доступа к шине сообщений: пользователь %1 уже в группе брокера, но этот сеанс начат раньше.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Запустите его: sudo systemctl start mosquitto.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Выйдите из системы и войдите снова.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Шина сообщений недоступна: брокер (служба mosquitto) запущен, но слишком стар и не знает MQTT 5.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Установите mosquitto 1.6 или новее: sudo apt-get install mosquitto.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -226,6 +242,14 @@
         <source>Папка настроек</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Внимание</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Изменения не записаны (%1). Закрыть программу? Изменения будут потеряны.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ProfileOwnerNotice</name>
@@ -234,7 +258,19 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Папка настроек %1 принадлежит пользователю %2: настройки кассы и журнал в ней доступны только ему.</source>
+        <source>Настройки кассы и журнал в папке %1 доступны только ему.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Нет доступа к шине сообщений: папка настроек принадлежит %1.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>администратору компьютера (root)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>пользователю %1</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -267,6 +303,41 @@
     <message>
         <source>Stop bits</source>
         <translation>Стоп-биты</translation>
+    </message>
+</context>
+<context>
+    <name>RequestFailureText</name>
+    <message>
+        <source>Фискальное ядро отказало: %1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Ответ фискального ядра не удалось прочитать; подробности записаны в журнал конфигуратора.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фискального ядра нет на шине сообщений: его служба не запущена или перезапускается. Проверьте, что службы запущены.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Предыдущий запрос к фискальному ядру ещё не завершён.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Шина сообщений не ответила вовремя; подробности записаны в журнал конфигуратора.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Шина сообщений недоступна; подробности записаны в журнал конфигуратора.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Фискальное ядро не ответило вовремя: проверьте, что службы запущены.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Затем нажмите &quot;%1&quot; ещё раз.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

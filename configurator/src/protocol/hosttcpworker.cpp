@@ -105,10 +105,12 @@ void HostTcpWorker::socketDisconnected()
 {
     Q_EMIT connectState(false);
     auto *socket = qobject_cast<QTcpSocket *>(sender());
-    if (socket)
-        socket->blockSignals(true);
+    if (!socket)
+        return;
+    socket->blockSignals(true);
+    socket->deleteLater();
     // The worker lets go of a socket before it ends it itself: this one the register ended.
-    if (socket && socket == m_socket) {
+    if (socket == m_socket) {
         m_socket = nullptr;
         fail(LinkFailure::Closed);
     }
@@ -135,10 +137,7 @@ void HostTcpWorker::connectTimeout()
         return;
     qWarning() << "REGISTER LINK NOT MADE TO" << place() << "within" << m_connectTimer->interval()
                << "ms";
-    QTcpSocket *socket = m_socket;
-    m_socket = nullptr;
-    socket->blockSignals(true);
-    socket->abort();
+    letGo(m_socket);
     fail(LinkFailure::NoAnswer);
 }
 
@@ -176,17 +175,34 @@ void HostTcpWorker::cutLink()
     // socket is let go of first, so that its end does not count as the register's.
     if (QTcpSocket *socket = m_socket) {
         m_socket = nullptr;
+        // Its disconnected() reports the link down.
         socket->abort();
+        socket->deleteLater();
     }
 }
 
 bool HostTcpWorker::doStop()
 {
     m_connectTimer->stop();
-    if (m_socket) {
-        QTcpSocket *socket = m_socket;
-        m_socket = nullptr;
-        socket->disconnectFromHost();
-    }
+    if (m_socket)
+        letGo(m_socket);
     return true;
+}
+
+void HostTcpWorker::letGo(QTcpSocket *socket)
+{
+    if (socket == m_socket)
+        m_socket = nullptr;
+    if (socket->state() == QAbstractSocket::ConnectedState) {
+        // What was written goes out first; disconnected() then frees the socket. A register
+        // that takes none of it does not keep it longer than an answer is waited for.
+        socket->disconnectFromHost();
+        if (socket->state() != QAbstractSocket::UnconnectedState)
+            QTimer::singleShot(m_connectTimer->interval(), socket, &QTcpSocket::abort);
+        return;
+    }
+    // Not connected yet: nothing of it is to go out, and nothing of it is to be heard.
+    socket->blockSignals(true);
+    socket->abort();
+    socket->deleteLater();
 }

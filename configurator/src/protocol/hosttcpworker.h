@@ -49,6 +49,9 @@ protected:
 private:
     bool createPort();
     void fail(LinkFailure::Kind kind);
+    // Gives the socket up and frees it once it is done with, so that no reconnect leaves one
+    // behind.
+    void letGo(QTcpSocket *socket);
 
     QPointer<QTcpSocket> m_socket;
     // Whether the current socket has been connected, to a register that may be sent frames.

@@ -3,23 +3,29 @@
 #include <QCoreApplication>
 #include <QString>
 
+namespace core {
+class ZunderExternalApi;
+}
+
 // What the user reads when a page could not load or write something over the bus: what
-// failed and what the page shows now, why, and which button tries again once the cause is
-// dealt with. Why is the bus's problem while the configurator is not on the bus, in the
-// words of the status bar (FrCfgRoot::busProblem); otherwise the fiscal core's.
+// was not done and what the page shows now, why, and which button tries again once the
+// cause is dealt with. Why is the bus's problem while the configurator is not on the bus,
+// in the words of the status bar (FrCfgRoot::busProblem); otherwise what the fiscal core
+// did: refused, gave what could not be read, stayed silent, or is not on the bus at all.
 class RequestFailureText
 {
     Q_DECLARE_TR_FUNCTIONS(RequestFailureText)
 public:
-    // Why a command to the fiscal core failed: the bus's problem when there is one, else the
-    // fiscal core's own words for its refusal (ZunderExternalApi::refusal), else that it did
-    // not answer.
-    static QString commandCause(const QString &busProblem, const QString &refusal);
-    // Why an object that the bus keeps (the fiscal core's settings, its tax table) was not
-    // read or written: the bus's problem, else that the bus did not answer in time or gave
-    // what could not be read.
-    static QString objectCause(const QString &busProblem);
-    // The three on lines of their own, shown as plain text even when the fiscal core's
-    // words look like markup; button as the user sees it, as in "Обновить".
+    // Why the last call of api failed. silence: the page's own words for a fiscal core
+    // that did not answer in time, when it has them.
+    static QString cause(const QString &busProblem, const core::ZunderExternalApi &api,
+                         const QString &silence = QString());
+    // The three on lines of their own (no cause, no line), shown as plain text even when
+    // the fiscal core's words look like markup; button as the user sees it, as in
+    // "Обновить".
     static QString text(const QString &what, const QString &cause, const QString &button);
+    // text() with the cause of api's last call, the bus's problem as the status bar shows
+    // it now.
+    static QString forRequest(const QString &what, const core::ZunderExternalApi &api,
+                              const QString &button, const QString &silence = QString());
 };

@@ -6,7 +6,6 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
-#include <QTextDocument>
 
 // The watcher hears of the prompt for as long as it is shown.
 class UiPrompts::Shown
@@ -158,13 +157,4 @@ bool UiPrompts::confirmIrreversible(QWidget *parent, const QString &title, const
 {
     return question(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
            == QMessageBox::Yes;
-}
-
-QMessageBox::StandardButton UiPrompts::failure(QWidget *parent, const QString &title,
-                                               const QString &refusal, const QString &otherwise)
-{
-    if (refusal.isEmpty())
-        return critical(parent, title, otherwise);
-    return critical(parent, title,
-                    Qt::mightBeRichText(refusal) ? Qt::convertFromPlainText(refusal) : refusal);
 }

@@ -77,11 +77,6 @@ public:
     // the default, so that Enter, like Escape, leaves everything as it is. True only when
     // the user pressed Yes.
     bool confirmIrreversible(QWidget *parent, const QString &title, const QString &text);
-    // A critical box with one OK button for a request that failed: the peer's own words
-    // for its refusal when it gave them, shown as they stand even when they look like
-    // markup; otherwise the caller's text.
-    QMessageBox::StandardButton failure(QWidget *parent, const QString &title,
-                                        const QString &refusal, const QString &otherwise);
 
 protected:
     // What the user is shown and answers, one for each kind of prompt above.

@@ -1,12 +1,13 @@
 // An account that cannot get onto the message bus, or that starts the configurator on
-// another account's profile folder, is told why and what to do, in Russian: in the status
-// bar and where a request to the fiscal core that got no answer is reported. The texts are
-// checked for what they must name, not copied here.
+// another account's profile folder, is told why and what to do, in Russian: in one line of
+// the status bar, whole in its tool tip, and where a request to the fiscal core that got no
+// answer is reported. The texts are checked for what they must name, not copied here.
 
 #include "support/environmentoverride.h"
 #include "support/mosquittobroker.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
+#include "support/windowtour.h"
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
@@ -15,11 +16,13 @@
 #include "protocol/linkfailure.h"
 #include "settings/profileowner.h"
 #include "ui/busfailuretext.h"
+#include "ui/elidedlabel.h"
 #include "ui/linkfailuretext.h"
 #include "ui/profileownernotice.h"
 #include "widgets/localservices/drvnetworkwidget.h"
 #include "widgets/reports/receiptserverreason.h"
 
+#include <QAbstractButton>
 #include <QFile>
 #include <QLabel>
 #include <QLocalServer>
@@ -105,8 +108,8 @@ private Q_SLOTS:
     void reasonTellsWhatHelps();
     void profileOwnerIsFoundAlike_data();
     void profileOwnerIsFoundAlike();
-    void furtherAccountIsToldOneThing_data();
-    void furtherAccountIsToldOneThing();
+    void furtherAccountIsToldWhatIsTrue_data();
+    void furtherAccountIsToldWhatIsTrue();
 };
 
 void TestAccountNotices::unreachableBusIsExplained_data()
@@ -158,25 +161,26 @@ void TestAccountNotices::unreachableBusIsExplained()
     MainWindow window(nullptr);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    const auto *state = window.findChild<QLabel *>(QStringLiteral("lbBusState"));
+    const auto *state = window.findChild<ElidedLabel *>(QStringLiteral("lbBusState"));
     QVERIFY(state);
-    QTRY_VERIFY_WITH_TIMEOUT(!state->text().isEmpty(), BusWaitMs);
-    const QString text = state->text();
+    QTRY_VERIFY_WITH_TIMEOUT(!state->toolTip().isEmpty(), BusWaitMs);
+    // The whole story in the tool tip, its first sentence on the bar.
+    const QString text = state->toolTip();
     for (const QString &name : named)
         QVERIFY2(text.contains(name), qPrintable(text));
+    QVERIFY(text.startsWith(state->line()));
     QVERIFY(state->isVisible());
 
-    // The driver tab as it opens: its network settings said only that nothing came from
-    // the fiscal core, and its printer settings reported a timeout.
+    // The driver tab as it opens: each failure names the bus in the status bar's words.
     PromptRecorder &prompts = ventrixtest::prompts();
     prompts.clear();
     window.findChild<DrvNetworkWidget *>(QStringLiteral("tabServiceNetwork"))->reload();
     QCOMPARE(prompts.count(), 2);
-    QVERIFY2(prompts.prompts().at(0).text.contains(QLatin1Char('\n') + text + QLatin1Char('\n')),
-             qPrintable(prompts.prompts().at(0).text));
-    QCOMPARE(prompts.prompts().at(1).text, text);
+    for (const PromptRecorder::Prompt &prompt : prompts.prompts())
+        QVERIFY2(prompt.text.contains(QLatin1Char('\n') + text + QLatin1Char('\n')),
+                 qPrintable(prompt.text));
 
-    // Beside it, why the register's link failed is shown whole, on as many lines as both take.
+    // Beside it, why the register's link failed is shown whole; the bus keeps one line.
     window.resize(1280, 720);
     const LinkFailure failure(LinkFailure::UnknownAccount, QStringLiteral("localhost:3333"));
     Q_EMIT ventrixtest::root().commandsController()->linkFailed(failure, {});
@@ -186,7 +190,7 @@ void TestAccountNotices::unreachableBusIsExplained()
     QCOMPARE(link->text(), LinkFailureText::text(failure));
     QTRY_VERIFY(link->height() >= link->heightForWidth(link->width()));
     QVERIFY(state->isVisible());
-    QVERIFY(state->height() >= state->heightForWidth(state->width()));
+    QVERIFY(state->sizeHint().height() < 2 * state->fontMetrics().lineSpacing());
 }
 
 void TestAccountNotices::reasonTellsWhatHelps_data()
@@ -317,23 +321,29 @@ void TestAccountNotices::profileOwnerIsFoundAlike()
         QVERIFY2(receiptNote.isEmpty(), qPrintable(receiptNote));
 }
 
-void TestAccountNotices::furtherAccountIsToldOneThing_data()
+void TestAccountNotices::furtherAccountIsToldWhatIsTrue_data()
 {
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<int>("points");
+    QTest::addColumn<bool>("busAccess");
 
-    QTest::newRow("1280 x 720") << QSize(1280, 720) << 10;
-    QTest::newRow("1366 x 768") << QSize(1366, 768) << 11;
+    QTest::newRow("1280 x 720, no bus access") << QSize(1280, 720) << 10 << false;
+    QTest::newRow("1366 x 768, no bus access") << QSize(1366, 768) << 11 << false;
+    // Before, it was told at each start to ask for the access it had.
+    QTest::newRow("1280 x 720, bus access given") << QSize(1280, 720) << 10 << true;
 }
 
-// A further account of the computer, not in the broker's group, on a profile of another
-// account that is closed to it. Before, the status bar told it to run the accounts script
-// from the source tree in its own name, and the message box to log in as the profile's
-// owner.
-void TestAccountNotices::furtherAccountIsToldOneThing()
+// A further account of the computer on a profile of another account that is closed to it.
+// Without its own access to the bus it is told whose the profile is and who gives the access,
+// at start and, in one line, in the status bar, which leaves the page its buttons; before,
+// the advice took eight lines there and pushed the page's buttons out of view. Once its
+// access works it is told nothing. Either way its mode box says whose the services are, and
+// changes nothing.
+void TestAccountNotices::furtherAccountIsToldWhatIsTrue()
 {
     QFETCH(QSize, screen);
     QFETCH(int, points);
+    QFETCH(bool, busAccess);
 
     if (::geteuid() != 0)
         QSKIP("The configurator runs as another account here: this needs root");
@@ -348,14 +358,29 @@ void TestAccountNotices::furtherAccountIsToldOneThing()
     const QString telvo = dir.filePath(QStringLiteral("TELVO"));
     QVERIFY(QDir().mkpath(telvo));
     QVERIFY(give(telvo, *owner, 0700));
-    // The broker's socket, closed to every account but root.
-    QLocalServer broker;
-    const QString socket = dir.filePath(QStringLiteral("relayd.sock"));
-    QVERIFY2(broker.listen(socket), qPrintable(broker.errorString()));
-    QVERIFY(give(socket, Account {}, 0600));
     EnvironmentOverride environment;
     environment.set("ALLUSERSPROFILE", QFile::encodeName(dir.path()));
-    environment.set("RELAYD_ADDRESS", QFile::encodeName(socket));
+    // Without access: the broker's socket, closed to every account but root. With it: the
+    // broker on a port, and the account's own file of the programs' account.
+    QLocalServer closedBroker;
+    MosquittoBroker broker;
+    if (busAccess) {
+        QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+        const QString path = dir.filePath(QStringLiteral("relayd.daemon.account"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write("user=" + broker.user().toUtf8()
+                           + "\npassword=" + broker.password().toUtf8() + "\n")
+                > 0);
+        file.close();
+        QVERIFY(give(path, *further, 0600));
+        environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(path));
+    } else {
+        const QString socket = dir.filePath(QStringLiteral("relayd.sock"));
+        QVERIFY2(closedBroker.listen(socket), qPrintable(closedBroker.errorString()));
+        QVERIFY(give(socket, Account {}, 0600));
+        environment.set("RELAYD_ADDRESS", QFile::encodeName(socket));
+    }
 
     // The whole process takes the further account's rights, as its configurator has them.
     QCOMPARE(::setegid(further->gid), 0);
@@ -367,6 +392,7 @@ void TestAccountNotices::furtherAccountIsToldOneThing()
     PromptRecorder &prompts = ventrixtest::prompts();
     prompts.clear();
     CashboxBusController *bus = ventrixtest::root().busController();
+    QSignalSpy onTheBus(bus, &CashboxBusController::settingsReady);
     bus->start();
     const auto stop = qScopeGuard([bus] { bus->stop(); });
     QApplication::setFont(QFont(QStringLiteral("Sans Serif"), points));
@@ -374,18 +400,54 @@ void TestAccountNotices::furtherAccountIsToldOneThing()
     window.resize(screen);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-    // The notice at start names the owner and the command.
-    QTRY_COMPARE(prompts.count(), 1);
-    const QString notice = prompts.prompts().first().text;
-    for (const QString &name : {QStringLiteral("nobody"), accessCommand(QStringLiteral("daemon"))})
-        QVERIFY2(notice.contains(name), qPrintable(notice));
-    // The status bar says the same, whole.
-    const auto *state = window.findChild<QLabel *>(QStringLiteral("lbBusState"));
+    const auto *state = window.findChild<ElidedLabel *>(QStringLiteral("lbBusState"));
     QVERIFY(state);
-    QTRY_COMPARE_WITH_TIMEOUT(state->text(), notice, BusWaitMs);
-    QVERIFY(state->isVisible());
-    QTRY_VERIFY(state->height() >= state->heightForWidth(state->width()));
+
+    if (busAccess) {
+        QTRY_VERIFY_WITH_TIMEOUT(onTheBus.count() > 0, BusWaitMs);
+        QCoreApplication::processEvents();
+        QCOMPARE(prompts.count(), 0);
+        QVERIFY(!state->isVisible());
+    } else {
+        // The notice at start names the owner and the command.
+        QTRY_COMPARE_WITH_TIMEOUT(prompts.count(), 1, BusWaitMs);
+        const QString notice = prompts.prompts().first().text;
+        for (const QString &name :
+             {QStringLiteral("nobody"), accessCommand(QStringLiteral("daemon"))})
+            QVERIFY2(notice.contains(name), qPrintable(notice));
+        // The status bar: the notice's first line, the rest in its tool tip.
+        QCOMPARE(state->toolTip(), notice);
+        QVERIFY(state->line().contains(QStringLiteral("nobody")));
+        QVERIFY(notice.startsWith(state->line()));
+        // Whole where it has the room.
+        QCOMPARE(state->text(), state->line());
+        QVERIFY(state->isVisible());
+        QVERIFY(state->sizeHint().height() < 2 * state->fontMetrics().lineSpacing());
+        // Told once.
+        QCoreApplication::processEvents();
+        QCOMPARE(prompts.count(), 1);
+    }
+    // The service page's buttons stay in view, the page unscrolled.
+    for (const char *name : {"pbServiceModeReload", "pbServiceModSave"}) {
+        const auto *button = window.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY(button && button->isVisible());
+        QVERIFY2(ventrixtest::inView(button, button->rect()), name);
+    }
+
+    // Beside the mode box's own texts: whose the services are. A choice changes nothing,
+    // asks nothing and is not blamed on services that run.
+    const auto *owned = window.findChild<QLabel *>(QStringLiteral("lServicesOwner"));
+    QVERIFY(owned && owned->isVisible());
+    QVERIFY2(owned->text().contains(QStringLiteral("nobody")), qPrintable(owned->text()));
+    prompts.clear();
+    QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("rbFiscSrv")),
+                      Qt::LeftButton);
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.last().icon, QMessageBox::Critical);
+    QVERIFY2(prompts.last().text.contains(owned->text()), qPrintable(prompts.last().text));
+    QVERIFY2(!prompts.last().text.contains(QStringLiteral("остановить")),
+             qPrintable(prompts.last().text));
+    QVERIFY(!window.findChild<QAbstractButton *>(QStringLiteral("rbFiscSrv"))->isChecked());
 }
 
 VENTRIX_TEST_MAIN(TestAccountNotices)

@@ -1,16 +1,20 @@
 // Every page that loads from the fiscal core or the bus says a failed load where the user
-// looks, naming the cause (the fiscal core, or the bus as the status bar names it) and the
-// button that tries again, and shows nothing it did not read.
+// looks, naming the cause (the fiscal core's refusal, silence or absence, or the bus as the
+// status bar names it) and the button that tries again, and shows nothing it did not read:
+// a failed reload leaves no value of the load before it.
 
+#include "support/busobjects.h"
 #include "support/environmentoverride.h"
 #include "support/pageinput.h"
 #include "support/promptrecorder.h"
 #include "support/ventrixtestroot.h"
+#include "support/windowtour.h"
 #include "support/zunderbusrig.h"
 #include "support/zunderwaits.h"
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
+#include "mainwindow.h"
 #include "settings/zunderconfig.h"
 #include "widgets/fiscalisation/registrationwidget.h"
 #include "widgets/localservices/drvnetworkwidget.h"
@@ -18,9 +22,20 @@
 #include "widgets/programming/programmingmodetabswidget.h"
 
 #include "qtkit/srvmanifest.h"
+#include "relayd/relaydpresence.h"
+#include "taxpapers/checkdiscount.h"
+#include "taxpapers/regdata.h"
+#include "zunderclient/cashier.h"
+#include "zunderclient/frprintersettings.h"
+#include "zunderclient/ofdsettings.h"
+#include "zunderclient/section.h"
+#include "zunderclient/vorntaxmap.h"
+#include "zunderclient/zunderbus.h"
+#include "zunderclient/zunderfullstate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -104,9 +119,265 @@ void showsNothingUnread(Page page, const QWidget &widget)
     }
 }
 
+// A part of the main window that shows what it loads, and how the user loads it again.
+enum class Shown {
+    DriverNetwork,
+    DriverModel,
+    Printer,
+    Ofd,
+    State,
+    Registration,
+    Cashiers,
+    Sections,
+    Discounts,
+    FsServerAccount
+};
+
+// How a reload fails: the fiscal core refuses the first command, is not on the bus, or
+// the broker hangs, so that neither commands nor objects come.
+enum class Failure { Refused, Absent, BusSilent };
+
+const QString Refusal = QStringLiteral("Данная модель ККТ не может выполнить команду");
+
+struct ShownPart
+{
+    // The mode button of its page, the widget whose tab it is on, the button that loads.
+    const char *page;
+    const char *tabOf;
+    const char *button;
+    // The fiscal core's command that a refused reload refuses.
+    const char *command;
+};
+
+ShownPart partOf(Shown shown)
+{
+    switch (shown) {
+    case Shown::DriverNetwork:
+        return {"pbServiceMode", "sbVornPort", "pbReload", nullptr};
+    case Shown::DriverModel:
+        return {"pbServiceMode", "sbVornModel", "pbVornReload", "getvornmodeldata"};
+    case Shown::Printer:
+        return {"pbServiceMode", "cbPrinterModel", "pbServiceModeReload", "getprintersettings"};
+    case Shown::Ofd:
+        return {"pbServiceMode", "leServer", "pbServiceModeReload", "getofdsettings"};
+    case Shown::State:
+        return {"pbServiceMode", "pbGetState", "pbGetState", "getfullstate"};
+    case Shown::Registration:
+        return {"pbFiscMode", "leUserName", "pbRefresh", "getcashiers"};
+    case Shown::Cashiers:
+        return {"pbProgMode", "tvCashmanList", "pbRefresh", "getcashiers"};
+    case Shown::Sections:
+        return {"pbProgMode", "tvSections", "pbRefresh", "getsections"};
+    case Shown::Discounts:
+        return {"pbProgMode", "tvDiscounts", "pbRefresh", "getdiscounts"};
+    case Shown::FsServerAccount:
+        return {"pbServiceMode", "leCashier", "pbReload", nullptr};
+    }
+    return {};
+}
+
+template<typename T>
+T *in(const QWidget &window, const char *name)
+{
+    return ventrixtest::child<T>(window, name);
+}
+
+// What the part shows that a load gave it: one entry for each field that holds a value.
+QStringList valuesShown(Shown shown, const QWidget &window)
+{
+    QStringList values;
+    const auto text = [&](const char *name) {
+        const QString value = in<QLineEdit>(window, name)->text();
+        if (!value.isEmpty() && value != QLatin1String("...."))
+            values << QLatin1String(name) + QLatin1Char('=') + value;
+    };
+    const auto number = [&](const char *name) {
+        const QString value = in<QSpinBox>(window, name)->text();
+        if (value != QStringLiteral("—"))
+            values << QLatin1String(name) + QLatin1Char('=') + value;
+    };
+    const auto item = [&](const char *name) {
+        const QComboBox *box = in<QComboBox>(window, name);
+        if (box->currentIndex() >= 0)
+            values << QLatin1String(name) + QLatin1Char('=') + box->currentText();
+    };
+    const auto rows = [&](const char *name) {
+        const int count = in<QTableView>(window, name)->model()->rowCount();
+        if (count > 0)
+            values << QStringLiteral("%1 rows in %2").arg(count).arg(QLatin1String(name));
+    };
+    switch (shown) {
+    case Shown::DriverNetwork:
+        number("sbVornPort");
+        if (in<QCheckBox>(window, "cbCloseCycle")->checkState() != Qt::PartiallyChecked)
+            values << QStringLiteral("cbCloseCycle");
+        break;
+    case Shown::DriverModel:
+        number("sbVornModel");
+        text("leVornVersion");
+        text("leVornName");
+        break;
+    case Shown::Printer:
+        for (const char *name : {"cbPrinterModel", "cbPrinterPort", "cbPrinterBaudRate"})
+            item(name);
+        number("sbSymbolsPerLine");
+        number("sbEmptyStrings");
+        break;
+    case Shown::Ofd:
+        text("leServer");
+        text("lePrefix");
+        number("sbPort");
+        number("sbInterval");
+        break;
+    case Shown::State:
+        rows("tableView");
+        break;
+    case Shown::Registration:
+        for (const char *name : {"leUserName", "leUserInn", "leRegNumber", "leAddress", "lePlace",
+                                 "leFnsWebSite", "leSenderEmail"})
+            text(name);
+        for (const char *name : {"cbFiscalTraditional", "cbAgentAgent", "cbServiceFlag"}) {
+            if (in<QCheckBox>(window, name)->isChecked())
+                values << QLatin1String(name);
+        }
+        // The form's first operator is no value read.
+        if (in<QComboBox>(window, "cbOfdName")->currentIndex() > 0)
+            item("cbOfdName");
+        break;
+    case Shown::Cashiers:
+        rows("tvCashmanList");
+        break;
+    case Shown::Sections:
+        rows("tvSections");
+        for (const char *name : {"cbTax1", "cbTax2", "cbTax3", "cbTax4", "cbTax5", "cbTax6"})
+            item(name);
+        break;
+    case Shown::Discounts:
+        rows("tvDiscounts");
+        break;
+    case Shown::FsServerAccount:
+        for (const char *name : {"leCashier", "leCashierPassword", "leClientId"})
+            text(name);
+        if (!in<QLabel>(window, "lFsInfo")->text().isEmpty())
+            values << QStringLiteral("lFsInfo");
+        break;
+    }
+    return values;
+}
+
+QVariantMap listAnswer(const char *key, const QVariantList &list)
+{
+    return {{QLatin1String(key), list}};
+}
+
+// The fiscal core's answers to every load of the window.
+void scriptGoodLoads(FakeZunder &zunder)
+{
+    zunder.answer(QStringLiteral("getvornport"), QStringLiteral("vornPort"),
+                  {{QStringLiteral("port"), 5555}});
+    zunder.answer(QStringLiteral("getvornmodeldata"), QStringLiteral("modelData"),
+                  {{QStringLiteral("model"), 7},
+                   {QStringLiteral("ver"), QStringLiteral("0001000001")},
+                   {QStringLiteral("name"), QStringLiteral("Кесса Лайт")}});
+    core::FrPrinterSettings printer;
+    printer.setType(core::PrinterDeviceType(3));
+    printer.setPortName(QStringLiteral("COM9"));
+    printer.setBaudrate(19200);
+    printer.setSymbolsPerLine(48);
+    printer.setEmptyStringsEtEnd(3);
+    zunder.answer(QStringLiteral("getprintersettings"), QStringLiteral("printerSettings"),
+                  printer.toMap());
+    zunder.answer(QStringLiteral("getofdsettings"), QStringLiteral("ofdSettings"),
+                  core::OfdSettings(QStringLiteral("https://ofd.example"),
+                                    QStringLiteral("ofd.example"), 7777, 1000)
+                          .toMap());
+    core::ZunderFullState state;
+    state.setSerial(QStringLiteral("0000000000123456"));
+    fiscal::FsStatus fsStatus;
+    fsStatus.setFsNumber(QStringLiteral("9999078900012345"));
+    fsStatus.setFiscalized(true);
+    fsStatus.setIsRelease(true);
+    state.setFsStatus(fsStatus);
+    zunder.answer(QStringLiteral("getfullstate"), QStringLiteral("zunderFullState"), state.toMap());
+    core::Cashier cashier;
+    cashier.setNumber(1);
+    cashier.setPassword(58);
+    cashier.setName(QStringLiteral("Кассир"));
+    zunder.answer(QStringLiteral("getcashiers"), QStringLiteral("cashiers"),
+                  listAnswer("cashiers", {cashier.toMap()}));
+    fiscal::RegData regData;
+    regData.setUserName(QStringLiteral("ООО \"РОМАШКА\""));
+    regData.setUserInn(QStringLiteral("7707083893"));
+    regData.setPaymentAddress(QStringLiteral("г. Москва, ул. Тверская, д. 1"));
+    regData.setPaymentPlace(QStringLiteral("Магазин"));
+    regData.setOfdInn(QStringLiteral("7704211201"));
+    regData.setTaxes(0x01);
+    zunder.answer(QStringLiteral("getregistrationinfo"), QStringLiteral("zunderCmdAnswer"),
+                  regData.toMap());
+    core::Section section;
+    section.setName(QStringLiteral("Молочный"));
+    zunder.answer(QStringLiteral("getsections"), QStringLiteral("sections"),
+                  listAnswer("sections", {section.toMap()}));
+    fiscal::CheckDiscount discount;
+    discount.setName(QStringLiteral("СКИДКА"));
+    zunder.answer(QStringLiteral("getdiscounts"), QStringLiteral("discounts"),
+                  listAnswer("discounts", {discount.toMap()}));
+}
+
+bool publishGoodObjects()
+{
+    const QVariantMap settings {
+            {QStringLiteral("autoCloseCycle"), true},
+            {QStringLiteral("cycleClosingTime"), QStringLiteral("08:00")},
+            {QStringLiteral("remoteCashier"), QStringLiteral("kassir")},
+            {QStringLiteral("remoteCashierPsw"), QStringLiteral("secret")},
+            {QStringLiteral("fsClientId"), QStringLiteral("id-1")},
+            {QStringLiteral("fsSettings"),
+             QVariantMap {{QStringLiteral("localIP"), QStringLiteral("10.0.0.2")},
+                          {QStringLiteral("localPort"), 8080}}}};
+    core::VornTaxMap taxMap;
+    for (quint8 tax = 1; tax <= 6; ++tax)
+        taxMap.setRate(tax, fiscal::TaxRate(tax));
+    const QString client = QStringLiteral("failedloads.test");
+    return publishBusObject(storedBusObject(QLatin1String(core::zunderbus::SETTINGS_OBJECT_NAME),
+                                            settings, client),
+                            client)
+           && publishBusObject(storedBusObject(QLatin1String(core::VornTaxMap::OBJECT_NAME),
+                                               taxMap.toMap(), client),
+                               client);
+}
+
+// The part's button: the one nearest to what it loads, since other parts have buttons of
+// the same name.
+QAbstractButton *buttonOf(const QWidget &window, Shown shown)
+{
+    const ShownPart part = partOf(shown);
+    for (QWidget *around = in<QWidget>(window, part.tabOf); around;
+         around = around->parentWidget()) {
+        if (around->objectName() == QLatin1String(part.button))
+            return qobject_cast<QAbstractButton *>(around);
+        if (auto *button = around->findChild<QAbstractButton *>(QLatin1String(part.button)))
+            return button;
+    }
+    return nullptr;
+}
+
+// Shows the part's page and tab, and presses its button.
+void load(QWidget &window, Shown shown)
+{
+    const ShownPart part = partOf(shown);
+    ventrixtest::showPage(&window, QLatin1String(part.page));
+    QVERIFY(ventrixtest::openTabsAround(in<QWidget>(window, part.tabOf)));
+    QAbstractButton *button = buttonOf(window, shown);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Page)
+Q_DECLARE_METATYPE(Shown)
+Q_DECLARE_METATYPE(Failure)
 
 class TestFailedLoads : public QObject
 {
@@ -115,9 +386,12 @@ class TestFailedLoads : public QObject
 private Q_SLOTS:
     void initTestCase();
     void init();
+    void cleanup();
 
     void fiscalCoreIsNamed_data();
     void fiscalCoreIsNamed();
+    void failedReloadLeavesNoValue_data();
+    void failedReloadLeavesNoValue();
     // Takes the bus away: keep it last.
     void busIsNamed_data();
     void busIsNamed();
@@ -140,6 +414,13 @@ void TestFailedLoads::initTestCase()
 void TestFailedLoads::init()
 {
     ventrixtest::prompts().clear();
+}
+
+void TestFailedLoads::cleanup()
+{
+    // Each case scripts what it refuses.
+    m_bus.zunder.clearReceived();
+    QFile::remove(ZunderConfig().servicesQueuePath());
 }
 
 void TestFailedLoads::fiscalCoreIsNamed_data()
@@ -181,6 +462,106 @@ void TestFailedLoads::fiscalCoreIsNamed()
     QVERIFY2(text.contains(opened.caption), qPrintable(text));
     QVERIFY(prompts.last().hadParent);
     showsNothingUnread(page, *opened.widget);
+}
+
+void TestFailedLoads::failedReloadLeavesNoValue_data()
+{
+    QTest::addColumn<Shown>("shown");
+    QTest::addColumn<Failure>("failure");
+
+    // The network settings and the fiscal-server account come from "settings.zunder" too,
+    // which a fiscal core that refuses does not keep from coming.
+    QTest::newRow("driver network, bus silent") << Shown::DriverNetwork << Failure::BusSilent;
+    QTest::newRow("fiscal-server account, bus silent")
+            << Shown::FsServerAccount << Failure::BusSilent;
+    QTest::newRow("sections and taxes, bus silent") << Shown::Sections << Failure::BusSilent;
+    const QList<QPair<Shown, const char *>> commandParts {{Shown::DriverModel, "driver model"},
+                                                          {Shown::Printer, "printer"},
+                                                          {Shown::Ofd, "OFD"},
+                                                          {Shown::State, "state"},
+                                                          {Shown::Registration, "registration"},
+                                                          {Shown::Cashiers, "cashiers"},
+                                                          {Shown::Sections, "sections"},
+                                                          {Shown::Discounts, "discounts"}};
+    for (const auto &part : commandParts) {
+        QTest::addRow("%s, refused", part.second) << part.first << Failure::Refused;
+        QTest::addRow("%s, fiscal core gone", part.second) << part.first << Failure::Absent;
+    }
+}
+
+// Before, a failed reload left the earlier read beside its error: the driver tab's port,
+// the registration data, the printer, the OFD tab's fields, the state's rows.
+void TestFailedLoads::failedReloadLeavesNoValue()
+{
+    QFETCH(Shown, shown);
+    QFETCH(Failure, failure);
+    const ShownPart part = partOf(shown);
+    scriptGoodLoads(m_bus.zunder);
+    QVERIFY(publishGoodObjects());
+    if (shown == Shown::FsServerAccount)
+        qtkit::SrvManifest::replace(QStringLiteral(":/srv/linux_fsrv.queue"),
+                                    ZunderConfig().servicesQueuePath());
+    MainWindow window(nullptr);
+    ventrixtest::root().setMainWindow(&window);
+    const auto noWindow = qScopeGuard([] { ventrixtest::root().setMainWindow(nullptr); });
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    load(window, shown);
+    QVERIFY2(!valuesShown(shown, window).isEmpty(), "the first load showed nothing");
+    QCOMPARE(ventrixtest::prompts().count(), 0);
+
+    std::optional<ZunderWaits> silence;
+    switch (failure) {
+    case Failure::Refused:
+        m_bus.zunder.refuse(QLatin1String(part.command), 0x7A, Refusal);
+        break;
+    case Failure::Absent:
+        m_bus.zunder.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(
+                bus::RelaydPresence::isAbsent(QLatin1String(core::zunderbus::BUS_NAME)), 20000);
+        // Nothing is waited for: a wait would show as a hang.
+        silence.emplace(ZunderWaits::EndlessMs, ZunderWaits::CommandsAndObjects);
+        break;
+    case Failure::BusSilent:
+        m_bus.broker.pause();
+        silence.emplace(ZunderWaits::SilenceMs, ZunderWaits::CommandsAndObjects);
+        break;
+    }
+    load(window, shown);
+    silence.reset();
+    if (failure == Failure::BusSilent) {
+        m_bus.broker.resume();
+    } else if (failure == Failure::Absent) {
+        QVERIFY(m_bus.zunder.start() && m_bus.zunder.waitUntilOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(
+                !bus::RelaydPresence::isAbsent(QLatin1String(core::zunderbus::BUS_NAME)), 20000);
+    }
+
+    const QStringList left = valuesShown(shown, window);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(QStringLiteral(", "))));
+    // Said once for the part, with why and the button.
+    const QList<PromptRecorder::Prompt> said = ventrixtest::prompts().prompts();
+    QVERIFY(!said.isEmpty());
+    const QString text = said.first().text;
+    const QString button = buttonOf(window, shown)->text();
+    QVERIFY2(text.contains(QLatin1Char('"') + button + QLatin1Char('"')), qPrintable(text));
+    switch (failure) {
+    case Failure::Refused:
+        QVERIFY2(text.contains(Refusal), qPrintable(text));
+        break;
+    case Failure::Absent:
+        // It failed at once: not said to be silence.
+        QVERIFY2(text.contains(QStringLiteral("нет на шине сообщений"))
+                         && !text.contains(QStringLiteral("не ответил")),
+                 qPrintable(text));
+        break;
+    case Failure::BusSilent:
+        QVERIFY2(text.contains(QStringLiteral("не ответил"))
+                         || text.contains(QStringLiteral("timeout")),
+                 qPrintable(text));
+        break;
+    }
 }
 
 void TestFailedLoads::busIsNamed_data()

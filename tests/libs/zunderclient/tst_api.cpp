@@ -581,6 +581,8 @@ void ApiTest::refusalAndSilenceAreFailures()
     QCOMPARE(lastRequest(command).name(), command);
     // The pages show the fiscal core's own words; silence has none.
     QCOMPARE(api().refusal(), refused ? QString::fromUtf8(RefusalText) : QString());
+    QCOMPARE(api().failure(),
+             refused ? ZunderExternalApi::Failure::Refused : ZunderExternalApi::Failure::Silent);
     if (call == GetRegistrationInfo || call == Activate) {
         // The registration page shows the text.
         QCOMPARE(outcome.code, refused ? 0x7A : ZunderExternalApi::NO_ANSWER_CODE);
@@ -647,6 +649,7 @@ void ApiTest::unreadableAnswersAreFailures()
     // Every such failure leaves a line that says why; none is a refusal of the fiscal core.
     QVERIFY(!log.messages().isEmpty());
     QVERIFY(api().refusal().isEmpty());
+    QCOMPARE(api().failure(), ZunderExternalApi::Failure::Unreadable);
     m_zunder->ignore(command);
 
     // A failed get leaves the caller's list as it was.
@@ -742,17 +745,22 @@ void ApiTest::nestedCallIsRefused()
     bool nestedDone = false;
     bool nestedCommandOk = true;
     bool nestedSettingsRead = true;
+    ZunderExternalApi::Failure nestedFailure = ZunderExternalApi::Failure::None;
     QTimer::singleShot(50, this, [&] {
         QList<core::Cashier> cashiers;
         nestedCommandOk = api().getCashiers(cashiers);
         nestedSettingsRead = api().getZunderSettings().has_value();
+        nestedFailure = api().failure();
         nestedDone = true;
     });
     const std::optional<quint16> port = api().getVornPort();
     QVERIFY(nestedDone);
     QVERIFY(!nestedCommandOk);
     QVERIFY(!nestedSettingsRead);
+    QCOMPARE(nestedFailure, ZunderExternalApi::Failure::Busy);
     QCOMPARE(port, std::optional<quint16>(7778));
+    // The refused calls leave nothing of theirs on the call that went through.
+    QCOMPARE(api().failure(), ZunderExternalApi::Failure::None);
     QCOMPARE(lastRequest(QStringLiteral("getcashiers")).name(), QString());
 
     // Once the call is over the object takes calls again.
@@ -785,7 +793,9 @@ void ApiTest::failedReadIsNotAnEmptyObject()
     // the stored settings, and a write reports that it did not reach the bus.
     m_broker.stop();
     QVERIFY(!api().getZunderSettings());
+    QCOMPARE(api().failure(), ZunderExternalApi::Failure::Unreachable);
     QVERIFY(!api().setZunderSettings({{QStringLiteral("hostRs"), QStringLiteral("COM42")}}));
+    QCOMPARE(api().failure(), ZunderExternalApi::Failure::Unreachable);
 
     QVERIFY2(m_broker.start(), qPrintable(m_broker.errorString()));
     QVERIFY(m_client->waitUntilOpen());
@@ -823,6 +833,7 @@ void ApiTest::unreachableBusFailsAtOnce()
     QVERIFY(!outcome.ok);
     QVERIFY(log.contains(QStringLiteral("The message bus is not reachable")));
     QVERIFY(api->refusal().isEmpty());
+    QCOMPARE(api->failure(), ZunderExternalApi::Failure::Unreachable);
     if (call == Activate) {
         QCOMPARE(outcome.code, ZunderExternalApi::NO_ANSWER_CODE);
         QVERIFY(outcome.text.contains(QStringLiteral("message bus")));
@@ -856,6 +867,8 @@ void ApiTest::absentFiscalCoreFailsAtOnce()
     QVERIFY(!outcome.ok);
     QVERIFY(log.contains(QStringLiteral("The fiscal core is not on the bus")));
     QVERIFY(api->refusal().isEmpty());
+    // Told apart from silence: nothing was waited for.
+    QCOMPARE(api->failure(), ZunderExternalApi::Failure::Absent);
     if (call == Activate) {
         QCOMPARE(outcome.code, ZunderExternalApi::NO_ANSWER_CODE);
         QVERIFY(outcome.text.contains(QStringLiteral("not on the message bus")));

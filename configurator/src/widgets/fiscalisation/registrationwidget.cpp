@@ -7,6 +7,7 @@
 #include "settings/ofdinfo.h"
 #include "ui/requestfailuretext.h"
 #include "ui/uiprompts.h"
+#include "ui/unreadfields.h"
 #include "ui/waitmessagewidget.h"
 #include "ventrixtimings.h"
 
@@ -17,7 +18,6 @@
 #include "zunderclient/zunderfullstate.h"
 
 #include <QDebug>
-#include <QTextDocument>
 #include <QTimer>
 
 namespace {
@@ -97,12 +97,6 @@ uint packBits(const QVector<BitBox> &boxes)
     return flags;
 }
 
-void unpackBits(const QVector<BitBox> &boxes, uint flags)
-{
-    for (const BitBox &b : boxes)
-        b.box->setChecked(flags & b.bit);
-}
-
 // An OFD INN as the fiscal storage takes it: an organisation's 10 digits or a person's 12,
 // whose leading zeros the number lost.
 QString ofdInnText(qint64 inn)
@@ -113,12 +107,6 @@ QString ofdInnText(qint64 inn)
     if (digits.size() == 11)
         return QLatin1Char('0') + digits;
     return digits;
-}
-
-// A text from outside the program, shown as it is even when it looks like markup.
-QString plainText(const QString &text)
-{
-    return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
 }
 
 FrCfgRoot *root()
@@ -310,7 +298,8 @@ uint RegistrationWidget::agentFlags() const
 
 void RegistrationWidget::setAgentFlags(uint flags)
 {
-    unpackBits(agentBoxes(*ui), flags);
+    for (const BitBox &b : agentBoxes(*ui))
+        showRead(b.box, flags & b.bit);
 }
 
 uint RegistrationWidget::taxSystems() const
@@ -320,7 +309,8 @@ uint RegistrationWidget::taxSystems() const
 
 void RegistrationWidget::setTaxSystems(uint flags)
 {
-    unpackBits(taxSystemBoxes(*ui), flags);
+    for (const BitBox &b : taxSystemBoxes(*ui))
+        showRead(b.box, flags & b.bit);
 }
 
 std::optional<core::Cashier> RegistrationWidget::registrationCashier()
@@ -381,6 +371,7 @@ void RegistrationWidget::reload()
     ui->pbGenerateRegNumber->setVisible(testStorage);
 
     // After a failure the next request would fail alike, after the same wait.
+    bool loaded = false;
     if (failed.isEmpty()) {
         QList<core::Cashier> list;
         if (!m_api->getCashiers(list)) {
@@ -388,23 +379,21 @@ void RegistrationWidget::reload()
         } else if (!list.isEmpty()) {
             m_cashiers.clear();
             enterCashiers(list);
-            loadRegistrationInfo();
+            loaded = loadRegistrationInfo();
         }
     }
+    if (!loaded)
+        forgetRegistrationData();
 
     checkInput(true);
     root()->closeWaitWidget();
     if (!failed.isEmpty()) {
-        root()->prompts().critical(
-                this, tr("Reg info loading error"),
-                RequestFailureText::text(
-                        failed,
-                        RequestFailureText::commandCause(root()->busProblem(), m_api->refusal()),
-                        tr("Обновить")));
+        root()->prompts().critical(this, tr("Reg info loading error"),
+                                   RequestFailureText::forRequest(failed, *m_api, tr("Обновить")));
     }
 }
 
-void RegistrationWidget::loadRegistrationInfo()
+bool RegistrationWidget::loadRegistrationInfo()
 {
     QList<QSharedPointer<fiscal::FiscalDocPropertyBase>> properties;
     int code = 0;
@@ -412,17 +401,45 @@ void RegistrationWidget::loadRegistrationInfo()
     if (!m_api->getRegistrationInfo(registrationCashier().value_or(core::Cashier()), properties,
                                     code, text)) {
         root()->closeWaitWidget();
-        // A register that is not registered yet has no registration data to load.
-        if (m_fsStatus.fiscalized())
-            root()->prompts().critical(this, tr("Reg info loading error"), plainText(text));
-        return;
+        // A register that is not registered yet has no registration data to give.
+        if (m_fsStatus.fiscalized()
+            || m_api->failure() != core::ZunderExternalApi::Failure::Refused) {
+            root()->prompts().critical(
+                    this, tr("Reg info loading error"),
+                    RequestFailureText::forRequest(tr("Данные регистрации не загружены."), *m_api,
+                                                   tr("Обновить")));
+        }
+        return false;
     }
     for (const FlagBox &flag : flagBoxes(*ui))
-        flag.box->setChecked(false);
+        showRead(flag.box, false);
     for (const auto &property : qAsConst(properties)) {
         if (property)
             applyProperty(*property);
     }
+    return true;
+}
+
+void RegistrationWidget::forgetRegistrationData()
+{
+    for (const TextField &field : textFields(*ui))
+        UnreadFields::forget(field.edit);
+    for (auto read = m_readChecks.cbegin(); read != m_readChecks.cend(); ++read) {
+        if (read.key()->isChecked() == read.value())
+            read.key()->setChecked(false);
+    }
+    m_readChecks.clear();
+    // The operator goes back to the form's first one, unless the user chose another since.
+    if (m_readOfdIndex >= 0 && ui->cbOfdName->currentIndex() == m_readOfdIndex
+        && !ui->leOfdInn->isModified())
+        ui->cbOfdName->setCurrentIndex(0);
+    m_readOfdIndex = -1;
+}
+
+void RegistrationWidget::showRead(QCheckBox *box, bool checked)
+{
+    box->setChecked(checked);
+    m_readChecks.insert(box, checked);
 }
 
 void RegistrationWidget::applyProperty(const fiscal::FiscalDocPropertyBase &property)
@@ -431,13 +448,13 @@ void RegistrationWidget::applyProperty(const fiscal::FiscalDocPropertyBase &prop
     const QVariant value = property.value();
     for (const TextField &field : textFields(*ui)) {
         if (field.tag == tag) {
-            field.edit->setText(value.toString().trimmed());
+            UnreadFields::show(field.edit, value.toString().trimmed());
             return;
         }
     }
     for (const FlagBox &flag : flagBoxes(*ui)) {
         if (flag.tag == tag) {
-            flag.box->setChecked(value.toBool());
+            showRead(flag.box, value.toBool());
             return;
         }
     }
@@ -473,7 +490,8 @@ void RegistrationWidget::selectOfd(const QString &inn)
     }
     ui->cbOfdName->setCurrentIndex(index);
     // The INN field may have been edited while the operator stayed the same.
-    ui->leOfdInn->setText(ofdInnText(value));
+    UnreadFields::show(ui->leOfdInn, ofdInnText(value));
+    m_readOfdIndex = index;
 }
 
 void RegistrationWidget::doRegistration(bool preview)
@@ -484,16 +502,15 @@ void RegistrationWidget::doRegistration(bool preview)
     UiPrompts &prompts = root()->prompts();
     if (!cashier) {
         // Without the fiscal core's cashier the registration would go out in nobody's name.
-        prompts.warning(this, tr("Внимание"),
-                        m_cashiers.isEmpty()
-                                ? RequestFailureText::text(
-                                        tr("Регистрация невозможна: список кассиров не получен."),
-                                        RequestFailureText::commandCause(root()->busProblem(),
-                                                                         m_api->refusal()),
-                                        tr("Обновить"))
-                                : tr("Нет кассира, пароль которого совпадает с паролем "
-                                     "подключения к ККТ. Проверьте пароль подключения и список "
-                                     "кассиров."));
+        prompts.warning(
+                this, tr("Внимание"),
+                m_cashiers.isEmpty() && m_api->failure() != core::ZunderExternalApi::Failure::None
+                        ? RequestFailureText::forRequest(
+                                tr("Регистрация невозможна: список кассиров не получен."), *m_api,
+                                tr("Обновить"))
+                        : tr("Нет кассира, пароль которого совпадает с паролем "
+                             "подключения к ККТ. Проверьте пароль подключения и список "
+                             "кассиров."));
         return;
     }
 
@@ -502,10 +519,18 @@ void RegistrationWidget::doRegistration(bool preview)
     QString text;
     const bool done = m_api->activate(*cashier, preview, registrationProperties(), code, text);
     root()->closeWaitWidget();
-    if (!done)
-        prompts.critical(this, tr("Registration error"), plainText(text));
-    else if (!preview)
+    if (!done) {
+        // The form keeps what the user entered for another try.
+        prompts.critical(
+                this, tr("Registration error"),
+                RequestFailureText::forRequest(preview ? tr("Предварительная печать не выполнена.")
+                                                       : tr("Регистрация не выполнена."),
+                                               *m_api,
+                                               preview ? ui->pbPreviewPrint->text()
+                                                       : ui->pbDoRegistration->text()));
+    } else if (!preview) {
         reload();
+    }
     checkInput(true);
 }
 

@@ -3,6 +3,7 @@
 #include "taxpapers/fsstatus.h"
 #include "zunderclient/cashier.h"
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QSharedPointer>
@@ -22,10 +23,13 @@ namespace Ui {
 class RegistrationWidget;
 }
 
+class QCheckBox;
+
 // The fiscalisation page: the user fills in the registration data and has the fiscal core
 // register or re-register the register with it, or handle it as a preview. The page
 // follows the fiscal storage's status object on the bus: the registration data can be
-// edited only once the register's serial and fiscal-storage numbers are known.
+// edited only once the register's serial and fiscal-storage numbers are known. A load that
+// fails lets go of the data an earlier one showed; what the user entered since stays.
 class RegistrationWidget : public QWidget
 {
     Q_OBJECT
@@ -62,7 +66,11 @@ private:
     // The fiscal core's cashier whose password is the connection password.
     std::optional<core::Cashier> registrationCashier();
     void enterCashiers(const QList<core::Cashier> &list);
-    void loadRegistrationInfo();
+    // False, having told the user when that is due, when the data did not come.
+    bool loadRegistrationInfo();
+    // Lets go of the registration data read; what the user entered since stays.
+    void forgetRegistrationData();
+    void showRead(QCheckBox *box, bool checked);
     void applyProperty(const fiscal::FiscalDocPropertyBase &property);
     void selectOfd(const QString &inn);
     void doRegistration(bool preview);
@@ -78,4 +86,8 @@ private:
     bool m_fsStatusKnown = false;
     // The fiscal core's cashiers by password.
     QMap<int, core::Cashier> m_cashiers;
+    // The boxes the registration data read last set, and how.
+    QHash<QCheckBox *, bool> m_readChecks;
+    // The operator the registration data read last chose; -1 for none.
+    int m_readOfdIndex = -1;
 };

@@ -4,6 +4,7 @@
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
 #include "settings/webgateconfig.h"
+#include "ui/requestfailures.h"
 #include "ui/requestfailuretext.h"
 #include "ui/uiprompts.h"
 #include "ui/unreadfields.h"
@@ -30,11 +31,6 @@ UiPrompts &prompts()
     return RootSingleton<FrCfgRoot>::instance()->prompts();
 }
 
-QString busProblem()
-{
-    return RootSingleton<FrCfgRoot>::instance()->busProblem();
-}
-
 } // namespace
 
 DrvNetworkWidget::DrvNetworkWidget(QWidget *parent)
@@ -56,10 +52,7 @@ DrvNetworkWidget::DrvNetworkWidget(QWidget *parent)
     // form's are not the fiscal core's. What the user types counts as known.
     UnreadFields::prepare(ui->sbVornPort);
     UnreadFields::prepare(ui->sbVornModel);
-    ui->cbCloseCycle->setCheckState(Qt::PartiallyChecked);
-    // Its time, 00:00 at first, shows a dash as long as the box is unread.
-    ui->teCycleTime->setSpecialValueText(QStringLiteral("—"));
-    ui->teCycleTime->setEnabled(false);
+    showCycleClosingUnread();
     // "Not read" is no state the user can choose.
     connect(ui->cbCloseCycle, &QCheckBox::stateChanged, this, [this](int state) {
         if (state == Qt::PartiallyChecked)
@@ -87,33 +80,27 @@ void DrvNetworkWidget::save()
 
 void DrvNetworkWidget::reloadNetworkSettings()
 {
-    QStringList failures;
-    // Why the first request failed, with what to do about it.
-    QString cause;
+    RequestFailures failures;
     if (const std::optional<quint16> port = m_api->getVornPort()) {
-        ui->sbVornPort->setValue(*port);
+        UnreadFields::show(ui->sbVornPort, *port);
     } else {
-        failures << tr("TCP порт ВОРН 3.1 не получен от ядра.");
-        cause = RequestFailureText::commandCause(busProblem(), m_api->refusal());
+        UnreadFields::forget(ui->sbVornPort);
+        failures.add(tr("TCP порт ВОРН 3.1 не получен от ядра."), *m_api);
     }
     ui->sbHttpPort->setValue(WebgateConfig().port());
     if (const std::optional<QVariantMap> settings = m_api->getZunderSettings()) {
         showCycleClosing(*settings);
     } else {
-        failures << tr("Настройки ядра не получены.");
-        if (cause.isEmpty())
-            cause = RequestFailureText::objectCause(busProblem());
+        forgetCycleClosing();
+        failures.add(tr("Автоматическое закрытие смены не получено: настройки ядра не прочитаны."),
+                     *m_api);
     }
-    if (!failures.isEmpty()) {
-        prompts().critical(
-                this, tr("Настройки сети"),
-                RequestFailureText::text(failures.join(QLatin1Char(' ')), cause, tr("Обновить")));
-    }
+    failures.report(this, tr("Настройки сети"), tr("Обновить"));
 }
 
 void DrvNetworkWidget::saveNetworkSettings()
 {
-    QStringList failures;
+    RequestFailures failures;
     // The whole map goes back: one that was not read would wipe every other setting.
     if (std::optional<QVariantMap> settings = m_api->getZunderSettings()) {
         // Shift closing that was never read stays as the fiscal core holds it.
@@ -127,31 +114,34 @@ void DrvNetworkWidget::saveNetworkSettings()
                 settings->insert(CycleClosingTimeKey, ui->teCycleTime->time().toString(TimeFormat));
         }
         if (!m_api->setZunderSettings(*settings))
-            failures << tr("Настройки ядра не записаны.");
-        if (const std::optional<QVariantMap> stored = m_api->getZunderSettings())
+            failures.add(tr("Автоматическое закрытие смены не записано."), *m_api);
+        if (const std::optional<QVariantMap> stored = m_api->getZunderSettings()) {
             showCycleClosing(*stored);
-        else
-            failures << tr("Настройки ядра не получены.");
+        } else {
+            forgetCycleClosing();
+            failures.add(tr("Автоматическое закрытие смены не прочитано после записи."), *m_api);
+        }
     } else {
-        failures << tr("Настройки ядра не получены: автоматическое закрытие смены не записано.");
+        failures.add(tr("Настройки ядра не получены: автоматическое закрытие смены не записано."),
+                     *m_api);
     }
 
     std::optional<quint16> port;
-    if (!UnreadFields::isRead(ui->sbVornPort)) {
-        failures << tr("TCP порт ВОРН 3.1 не записан: он не был получен от ядра. Обновите "
-                       "настройки или введите порт.");
+    if (!UnreadFields::hasValue(ui->sbVornPort)) {
+        failures.add(tr("TCP порт ВОРН 3.1 не записан: он не был получен от ядра. Обновите "
+                        "настройки или введите порт."));
     } else {
         port = m_api->setVornPort(quint16(ui->sbVornPort->value()));
         if (port)
-            ui->sbVornPort->setValue(*port);
+            UnreadFields::show(ui->sbVornPort, *port);
         else
-            failures << tr("TCP порт ВОРН 3.1 не записан.");
+            failures.add(tr("TCP порт ВОРН 3.1 не записан."), *m_api);
     }
 
     WebgateConfig webgate;
     if (!webgate.setPort(quint16(ui->sbHttpPort->value())))
-        failures << tr("HTTP порт не записан в файл %1.").arg(webgate.filePath());
-    reportNetworkFailures(failures);
+        failures.add(tr("HTTP порт не записан в файл %1.").arg(webgate.filePath()));
+    failures.report(this, tr("Настройки сети"), tr("Записать"));
 
     const QString title = tr("Конфигурация драйвера");
     ServicesManagerRestart restart;
@@ -172,9 +162,11 @@ void DrvNetworkWidget::saveNetworkSettings()
 void DrvNetworkWidget::reloadVornSettings()
 {
     const std::optional<QVariantMap> modelData = m_api->getVornModelData();
-    if (!modelData || modelData->isEmpty()) {
+    if (!modelData) {
+        forgetModelData();
         prompts().critical(this, tr("Получение версии и модели"),
-                           tr("Ошибка получения версии и модели"));
+                           RequestFailureText::forRequest(tr("Ошибка получения версии и модели"),
+                                                          *m_api, tr("Обновить")));
         return;
     }
     showModelData(*modelData);
@@ -183,7 +175,7 @@ void DrvNetworkWidget::reloadVornSettings()
 void DrvNetworkWidget::saveVornSettings()
 {
     const QString title = tr("Запись версии и модели");
-    if (!UnreadFields::isRead(ui->sbVornModel) || ui->sbVornModel->value() == 0) {
+    if (!UnreadFields::hasValue(ui->sbVornModel) || ui->sbVornModel->value() == 0) {
         prompts().critical(this, title, tr("Не корректный номер модели"));
         return;
     }
@@ -195,14 +187,17 @@ void DrvNetworkWidget::saveVornSettings()
                                  {VersionKey, versionDigits()},
                                  {NameKey, ui->leVornName->text()}};
     const std::optional<QVariantMap> stored = m_api->setVornModelData(modelData);
-    if (!stored || stored->isEmpty()) {
-        prompts().critical(this, title, tr("Ошибка Записи версии и модели"));
+    if (!stored) {
+        // What the user entered stays for another try.
+        prompts().critical(this, title,
+                           RequestFailureText::forRequest(tr("Ошибка Записи версии и модели"),
+                                                          *m_api, tr("Записать")));
         return;
     }
     showModelData(*stored);
 }
 
-void DrvNetworkWidget::showCycleClosing(const QVariantMap &settings)
+void DrvNetworkWidget::applyCycleClosing(const QVariantMap &settings)
 {
     const bool wasUnread = ui->cbCloseCycle->checkState() == Qt::PartiallyChecked;
     ui->cbCloseCycle->setChecked(settings.value(AutoCloseCycleKey).toBool());
@@ -217,11 +212,45 @@ void DrvNetworkWidget::showCycleClosing(const QVariantMap &settings)
         ui->teCycleTime->setTime(time);
 }
 
+void DrvNetworkWidget::showCycleClosing(const QVariantMap &settings)
+{
+    applyCycleClosing(settings);
+    m_cycleClosingRead = ui->cbCloseCycle->isChecked();
+    m_cycleTimeRead = ui->teCycleTime->time();
+}
+
+void DrvNetworkWidget::forgetCycleClosing()
+{
+    // What the user chose since, or before any read, stays.
+    if (!m_cycleClosingRead || *m_cycleClosingRead != ui->cbCloseCycle->isChecked()
+        || m_cycleTimeRead != ui->teCycleTime->time())
+        return;
+    showCycleClosingUnread();
+}
+
+void DrvNetworkWidget::showCycleClosingUnread()
+{
+    m_cycleClosingRead.reset();
+    ui->cbCloseCycle->setTristate(true);
+    ui->cbCloseCycle->setCheckState(Qt::PartiallyChecked);
+    // Its time shows a dash as long as the box is unread.
+    ui->teCycleTime->setSpecialValueText(QStringLiteral("—"));
+    ui->teCycleTime->setTime(ui->teCycleTime->minimumTime());
+    ui->teCycleTime->setEnabled(false);
+}
+
 void DrvNetworkWidget::showModelData(const QVariantMap &modelData)
 {
-    ui->sbVornModel->setValue(int(modelData.value(ModelKey).toUInt()));
-    ui->leVornName->setText(modelData.value(NameKey).toString());
-    ui->leVornVersion->setText(modelData.value(VersionKey).toString());
+    UnreadFields::show(ui->sbVornModel, int(modelData.value(ModelKey).toUInt()));
+    UnreadFields::show(ui->leVornName, modelData.value(NameKey).toString());
+    UnreadFields::show(ui->leVornVersion, modelData.value(VersionKey).toString());
+}
+
+void DrvNetworkWidget::forgetModelData()
+{
+    UnreadFields::forget(ui->sbVornModel);
+    UnreadFields::forget(ui->leVornName);
+    UnreadFields::forget(ui->leVornVersion);
 }
 
 QString DrvNetworkWidget::versionDigits() const
@@ -232,12 +261,4 @@ QString DrvNetworkWidget::versionDigits() const
     for (QString &group : groups)
         group = group.rightJustified(2, QLatin1Char('0'));
     return groups.join(QString());
-}
-
-void DrvNetworkWidget::reportNetworkFailures(const QStringList &failures)
-{
-    if (!failures.isEmpty())
-        prompts().critical(this, tr("Настройки сети"),
-                           RootSingleton<FrCfgRoot>::instance()->withBusProblem(
-                                   failures.join(QLatin1Char('\n'))));
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QTime>
 #include <QVariantMap>
 #include <QWidget>
+
+#include <optional>
 
 namespace core {
 class ZunderExternalApi;
@@ -15,7 +18,8 @@ class DrvNetworkWidget;
 // automatic shift closing, the emulated model data and the printer; below them the virtual
 // port pair panel, which serves its own buttons. Every read fills the fields and every write
 // takes them; a field shows no value until one is read, and a value that could not be read
-// is never written back in its place.
+// is never written back in its place. A read that fails lets go of what an earlier one
+// showed; what the user typed since stays.
 class DrvNetworkWidget : public QWidget
 {
     Q_OBJECT
@@ -37,12 +41,21 @@ private Q_SLOTS:
     void saveVornSettings();
 
 private:
+    void applyCycleClosing(const QVariantMap &settings);
+    // Shows the shift closing read, and keeps it as read.
     void showCycleClosing(const QVariantMap &settings);
+    // Back to "not read", unless the user has changed the shift closing since it was read.
+    void forgetCycleClosing();
+    void showCycleClosingUnread();
     void showModelData(const QVariantMap &modelData);
+    // Lets go of the model data read; what the user typed since stays.
+    void forgetModelData();
     // The version field's five groups of two digits run together.
     QString versionDigits() const;
-    void reportNetworkFailures(const QStringList &failures);
 
     Ui::DrvNetworkWidget *ui;
     core::ZunderExternalApi *m_api;
+    // The shift closing as the last read showed it; none while the box shows none read.
+    std::optional<bool> m_cycleClosingRead;
+    QTime m_cycleTimeRead;
 };

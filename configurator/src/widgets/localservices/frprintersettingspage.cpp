@@ -3,6 +3,7 @@
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
+#include "ui/requestfailuretext.h"
 #include "ui/uiprompts.h"
 #include "ui/unreadfields.h"
 
@@ -46,12 +47,11 @@ FrPrinterSettingsPage::FrPrinterSettingsPage(QWidget *parent)
         ui->cbPrinterBaudRate->addItem(QLatin1String(rate));
     // Until the settings are read the fields show no value: the first items and the form's
     // numbers are not the fiscal core's printer.
-    for (QComboBox *box : {ui->cbPrinterModel, ui->cbPrinterPort, ui->cbPrinterBaudRate})
-        box->setCurrentIndex(-1);
     UnreadFields::prepare(ui->sbSymbolsPerLine);
     UnreadFields::prepare(ui->sbEmptyStrings);
+    showUnread();
 
-    // Only now: no kind is shown, and the port and baud rate stay enabled.
+    // Only now: the unread page keeps the port and baud rate enabled.
     connect(ui->cbPrinterModel, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &FrPrinterSettingsPage::printerModelChanged);
     connect(ui->pbDefaults, &QPushButton::released, this, &FrPrinterSettingsPage::saveDefaults);
@@ -72,11 +72,15 @@ void FrPrinterSettingsPage::changeEvent(QEvent *event)
 void FrPrinterSettingsPage::printerModelChanged(int idx)
 {
     const auto kind = quint8(ui->cbPrinterModel->itemData(idx).toUInt());
-    const bool serial = frprint::PrinterInfo::byKind(kind).hasSerialPort();
+    enableSerialFields(frprint::PrinterInfo::byKind(kind).hasSerialPort());
+}
+
+void FrPrinterSettingsPage::enableSerialFields(bool enabled)
+{
     const QList<QWidget *> serialFields {ui->lBaudRate, ui->lPort, ui->cbPrinterPort,
                                          ui->cbPrinterBaudRate};
     for (QWidget *field : serialFields)
-        field->setEnabled(serial);
+        field->setEnabled(enabled);
 }
 
 void FrPrinterSettingsPage::reload()
@@ -86,9 +90,14 @@ void FrPrinterSettingsPage::reload()
     const bool ok = m_api->getPrinterSettings(record);
     root()->closeWaitWidget();
     if (!ok) {
-        root()->prompts().failure(
-                this, tr("Printer settings loading"), m_api->refusal(),
-                root()->busProblemOr(tr("Settings loading timeout. Check services are started.")));
+        showUnread();
+        root()->prompts().critical(
+                this, tr("Printer settings loading"),
+                RequestFailureText::forRequest(
+                        tr("Настройки принтера не загружены: поля очищены, и запись недоступна "
+                           "до загрузки."),
+                        *m_api, tr("Обновить"),
+                        tr("Settings loading timeout. Check services are started.")));
         return;
     }
     ui->cbPrinterModel->setCurrentIndex(
@@ -103,6 +112,17 @@ void FrPrinterSettingsPage::reload()
     ui->sbEmptyStrings->setValue(record.emptyStringsEtEnd());
     m_settings = record;
     m_loaded = true;
+}
+
+void FrPrinterSettingsPage::showUnread()
+{
+    for (QComboBox *box : {ui->cbPrinterModel, ui->cbPrinterPort, ui->cbPrinterBaudRate})
+        box->setCurrentIndex(-1);
+    UnreadFields::clear(ui->sbSymbolsPerLine);
+    UnreadFields::clear(ui->sbEmptyStrings);
+    // No kind is known to have no serial port.
+    enableSerialFields(true);
+    m_loaded = false;
 }
 
 void FrPrinterSettingsPage::save()
@@ -124,29 +144,33 @@ void FrPrinterSettingsPage::save()
         m_settings.setType(core::PrinterDeviceType(ui->cbPrinterModel->currentData().toUInt()));
     if (ui->cbPrinterPort->currentIndex() >= 0)
         m_settings.setPortName(ui->cbPrinterPort->currentText());
-    if (UnreadFields::isRead(ui->sbSymbolsPerLine))
+    if (UnreadFields::hasValue(ui->sbSymbolsPerLine))
         m_settings.setSymbolsPerLine(ui->sbSymbolsPerLine->value());
-    if (UnreadFields::isRead(ui->sbEmptyStrings))
+    if (UnreadFields::hasValue(ui->sbEmptyStrings))
         m_settings.setEmptyStringsEtEnd(ui->sbEmptyStrings->value());
-    send(m_settings);
+    send(m_settings, tr("Настройки принтера не записаны: в полях осталось введённое."),
+         tr("Записать"));
 }
 
 void FrPrinterSettingsPage::saveDefaults()
 {
     core::FrPrinterSettings defaults;
     defaults.setType(core::DefaultPrinter);
-    send(defaults);
+    send(defaults, tr("Настройки принтера по умолчанию не записаны."), ui->pbDefaults->text());
 }
 
-void FrPrinterSettingsPage::send(const core::FrPrinterSettings &settings)
+void FrPrinterSettingsPage::send(const core::FrPrinterSettings &settings, const QString &notDone,
+                                 const QString &button)
 {
     root()->showWaitWidget(tr("Saving printer settings"), false);
     const bool ok = m_api->setPrinterSettings(settings);
     root()->closeWaitWidget();
-    if (ok)
+    if (ok) {
         reload();
-    else
-        root()->prompts().failure(
-                this, tr("Printer settings saving"), m_api->refusal(),
-                root()->busProblemOr(tr("Settings saving timeout. Check services are started.")));
+        return;
+    }
+    root()->prompts().critical(this, tr("Printer settings saving"),
+                               RequestFailureText::forRequest(
+                                       notDone, *m_api, button,
+                                       tr("Settings saving timeout. Check services are started.")));
 }

@@ -13,9 +13,9 @@ class FrPrinterSettingsPage;
 }
 
 // The fiscal core's receipt printer: kind, serial port, baud rate, characters per line and
-// empty lines at the end. The fields show no value until the record is read. A save sends
-// the record last read with the page's fields written in, so values the page does not show
-// go back as they came; before a read it sends nothing.
+// empty lines at the end. The fields show no value until the record is read, nor after a
+// read that failed. A save sends the record last read with the page's fields written in, so
+// values the page does not show go back as they came; before a read it sends nothing.
 class FrPrinterSettingsPage : public QGroupBox
 {
     Q_OBJECT
@@ -38,8 +38,13 @@ private Q_SLOTS:
     void saveDefaults();
 
 private:
-    // Sends the record; on success shows what the fiscal core then holds.
-    void send(const core::FrPrinterSettings &settings);
+    void enableSerialFields(bool enabled);
+    // No field shows a value, and nothing is written until the record is read again.
+    void showUnread();
+    // Sends the record; on success shows what the fiscal core then holds. notDone and
+    // button tell the user of a failure.
+    void send(const core::FrPrinterSettings &settings, const QString &notDone,
+              const QString &button);
 
     Ui::FrPrinterSettingsPage *ui;
     core::ZunderExternalApi *m_api;

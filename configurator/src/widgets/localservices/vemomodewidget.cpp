@@ -3,9 +3,12 @@
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
+#include "settings/profileowner.h"
 #include "settings/zunderconfig.h"
+#include "ui/profileownernotice.h"
 #include "ui/requestfailuretext.h"
 #include "ui/uiprompts.h"
+#include "ui/unreadfields.h"
 #include "widgets/localservices/servicesmanagerrestart.h"
 
 #include "qtkit/srvmanifest.h"
@@ -17,7 +20,11 @@
 
 #include <QButtonGroup>
 #include <QDebug>
+#include <QDir>
+#include <QLabel>
 #include <QLineEdit>
+
+#include <unistd.h>
 
 namespace {
 
@@ -57,8 +64,14 @@ VemoModeWidget::VemoModeWidget(QWidget *parent)
     , m_modeButtons(new QButtonGroup(this))
     , m_accessMgr(new taxgate::ProcessingSrvAccessMgr(this))
     , m_api(RootSingleton<FrCfgRoot>::instance()->busController()->createZunderApi(this))
+    , m_servicesOwner(new QLabel(this))
 {
     ui->setupUi(this);
+    // Beside the mode, for an account whose services are another's.
+    m_servicesOwner->setObjectName(QStringLiteral("lServicesOwner"));
+    m_servicesOwner->setWordWrap(true);
+    ui->verticalLayout_2->insertWidget(ui->verticalLayout_2->indexOf(ui->groupBox) + 1,
+                                       m_servicesOwner);
     m_modeButtons->setExclusive(true);
     m_modeButtons->addButton(ui->rbInvalid, InvalidMode);
     m_modeButtons->addButton(ui->rbBase, BaseMode);
@@ -118,7 +131,22 @@ quint8 VemoModeWidget::updateModeButtons()
     ui->rbBase->setChecked(mode == BaseMode);
     ui->rbFiscSrv->setChecked(mode == FiscalServerMode);
     ui->gbFsSettings->setVisible(mode == FiscalServerMode);
+    const QString owner = servicesOwnerNote();
+    m_servicesOwner->setText(owner);
+    m_servicesOwner->setVisible(!owner.isEmpty());
     return mode;
+}
+
+QString VemoModeWidget::servicesOwnerNote()
+{
+    const uid_t self = ::geteuid();
+    const std::optional<uid_t> owner = ProfileOwner::find();
+    // Root works there with the owner's rights; nobody owns a profile not made yet.
+    if (self == 0 || !owner || *owner == self)
+        return QString();
+    return tr("Службы кассы и их очередь %1 принадлежат %2: режим работы меняет он.")
+            .arg(QDir::toNativeSeparators(ZunderConfig().servicesQueuePath()),
+                 ProfileOwnerNotice::ownerName(*owner));
 }
 
 void VemoModeWidget::changeMode(int newMode)
@@ -128,6 +156,15 @@ void VemoModeWidget::changeMode(int newMode)
         mode = InvalidMode;
     if (mode == InvalidMode || mode == detectMode()) {
         updateModeButtons();
+        return;
+    }
+    // The queue and the manager are not this account's to change: it is told so, rather
+    // than asked to restart a manager it may not touch and told to stop the services.
+    const QString owner = servicesOwnerNote();
+    if (!owner.isEmpty()) {
+        updateModeButtons();
+        prompts().critical(this, tr("Смена режима работы"),
+                           tr("Режим работы не изменён.") + QLatin1Char('\n') + owner);
         return;
     }
 
@@ -176,14 +213,15 @@ void VemoModeWidget::reloadConfig()
         return;
     }
     qWarning() << "The fiscal core's settings could not be read; the fiscal-server group"
-                  " keeps what it shows";
-    prompts().critical(
-            this, tr("Настройки связи с ФС"),
-            RequestFailureText::text(
-                    tr("Настройки связи с ФС не загружены: в полях осталось то, что в них было."),
-                    RequestFailureText::objectCause(
-                            RootSingleton<FrCfgRoot>::instance()->busProblem()),
-                    tr("Загрузить")));
+                  " shows only what the user typed";
+    for (QLineEdit *field : {ui->leCashier, ui->leCashierPassword, ui->leClientId})
+        UnreadFields::forget(field);
+    ui->lFsInfo->clear();
+    prompts().critical(this, tr("Настройки связи с ФС"),
+                       RequestFailureText::forRequest(
+                               tr("Настройки связи с ФС не загружены: в полях осталось только "
+                                  "введённое."),
+                               *m_api, tr("Загрузить")));
 }
 
 void VemoModeWidget::applyChanges()
@@ -210,8 +248,9 @@ void VemoModeWidget::settinsLoaded(const QVariantMap &settings)
     if (!zunderSettings) {
         prompts().critical(
                 this, title,
-                RootSingleton<FrCfgRoot>::instance()->withBusProblem(
-                        tr("Настройки ядра не получены: настройки связи с ФС не сохранены.")));
+                RequestFailureText::forRequest(
+                        tr("Настройки ядра не получены: настройки связи с ФС не сохранены."),
+                        *m_api, ui->pbApply->text()));
         return;
     }
     zunderSettings->insert(RemoteCashierKey, ui->leCashier->text());
@@ -236,8 +275,9 @@ void VemoModeWidget::settinsLoaded(const QVariantMap &settings)
 
     if (!m_api->setZunderSettings(*zunderSettings)) {
         prompts().critical(this, title,
-                           RootSingleton<FrCfgRoot>::instance()->withBusProblem(
-                                   tr("Настройки связи с ФС не записаны в настройки ядра.")));
+                           RequestFailureText::forRequest(
+                                   tr("Настройки связи с ФС не записаны в настройки ядра."), *m_api,
+                                   ui->pbApply->text()));
         return;
     }
     // The write counts once the bus holds the new copy, so there is nothing to wait for.
@@ -255,9 +295,9 @@ void VemoModeWidget::httpError(const QVariantMap &error)
 
 void VemoModeWidget::showSettings(const QVariantMap &settings)
 {
-    ui->leCashier->setText(settings.value(RemoteCashierKey).toString());
-    ui->leCashierPassword->setText(settings.value(RemoteCashierPswKey).toString());
-    ui->leClientId->setText(settings.value(FsClientIdKey).toString());
+    UnreadFields::show(ui->leCashier, settings.value(RemoteCashierKey).toString());
+    UnreadFields::show(ui->leCashierPassword, settings.value(RemoteCashierPswKey).toString());
+    UnreadFields::show(ui->leClientId, settings.value(FsClientIdKey).toString());
 
     const QVariantMap endpoints = settings.value(FsSettingsKey).toMap();
     // The values come from the bus and the server: markup in them is shown as text. kovar

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class QButtonGroup;
+class QLabel;
 
 namespace core {
 class ZunderExternalApi;
@@ -22,7 +23,9 @@ class VemoModeWidget;
 // only in the manager's queue file: the box reads it anew for every display and changes it
 // by writing the queue from a template and restarting the manager. The builds for Windows
 // write the Windows templates, whose programs end in ".exe"; the others write the Linux
-// ones. Both name the core services alike, so either is recognised.
+// ones. Both name the core services alike, so either is recognised. An account whose
+// services are another's (the profile's owner) is told so beside the mode, and changes
+// nothing.
 //
 // The same box holds the fiscal-server group, shown in mode 2 only: the remote cashier, the
 // password and the client id are sent to the fiscal-server manager, and what it allows (the
@@ -56,6 +59,9 @@ private Q_SLOTS:
 
 private:
     static quint8 detectMode();
+    // That the services and their queue are the profile owner's, for an account that is
+    // neither that owner nor root; empty otherwise.
+    static QString servicesOwnerNote();
     // Checks the button of the detected mode and returns that mode.
     quint8 updateModeButtons();
     void showSettings(const QVariantMap &settings);
@@ -64,4 +70,5 @@ private:
     QButtonGroup *m_modeButtons;
     taxgate::ProcessingSrvAccessMgr *m_accessMgr;
     core::ZunderExternalApi *m_api;
+    QLabel *m_servicesOwner;
 };

@@ -46,6 +46,12 @@ bool ProgrammingEditorWidget::hasUnsavedEdits() const
     return m_model && m_model->isModified();
 }
 
+void ProgrammingEditorWidget::commitOpenEdit()
+{
+    // Leaving the current cell commits its editor, whatever has the focus.
+    m_view->setCurrentIndex(QModelIndex());
+}
+
 bool ProgrammingEditorWidget::load()
 {
     m_errorString.clear();
@@ -55,7 +61,7 @@ bool ProgrammingEditorWidget::load()
         return fail(tr("%1 не загружен: таблица очищена, чтобы в ней не остались прежние данные.")
                                     .arg(m_listName)
                             + alsoNotLoaded(),
-                    commandCause(), tr("Обновить"));
+                    tr("Обновить"));
     }
     return true;
 }
@@ -72,7 +78,7 @@ bool ProgrammingEditorWidget::save()
     if (!m_model->save()) {
         return fail(tr("%1 не записан: изменения остались в таблице.").arg(m_listName)
                             + alsoNotSaved(),
-                    commandCause(), tr("Записать"));
+                    tr("Записать"));
     }
     return true;
 }
@@ -83,20 +89,9 @@ bool ProgrammingEditorWidget::fail(const QString &text)
     return false;
 }
 
-bool ProgrammingEditorWidget::fail(const QString &what, const QString &cause, const QString &button)
+bool ProgrammingEditorWidget::fail(const QString &what, const QString &button)
 {
-    return fail(RequestFailureText::text(what, cause, button));
-}
-
-QString ProgrammingEditorWidget::commandCause() const
-{
-    return RequestFailureText::commandCause(RootSingleton<FrCfgRoot>::instance()->busProblem(),
-                                            m_model->api()->refusal());
-}
-
-QString ProgrammingEditorWidget::objectCause() const
-{
-    return RequestFailureText::objectCause(RootSingleton<FrCfgRoot>::instance()->busProblem());
+    return fail(RequestFailureText::forRequest(what, *m_model->api(), button));
 }
 
 void ProgrammingEditorWidget::onDataChanged()

@@ -23,6 +23,9 @@ public:
     QString errorString() const { return m_errorString; }
     // The table holds edits not written, and the marker shows.
     bool hasUnsavedEdits() const;
+    // A value still being typed into a cell goes into the table, as leaving the cell
+    // would put it there; the view then has no current cell.
+    void commitOpenEdit();
     // As in "Список кассиров".
     QString listName() const { return m_listName; }
 
@@ -41,12 +44,9 @@ protected:
     QTableView *view() const { return m_view; }
     // Returns false, for load() and save().
     bool fail(const QString &text);
-    // For a request that failed: what failed, why and the button that tries again.
-    bool fail(const QString &what, const QString &cause, const QString &button);
-    // Why the last command or object request of the table's fiscal-core client failed,
-    // with what to do about it.
-    QString commandCause() const;
-    QString objectCause() const;
+    // For a request of the table's fiscal-core client that failed: what failed, why and the
+    // button that tries again.
+    bool fail(const QString &what, const QString &button);
     // What else the tab leaves as it was when its list is not loaded or not written: a
     // sentence that follows the list's, or empty.
     virtual QString alsoNotLoaded() const { return QString(); }

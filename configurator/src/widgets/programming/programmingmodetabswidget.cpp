@@ -31,6 +31,19 @@ ProgrammingEditorWidget *ProgrammingModeTabsWidget::shownEditor() const
     return nullptr;
 }
 
+QStringList ProgrammingModeTabsWidget::unsavedLists() const
+{
+    const QList<ProgrammingEditorWidget *> editors {ui->wgtCashmanEditor, ui->wgtSectionsEditor,
+                                                    ui->wgtDiscountAddEditor};
+    QStringList names;
+    for (ProgrammingEditorWidget *editor : editors) {
+        editor->commitOpenEdit();
+        if (editor->hasUnsavedEdits())
+            names << editor->listName();
+    }
+    return names;
+}
+
 void ProgrammingModeTabsWidget::on_pbRefresh_clicked()
 {
     ProgrammingEditorWidget *editor = shownEditor();

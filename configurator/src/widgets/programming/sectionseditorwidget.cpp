@@ -24,6 +24,8 @@ SectionsEditorWidget::SectionsEditorWidget(QWidget *parent)
         connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this,
                 &SectionsEditorWidget::onDataChanged);
     }
+    // No rate is the fiscal core's until its table is read.
+    clearTaxRates();
     connect(ui->pbFfd10, &QPushButton::released, this, &SectionsEditorWidget::taxVorn10);
     connect(ui->pbFfd105, &QPushButton::released, this, &SectionsEditorWidget::taxVorn105);
 }
@@ -47,7 +49,7 @@ bool SectionsEditorWidget::load()
         clearTaxRates();
         return fail(tr("Список отделов загружен, но таблицу налогов загрузить не удалось: её "
                        "поля очищены, и она не будет записана."),
-                    objectCause(), tr("Обновить"));
+                    tr("Обновить"));
     }
     m_taxMapLoaded = true;
     for (int i = 0; i < m_taxCombos.size(); ++i)
@@ -70,7 +72,7 @@ bool SectionsEditorWidget::save()
         taxMap.setRate(quint8(i + 1), fiscal::TaxRate(taxratecombo::shown(m_taxCombos.at(i))));
     if (!model()->api()->setTaxMap(taxMap)) {
         return fail(tr("Список отделов записан, но таблицу налогов записать не удалось."),
-                    objectCause(), tr("Записать"));
+                    tr("Записать"));
     }
     return true;
 }

@@ -3,7 +3,9 @@
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
+#include "ui/requestfailuretext.h"
 #include "ui/uiprompts.h"
+#include "ui/unreadfields.h"
 
 #include "relayd/sharedobjectsstorage.h"
 #include "taxpapers/regdata.h"
@@ -29,6 +31,10 @@ OfdServerSettingsWidget::OfdServerSettingsWidget(QWidget *parent)
     ui->cbChannel->addItem(tr("Ethernet"), 2);
     ui->cbChannel->addItem(tr("WiFi"), 3);
     ui->cbChannel->addItem(tr("GSM modem"), 4);
+    // No channel is the fiscal core's.
+    ui->cbChannel->setCurrentIndex(-1);
+    UnreadFields::prepare(ui->sbPort);
+    UnreadFields::prepare(ui->sbInterval);
     connect(ui->pbFromInn, &QPushButton::released, this, &OfdServerSettingsWidget::setByInn);
 }
 
@@ -37,28 +43,39 @@ OfdServerSettingsWidget::~OfdServerSettingsWidget()
     delete ui;
 }
 
-void OfdServerSettingsWidget::load()
+bool OfdServerSettingsWidget::load()
 {
     root()->showWaitWidget(tr("Loading ofd settings"), false);
     core::OfdSettings settings;
-    if (m_api->getOfdSettings(settings)) {
+    const bool loaded = m_api->getOfdSettings(settings);
+    root()->closeWaitWidget();
+    if (loaded) {
         showSettings(settings);
         m_loaded = true;
-        root()->closeWaitWidget();
-        return;
+        return true;
     }
-    root()->closeWaitWidget();
-    root()->prompts().failure(
-            this, tr("Ofd settings loading"), m_api->refusal(),
-            root()->busProblemOr(tr("Settings loading timeout. Check services are started.")));
+    // The settings are one record: what was shown of an earlier one is not written back.
+    ui->leServer->clear();
+    ui->lePrefix->clear();
+    UnreadFields::clear(ui->sbPort);
+    UnreadFields::clear(ui->sbInterval);
+    m_loaded = false;
+    root()->prompts().critical(
+            this, tr("Ofd settings loading"),
+            RequestFailureText::forRequest(
+                    tr("Настройки ОФД не загружены: поля очищены и недоступны до загрузки."),
+                    *m_api, tr("Обновить"),
+                    tr("Settings loading timeout. Check services are started.")));
+    return false;
 }
 
 void OfdServerSettingsWidget::save()
 {
     if (!m_loaded) {
         root()->prompts().warning(this, tr("Ofd settings saving"),
-                                  tr("The settings have not been loaded yet. Load them before "
-                                     "saving."));
+                                  tr("Настройки ОФД ещё не загружены из фискального ядра, поэтому "
+                                     "ничего не записано. Нажмите \"Обновить\", внесите изменения "
+                                     "и нажмите \"Записать\"."));
         return;
     }
     root()->showWaitWidget(tr("Saving ofd settings"), false);
@@ -72,9 +89,11 @@ void OfdServerSettingsWidget::save()
         load();
         return;
     }
-    root()->prompts().failure(
-            this, tr("Ofd settings saving"), m_api->refusal(),
-            root()->busProblemOr(tr("Settings saving timeout. Check services are started.")));
+    root()->prompts().critical(this, tr("Ofd settings saving"),
+                               RequestFailureText::forRequest(
+                                       tr("Настройки ОФД не записаны: в полях осталось введённое."),
+                                       *m_api, tr("Записать"),
+                                       tr("Settings saving timeout. Check services are started.")));
 }
 
 void OfdServerSettingsWidget::setByInn()
@@ -93,7 +112,7 @@ void OfdServerSettingsWidget::showSettings(const core::OfdSettings &settings)
 {
     ui->lePrefix->setText(settings.url());
     ui->leServer->setText(settings.address());
-    ui->sbInterval->setValue(settings.queryInterval());
-    ui->sbPort->setValue(settings.port());
+    UnreadFields::show(ui->sbInterval, settings.queryInterval());
+    UnreadFields::show(ui->sbPort, settings.port());
     m_settings = settings;
 }

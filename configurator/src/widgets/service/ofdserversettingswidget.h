@@ -23,8 +23,9 @@ public:
     ~OfdServerSettingsWidget() override;
 
 public Q_SLOTS:
-    // Reads the settings from the fiscal core into the form.
-    void load();
+    // Reads the settings from the fiscal core into the form; false, having told the user,
+    // when they could not be read: the form then shows none.
+    bool load();
     // Writes the form's settings to the fiscal core and shows what it then holds.
     void save();
     // The settings of the operator the register is registered with, when they are known.

@@ -3,6 +3,7 @@
 
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
+#include "ui/requestfailuretext.h"
 #include "ui/uiprompts.h"
 
 #include "relayd/sharedobjectsstorage.h"
@@ -83,9 +84,13 @@ void ServiceFrStateWidget::on_pbGetState_clicked()
 {
     core::ZunderFullState state;
     if (!m_api->getFullZunderState(state)) {
-        const FrCfgRoot *root = RootSingleton<FrCfgRoot>::instance();
-        root->prompts().failure(this, tr("Cashbox state request"), m_api->refusal(),
-                                root->busProblemOr(tr("Cashbox state request timeout")));
+        // The rows of an earlier request are no longer the fiscal core's state.
+        m_model->clear();
+        RootSingleton<FrCfgRoot>::instance()->prompts().critical(
+                this, tr("Cashbox state request"),
+                RequestFailureText::forRequest(tr("Состояние не получено: таблица очищена."),
+                                               *m_api, ui->pbGetState->text(),
+                                               tr("Cashbox state request timeout")));
         return;
     }
     fiscal::RegData regData;

@@ -17,8 +17,8 @@ ServiceModeCommonWidget::~ServiceModeCommonWidget()
 
 void ServiceModeCommonWidget::load()
 {
-    setEnabled(true);
-    ui->wgtOfdSettings->load();
+    // Fields with no settings read are nothing to edit.
+    setEnabled(ui->wgtOfdSettings->load());
 }
 
 void ServiceModeCommonWidget::save()

@@ -8,7 +8,7 @@ namespace Ui {
 class ServiceModeCommonWidget;
 }
 
-// The service page's tab of the OFD server access: usable from the first load on.
+// The service page's tab of the OFD server access: usable while it shows the settings read.
 class ServiceModeCommonWidget : public QWidget
 {
     Q_OBJECT
@@ -17,7 +17,8 @@ public:
     ~ServiceModeCommonWidget() override;
 
 public Q_SLOTS:
-    // Enables the tab and loads the OFD server settings.
+    // Loads the OFD server settings; the tab is enabled once they are read, and disabled
+    // again by a load that fails.
     void load();
 
     // Writes the OFD server settings.

@@ -177,6 +177,8 @@ private Q_SLOTS:
     void registeringCashier();
     void regNumberGeneration_data();
     void regNumberGeneration();
+    // Stops the broker: keep it last.
+    void registrationWithoutTheBusSaysSo();
 
 private:
     template<typename T>
@@ -467,7 +469,11 @@ void TestRegistrationPage::reloadFailures()
         m_bus.zunder.refuse(failing, 2, QStringLiteral("нет данных регистрации"));
     click("pbRefresh");
     QCOMPARE(commandNames(), commands);
+    // What the user typed stays; what the earlier load showed goes.
     QCOMPARE(edit("leUserName")->text(), QStringLiteral("edited"));
+    QCOMPARE(edit("leAddress")->text(), QString());
+    QVERIFY(!box(QStringLiteral("cbFiscalTraditional"))->isChecked());
+    QCOMPARE(combo("cbOfdName")->currentIndex(), 0);
     for (const WaitMessageWidget *waitBox : waitBoxes())
         QVERIFY(!waitBox->isVisible());
     if (message.isEmpty()) {
@@ -878,11 +884,12 @@ void TestRegistrationPage::refusedRegistration()
     QCOMPARE(error.icon, QMessageBox::Critical);
     QCOMPARE(error.title, QStringLiteral("Registration error"));
     QCOMPARE(error.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-    // The fiscal core's text reaches the user as it is, markup included.
-    if (Qt::mightBeRichText(error.text))
-        QCOMPARE(shownText(error.text), reason);
-    else
-        QCOMPARE(error.text, reason);
+    // The fiscal core's text reaches the user as it is, markup included, beside what was
+    // not done and the button that tries again.
+    const QString shown = Qt::mightBeRichText(error.text) ? shownText(error.text) : error.text;
+    for (const QString &said : {QStringLiteral("Регистрация не выполнена"), reason,
+                                QStringLiteral("\"Выполнить регистрацию\"")})
+        QVERIFY2(shown.contains(said), qPrintable(shown));
     QCOMPARE(edit("leUserName")->text(), QStringLiteral("edited"));
     QVERIFY(!waitBoxes().last()->isVisible());
 }
@@ -1042,6 +1049,24 @@ void TestRegistrationPage::regNumberGeneration()
     }
     QCOMPARE(edit("leRegNumber")->text(), generated.isEmpty() ? before : generated);
     QVERIFY(m_bus.zunder.received().isEmpty());
+}
+
+// Before, it said in words of its own that the bus was not reachable, and no button.
+void TestRegistrationPage::registrationWithoutTheBusSaysSo()
+{
+    bringUp();
+    m_bus.broker.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!ventrixtest::root().busProblem().isEmpty(), 20000);
+
+    click("pbDoRegistration");
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    const PromptRecorder::Prompt error = ventrixtest::prompts().last();
+    QCOMPARE(error.title, QStringLiteral("Registration error"));
+    // The status bar's words, what was not done and the button.
+    for (const QString &said :
+         {ventrixtest::root().busProblem(), QStringLiteral("Регистрация не выполнена"),
+          QStringLiteral("\"Выполнить регистрацию\"")})
+        QVERIFY2(error.text.contains(said), qPrintable(error.text));
 }
 
 VENTRIX_TEST_MAIN(TestRegistrationPage)

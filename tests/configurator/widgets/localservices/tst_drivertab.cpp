@@ -94,8 +94,8 @@ private Q_SLOTS:
     void versionTravelsAsTenDigits();
     void nameTakesSixtyCharacters();
     void modelDataShowsWhatTheCoreHolds();
-    void modelDataFailuresKeepTheFields_data();
-    void modelDataFailuresKeepTheFields();
+    void modelDataFailures_data();
+    void modelDataFailures();
     void tabCallsLeaveTheOtherGroupsAlone();
 
     void printerKindsOfTheCatalogue();
@@ -107,8 +107,8 @@ private Q_SLOTS:
     void printerSaveKeepsWhatThePageCannotShow();
     void defaultsAskForKindZero();
     void printerSaveBeforeAReadSendsNothing();
-    void failedPrinterCallsKeepThePage_data();
-    void failedPrinterCallsKeepThePage();
+    void failedPrinterCalls_data();
+    void failedPrinterCalls();
 
 private:
     // The commands the scripted fiscal core received, by name.
@@ -333,13 +333,23 @@ void TestDriverTab::failedPortReadIsNeverWrittenBack()
     QCOMPARE(prompts.count(), 2);
     QCOMPARE(lastParams(QStringLiteral("setvornport")).value(QStringLiteral("port")).toInt(), 7000);
 
-    // A later failed read leaves the port that was shown.
+    // A later failed read lets go of the port the write gave back: it is no longer known
+    // to be the register's. Before, it stayed beside "не получен".
     {
         const ZunderWaits silence(ZunderWaits::SilenceMs);
         press(page, "pbReload");
     }
     QCOMPARE(prompts.count(), 3);
-    QCOMPARE(port->value(), 7000);
+    QCOMPARE(port->text(), QStringLiteral("—"));
+
+    // One the user typed since stays for the next "Записать".
+    typeInto(port, QStringLiteral("7001"));
+    {
+        const ZunderWaits silence(ZunderWaits::SilenceMs);
+        press(page, "pbReload");
+    }
+    QCOMPARE(prompts.count(), 4);
+    QCOMPARE(port->value(), 7001);
 }
 
 void TestDriverTab::failedSettingsReadIsNeverWrittenBack()
@@ -676,40 +686,59 @@ void TestDriverTab::modelDataShowsWhatTheCoreHolds()
     QCOMPARE(child<QLineEdit>(page, "leVornName")->text(), QStringLiteral("Stored"));
 }
 
-void TestDriverTab::modelDataFailuresKeepTheFields_data()
+void TestDriverTab::modelDataFailures_data()
 {
     QTest::addColumn<QByteArray>("button");
     QTest::addColumn<bool>("refused");
+    // The fields hold what an earlier read showed, not what the user typed.
+    QTest::addColumn<bool>("readBefore");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
 
+    const QString read = QStringLiteral("Получение версии и модели");
+    const QString readFailed = QStringLiteral("Ошибка получения версии и модели");
+    const QString write = QStringLiteral("Запись версии и модели");
+    const QString writeFailed = QStringLiteral("Ошибка Записи версии и модели");
     QTest::newRow("read unanswered")
-            << QByteArray("pbVornReload") << false << "Получение версии и модели"
-            << "Ошибка получения версии и модели";
-    QTest::newRow("read refused") << QByteArray("pbVornReload") << true
-                                  << "Получение версии и модели"
-                                  << "Ошибка получения версии и модели";
+            << QByteArray("pbVornReload") << false << false << read << readFailed;
+    QTest::newRow("read refused") << QByteArray("pbVornReload") << true << false << read
+                                  << readFailed;
+    QTest::newRow("read refused after a read")
+            << QByteArray("pbVornReload") << true << true << read << readFailed;
     QTest::newRow("write unanswered")
-            << QByteArray("pbVornSave") << false << "Запись версии и модели"
-            << "Ошибка Записи версии и модели";
-    QTest::newRow("write refused") << QByteArray("pbVornSave") << true << "Запись версии и модели"
-                                   << "Ошибка Записи версии и модели";
+            << QByteArray("pbVornSave") << false << false << write << writeFailed;
+    QTest::newRow("write refused")
+            << QByteArray("pbVornSave") << true << false << write << writeFailed;
 }
 
-void TestDriverTab::modelDataFailuresKeepTheFields()
+// Each failure says why and which button tries again; what the user typed stays, what was
+// read before goes. Before, a failed read said only its own title.
+void TestDriverTab::modelDataFailures()
 {
     QFETCH(QByteArray, button);
     QFETCH(bool, refused);
+    QFETCH(bool, readBefore);
     QFETCH(QString, title);
     QFETCH(QString, text);
+    DrvNetworkWidget page;
+    if (readBefore) {
+        m_bus.zunder.answer(QStringLiteral("getvornmodeldata"), QStringLiteral("modelData"),
+                            {{QStringLiteral("model"), 7},
+                             {QStringLiteral("ver"), QStringLiteral("0001000001")},
+                             {QStringLiteral("name"), QStringLiteral("Кесса Лайт")}});
+        press(page, "pbVornReload");
+        QCOMPARE(child<QLineEdit>(page, "leVornName")->text(), QStringLiteral("Кесса Лайт"));
+    } else {
+        typeInto(child<QSpinBox>(page, "sbVornModel"), QStringLiteral("12"));
+        typeInto(child<QLineEdit>(page, "leVornVersion"), QStringLiteral("0102030405"));
+        typeInto(child<QLineEdit>(page, "leVornName"), QStringLiteral("Typed"));
+    }
     if (refused) {
         m_bus.zunder.refuse(QStringLiteral("getvornmodeldata"), 0x7A, QStringLiteral("no"));
         m_bus.zunder.refuse(QStringLiteral("setvornmodeldata"), 0x7A, QStringLiteral("no"));
+    } else {
+        m_bus.zunder.ignore(QStringLiteral("getvornmodeldata"));
     }
-    DrvNetworkWidget page;
-    typeInto(child<QSpinBox>(page, "sbVornModel"), QStringLiteral("12"));
-    typeInto(child<QLineEdit>(page, "leVornVersion"), QStringLiteral("0102030405"));
-    typeInto(child<QLineEdit>(page, "leVornName"), QStringLiteral("Typed"));
 
     std::optional<ZunderWaits> silence;
     if (!refused)
@@ -717,12 +746,24 @@ void TestDriverTab::modelDataFailuresKeepTheFields()
     press(page, button.constData());
     silence.reset();
     QCOMPARE(ventrixtest::prompts().count(), 1);
-    QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Critical);
-    QCOMPARE(ventrixtest::prompts().last().title, title);
-    QCOMPARE(ventrixtest::prompts().last().text, text);
-    QCOMPARE(child<QSpinBox>(page, "sbVornModel")->value(), 12);
-    QCOMPARE(child<QLineEdit>(page, "leVornVersion")->text(), QStringLiteral("01.02.03.04.05"));
-    QCOMPARE(child<QLineEdit>(page, "leVornName")->text(), QStringLiteral("Typed"));
+    const PromptRecorder::Prompt told = ventrixtest::prompts().last();
+    QCOMPARE(told.icon, QMessageBox::Critical);
+    QCOMPARE(told.title, title);
+    const QString cause = refused ? QStringLiteral("Фискальное ядро отказало: no")
+                                  : QStringLiteral("Фискальное ядро не ответило");
+    const QString again = button == "pbVornReload" ? QStringLiteral("\"Обновить\"")
+                                                   : QStringLiteral("\"Записать\"");
+    for (const QString &said : {text, cause, again})
+        QVERIFY2(told.text.contains(said), qPrintable(told.text));
+    if (readBefore) {
+        QCOMPARE(child<QSpinBox>(page, "sbVornModel")->text(), QStringLiteral("—"));
+        QCOMPARE(child<QLineEdit>(page, "leVornVersion")->text(), QStringLiteral("...."));
+        QCOMPARE(child<QLineEdit>(page, "leVornName")->text(), QString());
+    } else {
+        QCOMPARE(child<QSpinBox>(page, "sbVornModel")->value(), 12);
+        QCOMPARE(child<QLineEdit>(page, "leVornVersion")->text(), QStringLiteral("01.02.03.04.05"));
+        QCOMPARE(child<QLineEdit>(page, "leVornName")->text(), QStringLiteral("Typed"));
+    }
 }
 
 void TestDriverTab::tabCallsLeaveTheOtherGroupsAlone()
@@ -944,39 +985,54 @@ void TestDriverTab::printerSaveBeforeAReadSendsNothing()
              qPrintable(ventrixtest::prompts().last().text));
 }
 
-void TestDriverTab::failedPrinterCallsKeepThePage_data()
+void TestDriverTab::failedPrinterCalls_data()
 {
     QTest::addColumn<QString>("failing");
     QTest::addColumn<QByteArray>("action");
     QTest::addColumn<QString>("title");
     // The fiscal core's refusal; none leaves the call unanswered.
     QTest::addColumn<QString>("refusal");
-    QTest::addColumn<QString>("text");
+    // What the box must say: what was not done, why, and the button that tries again.
+    QTest::addColumn<QStringList>("said");
 
     const QString loading = QStringLiteral("Settings loading timeout. Check services are started.");
     const QString saving = QStringLiteral("Settings saving timeout. Check services are started.");
     const QString refusal = QStringLiteral("Данная модель ККТ не может выполнить команду");
+    const QString notLoaded = QStringLiteral("Настройки принтера не загружены");
+    const QString notSaved = QStringLiteral("Настройки принтера не записаны");
+    const QString defaultsNotSaved = QStringLiteral("по умолчанию не записаны");
+    const QString reload = QStringLiteral("\"Обновить\"");
+    const QString save = QStringLiteral("\"Записать\"");
+    const QString defaults = QStringLiteral("\"Defaults\"");
     QTest::newRow("read refused") << "getprintersettings" << QByteArray("reload")
-                                  << "Printer settings loading" << refusal << refusal;
-    QTest::newRow("read unanswered") << "getprintersettings" << QByteArray("reload")
-                                     << "Printer settings loading" << QString() << loading;
-    QTest::newRow("write refused") << "setprintersettings" << QByteArray("save")
-                                   << "Printer settings saving" << refusal << refusal;
-    QTest::newRow("write unanswered") << "setprintersettings" << QByteArray("save")
-                                      << "Printer settings saving" << QString() << saving;
-    QTest::newRow("defaults refused") << "setprintersettings" << QByteArray("pbDefaults")
-                                      << "Printer settings saving" << refusal << refusal;
-    QTest::newRow("defaults unanswered") << "setprintersettings" << QByteArray("pbDefaults")
-                                         << "Printer settings saving" << QString() << saving;
+                                  << "Printer settings loading" << refusal
+                                  << QStringList {notLoaded, refusal, reload};
+    QTest::newRow("read unanswered")
+            << "getprintersettings" << QByteArray("reload") << "Printer settings loading"
+            << QString() << QStringList {notLoaded, loading, reload};
+    QTest::newRow("write refused")
+            << "setprintersettings" << QByteArray("save") << "Printer settings saving" << refusal
+            << QStringList {notSaved, refusal, save};
+    QTest::newRow("write unanswered")
+            << "setprintersettings" << QByteArray("save") << "Printer settings saving" << QString()
+            << QStringList {notSaved, saving, save};
+    QTest::newRow("defaults refused")
+            << "setprintersettings" << QByteArray("pbDefaults") << "Printer settings saving"
+            << refusal << QStringList {defaultsNotSaved, refusal, defaults};
+    QTest::newRow("defaults unanswered")
+            << "setprintersettings" << QByteArray("pbDefaults") << "Printer settings saving"
+            << QString() << QStringList {defaultsNotSaved, saving, defaults};
 }
 
-void TestDriverTab::failedPrinterCallsKeepThePage()
+// A failed write keeps what the user entered; a failed read lets go of what the earlier
+// read showed, and nothing is written until the next one.
+void TestDriverTab::failedPrinterCalls()
 {
     QFETCH(QString, failing);
     QFETCH(QByteArray, action);
     QFETCH(QString, title);
     QFETCH(QString, refusal);
-    QFETCH(QString, text);
+    QFETCH(QStringList, said);
     m_bus.zunder.answer(QStringLiteral("setprintersettings"), QStringLiteral("printerSettings"),
                         {});
     answerPrinter(printerMap(3, QStringLiteral("COM9"), 19200, 48, 3));
@@ -1004,11 +1060,27 @@ void TestDriverTab::failedPrinterCallsKeepThePage()
     QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Critical);
     QCOMPARE(ventrixtest::prompts().last().title, title);
-    QCOMPARE(ventrixtest::prompts().last().text, text);
+    for (const QString &text : said)
+        QVERIFY2(ventrixtest::prompts().last().text.contains(text),
+                 qPrintable(ventrixtest::prompts().last().text));
     QCOMPARE(received().filter(QStringLiteral("printer")), QStringList(failing));
-    QCOMPARE(child<QComboBox>(page, "cbPrinterModel")->currentIndex(), 2);
-    QCOMPARE(child<QComboBox>(page, "cbPrinterBaudRate")->currentText(), QStringLiteral("19200"));
-    QCOMPARE(child<QSpinBox>(page, "sbEmptyStrings")->value(), 9);
+    if (action != "reload") {
+        QCOMPARE(child<QComboBox>(page, "cbPrinterModel")->currentIndex(), 2);
+        QCOMPARE(child<QComboBox>(page, "cbPrinterBaudRate")->currentText(),
+                 QStringLiteral("19200"));
+        QCOMPARE(child<QSpinBox>(page, "sbEmptyStrings")->value(), 9);
+        return;
+    }
+    for (const char *box : {"cbPrinterModel", "cbPrinterPort", "cbPrinterBaudRate"})
+        QCOMPARE(child<QComboBox>(page, box)->currentIndex(), -1);
+    for (const char *box : {"sbSymbolsPerLine", "sbEmptyStrings"})
+        QCOMPARE(child<QSpinBox>(page, box)->text(), QStringLiteral("—"));
+    // The record read before is no base for a write any more.
+    ventrixtest::prompts().clear();
+    m_bus.zunder.clearReceived();
+    page.save();
+    QVERIFY(received().isEmpty());
+    QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Warning);
 }
 
 int runDriverTabTests(int &argc, char **argv)

@@ -97,7 +97,7 @@ void TestE2eDriverTab::failedPortReadIsNeverWrittenBack()
     }
     QCOMPARE(prompts.count(), 1);
     // What was not read, from whom, and the button that tries again.
-    for (const char *said : {"TCP порт ВОРН 3.1", "Фискальное ядро", "\"Обновить\""})
+    for (const char *said : {"TCP порт ВОРН 3.1", "Фискальн", "\"Обновить\""})
         QVERIFY2(prompts.last().text.contains(QString::fromUtf8(said)),
                  qPrintable(prompts.last().text));
     QCOMPARE(child<QSpinBox>(page, "sbVornPort")->text(), QStringLiteral("—"));

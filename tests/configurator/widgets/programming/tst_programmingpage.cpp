@@ -247,6 +247,8 @@ private Q_SLOTS:
     void failedLoadIsSaidAndShowsNoRows();
     void refreshOverUnsavedEditsAsks_data();
     void refreshOverUnsavedEditsAsks();
+    void closingOverUnsavedEditsAsks_data();
+    void closingOverUnsavedEditsAsks();
     void sectionsShowRatesAndTheTaxTable();
     void rateEditorShowsEveryRateWhole();
     void fillButtonsChangeOnlyTheCombos_data();
@@ -440,7 +442,8 @@ void TestProgrammingPage::startsEmptyOnTheCashiersTab()
         for (int i = 0; i < combo->count(); ++i)
             items.append(combo->itemText(i));
         QCOMPARE(items, rates);
-        QCOMPARE(combo->currentText(), rates.first());
+        // No rate before the fiscal core's table is read.
+        QCOMPARE(combo->currentIndex(), -1);
     }
     QVERIFY(m_bus.zunder.received().isEmpty());
 }
@@ -874,6 +877,62 @@ void TestProgrammingPage::refreshOverUnsavedEditsAsks()
                          .toString(),
                  edit);
         QCOMPARE(ventrixtest::prompts().count(), 1);
+    }
+}
+
+void TestProgrammingPage::closingOverUnsavedEditsAsks_data()
+{
+    QTest::addColumn<QString>("edit");
+    // The answer; none is a user who presses Enter or Escape.
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+
+    QTest::newRow("no edits") << "none" << int(QMessageBox::NoButton) << false;
+    QTest::newRow("edits kept by default")
+            << "written to the table" << int(QMessageBox::NoButton) << true;
+    QTest::newRow("edits dropped") << "written to the table" << int(QMessageBox::Yes) << true;
+    // Still in its cell's editor when the window's close is pressed.
+    QTest::newRow("edit still being typed") << "in its cell" << int(QMessageBox::NoButton) << true;
+}
+
+// Before, the window closed over edits not written, which "Обновить" asks about.
+void TestProgrammingPage::closingOverUnsavedEditsAsks()
+{
+    QFETCH(QString, edit);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    constexpr int Row = 1;
+    constexpr int Column = 2;
+    QVERIFY(load(0));
+    const QString typed = QStringLiteral("Ещё не записано");
+    if (edit == QLatin1String("written to the table")) {
+        QVERIFY(tableuser::typeIntoCell(view(0), Row, Column, typed));
+    } else if (edit == QLatin1String("in its cell")) {
+        QWidget *editor = tableuser::openEditor(view(0), Row, Column);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        tableuser::typeText(editor, typed);
+    }
+    if (answer != QMessageBox::NoButton)
+        ventrixtest::prompts().answerNext(QMessageBox::StandardButton(answer));
+
+    const bool closed = m_window->close();
+    QCOMPARE(ventrixtest::prompts().count(), asked ? 1 : 0);
+    QCOMPARE(closed, !asked || answer == QMessageBox::Yes);
+    QCOMPARE(m_window->isVisible(), !closed);
+    if (!asked)
+        return;
+    const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
+    QCOMPARE(prompt.icon, QMessageBox::Question);
+    QVERIFY2(missing(prompt.text, {ListNames.at(0), QStringLiteral("Изменения будут потеряны")})
+                     .isEmpty(),
+             qPrintable(prompt.text));
+    QCOMPARE(prompt.buttons, QMessageBox::Yes | QMessageBox::No);
+    // Enter alone keeps the window and the edits.
+    QCOMPARE(prompt.defaultButton, QMessageBox::No);
+    if (!closed) {
+        QCOMPARE(tableuser::cellText(view(0), Row, Column), typed);
+        QVERIFY(markerShown(0));
     }
 }
 

@@ -45,14 +45,22 @@ const QString GetOfdSettings = QStringLiteral("getofdsettings");
 const QString SetOfdSettings = QStringLiteral("setofdsettings");
 const QString GetFullState = QStringLiteral("getfullstate");
 
-// The one box a failed fiscal-core call leaves: an error with its title and text, and OK.
-void checkOneErrorBox(const QString &title, const QString &text)
+// The one box a failed fiscal-core call leaves: an error with its title and OK, that says
+// what was not done, why (the fiscal core's words shown as they stand, markup included)
+// and which button tries again.
+void checkOneErrorBox(const QString &title, const QString &what, const QString &cause,
+                      const QString &button)
 {
     QCOMPARE(ventrixtest::prompts().count(), 1);
     const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
     QCOMPARE(prompt.icon, QMessageBox::Critical);
     QCOMPARE(prompt.title, title);
-    QCOMPARE(prompt.text, text);
+    QTextDocument shown;
+    shown.setHtml(prompt.text);
+    const QString text = Qt::mightBeRichText(prompt.text) ? shown.toPlainText() : prompt.text;
+    for (const QString &said :
+         QStringList {what, cause, QLatin1Char('"') + button + QLatin1Char('"')})
+        QVERIFY2(text.contains(said), qPrintable(text));
     QCOMPARE(prompt.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
@@ -68,16 +76,16 @@ void storeRegData(const fiscal::RegData &regData)
 
 // How a fiscal-core call fails, and what the user is then told: the fiscal core's own
 // refusal, shown as it stands, or the page's text for no answer.
+// cause: what the box must say of why.
 void failureRows(const QString &noAnswerText)
 {
     QTest::addColumn<QString>("refusal");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cause");
 
     QTest::newRow("refused") << QStringLiteral("Данная модель ККТ не может выполнить команду")
                              << QStringLiteral("Данная модель ККТ не может выполнить команду");
     QTest::newRow("refused in words that look like markup")
-            << QStringLiteral("<b>нет</b>")
-            << Qt::convertFromPlainText(QStringLiteral("<b>нет</b>"));
+            << QStringLiteral("<b>нет</b>") << QStringLiteral("<b>нет</b>");
     QTest::newRow("no answer") << QString() << noAnswerText;
 }
 
@@ -102,8 +110,8 @@ private Q_SLOTS:
     void ofdTabWaitsForTheFirstLoad();
     void ofdLoad_data();
     void ofdLoad();
-    void ofdLoadFailureKeepsTheForm_data();
-    void ofdLoadFailureKeepsTheForm();
+    void ofdLoadFailureShowsNothing_data();
+    void ofdLoadFailureShowsNothing();
     void ofdSaveBeforeLoadSendsNothing();
     void ofdSaveWritesTheFormThenLoads();
     void ofdSaveFailureKeepsTheUsersValues_data();
@@ -115,8 +123,8 @@ private Q_SLOTS:
     void stateRows_data();
     void stateRows();
     void stateRequestedTwiceOneSetOfRows();
-    void stateRequestFailureKeepsTheRows_data();
-    void stateRequestFailureKeepsTheRows();
+    void stateRequestFailureClearsTheRows_data();
+    void stateRequestFailureClearsTheRows();
     void stateViewWidgetIsABareTable();
 
 private:
@@ -145,6 +153,8 @@ private:
     QStringList commandNames() const;
     void scriptOfdSettings(const core::OfdSettings &settings);
     core::OfdSettings shownSettings() const;
+    // No field of the OFD tab shows a value that could pass for the fiscal core's.
+    void showsNoOfdSettings() const;
     QStringList rows() const;
     QList<WaitMessageWidget *> waitBoxes() const
     {
@@ -232,6 +242,15 @@ core::OfdSettings TestServiceTabs::shownSettings() const
                              quint16(ofd<QSpinBox>("sbInterval")->value()));
 }
 
+void TestServiceTabs::showsNoOfdSettings() const
+{
+    for (const char *field : {"leServer", "lePrefix"})
+        QCOMPARE(ofd<QLineEdit>(field)->text(), QString());
+    for (const char *field : {"sbPort", "sbInterval"})
+        QCOMPARE(ofd<QSpinBox>(field)->text(), QStringLiteral("—"));
+    QCOMPARE(ofd<QComboBox>("cbChannel")->currentIndex(), -1);
+}
+
 // "name=value" for each row, "[name]" for a group header.
 QStringList TestServiceTabs::rows() const
 {
@@ -259,7 +278,7 @@ QStringList TestServiceTabs::rows() const
 void TestServiceTabs::ofdTabWaitsForTheFirstLoad()
 {
     QVERIFY(!child<QWidget>("wgtServiceCommon")->isEnabled());
-    QCOMPARE(shownSettings(), core::OfdSettings(QString(), QString(), 0, 100));
+    showsNoOfdSettings();
     auto *channel = ofd<QComboBox>("cbChannel");
     QCOMPARE(channel->count(), 4);
     const QStringList texts = {QStringLiteral("Not set"), QStringLiteral("Ethernet"),
@@ -269,9 +288,7 @@ void TestServiceTabs::ofdTabWaitsForTheFirstLoad()
         QCOMPARE(channel->itemText(i), texts.at(i));
         QCOMPARE(channel->itemData(i).toInt(), data.at(i));
     }
-    QCOMPARE(channel->currentIndex(), 0);
     QCOMPARE(ofd<QSpinBox>("sbPort")->maximum(), 65535);
-    QCOMPARE(ofd<QSpinBox>("sbInterval")->minimum(), 100);
     QCOMPARE(ofd<QSpinBox>("sbInterval")->maximum(), 60000);
     QVERIFY(m_bus.zunder.received().isEmpty());
 }
@@ -312,24 +329,44 @@ void TestServiceTabs::ofdLoad()
             shown);
 }
 
-void TestServiceTabs::ofdLoadFailureKeepsTheForm_data()
+void TestServiceTabs::ofdLoadFailureShowsNothing_data()
 {
-    failureRows(QStringLiteral("Settings loading timeout. Check services are started."));
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("loadedBefore");
+
+    const QString refusal = QStringLiteral("Данная модель ККТ не может выполнить команду");
+    const QString timeout = QStringLiteral("Settings loading timeout. Check services are started.");
+    QTest::newRow("first load refused") << refusal << refusal << false;
+    QTest::newRow("reload refused") << refusal << refusal << true;
+    QTest::newRow("refused in words that look like markup")
+            << QStringLiteral("<b>нет</b>") << QStringLiteral("<b>нет</b>") << true;
+    QTest::newRow("reload unanswered") << QString() << timeout << true;
 }
 
-void TestServiceTabs::ofdLoadFailureKeepsTheForm()
+// Before, a refused load enabled the tab with a port, an interval and a channel that
+// nothing had read; one after a good load left its values beside the error.
+void TestServiceTabs::ofdLoadFailureShowsNothing()
 {
     QFETCH(QString, refusal);
-    QFETCH(QString, text);
+    QFETCH(QString, cause);
+    QFETCH(bool, loadedBefore);
+    if (loadedBefore) {
+        click("pbServiceModeReload");
+        QVERIFY(child<QWidget>("wgtServiceCommon")->isEnabled());
+        QCOMPARE(ofd<QLineEdit>("leServer")->text(), QStringLiteral("ofd.example"));
+    }
     fail(GetOfdSettings, refusal);
     {
         const ZunderWaits failing(failureWaitMs(refusal));
         click("pbServiceModeReload");
     }
 
-    QVERIFY(child<QWidget>("wgtServiceCommon")->isEnabled());
-    QCOMPARE(shownSettings(), core::OfdSettings(QString(), QString(), 0, 100));
-    checkOneErrorBox(QStringLiteral("Ofd settings loading"), text);
+    QVERIFY(!child<QWidget>("wgtServiceCommon")->isEnabled());
+    showsNoOfdSettings();
+    checkOneErrorBox(QStringLiteral("Ofd settings loading"),
+                     QStringLiteral("Настройки ОФД не загружены"), cause,
+                     QStringLiteral("Обновить"));
     QVERIFY(!waitBoxes().first()->isVisible());
 }
 
@@ -394,7 +431,7 @@ void TestServiceTabs::ofdSaveFailureKeepsTheUsersValues_data()
 void TestServiceTabs::ofdSaveFailureKeepsTheUsersValues()
 {
     QFETCH(QString, refusal);
-    QFETCH(QString, text);
+    QFETCH(QString, cause);
     fail(SetOfdSettings, refusal);
     click("pbServiceModeReload");
     type("leServer", QStringLiteral("kkt.example"));
@@ -406,7 +443,9 @@ void TestServiceTabs::ofdSaveFailureKeepsTheUsersValues()
     }
     QCOMPARE(commandNames(), QStringList {SetOfdSettings});
     QCOMPARE(ofd<QLineEdit>("leServer")->text(), QStringLiteral("kkt.example"));
-    checkOneErrorBox(QStringLiteral("Ofd settings saving"), text);
+    checkOneErrorBox(QStringLiteral("Ofd settings saving"),
+                     QStringLiteral("Настройки ОФД не записаны"), cause,
+                     QStringLiteral("Записать"));
     QVERIFY(!waitBoxes().last()->isVisible());
 }
 
@@ -657,15 +696,16 @@ void TestServiceTabs::stateRequestedTwiceOneSetOfRows()
     QCOMPARE(first.size(), 3 + 6);
 }
 
-void TestServiceTabs::stateRequestFailureKeepsTheRows_data()
+void TestServiceTabs::stateRequestFailureClearsTheRows_data()
 {
     failureRows(QStringLiteral("Cashbox state request timeout"));
 }
 
-void TestServiceTabs::stateRequestFailureKeepsTheRows()
+// Before, the rows of the earlier request stayed beside the error.
+void TestServiceTabs::stateRequestFailureClearsTheRows()
 {
     QFETCH(QString, refusal);
-    QFETCH(QString, text);
+    QFETCH(QString, cause);
     core::ZunderFullState state;
     state.setSerial(QStringLiteral("1"));
     m_bus.zunder.answer(GetFullState, QStringLiteral("zunderFullState"), state.toMap());
@@ -678,8 +718,11 @@ void TestServiceTabs::stateRequestFailureKeepsTheRows()
         const ZunderWaits failing(failureWaitMs(refusal));
         ventrixtest::press(*child<QWidget>("wgtServiceState"), "pbGetState");
     }
-    QCOMPARE(rows(), shown);
-    checkOneErrorBox(QStringLiteral("Cashbox state request"), text);
+    QVERIFY(!shown.isEmpty());
+    QCOMPARE(rows(), QStringList());
+    checkOneErrorBox(QStringLiteral("Cashbox state request"),
+                     QStringLiteral("Состояние не получено"), cause,
+                     QStringLiteral("Запросить состояние"));
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(ventrixtest::prompts().last().defaultButton, QMessageBox::NoButton);
