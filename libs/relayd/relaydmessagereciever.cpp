@@ -88,12 +88,12 @@ void RelaydMessageReciever::recordPresence(const QString &who, const QByteArray 
 {
     const int slash = who.indexOf(QLatin1Char('/'));
     const QString busName = who.left(slash);
-    const QString id = who.mid(slash + 1);
+    const QString key = who.mid(slash + 1);
     if (payload.isEmpty()) {
-        RelaydPresence::left(m_presence, busName, id);
+        RelaydPresence::left(m_presence, busName, key);
         return;
     }
-    RelaydPresence::arrived(m_presence, busName, id);
+    RelaydPresence::arrived(m_presence, busName, key);
     Q_EMIT clientArrived(busName);
 }
 

@@ -86,16 +86,16 @@ void RelaydPresence::breakOff(quint64 record)
         it->complete = false;
 }
 
-void RelaydPresence::arrived(quint64 record, const QString &busName, const QString &clientId)
+void RelaydPresence::arrived(quint64 record, const QString &busName, const QString &presenceKey)
 {
     Records &r = theRecords();
     QMutexLocker locker(&r.mutex);
     const auto it = r.records.find(record);
     if (it != r.records.end())
-        it->clients[busName].insert(clientId);
+        it->clients[busName].insert(presenceKey);
 }
 
-void RelaydPresence::left(quint64 record, const QString &busName, const QString &clientId)
+void RelaydPresence::left(quint64 record, const QString &busName, const QString &presenceKey)
 {
     Records &r = theRecords();
     QMutexLocker locker(&r.mutex);
@@ -105,7 +105,7 @@ void RelaydPresence::left(quint64 record, const QString &busName, const QString 
     const auto clients = it->clients.find(busName);
     if (clients == it->clients.end())
         return;
-    clients->remove(clientId);
+    clients->remove(presenceKey);
     if (clients->isEmpty())
         it->clients.erase(clients);
 }

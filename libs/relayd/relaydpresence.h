@@ -5,7 +5,7 @@
 namespace bus {
 
 // Who is on the bus, for this process. Every client that takes commands keeps a
-// retained message on relayd/presence/<bus name>/<client id> while it is connected:
+// retained message on relayd/presence/<bus name>/<presence key> while it is connected:
 // it removes it when it leaves, and the broker removes it through the client's last
 // will when its connection breaks. Each message receiver follows them all and keeps a
 // record of its own here, which a caller asks before it waits for an answer that
@@ -27,8 +27,8 @@ public:
     static void restart(quint64 record);
     static void complete(quint64 record);
     static void breakOff(quint64 record);
-    static void arrived(quint64 record, const QString &busName, const QString &clientId);
-    static void left(quint64 record, const QString &busName, const QString &clientId);
+    static void arrived(quint64 record, const QString &busName, const QString &presenceKey);
+    static void left(quint64 record, const QString &busName, const QString &presenceKey);
 };
 
 } // namespace bus

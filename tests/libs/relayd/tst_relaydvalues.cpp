@@ -470,10 +470,10 @@ void TestRelaydValues::presenceTopics_data()
     QTest::newRow("a client") << bus::RelaydTopic::presence(QStringLiteral("zunder"),
                                                             QStringLiteral("zunder.msg.12"))
                               << "zunder/zunder.msg.12";
-    QTest::newRow("no client id") << "relayd/presence/zunder"
-                                  << "";
-    QTest::newRow("empty client id") << "relayd/presence/zunder/"
-                                     << "";
+    QTest::newRow("no key") << "relayd/presence/zunder"
+                            << "";
+    QTest::newRow("empty key") << "relayd/presence/zunder/"
+                               << "";
     QTest::newRow("empty bus name") << "relayd/presence//zunder.msg.12"
                                     << "";
     QTest::newRow("a level more") << "relayd/presence/zunder/zunder.msg.12/x"
