@@ -30,12 +30,16 @@ namespace {
 
 std::atomic<int> retryIntervalMs {HostTcpWorker::DefaultRetryIntervalMs};
 
-QString describe(const QHostAddress &address)
+bool isEveryAddress(const QHostAddress &address)
 {
     return address == QHostAddress(QHostAddress::Any)
-                           || address == QHostAddress(QHostAddress::AnyIPv4)
-                   ? QStringLiteral("every address")
-                   : address.toString();
+           || address == QHostAddress(QHostAddress::AnyIPv4)
+           || address == QHostAddress(QHostAddress::AnyIPv6);
+}
+
+QString describe(const QHostAddress &address)
+{
+    return isEveryAddress(address) ? QStringLiteral("every address") : address.toString();
 }
 
 QString describe(const QList<QHostAddress> &addresses)
@@ -55,10 +59,7 @@ qtkit::ListeningSocket::Place placeOf(int fd)
 // the loopback addresses.
 qtkit::RegisterSocketUnits::Unit unitOf(const qtkit::ListeningSocket::Place &place)
 {
-    const bool every = place.address == QHostAddress(QHostAddress::Any)
-                       || place.address == QHostAddress(QHostAddress::AnyIPv4)
-                       || place.address == QHostAddress(QHostAddress::AnyIPv6);
-    return {place.port, every};
+    return {place.port, isEveryAddress(place.address)};
 }
 
 // What the register serves on: the loopback addresses, both of them where the computer has
