@@ -89,12 +89,12 @@ RelaydAccount RelaydAccount::fromEnvironment()
     // account's profile, and the user's file is in the bus's folder.
     const QStringList own = userFilePaths();
     for (const QString &path : own) {
-        const Reading reading = read(path);
+        const Reading reading = read(path, ::geteuid());
         if (reading.outcome != Reading::Missing && !reading.closed)
             return accept(reading);
     }
     const QString shared = defaultFilePath();
-    Reading reading = read(shared);
+    Reading reading = read(shared, ::geteuid());
     const QString ownText = own.join(QStringLiteral(" or "));
     if (!own.isEmpty() && reading.outcome == Reading::Missing) {
         reading.problem = QStringLiteral("The bus is not authenticated: there is neither an "
@@ -127,7 +127,35 @@ QStringList RelaydAccount::userFilePaths()
 
 RelaydAccount RelaydAccount::fromFile(const QString &path)
 {
-    return accept(read(path));
+    return accept(read(path, ::geteuid()));
+}
+
+RelaydAccount RelaydAccount::ofProfileOwner()
+{
+    if (::geteuid() != 0)
+        return fromEnvironment();
+    const QString config
+            = qtkit::FileConfigHelper::allUsersProfile() + QStringLiteral("/TELVO/.config");
+    QString problem;
+    const std::optional<struct stat> foreign = qtkit::PathWalk::firstForeign(config, &problem);
+    if (!foreign)
+        return fromEnvironment();
+    const uid_t owner = foreign->st_uid;
+    const QString login = loginOf(owner);
+    if (login.isEmpty() || login.contains(QLatin1Char('/')))
+        return fromEnvironment();
+    const QString path = config + QStringLiteral("/relayd.%1.account").arg(login);
+    const Reading reading = read(path, owner);
+    if (reading.outcome != Reading::Read) {
+        const QString why = reading.outcome == Reading::Missing
+                                    ? QStringLiteral("there is no %1").arg(path)
+                                    : reading.problem;
+        warnOnce(QStringLiteral("Root's programs keep stored sessions of their own, apart from "
+                                "those of %1's programs: %2")
+                         .arg(login, why));
+        return fromEnvironment();
+    }
+    return accept(reading);
 }
 
 RelaydAccount RelaydAccount::accept(const Reading &reading)
@@ -142,7 +170,7 @@ RelaydAccount RelaydAccount::accept(const Reading &reading)
     return account;
 }
 
-RelaydAccount::Reading RelaydAccount::read(const QString &path)
+RelaydAccount::Reading RelaydAccount::read(const QString &path, uid_t owner)
 {
     // Checked by the descriptor it is read from, so that what was checked is what is
     // read. Not blocking: a pipe put in the file's place does not hold the open. A link of
@@ -179,13 +207,11 @@ RelaydAccount::Reading RelaydAccount::read(const QString &path)
     };
     if (::fstat(file.handle(), &status) != 0 || !S_ISREG(status.st_mode))
         return Reading::unreadable(path, QStringLiteral("not a regular file"));
-    const uid_t self = ::geteuid();
-    if (status.st_uid != self && status.st_uid != 0) {
+    if (status.st_uid != owner && status.st_uid != 0) {
         return Reading::refused(QStringLiteral("The bus account file %1 belongs to %2, neither to "
-                                               "this program's user (%3) nor to root; it is not "
-                                               "used")
+                                               "%3 nor to root; it is not used")
                                         .arg(path, qtkit::UserAccount::loginOf(status.st_uid),
-                                             qtkit::UserAccount::loginOf(self)));
+                                             qtkit::UserAccount::loginOf(owner)));
     }
     if (status.st_mode & (S_IRWXG | S_IRWXO)) {
         return Reading::refused(

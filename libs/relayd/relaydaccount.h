@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 namespace bus {
 
 // The broker account a bus client logs in with. The broker takes no anonymous
@@ -26,6 +28,14 @@ public:
     // reconnects takes a file that was put right meanwhile.
     static RelaydAccount fromEnvironment();
     static RelaydAccount fromFile(const QString &path);
+    // The account that names the stored sessions of the installation's programs
+    // (RelaydClientId::persistent): that of the profile's owner, whose programs serve the
+    // register, and root's in a profile of root's. Root's programs read the owner's file
+    // too (the file of the owner's login in TELVO/.config, the owner's or root's alone), so
+    // that a program keeps one session whichever of the two accounts runs it: a session the
+    // other account left behind would otherwise go on taking its commands. Any other account,
+    // and root where the owner has no such file, gets its own (fromEnvironment).
+    static RelaydAccount ofProfileOwner();
     // TELVO/.config/relayd.account in the all-users profile folder.
     static QString defaultFilePath();
     // The places of the running user's own file, relayd.<login>.account, named by the
@@ -43,7 +53,8 @@ public:
 
 private:
     struct Reading;
-    static Reading read(const QString &path);
+    // A file of owner or of root.
+    static Reading read(const QString &path, uid_t owner);
     // The account read, or none; logs what kept the file from being used.
     static RelaydAccount accept(const Reading &reading);
 

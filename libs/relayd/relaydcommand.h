@@ -44,8 +44,9 @@ public:
     bool needAnswer() const { return m_needAnswer; }
     void setNeedAnswer(bool need) { m_needAnswer = need; }
 
-    // The receiver's bus library is to confirm that it took the command
-    // (RelaydTopic::ack), so that the sender knows it has it, whatever the broker did.
+    // The receiver is to confirm that it has done the command (RelaydTopic::ack), so that
+    // the sender knows, whatever the broker did; only a receiver that confirms
+    // (RelaydMsgWorker::ConfirmsCommands) does, the others take it as any command.
     bool needAck() const { return m_needAck; }
     void setNeedAck(bool need) { m_needAck = need; }
 

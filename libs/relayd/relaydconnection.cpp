@@ -3,6 +3,7 @@
 #include "qtkit/softassert.h"
 #include "relayd/relaydaccount.h"
 #include "relayd/relaydmessage.h"
+#include "relayd/relaydpresence.h"
 #include "relayd/relaydsocketaccess.h"
 #include "relayd/relaydtopic.h"
 
@@ -30,7 +31,8 @@ constexpr int TickMs = 1000;
 constexpr int FirstRetryMs = 100;
 constexpr int LastRetryMs = 5000;
 constexpr int QoS = 1;
-const QByteArray PresencePayload("online");
+// How long a client that leaves waits for the broker's last answers.
+constexpr int LeaveWaitMs = 1000;
 // The broker's answers to a login it refuses for the account.
 constexpr int BadUserNameOrPassword = MQTT_RC_BAD_USERNAME_OR_PASSWORD;
 constexpr int NotAuthorised = MQTT_RC_NOT_AUTHORIZED;
@@ -88,7 +90,7 @@ RelaydDelivery deliveryOf(int reasonCode)
 {
     switch (reasonCode) {
     case MQTT_RC_SUCCESS:
-        return RelaydDelivery::Delivered;
+        return RelaydDelivery::Routed;
     case MQTT_RC_NO_MATCHING_SUBSCRIBERS:
         return RelaydDelivery::NoReceiver;
     default:
@@ -120,22 +122,50 @@ RelaydConnection::RelaydConnection(const QString &clientName, const QString &rol
 
 RelaydConnection::~RelaydConnection()
 {
-    if (m_client) {
+    // Nothing of the derived connection is left to call.
+    if (m_client)
         mosquitto_user_data_set(m_client, nullptr);
-        if (m_open) {
-            // A clean disconnect sends no last will: the presence is removed first.
-            if (m_announcePresence) {
-                mosquitto_publish(m_client, nullptr,
-                                  RelaydTopic::presence(m_clientName, m_clientId.presenceKey())
-                                          .toUtf8()
-                                          .constData(),
-                                  0, nullptr, QoS, true);
-            }
-            mosquitto_disconnect(m_client);
+    leave();
+    clientIds().release(m_clientId);
+}
+
+void RelaydConnection::leave()
+{
+    QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
+    m_leaving = true;
+    if (m_client && m_open) {
+        const bool endSession = endsSessionOnLeave();
+        // The session ends with the connection: nothing more is to come from the broker
+        // before the disconnect. libmosquitto closes the connection as soon as the disconnect
+        // is out; with anything of the broker's unread, that close resets the connection, and
+        // the broker may lose the disconnect and send the last will after all.
+        if (endSession) {
+            for (const QString &topic : qAsConst(m_followed))
+                mosquitto_unsubscribe(m_client, nullptr, topic.toUtf8().constData());
+        }
+        // A clean disconnect sends no last will: the presence is removed first.
+        int removal = 0;
+        if (m_announcePresence) {
+            mosquitto_publish(m_client, &removal,
+                              RelaydTopic::presence(m_clientName, m_clientId.presenceKey())
+                                      .toUtf8()
+                                      .constData(),
+                              0, nullptr, QoS, true);
+        }
+        // The broker answers in order: its acknowledgement of the removal comes last.
+        if (endSession && removal != 0 && mosquitto_userdata(m_client)) {
+            m_lastAcknowledged = 0;
+            waitFor([this, removal] { return m_lastAcknowledged == removal; }, LeaveWaitMs);
+        }
+        if (m_client) {
+            mosquitto_property *properties = nullptr;
+            if (endSession)
+                mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL, 0);
+            mosquitto_disconnect_v5(m_client, MQTT_RC_NORMAL_DISCONNECTION, properties);
+            mosquitto_property_free_all(&properties);
         }
     }
     dropConnection();
-    clientIds().release(m_clientId);
 }
 
 bool RelaydConnection::open()
@@ -162,14 +192,20 @@ void RelaydConnection::setPersistentSession()
     m_persistent = true;
     clientIds().release(m_clientId);
     m_clientId = clientIds().claim(
-            RelaydClientId::persistent(m_clientName, m_role, RelaydAccount::fromEnvironment()));
+            RelaydClientId::persistent(m_clientName, m_role, RelaydAccount::ofProfileOwner()));
 }
 
-void RelaydConnection::announcePresence()
+void RelaydConnection::announcePresence(bool confirms)
 {
     if (!RelaydTopic::isValidName(m_clientName))
         return;
     m_announcePresence = true;
+    m_confirms = confirms;
+}
+
+bool RelaydConnection::endsSessionOnLeave() const
+{
+    return m_persistent && m_confirms;
 }
 
 void RelaydConnection::follow(const QString &topic)
@@ -263,12 +299,15 @@ void RelaydConnection::onConnect(mosquitto *client, void *self, int result)
     for (const QString &topic : qAsConst(connection->m_followed))
         mosquitto_subscribe(client, nullptr, topic.toUtf8().constData(), QoS);
     if (connection->m_announcePresence) {
+        RelaydPresence::Word word;
+        word.confirms = connection->m_confirms;
+        const QByteArray payload = RelaydPresence::payload(word);
         mosquitto_publish(client, nullptr,
                           RelaydTopic::presence(connection->m_clientName,
                                                 connection->m_clientId.presenceKey())
                                   .toUtf8()
                                   .constData(),
-                          PresencePayload.size(), PresencePayload.constData(), QoS, true);
+                          payload.size(), payload.constData(), QoS, true);
     }
     connection->m_backoffMs = 0;
     connection->m_open = true;
@@ -300,18 +339,27 @@ void RelaydConnection::onPublish(mosquitto *, void *self, int messageId, int rea
                                  const mosquitto_property *)
 {
     auto *connection = static_cast<RelaydConnection *>(self);
-    if (connection)
+    if (!connection)
+        return;
+    connection->m_lastAcknowledged = messageId;
+    if (!connection->m_leaving)
         connection->brokerAcknowledged(messageId, deliveryOf(reasonCode));
 }
 
-void RelaydConnection::onMessage(mosquitto *, void *self, const mosquitto_message *message)
+void RelaydConnection::onMessage(mosquitto *, void *self, const mosquitto_message *message,
+                                 const mosquitto_property *properties)
 {
     auto *connection = static_cast<RelaydConnection *>(self);
-    if (!connection)
+    // What comes while it leaves is for nobody: it can be done, or confirmed, no more.
+    if (!connection || connection->m_leaving)
         return;
     const QByteArray payload(static_cast<const char *>(message->payload), message->payloadlen);
-    connection->handleMessage(
-            RelaydMessage(QString::fromUtf8(message->topic), payload, message->retain));
+    uint32_t expiry = 0;
+    const bool expires = mosquitto_property_read_int32(
+                                 properties, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL, &expiry, false)
+                         != nullptr;
+    connection->handleMessage(RelaydMessage(QString::fromUtf8(message->topic), payload,
+                                            message->retain, expires ? qint64(expiry) : -1));
 }
 
 bool RelaydConnection::connectToBroker()
@@ -335,15 +383,30 @@ bool RelaydConnection::connectToBroker()
     mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
     mosquitto_connect_callback_set(m_client, &RelaydConnection::onConnect);
     mosquitto_disconnect_callback_set(m_client, &RelaydConnection::onDisconnect);
-    mosquitto_message_callback_set(m_client, &RelaydConnection::onMessage);
+    mosquitto_message_v5_callback_set(m_client, &RelaydConnection::onMessage);
     mosquitto_publish_v5_callback_set(m_client, &RelaydConnection::onPublish);
     if (!m_address.isSocket())
         mosquitto_int_option(m_client, MOSQ_OPT_TCP_NODELAY, 1);
     if (m_announcePresence) {
-        mosquitto_will_set(
-                m_client,
-                RelaydTopic::presence(m_clientName, m_clientId.presenceKey()).toUtf8().constData(),
-                0, nullptr, QoS, true);
+        // Away for as long as the broker keeps the session, when there is one to keep.
+        QByteArray will;
+        mosquitto_property *willProperties = nullptr;
+        if (endsSessionOnLeave()) {
+            RelaydPresence::Word away;
+            away.online = false;
+            away.confirms = true;
+            will = RelaydPresence::payload(away);
+            mosquitto_property_add_int32(&willProperties, MQTT_PROP_MESSAGE_EXPIRY_INTERVAL,
+                                         SessionExpirySeconds);
+        }
+        // The library owns the properties once it took them.
+        if (mosquitto_will_set_v5(m_client,
+                                  RelaydTopic::presence(m_clientName, m_clientId.presenceKey())
+                                          .toUtf8()
+                                          .constData(),
+                                  will.size(), will.constData(), QoS, true, willProperties)
+            != MOSQ_ERR_SUCCESS)
+            mosquitto_property_free_all(&willProperties);
     }
     const RelaydAccount account = RelaydAccount::fromEnvironment();
     m_withAccount = account.isValid();

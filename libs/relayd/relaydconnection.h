@@ -62,9 +62,14 @@ public:
     // SessionExpirySeconds after it left.
     void setPersistentSession();
     // Before the first open: while connected, the client's presence is a retained message
-    // on the bus (RelaydTopic::presence); the client removes it when it leaves, and the
-    // broker through the client's last will when the connection breaks.
-    void announcePresence();
+    // on the bus (RelaydTopic::presence), which says whether it confirms what it has done
+    // (RelaydPresence). The client removes it when it leaves, and the broker through the
+    // client's last will when the connection breaks; the last will of a client that
+    // confirms and keeps a session says instead that it is away, until the session ends.
+    // Such a client ends its session when it leaves: whoever waits for its confirmations
+    // keeps what it sent until the client is back, and a session left behind would go on
+    // taking commands for a client that may never come back.
+    void announcePresence(bool confirms = false);
 
     static constexpr int OpenWaitMs = 2000;
     static constexpr quint32 SessionExpirySeconds = 24 * 3600;
@@ -76,6 +81,12 @@ Q_SIGNALS:
 protected:
     RelaydConnection(const QString &clientName, const QString &role, QObject *parent);
 
+    // A client that confirms and keeps a session (announcePresence) ends it when it leaves.
+    bool endsSessionOnLeave() const;
+    // Leaves the bus in order, for good: the presence removed, the session ended where it
+    // ends on leave, the broker told. A derived connection leaves in its own destructor,
+    // while what the broker sends meanwhile can still be handled.
+    void leave();
     // Subscribed now when open and again on every connect.
     void follow(const QString &topic);
     // Subscribed for the current connection only.
@@ -98,7 +109,7 @@ protected:
     virtual void connected() { }
     virtual void disconnected() { }
     // The broker's acknowledgement of a message published on this connection: what it did
-    // with it (RelaydDelivery::Delivered stands for "routed or kept"). Inside the traffic
+    // with it (Routed, NoReceiver, or NotDelivered when it refused it). Inside the traffic
     // handling too. A message whose connection breaks first is never acknowledged.
     virtual void brokerAcknowledged(int messageId, RelaydDelivery delivery)
     {
@@ -109,7 +120,8 @@ protected:
 private:
     static void onConnect(mosquitto *client, void *self, int result);
     static void onDisconnect(mosquitto *client, void *self, int reason);
-    static void onMessage(mosquitto *client, void *self, const mosquitto_message *message);
+    static void onMessage(mosquitto *client, void *self, const mosquitto_message *message,
+                          const mosquitto_property *properties);
     static void onPublish(mosquitto *client, void *self, int messageId, int reasonCode,
                           const mosquitto_property *properties);
 
@@ -150,6 +162,10 @@ private:
     bool m_refused = false;
     bool m_persistent = false;
     bool m_announcePresence = false;
+    bool m_confirms = false;
+    bool m_leaving = false;
+    // The message the broker acknowledged last.
+    int m_lastAcknowledged = 0;
 };
 
 } // namespace bus

@@ -44,6 +44,8 @@ void RelaydController::initWorkers(RelaydMsgWorker *msgWorker, RelaydQueryWorker
     if (msgWorker) {
         connect(msgWorker, &RelaydMsgWorker::clientArrived, this, &RelaydController::clientArrived,
                 Qt::QueuedConnection);
+        connect(msgWorker, &RelaydMsgWorker::presenceChanged, this,
+                &RelaydController::presenceChanged, Qt::QueuedConnection);
     }
     connectMsgWorker(msgWorker);
     connectQueryWorker(queryWorker);

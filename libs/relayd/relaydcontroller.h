@@ -42,6 +42,9 @@ Q_SIGNALS:
     void failureChanged(bus::RelaydFailure failure);
     // A client of that bus name has come onto the bus (RelaydMessageReciever::clientArrived).
     void clientArrived(const QString &busName);
+    // What the process's record of presences says may have changed
+    // (RelaydMessageReciever::presenceChanged).
+    void presenceChanged();
 
 protected:
     // Gives the message worker the query worker's followed objects, calls both hooks,

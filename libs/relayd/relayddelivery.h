@@ -4,13 +4,16 @@
 
 namespace bus {
 
-// What became of a command that was to reach its receiver through the broker.
+// What became of one copy of a command that was to reach its receiver through the broker.
 enum class RelaydDelivery {
-    // The receiver has it: its bus library confirmed that it took it
-    // (RelaydQueryHandler::deliverCommand). In the broker's own acknowledgement
-    // (RelaydConnection::brokerAcknowledged), only that the broker routed it to a
-    // subscriber or keeps it for a stored session, which dies with the broker.
-    Delivered,
+    // The receiver has done it: its bus library confirmed it under the receiver's own name
+    // (RelaydQueryHandler::deliverCommand), which it does only once the receiver has done
+    // it for good.
+    Confirmed,
+    // The broker routed it to a subscriber of the receiver's commands or keeps it for a
+    // stored session: the broker's word, which says nothing of what the receiver did with
+    // it, and what the broker keeps dies with the broker when it is not saved yet.
+    Routed,
     // The broker took it and dropped it: nobody subscribes to the receiver's commands
     // and no stored session does either ("no matching subscribers").
     NoReceiver,

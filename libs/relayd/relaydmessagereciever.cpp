@@ -13,6 +13,7 @@ RelaydMessageReciever::RelaydMessageReciever(const QString &clientName, bool tak
                                              const QStringList &followedObjects, QObject *parent)
     : RelaydConnection(clientName, QStringLiteral("msg"), parent)
     , m_presence(RelaydPresence::addRecord())
+    , m_takesCommands(takeCommands && RelaydTopic::isValidName(clientName))
 {
     follow(RelaydTopic::allPresence());
     if (takeCommands) {
@@ -32,7 +33,17 @@ RelaydMessageReciever::RelaydMessageReciever(const QString &clientName, bool tak
 
 RelaydMessageReciever::~RelaydMessageReciever()
 {
+    // A session that ends takes no command from now on: what is sent meanwhile finds no
+    // receiver, where it would otherwise be routed to a session about to go and be lost with
+    // it.
+    leave();
     RelaydPresence::removeRecord(m_presence);
+}
+
+void RelaydMessageReciever::confirmCommands()
+{
+    if (m_takesCommands)
+        announcePresence(true);
 }
 
 void RelaydMessageReciever::handleMessage(const RelaydMessage &message)
@@ -40,7 +51,7 @@ void RelaydMessageReciever::handleMessage(const RelaydMessage &message)
     QString name;
     switch (RelaydTopic::kindOf(message.topic(), &name)) {
     case RelaydTopic::Presence:
-        recordPresence(name, message.payload());
+        recordPresence(message, name);
         return;
     case RelaydTopic::Sync:
         // The marker of connected(): every presence the broker held has come before it.
@@ -48,6 +59,7 @@ void RelaydMessageReciever::handleMessage(const RelaydMessage &message)
             if (message.payload() == QByteArray::number(m_round)) {
                 m_subscribed = true;
                 RelaydPresence::complete(m_presence);
+                Q_EMIT presenceChanged();
             }
             return;
         }
@@ -65,7 +77,7 @@ void RelaydMessageReciever::confirm(const RelaydCommand &command)
         return;
     }
     // Lost with a connection that breaks: the sender then sends the command again.
-    publishPayload(RelaydTopic::ack(command.sender()), command.uid().toUtf8(), false);
+    publishPayload(RelaydTopic::ack(command.sender(), clientName()), command.uid().toUtf8(), false);
 }
 
 void RelaydMessageReciever::connected()
@@ -82,19 +94,27 @@ void RelaydMessageReciever::disconnected()
 {
     m_subscribed = false;
     RelaydPresence::breakOff(m_presence);
+    Q_EMIT presenceChanged();
 }
 
-void RelaydMessageReciever::recordPresence(const QString &who, const QByteArray &payload)
+void RelaydMessageReciever::recordPresence(const RelaydMessage &message, const QString &who)
 {
     const int slash = who.indexOf(QLatin1Char('/'));
     const QString busName = who.left(slash);
     const QString key = who.mid(slash + 1);
-    if (payload.isEmpty()) {
+    if (message.payload().isEmpty()) {
         RelaydPresence::left(m_presence, busName, key);
+        Q_EMIT presenceChanged();
         return;
     }
-    RelaydPresence::arrived(m_presence, busName, key);
-    Q_EMIT clientArrived(busName);
+    const RelaydPresence::Word word = RelaydPresence::wordOf(message.payload());
+    const QDeadlineTimer until = message.expirySeconds() < 0
+                                         ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                         : QDeadlineTimer(message.expirySeconds() * 1000);
+    RelaydPresence::arrived(m_presence, busName, key, word, until);
+    if (word.online)
+        Q_EMIT clientArrived(busName);
+    Q_EMIT presenceChanged();
 }
 
 } // namespace bus

@@ -19,10 +19,15 @@ public:
                           const QStringList &followedObjects, QObject *parent = nullptr);
     ~RelaydMessageReciever() override;
 
+    // Before the first open: the client confirms the commands that ask for it once it has
+    // done them (RelaydMsgWorker::ConfirmsCommands), and its presence says so.
+    void confirmCommands();
+
     // The broker has taken every subscription of this connection, so that what others
     // publish from now on reaches it: the marker sent after them has come back.
     bool isSubscribed() const { return m_subscribed; }
-    // Tells the sender of a command that asked for it (needAck) that the client took it.
+    // Tells the sender of a command that asked for it (needAck) that this client has done
+    // it, under this client's bus name.
     void confirm(const RelaydCommand &command);
 
 Q_SIGNALS:
@@ -32,6 +37,10 @@ Q_SIGNALS:
     // to its commands, or its presence was found on the bus after this connection's
     // own connect.
     void clientArrived(const QString &busName);
+    // What the process's record of presences says (RelaydPresence) may have changed: a
+    // presence came, went or changed, or this connection's record became complete or broke
+    // off.
+    void presenceChanged();
 
 protected:
     void handleMessage(const RelaydMessage &message) override;
@@ -39,9 +48,10 @@ protected:
     void disconnected() override;
 
 private:
-    void recordPresence(const QString &who, const QByteArray &payload);
+    void recordPresence(const RelaydMessage &message, const QString &who);
 
     const quint64 m_presence;
+    const bool m_takesCommands;
     // Counts the connects: the marker of an earlier one completes nothing.
     quint64 m_round = 0;
     bool m_subscribed = false;

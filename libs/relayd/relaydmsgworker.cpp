@@ -33,8 +33,12 @@ bool RelaydMsgWorker::doStart()
             &RelaydMsgWorker::queueMessage);
     connect(m_reciever, &RelaydMessageReciever::clientArrived, this,
             &RelaydMsgWorker::clientArrived);
+    connect(m_reciever, &RelaydMessageReciever::presenceChanged, this,
+            &RelaydMsgWorker::presenceChanged);
     if (m_options.testFlag(PersistentSession))
         m_reciever->setPersistentSession();
+    if (m_options.testFlag(ConfirmsCommands))
+        m_reciever->confirmCommands();
     m_reciever->open();
     return true;
 }
@@ -60,16 +64,29 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
                          << command;
             return;
         }
-        if (!m_taken.isNew(command.uid())) {
-            qDebug() << "Dropped a command taken before:" << command;
+        if (!awaitsConfirmation(command)) {
+            if (!m_taken.isNew(command.uid())) {
+                qDebug() << "Dropped a command taken before:" << command;
+                return;
+            }
         } else {
-            if (LoggerManager::isDebugEnabled())
-                qDebug() << "Command" << command;
-            doProcessCommand(command);
+            switch (m_taken.take(command.uid())) {
+            case TakenCommands::Seen::New:
+                break;
+            case TakenCommands::Seen::InHand:
+                qDebug() << "Dropped a copy of a command in hand:" << command;
+                return;
+            case TakenCommands::Seen::Done:
+                // The sender sends it again because no confirmation reached it.
+                qDebug() << "Confirmed again a command done before:" << command;
+                if (m_reciever)
+                    m_reciever->confirm(command);
+                return;
+            }
         }
-        // Again for a repeat: the sender sends it again because no confirmation reached it.
-        if (command.needAck() && m_reciever)
-            m_reciever->confirm(command);
+        if (LoggerManager::isDebugEnabled())
+            qDebug() << "Command" << command;
+        doProcessCommand(command);
         return;
     }
     case RelaydTopic::Object: {
@@ -99,11 +116,34 @@ void RelaydMsgWorker::doProcessMessage(const RelaydMessage &message)
 void RelaydMsgWorker::doProcessCommand(const RelaydCommand &command)
 {
     qWarning().noquote() << m_clientName << "has no handler for" << command;
+    commandFailed(command);
 }
 
 void RelaydMsgWorker::doProcessObject(RelaydObject object)
 {
     unprocessedObject(object);
+}
+
+void RelaydMsgWorker::commandDone(const RelaydCommand &command)
+{
+    if (!awaitsConfirmation(command))
+        return;
+    m_taken.done(command.uid());
+    // Lost with a connection that breaks: the sender then sends the command again, and
+    // this copy is confirmed at once.
+    if (m_reciever)
+        m_reciever->confirm(command);
+}
+
+void RelaydMsgWorker::commandFailed(const RelaydCommand &command)
+{
+    if (awaitsConfirmation(command))
+        m_taken.failed(command.uid());
+}
+
+bool RelaydMsgWorker::awaitsConfirmation(const RelaydCommand &command) const
+{
+    return command.needAck() && m_options.testFlag(ConfirmsCommands);
 }
 
 void RelaydMsgWorker::unprocessedObject(const RelaydObject &object)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "qtkit/abstractworker.h"
-#include "relayd/recentuids.h"
 #include "relayd/relaydcommand.h"
 #include "relayd/relaydmessage.h"
 #include "relayd/relaydobject.h"
+#include "relayd/takencommands.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -14,10 +14,15 @@ namespace bus {
 class RelaydMessageReciever;
 
 // Receives what the bus sends the client, in a thread of its own, one message at a
-// time: commands addressed to the client go to doProcessCommand, each uid once, and
-// those that ask for it are confirmed to their sender once handled; answers (commands
-// with a parentUid) go to the shared storage under that uid instead; objects the
-// client follows are stored, then handed to doProcessObject.
+// time: commands addressed to the client go to doProcessCommand, each uid once; answers
+// (commands with a parentUid) go to the shared storage under that uid instead; objects
+// the client follows are stored, then handed to doProcessObject.
+//
+// A worker that confirms (ConfirmsCommands) tells the sender of a command that asks for it
+// (needAck) when the command is done for good: its handler says so through commandDone, or
+// through commandFailed that it is not, and the next copy is handed to it again. A copy of a
+// command in hand is dropped; a copy of one done is confirmed again, not done again. No other
+// worker confirms anything.
 class RelaydMsgWorker : public qtkit::AbstractWorker
 {
     Q_OBJECT
@@ -31,6 +36,9 @@ public:
         // the client while it is away (its own restart, or the broker's) reaches it
         // when it is back.
         PersistentSession = 0x2,
+        // Confirm the commands that ask for it once they are done (see above), and say so
+        // in the client's presence, so that their senders wait for the confirmation.
+        ConfirmsCommands = 0x4,
     };
     Q_DECLARE_FLAGS(Options, Option)
 
@@ -46,8 +54,9 @@ public:
     QPointer<RelaydMessageReciever> messageReciever() const { return m_reciever; }
 
 Q_SIGNALS:
-    // See RelaydMessageReciever::clientArrived.
+    // See RelaydMessageReciever::clientArrived and presenceChanged.
     void clientArrived(const QString &busName);
+    void presenceChanged();
 
 public Q_SLOTS:
     bool doStart() override;
@@ -58,18 +67,25 @@ public Q_SLOTS:
     virtual void doProcessCommand(const bus::RelaydCommand &command);
     // Overrides pass the objects they do not take to unprocessedObject.
     virtual void doProcessObject(bus::RelaydObject object);
+    // For a worker that confirms: the command that asked for it is done for good (a
+    // receipt printed, or kept where it cannot be lost), or it failed and is to be done
+    // when it comes again.
+    void commandDone(const bus::RelaydCommand &command);
+    void commandFailed(const bus::RelaydCommand &command);
 
 protected:
     void unprocessedObject(const RelaydObject &object);
 
 private:
     void queueMessage(const RelaydMessage &message);
+    // The command is to be confirmed once done.
+    bool awaitsConfirmation(const RelaydCommand &command) const;
 
     QString m_clientName;
     Options m_options;
     QStringList m_followedObjects;
     QPointer<RelaydMessageReciever> m_reciever;
-    RecentUids m_taken;
+    TakenCommands m_taken;
 };
 
 } // namespace bus

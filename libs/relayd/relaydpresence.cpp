@@ -2,15 +2,25 @@
 
 #include <QHash>
 #include <QMutex>
-#include <QSet>
 
 namespace bus {
 
 namespace {
 
+const QByteArray Online("online");
+const QByteArray Away("away");
+const QByteArray Confirms("confirms");
+
+struct Announcement
+{
+    RelaydPresence::Word word;
+    QDeadlineTimer until;
+};
+
 struct Record
 {
-    QHash<QString, QSet<QString>> clients;
+    // By bus name, then by presence key.
+    QHash<QString, QHash<QString, Announcement>> clients;
     bool complete = false;
 };
 
@@ -27,21 +37,58 @@ Records &theRecords()
     return records;
 }
 
+RelaydPresence::State stateOfClient(const Announcement &announcement)
+{
+    const RelaydPresence::Word &word = announcement.word;
+    if (word.online)
+        return word.confirms ? RelaydPresence::State::Confirming : RelaydPresence::State::Present;
+    // Only a client that confirms leaves word that it is away; its session ends when the
+    // word does.
+    if (word.confirms && !announcement.until.hasExpired())
+        return RelaydPresence::State::AwayConfirming;
+    return RelaydPresence::State::Absent;
+}
+
 } // namespace
 
-bool RelaydPresence::isAbsent(const QString &busName)
+QByteArray RelaydPresence::payload(const Word &word)
+{
+    QByteArray text = word.online ? Online : Away;
+    if (word.confirms)
+        text += ' ' + Confirms;
+    return text;
+}
+
+RelaydPresence::Word RelaydPresence::wordOf(const QByteArray &payload)
+{
+    const QList<QByteArray> parts = payload.split(' ');
+    Word word;
+    word.online = parts.first() != Away;
+    word.confirms = parts.contains(Confirms);
+    return word;
+}
+
+RelaydPresence::State RelaydPresence::stateOf(const QString &busName)
 {
     Records &r = theRecords();
     QMutexLocker locker(&r.mutex);
+    // The states are in the order of what they tell: one client that confirms is enough.
     bool known = false;
+    State state = State::Absent;
     for (const Record &record : qAsConst(r.records)) {
         if (!record.complete)
             continue;
-        if (record.clients.contains(busName))
-            return false;
         known = true;
+        for (const Announcement &announcement : record.clients.value(busName))
+            state = qMin(state, stateOfClient(announcement));
     }
-    return known;
+    return known ? state : State::Unknown;
+}
+
+bool RelaydPresence::isAbsent(const QString &busName)
+{
+    const State state = stateOf(busName);
+    return state == State::Absent || state == State::AwayConfirming;
 }
 
 quint64 RelaydPresence::addRecord()
@@ -86,13 +133,14 @@ void RelaydPresence::breakOff(quint64 record)
         it->complete = false;
 }
 
-void RelaydPresence::arrived(quint64 record, const QString &busName, const QString &presenceKey)
+void RelaydPresence::arrived(quint64 record, const QString &busName, const QString &presenceKey,
+                             const Word &word, QDeadlineTimer until)
 {
     Records &r = theRecords();
     QMutexLocker locker(&r.mutex);
     const auto it = r.records.find(record);
     if (it != r.records.end())
-        it->clients[busName].insert(presenceKey);
+        it->clients[busName].insert(presenceKey, {word, until});
 }
 
 void RelaydPresence::left(quint64 record, const QString &busName, const QString &presenceKey)

@@ -8,6 +8,8 @@
 #include "qtkit/loggermanager.h"
 
 #include <QDebug>
+#include <QPair>
+#include <QSet>
 #include <QUuid>
 
 namespace bus {
@@ -23,7 +25,8 @@ bool RelaydQueryHandler::loadObject(const QString &name, RelaydObject &out)
     return load(name, out) == LoadStatus::Found;
 }
 
-RelaydQueryHandler::LoadStatus RelaydQueryHandler::load(const QString &name, RelaydObject &out)
+RelaydQueryHandler::LoadStatus RelaydQueryHandler::load(const QString &name, RelaydObject &out,
+                                                        int waitMs)
 {
     if (!RelaydTopic::isValidName(name)) {
         qWarning().noquote() << "Not an object name:" << name;
@@ -36,7 +39,7 @@ RelaydQueryHandler::LoadStatus RelaydQueryHandler::load(const QString &name, Rel
     m_load.marker = QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
     const bool asked = subscribe(m_load.topic)
                        && publishPayload(RelaydTopic::sync(clientId()), m_load.marker, false);
-    const bool answered = asked && waitFor([this] { return m_load.markerSeen; }, LoadWaitMs);
+    const bool answered = asked && waitFor([this] { return m_load.markerSeen; }, waitMs);
     unsubscribe(m_load.topic);
     const Load done = m_load;
     m_load = Load();
@@ -81,53 +84,70 @@ bool RelaydQueryHandler::sendCommand(const RelaydCommand &command)
     return false;
 }
 
-bool RelaydQueryHandler::deliverCommand(const RelaydCommand &command)
+bool RelaydQueryHandler::deliverCommand(const RelaydCommand &command, quint64 copy,
+                                        bool askConfirmation)
 {
     if (!RelaydTopic::isValidName(command.receiver()) || !RelaydTopic::isValidName(clientName())) {
         qWarning() << "Not a receiver or a sender:" << command;
         return false;
     }
+    RelaydCommand sent = command;
+    sent.setNeedAck(askConfirmation);
     // Subscribed before the command goes: the broker takes both in order, so the
     // receiver's confirmation cannot come before the subscription.
-    follow(RelaydTopic::ack(clientName()));
-    RelaydCommand asking = command;
-    asking.setNeedAck(true);
+    if (askConfirmation)
+        follow(RelaydTopic::ack(clientName(), sent.receiver()));
     if (LoggerManager::isDebugEnabled())
-        qDebug() << "Delivering" << asking;
+        qDebug() << "Delivering" << sent;
     int messageId = 0;
-    if (!publishPayload(RelaydTopic::command(asking.receiver()), asking.toJson(), false,
-                        &messageId))
+    if (!publishPayload(RelaydTopic::command(sent.receiver()), sent.toJson(), false, &messageId))
         return false;
-    m_unconfirmed.insert(asking.uid());
-    m_unacknowledged.insert(messageId, asking.uid());
+    m_unacknowledged.insert(messageId, {sent.uid(), copy});
+    if (askConfirmation)
+        m_unconfirmed.insert(sent.uid(), {sent.receiver(), copy});
     return true;
 }
 
 void RelaydQueryHandler::brokerAcknowledged(int messageId, RelaydDelivery delivery)
 {
-    const QString uid = m_unacknowledged.take(messageId);
-    // Routed or kept: the receiver's confirmation tells the rest.
-    if (uid.isEmpty() || delivery == RelaydDelivery::Delivered || !m_unconfirmed.remove(uid))
+    const auto found = m_unacknowledged.find(messageId);
+    if (found == m_unacknowledged.end())
         return;
-    Q_EMIT commandDelivered(uid, delivery);
+    const Copy sent = found.value();
+    m_unacknowledged.erase(found);
+    Q_EMIT commandDelivered(sent.uid, sent.copy, delivery);
 }
 
 void RelaydQueryHandler::disconnected()
 {
-    const QSet<QString> unconfirmed = m_unconfirmed;
-    m_unconfirmed.clear();
+    const QHash<int, Copy> unacknowledged = m_unacknowledged;
+    const QHash<QString, Awaited> unconfirmed = m_unconfirmed;
     m_unacknowledged.clear();
-    for (const QString &uid : unconfirmed)
-        Q_EMIT commandDelivered(uid, RelaydDelivery::NotDelivered);
+    m_unconfirmed.clear();
+    QSet<QPair<QString, quint64>> told;
+    for (const Copy &sent : unacknowledged) {
+        told.insert({sent.uid, sent.copy});
+        Q_EMIT commandDelivered(sent.uid, sent.copy, RelaydDelivery::NotDelivered);
+    }
+    for (auto it = unconfirmed.cbegin(); it != unconfirmed.cend(); ++it) {
+        if (!told.contains({it.key(), it->copy}))
+            Q_EMIT commandDelivered(it.key(), it->copy, RelaydDelivery::NotDelivered);
+    }
 }
 
 void RelaydQueryHandler::handleMessage(const RelaydMessage &message)
 {
     QString name;
     if (RelaydTopic::kindOf(message.topic(), &name) == RelaydTopic::Ack) {
+        // Only the receiver a command went to may say it has done it.
         const QString uid = QString::fromUtf8(message.payload());
-        if (name == clientName() && m_unconfirmed.remove(uid))
-            Q_EMIT commandDelivered(uid, RelaydDelivery::Delivered);
+        const auto awaited = m_unconfirmed.find(uid);
+        if (awaited == m_unconfirmed.end()
+            || name != clientName() + QLatin1Char('/') + awaited->receiver)
+            return;
+        const quint64 copy = awaited->copy;
+        m_unconfirmed.erase(awaited);
+        Q_EMIT commandDelivered(uid, copy, RelaydDelivery::Confirmed);
         return;
     }
     if (m_load.topic.isEmpty())

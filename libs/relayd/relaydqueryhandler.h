@@ -4,7 +4,6 @@
 #include "relayd/relaydobject.h"
 
 #include <QHash>
-#include <QSet>
 
 namespace bus {
 
@@ -20,32 +19,33 @@ public:
 
     enum class LoadStatus { Found, Absent, Failed };
 
-    // Blocks the calling thread, at most LoadWaitMs. Found and out filled with the
+    // Blocks the calling thread, at most waitMs. Found and out filled with the
     // newest copy when the bus holds the object; Absent at once when it does not;
     // Failed when the bus is closed or does not answer in time, so that a caller never
     // mistakes a read that failed for an object that is not there.
-    LoadStatus load(const QString &name, RelaydObject &out);
+    LoadStatus load(const QString &name, RelaydObject &out, int waitMs = LoadWaitMs);
     // True when load() found the object.
     bool loadObject(const QString &name, RelaydObject &out);
     // Retained on the bus when stored or permanent.
     bool publish(const RelaydObject &object);
     bool sendCommand(const RelaydCommand &command);
-    // Sends the command asking its receiver to confirm that it took it (needAck), and
-    // reports what became of it through commandDelivered, under its uid. False, and no
-    // report, when it could not be sent. Nothing is waited for here: a broker or a receiver
+    // Sends one copy of the command, which the caller numbers copy, and reports what became
+    // of it through commandDelivered, under its uid and that number. A copy that asks its
+    // receiver to confirm (askConfirmation; needAck on the bus) is reported Confirmed once the
+    // receiver it went to says, under its own name, that it has done the command. False, and
+    // no report, when it could not be sent. Nothing is waited for here: a broker or a receiver
     // that answers late is simply waited for, as long as the connection lasts.
-    bool deliverCommand(const RelaydCommand &command);
+    bool deliverCommand(const RelaydCommand &command, quint64 copy, bool askConfirmation);
 
     static constexpr int LoadWaitMs = 2000;
 
 Q_SIGNALS:
-    // Delivered once the receiver has confirmed it took the command, whatever came before;
-    // NoReceiver when the broker routed it to nobody; NotDelivered when the broker refused
-    // it, or the connection broke before the receiver confirmed it. A command the broker
-    // routed or keeps for the receiver's session is reported only when the receiver
-    // confirms it or the connection breaks. The same uid sent again is reported again.
-    // Emitted inside the connection's traffic handling.
-    void commandDelivered(const QString &uid, bus::RelaydDelivery delivery);
+    // The broker's word on each copy (Routed, NoReceiver, or NotDelivered when it refused
+    // it), or NotDelivered when the connection broke before the broker's word; and for a uid
+    // whose receiver was asked to confirm, Confirmed (under the last copy that asked) when it
+    // does, or NotDelivered when the connection broke before, since a confirmation that comes
+    // meanwhile is lost. Emitted inside the connection's traffic handling.
+    void commandDelivered(const QString &uid, quint64 copy, bus::RelaydDelivery delivery);
 
 protected:
     void handleMessage(const RelaydMessage &message) override;
@@ -64,10 +64,21 @@ private:
         RelaydObject object;
     };
     Load m_load;
-    // The commands whose receivers have not confirmed them yet, by uid, and of those the
-    // messages the broker has not acknowledged yet.
-    QSet<QString> m_unconfirmed;
-    QHash<int, QString> m_unacknowledged;
+    struct Copy
+    {
+        QString uid;
+        quint64 copy = 0;
+    };
+    struct Awaited
+    {
+        // Whose confirmation counts.
+        QString receiver;
+        quint64 copy = 0;
+    };
+    // The copies the broker has not acknowledged yet, by message id.
+    QHash<int, Copy> m_unacknowledged;
+    // The commands whose receivers were asked to confirm them and have not, by uid.
+    QHash<QString, Awaited> m_unconfirmed;
 };
 
 } // namespace bus

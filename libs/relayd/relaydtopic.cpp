@@ -41,9 +41,9 @@ QString RelaydTopic::allPresence()
     return PresencePrefix + QLatin1Char('#');
 }
 
-QString RelaydTopic::ack(const QString &senderName)
+QString RelaydTopic::ack(const QString &senderName, const QString &confirmerName)
 {
-    return AckPrefix + senderName;
+    return AckPrefix + senderName + QLatin1Char('/') + confirmerName;
 }
 
 bool RelaydTopic::isValidName(const QString &name)
@@ -66,7 +66,7 @@ RelaydTopic::Kind RelaydTopic::kindOf(const QString &topic, QString *name)
     for (const auto &candidate : kinds) {
         if (topic.startsWith(candidate.prefix)) {
             const QString rest = topic.mid(candidate.prefix.size());
-            const int levels = candidate.kind == Presence ? 2 : 1;
+            const int levels = candidate.kind == Presence || candidate.kind == Ack ? 2 : 1;
             const QStringList parts = rest.split(QLatin1Char('/'));
             if (parts.size() != levels || !std::all_of(parts.begin(), parts.end(), isValidName))
                 return Other;

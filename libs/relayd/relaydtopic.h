@@ -18,16 +18,18 @@ public:
     static QString presence(const QString &busName, const QString &presenceKey);
     // Every client's presence, to follow.
     static QString allPresence();
-    // Where the receivers of commands that ask for it confirm that they took them: the
-    // uid of each, as the payload, to the sender's bus name.
-    static QString ack(const QString &senderName);
+    // Where a receiver that confirms what it does (RelaydMsgWorker::ConfirmsCommands)
+    // tells a command's sender that it has done the command: the uid, as the payload, under
+    // the sender's bus name and its own. A sender takes a confirmation only from the receiver
+    // it sent the command to.
+    static QString ack(const QString &senderName, const QString &confirmerName);
 
     // A client or object name makes one topic level: no '/', no wildcard, not empty.
     // Anything else could reach or read more than the one name meant.
     static bool isValidName(const QString &name);
 
-    // What travels on topic; name receives the receiver, object name, client id or sender,
-    // or for a presence <bus name>/<presence key>.
+    // What travels on topic; name receives the receiver, object name or client id, for a
+    // presence <bus name>/<presence key>, for a confirmation <sender>/<confirmer>.
     static Kind kindOf(const QString &topic, QString *name = nullptr);
 };
 

@@ -25,8 +25,9 @@ Q_SIGNALS:
     void checkPrinterSettings();
     void cashiersChanged();
     void print(const frprint::TextPrinterDocument &doc);
-    void printReceipt(const frprint::TextPrinterDocument &doc, const QString &receiptId);
-    void receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery);
+    void printReceipt(const frprint::TextPrinterDocument &doc, const QString &receiptId,
+                      quint64 copy, bool askConfirmation);
+    void receiptDelivered(const QString &receiptId, quint64 copy, bus::RelaydDelivery delivery);
     void testPrinter();
 
 protected:

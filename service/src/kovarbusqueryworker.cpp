@@ -68,6 +68,19 @@ void KovarBusQueryWorker::waitForBus()
     m_busPoll->start();
 }
 
+void KovarBusQueryWorker::waitLonger()
+{
+    if (!m_toldSlow) {
+        m_toldSlow = true;
+        qWarning() << "The bus is reachable but slow to answer: the service waits longer for its"
+                      " settings, up to"
+                   << SLOW_BUS_WAIT_MS / 1000 << "s each time";
+    }
+    m_loadWaitMs = qMin(m_loadWaitMs * 2, SLOW_BUS_WAIT_MS);
+    // Out of this call, so that a stop is taken between two tries.
+    QTimer::singleShot(0, this, &KovarBusQueryWorker::loadSharedObjects);
+}
+
 void KovarBusQueryWorker::pollBus()
 {
     const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
@@ -88,8 +101,8 @@ bus::RelaydQueryHandler::LoadStatus KovarBusQueryWorker::fetch(const QString &na
 {
     const QPointer<bus::RelaydQueryHandler> handler = queryHandler();
     bus::RelaydObject object;
-    const auto status
-            = handler ? handler->load(name, object) : bus::RelaydQueryHandler::LoadStatus::Failed;
+    const auto status = handler ? handler->load(name, object, m_loadWaitMs)
+                                : bus::RelaydQueryHandler::LoadStatus::Failed;
     if (status == bus::RelaydQueryHandler::LoadStatus::Found)
         storage().store(object);
     return status;
@@ -108,10 +121,15 @@ void KovarBusQueryWorker::loadSharedObjects()
         qWarning() << "START WITH DEFAULT SETTINGS";
         break;
     case bus::RelaydQueryHandler::LoadStatus::Failed:
-        // The bus went away during the read: defaults would hide the real settings.
-        waitForBus();
+        // Defaults would hide the real settings.
+        if (openHandler())
+            waitLonger();
+        else
+            waitForBus();
         return;
     }
+    if (m_toldSlow)
+        qInfo() << "The bus has answered: the service has its settings";
     fetch(frprint::TxtPrinterError::OBJECT_NAME);
     fetch(latin(core::VornTaxMap::OBJECT_NAME));
     cashiersChanged();
@@ -216,7 +234,7 @@ void KovarBusQueryWorker::print(const frprint::TextPrinterDocument &doc)
 }
 
 void KovarBusQueryWorker::printReceipt(const frprint::TextPrinterDocument &doc,
-                                       const QString &receiptId)
+                                       const QString &receiptId, quint64 copy, bool askConfirmation)
 {
     bus::RelaydCommand command = printServiceCommand(QStringLiteral("print"), doc.toMap());
     // Every copy under the receipt's own id, so that the print service prints one of
@@ -225,8 +243,8 @@ void KovarBusQueryWorker::printReceipt(const frprint::TextPrinterDocument &doc,
     // Its print blocks stay out of the logs; the server client logs its document number
     // and size.
     command.setIsLogged(false);
-    if (!openHandler() || !queryHandler()->deliverCommand(command))
-        Q_EMIT receiptDelivered(receiptId, bus::RelaydDelivery::NotDelivered);
+    if (!openHandler() || !queryHandler()->deliverCommand(command, copy, askConfirmation))
+        Q_EMIT receiptDelivered(receiptId, copy, bus::RelaydDelivery::NotDelivered);
 }
 
 void KovarBusQueryWorker::testPrinter()

@@ -25,15 +25,17 @@ public:
     // it says in the log that it still waits.
     static constexpr int BUS_POLL_MS = 250;
     static constexpr int BUS_WAIT_REPORT_MS = 60000;
+    // A bus that takes the connection but answers a load late is given longer, up to this.
+    static constexpr int SLOW_BUS_WAIT_MS = 32000;
 
     KovarBusQueryWorker();
 
 Q_SIGNALS:
     void settingsReady();
     void settingsLoaded();
-    // What became of the receipt that printReceipt was given under this id: Delivered
-    // once the print service has confirmed it took it.
-    void receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery);
+    // What became of the copy of a receipt that printReceipt was given under this id and
+    // copy number (bus::RelaydQueryHandler::commandDelivered).
+    void receiptDelivered(const QString &receiptId, quint64 copy, bus::RelaydDelivery delivery);
 
 public Q_SLOTS:
     bool doStart() override;
@@ -42,17 +44,21 @@ public Q_SLOTS:
     void checkPrinterSettings();
     void cashiersChanged();
     void print(const frprint::TextPrinterDocument &doc);
-    // A registered check's receipt, sent as a command with the receipt's id as its uid: it
-    // counts as printed only once the print service has confirmed that it took it; the
-    // broker's taking it, or keeping it for the print service's session, dies with the
-    // broker. Reported through receiptDelivered.
-    void printReceipt(const frprint::TextPrinterDocument &doc, const QString &receiptId);
+    // One copy of a registered check's receipt, sent as a command with the receipt's id as
+    // its uid, asking the print service to confirm it when askConfirmation. Reported
+    // through receiptDelivered.
+    void printReceipt(const frprint::TextPrinterDocument &doc, const QString &receiptId,
+                      quint64 copy, bool askConfirmation);
     void testPrinter();
 
 private:
     // Loads the shared objects, publishes the cashiers and emits both signals.
     void loadSharedObjects();
+    // The bus is not reachable: the load is tried again once it is.
     void waitForBus();
+    // The bus is there but did not answer in time: the load is tried again, with a
+    // longer wait.
+    void waitLonger();
     void pollBus();
     // Loads name from the bus into the storage when the bus holds it.
     bus::RelaydQueryHandler::LoadStatus fetch(const QString &name);
@@ -61,4 +67,6 @@ private:
 
     QTimer *m_busPoll = nullptr;
     QElapsedTimer m_lastWaitReport;
+    int m_loadWaitMs = bus::RelaydQueryHandler::LoadWaitMs;
+    bool m_toldSlow = false;
 };

@@ -72,13 +72,7 @@ void KovarCoreWorkersController::doKillThreads()
     m_serverExecutor->stop();
 }
 
-void KovarCoreWorkersController::receiptDelivered(const QString &receiptId,
-                                                  bus::RelaydDelivery delivery)
+ReceiptCourier *KovarCoreWorkersController::receiptCourier() const
 {
-    m_serverExecutor->receiptDelivered(receiptId, delivery);
-}
-
-void KovarCoreWorkersController::busClientArrived(const QString &busName)
-{
-    m_serverExecutor->busClientArrived(busName);
+    return m_serverExecutor->receiptCourier();
 }

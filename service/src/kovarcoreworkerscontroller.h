@@ -2,10 +2,10 @@
 
 #include "qtkit/abstractworkercontroller.h"
 #include "relayd/relaydcommand.h"
-#include "relayd/relayddelivery.h"
 #include "relayd/relaydobject.h"
 #include "slipprint/textprinterdocument.h"
 
+class ReceiptCourier;
 class TelvoServerExecutor;
 
 // What runs once the bus settings are there: the client of the remote fiscal server, in
@@ -19,19 +19,19 @@ class KovarCoreWorkersController : public qtkit::AbstractWorkerController
 public:
     explicit KovarCoreWorkersController(QObject *parent = nullptr);
 
+    // Carries the server client's receipts; it is to hear what the bus makes of them.
+    ReceiptCourier *receiptCourier() const;
+
 Q_SIGNALS:
     void checkPrinterSettings();
     void cashiersChanged();
     void sendDoc(const frprint::TextPrinterDocument &doc);
     // A registered check's receipt, to be reported on through receiptDelivered.
-    void printReceipt(const frprint::TextPrinterDocument &doc, const QString &receiptId);
+    void printReceipt(const frprint::TextPrinterDocument &doc, const QString &receiptId,
+                      quint64 copy, bool askConfirmation);
     void sendBusCommand(const bus::RelaydCommand &command);
     void testPrinter();
     void publisObject(const bus::RelaydObject &obj);
-
-public Q_SLOTS:
-    void receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery);
-    void busClientArrived(const QString &busName);
 
 protected:
     bool doStart() override;

@@ -4,6 +4,7 @@
 #include "kovarconfig.h"
 #include "kovarcoreworkerscontroller.h"
 #include "kovarversion.h"
+#include "srvapi/receiptcourier.h"
 
 #include "qtkit/termsignalwatcher.h"
 #include "qtsolutions/qtsinglecoreapplication.h"
@@ -76,10 +77,10 @@ void KovarRoot::settingsReady()
     connect(workers, &KovarCoreWorkersController::sendDoc, bus, &KovarBusController::print);
     connect(workers, &KovarCoreWorkersController::printReceipt, bus,
             &KovarBusController::printReceipt);
-    connect(bus, &KovarBusController::receiptDelivered, workers,
-            &KovarCoreWorkersController::receiptDelivered);
-    connect(bus, &KovarBusController::clientArrived, workers,
-            &KovarCoreWorkersController::busClientArrived);
+    ReceiptCourier *courier = workers->receiptCourier();
+    connect(bus, &KovarBusController::receiptDelivered, courier, &ReceiptCourier::receiptDelivered);
+    connect(bus, &KovarBusController::clientArrived, courier, &ReceiptCourier::busClientArrived);
+    connect(bus, &KovarBusController::presenceChanged, courier, &ReceiptCourier::presenceChanged);
     connect(workers, &KovarCoreWorkersController::testPrinter, bus,
             &KovarBusController::testPrinter);
     connect(workers, &KovarCoreWorkersController::cashiersChanged, bus,

@@ -294,7 +294,8 @@ void TestE2eCheck::sellAndFollow(RegisterClient &client, const QString &buyer)
     QVERIFY(QFile::exists(m_road.printService->receiptFiles().constLast()));
     // Opening and closing the check each asked the print service whether it can print.
     QVERIFY(m_road.printService->printerChecks() >= printerChecksBefore + 2);
-    QVERIFY(m_road.pendingChecks().isEmpty());
+    // Gone from the disk once the print service's confirmation has reached kovar.
+    QTRY_VERIFY_WITH_TIMEOUT(m_road.pendingChecks().isEmpty(), 30000);
 }
 
 QTEST_GUILESS_MAIN(TestE2eCheck)

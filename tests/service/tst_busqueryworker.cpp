@@ -272,7 +272,8 @@ void TestBusQueryWorker::printerReconciliation()
 
 void TestBusQueryWorker::commandsToThePrintService()
 {
-    RecordingReceiver printService(frprint::PrintServiceSettings::SERVICE_BUSNAME);
+    RecordingReceiver printService(frprint::PrintServiceSettings::SERVICE_BUSNAME,
+                                   bus::RelaydMsgWorker::ConfirmsCommands);
     QVERIFY(printService.open());
     QTRY_VERIFY(printService.isSubscribed());
     QVERIFY(m_worker->doStart());
@@ -289,7 +290,7 @@ void TestBusQueryWorker::commandsToThePrintService()
     QSignalSpy delivered(m_worker.data(), &KovarBusQueryWorker::receiptDelivered);
     LogCapture log;
     m_worker->print(doc);
-    m_worker->printReceipt(receipt, QStringLiteral("receipt-1"));
+    m_worker->printReceipt(receipt, QStringLiteral("receipt-1"), 1, true);
     m_worker->testPrinter();
     const QList<bus::RelaydCommand> &received = printService.commands;
     QTRY_COMPARE(received.size(), 3);
@@ -301,10 +302,13 @@ void TestBusQueryWorker::commandsToThePrintService()
     QCOMPARE(received.at(1).params(), receipt.toMap());
     // Under the receipt's own id, whichever copy reaches the print service.
     QCOMPARE(received.at(1).uid(), QStringLiteral("receipt-1"));
-    // Delivered once the print service confirmed it took it.
-    QTRY_COMPARE(delivered.count(), 1);
-    QCOMPARE(delivered.at(0), (QVariantList {QStringLiteral("receipt-1"),
-                                             QVariant::fromValue(bus::RelaydDelivery::Delivered)}));
+    // Routed, and confirmed by the print service once it has it; the copy is named.
+    QTRY_COMPARE(delivered.count(), 2);
+    QCOMPARE(delivered.at(0), (QVariantList {QStringLiteral("receipt-1"), quint64(1),
+                                             QVariant::fromValue(bus::RelaydDelivery::Routed)}));
+    QCOMPARE(delivered.at(1), (QVariantList {QStringLiteral("receipt-1"), quint64(1),
+                                             QVariant::fromValue(bus::RelaydDelivery::Confirmed)}));
+    QVERIFY(received.at(1).needAck());
     // A receipt's print blocks stay out of the logs; its document number and size are
     // logged where it is made.
     QVERIFY(!received.at(1).isLogged());
@@ -324,21 +328,23 @@ void TestBusQueryWorker::commandsToThePrintService()
     QVERIFY(probe.open());
     QList<bus::RelaydDelivery> probed;
     connect(&probe, &bus::RelaydQueryHandler::commandDelivered, this,
-            [&probed](const QString &, bus::RelaydDelivery delivery) { probed << delivery; });
+            [&probed](const QString &, quint64, bus::RelaydDelivery delivery) {
+                probed << delivery;
+            });
     QTRY_VERIFY([&] {
         bus::RelaydCommand command;
         command.setName(QStringLiteral("probe"));
         command.setSender(QStringLiteral("prober"));
         command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
         command.genUid();
-        return probe.deliverCommand(command)
+        return probe.deliverCommand(command, 1, false)
                && QTest::qWaitFor([&probed] { return !probed.isEmpty(); }, 200)
                && probed.takeLast() == bus::RelaydDelivery::NoReceiver;
     }());
-    m_worker->printReceipt(receipt, QStringLiteral("receipt-2"));
-    QTRY_COMPARE(delivered.count(), 2);
-    QCOMPARE(delivered.at(1),
-             (QVariantList {QStringLiteral("receipt-2"),
+    m_worker->printReceipt(receipt, QStringLiteral("receipt-2"), 4, false);
+    QTRY_COMPARE(delivered.count(), 3);
+    QCOMPARE(delivered.at(2),
+             (QVariantList {QStringLiteral("receipt-2"), quint64(4),
                             QVariant::fromValue(bus::RelaydDelivery::NoReceiver)}));
 }
 

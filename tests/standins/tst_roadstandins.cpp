@@ -134,13 +134,14 @@ bool sendToPrint(const frprint::TextPrinterDocument &document)
     command.setReciever(frprint::PrintServiceSettings::SERVICE_BUSNAME);
     command.setDateTime(QDateTime::currentDateTime());
     command.genUid();
-    bool delivered = false;
+    bool confirmed = false;
     QObject::connect(&handler, &bus::RelaydQueryHandler::commandDelivered, &handler,
-                     [&delivered](const QString &, bus::RelaydDelivery delivery) {
-                         delivered = delivery == bus::RelaydDelivery::Delivered;
+                     [&confirmed](const QString &, quint64, bus::RelaydDelivery delivery) {
+                         confirmed = confirmed || delivery == bus::RelaydDelivery::Confirmed;
                      });
-    // The print service confirms what it took.
-    return handler.deliverCommand(command) && QTest::qWaitFor([&delivered] { return delivered; });
+    // The print service confirms what it printed.
+    return handler.deliverCommand(command, 1, true)
+           && QTest::qWaitFor([&confirmed] { return confirmed; });
 }
 
 bool hasInk(const QImage &image)

@@ -9,16 +9,17 @@
 const QString PrintServiceMsgWorker::CHECK_ANSWER_NAME = QStringLiteral("printerState");
 
 PrintServiceMsgWorker::PrintServiceMsgWorker(const QString &clientName)
-    : bus::RelaydMsgWorker(clientName, ProcessCommands | PersistentSession)
+    : bus::RelaydMsgWorker(clientName, ProcessCommands | PersistentSession | ConfirmsCommands)
     , m_printerError(frprint::TxtPrinterError().toMap())
 { }
 
 void PrintServiceMsgWorker::doProcessCommand(const bus::RelaydCommand &command)
 {
     if (command.name() == QLatin1String("print")) {
-        Q_EMIT documentReceived(command.params());
+        Q_EMIT documentReceived(command);
     } else if (command.name() == QLatin1String("test")) {
         Q_EMIT printTestReceived();
+        commandDone(command);
     } else if (command.name() == QLatin1String("testCmd")) {
         bus::RelaydCommand answer;
         answer.setName(CHECK_ANSWER_NAME);
@@ -30,6 +31,7 @@ void PrintServiceMsgWorker::doProcessCommand(const bus::RelaydCommand &command)
         answer.genUid();
         Q_EMIT sendCommand(answer);
         Q_EMIT printerChecked();
+        commandDone(command);
     } else {
         bus::RelaydMsgWorker::doProcessCommand(command);
     }

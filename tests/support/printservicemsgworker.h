@@ -7,9 +7,10 @@
 // The print service's side of the bus: answers the printer check "testCmd" with the
 // printer's state, takes documents ("print") and print tests ("test") and reports
 // them to its controller, and hands on its settings object whenever it changes. Runs
-// in the bus library's worker thread. Like the real print service, it keeps a persistent session
-// under a stable client id, so that receipts sent while it reconnects (after its own restart or the
-// broker's) still reach it.
+// in the bus library's worker thread. It keeps a persistent session under a stable client
+// id, so that what is sent to it while its connection is down (a hang, a crash, the
+// broker's restart) still reaches it, and confirms a document that asks for it once its
+// controller has printed it (commandDone), never before.
 class PrintServiceMsgWorker : public bus::RelaydMsgWorker
 {
     Q_OBJECT
@@ -26,7 +27,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void sendCommand(const bus::RelaydCommand &command);
-    void documentReceived(const QVariantMap &document);
+    // The command's parameters are the document.
+    void documentReceived(const bus::RelaydCommand &command);
     void printTestReceived();
     void printerChecked();
     void settingsReceived(const QVariantMap &settings);

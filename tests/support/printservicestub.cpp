@@ -69,6 +69,10 @@ void PrintServiceStub::connectMsgWorker(bus::RelaydMsgWorker *worker)
             Qt::QueuedConnection);
     connect(printService, &PrintServiceMsgWorker::documentReceived, this, &PrintServiceStub::print,
             Qt::QueuedConnection);
+    connect(this, &PrintServiceStub::commandDone, printService, &PrintServiceMsgWorker::commandDone,
+            Qt::QueuedConnection);
+    connect(this, &PrintServiceStub::commandFailed, printService,
+            &PrintServiceMsgWorker::commandFailed, Qt::QueuedConnection);
     connect(printService, &PrintServiceMsgWorker::settingsReceived, this,
             &PrintServiceStub::takeSettings, Qt::QueuedConnection);
     connect(
@@ -87,18 +91,20 @@ void PrintServiceStub::connectQueryWorker(bus::RelaydQueryWorker *worker)
     }
 }
 
-void PrintServiceStub::print(const QVariantMap &map)
+void PrintServiceStub::print(const bus::RelaydCommand &command)
 {
     frprint::TextPrinterDocument document;
-    document.setMap(map);
-    m_documents << document;
+    document.setMap(command.params());
     const QString file = m_folder.nextFile(QStringLiteral("txt"));
     QString error;
     if (!ReceiptFolder::write(file, receiptText(document).toUtf8(), &error)) {
         qWarning().noquote() << "Cannot write the receipt" << file << error;
+        Q_EMIT commandFailed(command);
         return;
     }
+    m_documents << document;
     m_files << file;
+    Q_EMIT commandDone(command);
     Q_EMIT documentPrinted(file);
     if (drawsImages())
         drawImage(document);

@@ -21,7 +21,9 @@ class RelaydQueryWorker;
 // whole road on one machine. It answers the printer check "testCmd" with the printer
 // state it publishes as the printer-error object, and writes every document it gets
 // with "print" into the receipt folder as text a person can read, one file each
-// (receipt-0001.txt, ...; see ReceiptFolder), written whole or not at all. While its
+// (receipt-0001.txt, ...; see ReceiptFolder), written whole or not at all. A document
+// whose sender asks for it is confirmed once its file is written; one that could not be
+// written is not, and is printed when it comes again. While its
 // settings object names the receipt-image printer kind (by its model or, when kovar gives
 // none, by that printer's port "png"), it also draws each receipt as a
 // picture of the same number (receipt-0001.png) and announces the picture's path on the
@@ -68,8 +70,13 @@ protected:
     void connectMsgWorker(bus::RelaydMsgWorker *worker) override;
     void connectQueryWorker(bus::RelaydQueryWorker *worker) override;
 
+Q_SIGNALS:
+    // For the message worker: the print command is done, or failed.
+    void commandDone(const bus::RelaydCommand &command);
+    void commandFailed(const bus::RelaydCommand &command);
+
 private:
-    void print(const QVariantMap &map);
+    void print(const bus::RelaydCommand &command);
     bool drawsImages() const;
     void drawImage(const frprint::TextPrinterDocument &document);
     void takeSettings(const QVariantMap &map);

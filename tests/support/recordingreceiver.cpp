@@ -41,7 +41,30 @@ bool RecordingReceiver::hasTaken(const QString &uid) const
            == 1;
 }
 
+void RecordingReceiver::finish(const QString &uid)
+{
+    if (const bus::RelaydCommand *command = lastTaken(uid))
+        commandDone(*command);
+}
+
+void RecordingReceiver::fail(const QString &uid)
+{
+    if (const bus::RelaydCommand *command = lastTaken(uid))
+        commandFailed(*command);
+}
+
+const bus::RelaydCommand *RecordingReceiver::lastTaken(const QString &uid) const
+{
+    const auto found = std::find_if(
+            commands.crbegin(), commands.crend(),
+            [&uid](const bus::RelaydCommand &command) { return command.uid() == uid; });
+    return found != commands.crend() ? &*found : nullptr;
+}
+
 void RecordingReceiver::doProcessCommand(const bus::RelaydCommand &command)
 {
     commands << command;
+    Q_EMIT commandTaken(command);
+    if (!holdsCommands)
+        commandDone(command);
 }

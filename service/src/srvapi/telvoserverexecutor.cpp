@@ -4,6 +4,7 @@
 #include "fscbussettings.h"
 #include "srvapi/checkreceipt.h"
 #include "srvapi/owedreceipts.h"
+#include "srvapi/receiptcourier.h"
 #include "srvapi/replybody.h"
 #include "srvapi/serveraccessmanager.h"
 #include "srvapi/serverreturnwatch.h"
@@ -226,14 +227,13 @@ const QString TelvoServerExecutor::CHECK_PATH = QStringLiteral("/fiscalCheck.jso
 TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
     : QObject(parent)
     , m_testTimer(new QTimer(this))
-    , m_receiptTimer(new QTimer(this))
     , m_resendTimer(new QTimer(this))
     , m_returnWatch(new ServerReturnWatch(this))
+    , m_courier(new ReceiptCourier(&m_spool, this))
 {
     m_testTimer->setSingleShot(true);
     connect(m_testTimer, &QTimer::timeout, this, &TelvoServerExecutor::test);
-    m_receiptTimer->setSingleShot(true);
-    connect(m_receiptTimer, &QTimer::timeout, this, &TelvoServerExecutor::receiptWaitOver);
+    connect(m_courier, &ReceiptCourier::print, this, &TelvoServerExecutor::print);
     m_resendTimer->setSingleShot(true);
     connect(m_resendTimer, &QTimer::timeout, this, &TelvoServerExecutor::sendPending);
     connect(m_returnWatch, &ServerReturnWatch::returned, this, &TelvoServerExecutor::resendNow);
@@ -247,7 +247,7 @@ TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
         // Its receipt comes before any the register prints again.
         OwedReceipts::add(entry.sessionId);
         if (entry.registered)
-            m_receipts.append(Receipt({entry, check}));
+            m_registered.append({entry, check});
         else
             m_queue.append({entry, check});
     }
@@ -255,8 +255,8 @@ TelvoServerExecutor::TelvoServerExecutor(QObject *parent)
         qWarning() << m_queue.size()
                    << "closed checks from an earlier run wait for the remote fiscal server";
     }
-    if (!m_receipts.isEmpty()) {
-        qWarning() << m_receipts.size()
+    if (!m_registered.isEmpty()) {
+        qWarning() << m_registered.size()
                    << "registered checks from an earlier run wait for their receipts";
     }
 }
@@ -271,9 +271,14 @@ void TelvoServerExecutor::stop()
 {
     m_stopping = true;
     m_testTimer->stop();
-    m_receiptTimer->stop();
     m_resendTimer->stop();
     m_returnWatch->stop();
+    m_courier->stop();
+}
+
+int TelvoServerExecutor::undeliveredReceipts() const
+{
+    return m_registered.size() + m_courier->count();
 }
 
 QString TelvoServerExecutor::regNumber() const
@@ -291,64 +296,6 @@ void TelvoServerExecutor::registreCheck(const fiscal::PBaseCheck &check,
         return;
     m_queue.append({entry, check});
     sendPending();
-}
-
-void TelvoServerExecutor::receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery)
-{
-    QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
-    // Reports of an earlier copy of the head's receipt count too: every copy goes under the
-    // same id, and the print service takes one of them.
-    if (m_receipts.isEmpty() || m_receipts.first().pending.entry.sessionId != receiptId)
-        return;
-    Receipt &receipt = m_receipts.first();
-    switch (delivery) {
-    case bus::RelaydDelivery::Delivered:
-        m_receiptTimer->stop();
-        // Kept before it is settled: "print last check" prints it as soon as none is owed.
-        m_lastReceipt.keep(receipt.document);
-        OwedReceipts::settle(receiptId);
-        m_spool.remove(receipt.pending.entry);
-        m_receipts.removeFirst();
-        sendReceipts();
-        return;
-    case bus::RelaydDelivery::NoReceiver:
-        if (!receipt.inFlight)
-            return;
-        receipt.inFlight = false;
-        tell(receipt, WaitCause::NoPrintService);
-        // The print service may have come between the send and the broker's report: its
-        // news and the report travel apart.
-        if (receipt.arrivalsAtSend != m_printServiceArrivals)
-            sendReceipts();
-        else
-            m_receiptTimer->start(ServerTimings::current().receiptConfirmMs);
-        return;
-    case bus::RelaydDelivery::NotDelivered:
-        if (!receipt.inFlight)
-            return;
-        receipt.inFlight = false;
-        tell(receipt, WaitCause::NoBus);
-        m_receiptTimer->start(ServerTimings::current().receiptRetryMs);
-        return;
-    }
-}
-
-void TelvoServerExecutor::busClientArrived(const QString &busName)
-{
-    QTKIT_ASSERT(QThread::currentThread() == thread(), { return; });
-    if (busName != frprint::PrintServiceSettings::SERVICE_BUSNAME)
-        return;
-    ++m_printServiceArrivals;
-    if (m_stopping || m_receipts.isEmpty())
-        return;
-    // Also a receipt on its way: the print service may have come back without the
-    // session in which the broker kept it. A copy it has already is dropped there.
-    const Receipt &receipt = m_receipts.first();
-    if (receipt.told != WaitCause::None) {
-        qInfo().noquote() << "The print service is on the bus: the receipt of the registered"
-                          << "check" << receipt.pending.entry.sessionId << "goes again";
-    }
-    resendReceipt();
 }
 
 void TelvoServerExecutor::test()
@@ -374,7 +321,14 @@ void TelvoServerExecutor::test()
             // Checks of an earlier run, or of a moment ago, that have not been tried yet.
             resendLater(!m_serverAnswered);
     }
-    sendReceipts();
+    if (!m_statusRead) {
+        // With the registration data read, or none when it could not be.
+        m_statusRead = true;
+        const QList<PendingCheck> registered = m_registered;
+        m_registered.clear();
+        for (const PendingCheck &pending : registered)
+            handOverReceipt(pending);
+    }
     runDeferred();
 }
 
@@ -623,8 +577,10 @@ TelvoServerExecutor::Verdict TelvoServerExecutor::registerPending(PendingCheck &
         // Kept until the receipt is delivered, so that a failing bus or a stop
         // between here and the printer loses no receipt.
         m_spool.setRegistered(pending.entry, post.answer.json);
-        m_receipts.append(Receipt(pending));
-        sendReceipts();
+        if (m_statusRead)
+            handOverReceipt(pending);
+        else
+            m_registered.append(pending);
         return verdict;
     }
     const CheckSpool::Answer &answer = post.answer;
@@ -687,86 +643,18 @@ void TelvoServerExecutor::resendNow()
     runDeferred();
 }
 
-void TelvoServerExecutor::sendReceipts()
+void TelvoServerExecutor::handOverReceipt(const PendingCheck &pending)
 {
-    // One at a time, in the order of registration: the bus waits for the broker's
-    // acknowledgement of each, and a stop never has more than one to wait for.
-    while (!m_stopping && !m_receipts.isEmpty() && !m_receipts.first().inFlight) {
-        Receipt &receipt = m_receipts.first();
-        const PendingCheck &pending = receipt.pending;
-        if (!pending.check) {
-            qCritical().noquote() << "The check" << pending.entry.sessionId
-                                  << "is registered, but its receipt cannot be made";
-            m_spool.remove(pending.entry);
-            OwedReceipts::settle(pending.entry.sessionId);
-            m_receipts.removeFirst();
-            continue;
-        }
-        receipt.inFlight = true;
-        receipt.arrivalsAtSend = m_printServiceArrivals;
-        // Until the print service confirms it; a report that it is not on its way comes
-        // sooner.
-        m_receiptTimer->start(ServerTimings::current().receiptConfirmMs);
-        if (receipt.document.blocks().isEmpty()) {
-            receipt.document = registeredCheckReceipt(*pending.check, pending.entry.answer,
-                                                      m_fullState.regData(), pending.entry.bso);
-            // Its print blocks, ten kilobytes of them, tell a reader of the log nothing;
-            // the bus leaves them out of its own line.
-            qInfo().noquote() << "Receipt of document" << registeredDocNumber(pending.entry.answer)
-                              << "for the check" << pending.entry.sessionId
-                              << "goes to the print service:"
-                              << qtkit::JsonText::compact(receipt.document.toMap()).size()
-                              << "bytes";
-        }
-        // Under the check's session id, also after a restart: the print service takes
-        // each receipt once however often it comes.
-        Q_EMIT print(receipt.document, pending.entry.sessionId);
-    }
-}
-
-void TelvoServerExecutor::resendReceipt()
-{
-    if (m_stopping || m_receipts.isEmpty())
-        return;
-    m_receipts.first().inFlight = false;
-    sendReceipts();
-}
-
-void TelvoServerExecutor::receiptWaitOver()
-{
-    if (m_stopping || m_receipts.isEmpty())
-        return;
-    // Sent and neither confirmed nor reported on within the wait: the print service is
-    // away, or hangs, and the broker keeps it for its session, which its death would lose.
-    if (m_receipts.first().inFlight)
-        tell(m_receipts.first(), WaitCause::Unconfirmed);
-    resendReceipt();
-}
-
-void TelvoServerExecutor::tell(Receipt &receipt, WaitCause cause)
-{
-    if (receipt.told == cause)
-        return;
-    receipt.told = cause;
-    const QString id = receipt.pending.entry.sessionId;
-    switch (cause) {
-    case WaitCause::None:
-        return;
-    case WaitCause::NoBus:
-        qWarning().noquote() << "The receipt of the registered check" << id
-                             << "did not reach the bus; it goes again once the bus takes it";
-        return;
-    case WaitCause::NoPrintService:
-        qWarning().noquote() << "The receipt of the registered check" << id
-                             << "reached no print service: the broker has no session of it;"
-                                " the receipt goes again when the print service is on the bus";
-        return;
-    case WaitCause::Unconfirmed:
-        qWarning().noquote() << "The print service has not confirmed the receipt of the"
-                                " registered check"
-                             << id << "yet: it goes again until the print service takes it";
+    if (!pending.check) {
+        qCritical().noquote() << "The check" << pending.entry.sessionId
+                              << "is registered, but its receipt cannot be made";
+        m_spool.remove(pending.entry);
+        OwedReceipts::settle(pending.entry.sessionId);
         return;
     }
+    m_courier->deliver(pending.entry,
+                       registeredCheckReceipt(*pending.check, pending.entry.answer,
+                                              m_fullState.regData(), pending.entry.bso));
 }
 
 bool TelvoServerExecutor::waitFor(QNetworkReply *reply, int msecs)

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "frtasks/fscfullstate.h"
-#include "relayd/relayddelivery.h"
 #include "slipprint/textprinterdocument.h"
 #include "srvapi/checkspool.h"
-#include "srvapi/lastreceipt.h"
 #include "taxpapers/basecheck.h"
 
 #include <QList>
@@ -17,6 +15,7 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 class QTimer;
+class ReceiptCourier;
 class ServerReturnWatch;
 class QUrl;
 
@@ -34,13 +33,9 @@ class RelaydObject;
 // down without one is set aside after REFUSAL_LIMIT tries, so that it never holds up the
 // sales behind it; a check that got no answer at all is sent again after a back-off,
 // and at once when the server is seen back (ServerReturnWatch). A registered check's
-// receipt goes out through print, always under the check's session id, and is sent again
-// until the print service confirms that it took it: the broker's word alone is no
-// delivery, since what it keeps for an absent print service dies with it. A receipt goes
-// again as soon as the print service comes onto the bus, when the bus did not take it,
-// and when it stays unconfirmed; the print service takes one copy of each. Only then does
-// the check leave the disk, and the receipt is kept as the last one (LastReceipt) for the
-// register's "print last check".
+// receipt, made from the server's answer, goes to the print service through the receipt
+// courier (ReceiptCourier), which keeps it owed, and the check on disk, until the print
+// service has it; receipts of an earlier run go once the server's status has been read.
 //
 // The server is reached at the local endpoint or the global one of the bus settings.
 // Requests wait in local event loops, so the main thread keeps serving its events;
@@ -77,8 +72,10 @@ public:
     FscFullState fullState() const { return m_fullState; }
     // Closed checks still waiting for the server's final answer.
     int pendingChecks() const { return m_queue.size(); }
-    // Registered checks whose receipts the bus has not delivered yet, oldest first.
-    int undeliveredReceipts() const { return m_receipts.size(); }
+    // Registered checks whose receipts the print service does not have yet.
+    int undeliveredReceipts() const;
+    // Reports to it what the bus makes of the receipts it has print sent.
+    ReceiptCourier *receiptCourier() const { return m_courier; }
 
     // The service is stopping: nothing new goes to the server or to the printer. What
     // is not finished stays on disk for the next start.
@@ -95,15 +92,12 @@ public Q_SLOTS:
     virtual void registreCheck(const fiscal::PBaseCheck &check, const CheckSpool::Entry &entry);
     // Reads the cashbox status and schedules the next read.
     virtual void test();
-    // What the bus made of the receipt that print handed on under this id.
-    void receiptDelivered(const QString &receiptId, bus::RelaydDelivery delivery);
-    // A client has come onto the bus; when it is the print service, the receipt that
-    // waits for it goes again at once.
-    void busClientArrived(const QString &busName);
 
 Q_SIGNALS:
-    // A registered check's receipt; receiptDelivered is to tell what became of it.
-    void print(const frprint::TextPrinterDocument &doc, const QString &receiptId);
+    // One copy of a registered check's receipt (ReceiptCourier::print); the receipt
+    // courier is to hear what became of it.
+    void print(const frprint::TextPrinterDocument &doc, const QString &receiptId, quint64 copy,
+               bool askConfirmation);
     void publishObject(const bus::RelaydObject &obj);
 
 private:
@@ -129,25 +123,6 @@ private:
         CheckSpool::Entry entry;
         fiscal::PBaseCheck check;
     };
-    // Why a receipt waits, as the log tells it once for each receipt and cause.
-    enum class WaitCause { None, NoBus, NoPrintService, Unconfirmed };
-    struct Receipt
-    {
-        explicit Receipt(const PendingCheck &check)
-            : pending(check)
-        { }
-
-        PendingCheck pending;
-        // Handed to the bus, neither confirmed nor reported on yet.
-        bool inFlight = false;
-        // What the log has said of its wait.
-        WaitCause told = WaitCause::None;
-        // The print service's arrivals on the bus (m_printServiceArrivals) when it was
-        // handed to the bus last.
-        quint64 arrivalsAtSend = 0;
-        // As it was handed to the bus; made at its first send.
-        frprint::TextPrinterDocument document;
-    };
 
     QPointer<QNetworkAccessManager> networkManager();
     QUrl buildUrl(const QString &path, bool local) const;
@@ -168,14 +143,8 @@ private:
     // back when it is to be watched for.
     void resendLater(bool watchForTheServer);
     void resendNow();
-    // Hands the oldest receipt to the bus, unless it is on its way already.
-    void sendReceipts();
-    // Hands the oldest receipt to the bus again, on its way or not.
-    void resendReceipt();
-    // The receipt timer has run out: the oldest receipt goes again.
-    void receiptWaitOver();
-    // Logs why the receipt waits, unless the log has said so last.
-    static void tell(Receipt &receipt, WaitCause cause);
+    // The receipt of a registered check goes to the print service, after those before it.
+    void handOverReceipt(const PendingCheck &pending);
 
     // Notes that the server answered the request, be it with an error.
     void noteAnswer(QNetworkReply *reply);
@@ -192,7 +161,6 @@ private:
     QPointer<QNetworkAccessManager> m_manager;
     quint8 m_endpoint = 0;
     QTimer *m_testTimer;
-    QTimer *m_receiptTimer;
     QTimer *m_resendTimer;
     ServerReturnWatch *m_returnWatch;
     // The last back-off wait; 0 when the head has not failed yet.
@@ -203,12 +171,12 @@ private:
     QList<QSslCertificate> m_caCertificates;
 
     CheckSpool m_spool;
-    LastReceipt m_lastReceipt;
+    ReceiptCourier *m_courier;
     QList<PendingCheck> m_queue;
-    QList<Receipt> m_receipts;
-    // How often the print service has come onto the bus: a receipt the broker routed to
-    // nobody goes again at once when it came after the receipt was sent.
-    quint64 m_printServiceArrivals = 0;
+    // Registered checks of an earlier run, until the server's status is read: their
+    // receipts are made with its registration data.
+    QList<PendingCheck> m_registered;
+    bool m_statusRead = false;
     bool m_busy = false;
     bool m_stopping = false;
     bool m_testDue = false;

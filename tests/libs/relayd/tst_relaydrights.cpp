@@ -10,14 +10,13 @@
 #include "relayd/relaydqueryhandler.h"
 #include "relayd/relaydtopic.h"
 #include "relayd/sharedobjectsstorage.h"
+#include "support/baremqttclient.h"
 #include "support/environmentoverride.h"
 #include "support/privateetcprocess.h"
 #include "support/recordingreceiver.h"
 
-#include <QDeadlineTimer>
 #include <QtTest>
 
-#include <mosquitto.h>
 #include <mqtt_protocol.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -45,138 +44,17 @@ RelaydCommand receipt(const QString &sender)
     return command;
 }
 
-// A bare MQTT 5 client of an account the broker knows, as its owner could run one with
-// whatever client id it likes: it says what the broker answered to each thing it tried.
-class Stranger
-{
-public:
-    explicit Stranger(const QString &accountFile)
-    {
-        QFile file(accountFile);
-        if (file.open(QIODevice::ReadOnly)) {
-            for (const QByteArray &line : file.readAll().split('\n')) {
-                if (line.startsWith("user="))
-                    m_user = line.mid(5);
-                else if (line.startsWith("password="))
-                    m_password = line.mid(9);
-            }
-        }
-    }
-    ~Stranger() { disconnect(); }
-
-    // Logs in under the client id, asking for the session the broker keeps under it; true
-    // when the broker let it in.
-    bool connect(const QString &clientId)
-    {
-        disconnect();
-        m_clientId = clientId;
-        m_client = mosquitto_new(clientId.toUtf8().constData(), false, this);
-        mosquitto_int_option(m_client, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
-        mosquitto_connect_v5_callback_set(m_client, &Stranger::onConnect);
-        mosquitto_message_v5_callback_set(m_client, &Stranger::onMessage);
-        mosquitto_publish_v5_callback_set(m_client, &Stranger::onPublish);
-        mosquitto_username_pw_set(m_client, m_user.constData(), m_password.constData());
-        mosquitto_property *properties = nullptr;
-        mosquitto_property_add_int32(&properties, MQTT_PROP_SESSION_EXPIRY_INTERVAL, 3600);
-        const bus::RelaydAddress address = bus::RelaydAddress::fromEnvironment();
-        m_connack = -1;
-        const int result
-                = mosquitto_connect_bind_v5(m_client, QFile::encodeName(address.host()).constData(),
-                                            address.port(), 10, nullptr, properties);
-        mosquitto_property_free_all(&properties);
-        return result == MOSQ_ERR_SUCCESS && serveUntil([this] { return m_connack >= 0; })
-               && m_connack == 0;
-    }
-    // The broker handed it a session it kept under that id.
-    bool tookASession() const { return m_sessionPresent; }
-
-    bool subscribe(const QString &topic)
-    {
-        return mosquitto_subscribe(m_client, nullptr, topic.toUtf8().constData(), 1)
-               == MOSQ_ERR_SUCCESS;
-    }
-    // The broker's reason code for the message: 0 when it took it.
-    int publish(const QString &topic, const QByteArray &payload, bool retain = false)
-    {
-        int messageId = 0;
-        if (mosquitto_publish(m_client, &messageId, topic.toUtf8().constData(), payload.size(),
-                              payload.constData(), 1, retain)
-            != MOSQ_ERR_SUCCESS)
-            return -1;
-        return serveUntil([this, messageId] { return m_acknowledged.contains(messageId); })
-                       ? m_acknowledged.value(messageId)
-                       : -1;
-    }
-    // Everything the broker had for it has come: a marker on its own corner has come back.
-    bool sync()
-    {
-        const QString topic = bus::RelaydTopic::sync(m_clientId);
-        const QByteArray marker = QByteArray::number(++m_markers);
-        return subscribe(topic) && publish(topic, marker) == 0
-               && serveUntil([this, topic] { return m_topics.contains(topic); });
-    }
-    QStringList topicsSeen() const { return m_topics; }
-
-private:
-    void disconnect()
-    {
-        if (!m_client)
-            return;
-        mosquitto_disconnect(m_client);
-        mosquitto_destroy(m_client);
-        m_client = nullptr;
-    }
-
-    static void onConnect(mosquitto *, void *self, int result, int flags,
-                          const mosquitto_property *)
-    {
-        auto *stranger = static_cast<Stranger *>(self);
-        stranger->m_connack = result;
-        stranger->m_sessionPresent = (flags & 1) != 0;
-    }
-    static void onMessage(mosquitto *, void *self, const mosquitto_message *message,
-                          const mosquitto_property *)
-    {
-        static_cast<Stranger *>(self)->m_topics.append(QString::fromUtf8(message->topic));
-    }
-    static void onPublish(mosquitto *, void *self, int messageId, int reasonCode,
-                          const mosquitto_property *)
-    {
-        static_cast<Stranger *>(self)->m_acknowledged.insert(messageId, reasonCode);
-    }
-
-    bool serveUntil(const std::function<bool()> &done)
-    {
-        const QDeadlineTimer deadline(BusWaitMs);
-        while (!done() && !deadline.hasExpired()) {
-            if (mosquitto_loop(m_client, 100, 1) != MOSQ_ERR_SUCCESS)
-                break;
-        }
-        return done();
-    }
-
-    QByteArray m_user;
-    QByteArray m_password;
-    QString m_clientId;
-    mosquitto *m_client = nullptr;
-    int m_connack = -1;
-    bool m_sessionPresent = false;
-    int m_markers = 0;
-    QHash<int, int> m_acknowledged;
-    QStringList m_topics;
-};
-
 // What became of the commands a handler delivered.
 struct Deliveries
 {
     explicit Deliveries(bus::RelaydQueryHandler &handler)
     {
         QObject::connect(&handler, &bus::RelaydQueryHandler::commandDelivered, &handler,
-                         [this](const QString &uid, bus::RelaydDelivery delivery) {
-                             reports.insert(uid, delivery);
+                         [this](const QString &uid, quint64, bus::RelaydDelivery delivery) {
+                             reports[uid] << delivery;
                          });
     }
-    QHash<QString, bus::RelaydDelivery> reports;
+    QHash<QString, QList<bus::RelaydDelivery>> reports;
 };
 
 } // namespace
@@ -268,12 +146,12 @@ void TestRelaydRights::desktopAccountDoesWhatVentrixDoes()
 
 // It cannot read the print service's receipts, confirm one in the print service's name,
 // announce itself as the print service, take the print service's session or throw it off
-// the bus: every receipt reaches the print service once, and counts as delivered only
-// then.
+// the bus: every receipt reaches the print service once, and is confirmed only by it.
 void TestRelaydRights::desktopAccountCannotTakeAReceipt()
 {
     EnvironmentOverride environment;
     environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(accountFile(DesktopUser)));
+    // A print service that keeps its session when it leaves.
     auto printService = std::make_unique<RecordingReceiver>(
             PrintService, bus::RelaydMsgWorker::PersistentSession);
     QVERIFY(printService->open());
@@ -283,25 +161,26 @@ void TestRelaydRights::desktopAccountCannotTakeAReceipt()
     Deliveries deliveries(kovar);
     QVERIFY(kovar.open());
 
-    Stranger stranger(accountFile(FurtherUser));
-    QVERIFY(stranger.connect(QStringLiteral("stranger")));
+    BareMqttClient stranger(accountFile(FurtherUser));
+    QCOMPARE(stranger.connect(QStringLiteral("stranger"), true), 0);
     QVERIFY(stranger.subscribe(QStringLiteral("relayd/#")));
     QVERIFY(stranger.sync());
 
     const RelaydCommand first = receipt(QStringLiteral("zunder"));
-    QVERIFY(kovar.deliverCommand(first));
-    QTRY_COMPARE_WITH_TIMEOUT(
-            deliveries.reports.value(first.uid(), bus::RelaydDelivery::NotDelivered),
-            bus::RelaydDelivery::Delivered, BusWaitMs);
+    QVERIFY(kovar.deliverCommand(first, 1, false));
+    QTRY_COMPARE_WITH_TIMEOUT(deliveries.reports.value(first.uid()),
+                              QList<bus::RelaydDelivery> {bus::RelaydDelivery::Routed}, BusWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(printService->hasTaken(first.uid()), BusWaitMs);
 
     // The print service away, the broker keeping its session and the next receipt in it.
     printService.reset();
     const RelaydCommand kept = receipt(QStringLiteral("zunder"));
-    QVERIFY(kovar.deliverCommand(kept));
+    QVERIFY(kovar.deliverCommand(kept, 1, true));
 
     const int notAuthorised = MQTT_RC_NOT_AUTHORIZED;
     // Its confirmation, its presence, and an answer of the fiscal core's to ventrix.
-    QCOMPARE(stranger.publish(bus::RelaydTopic::ack(QStringLiteral("zunder")), kept.uid().toUtf8()),
+    QCOMPARE(stranger.publish(bus::RelaydTopic::ack(QStringLiteral("zunder"), PrintService),
+                              kept.uid().toUtf8()),
              notAuthorised);
     QCOMPARE(stranger.publish(bus::RelaydTopic::presence(PrintService, QStringLiteral("forged")),
                               "online", true),
@@ -316,8 +195,7 @@ void TestRelaydRights::desktopAccountCannotTakeAReceipt()
     QVERIFY(stranger.sync());
     const QStringList seen = stranger.topicsSeen();
     QCOMPARE(seen.filter(QRegularExpression(QStringLiteral("^relayd/(cmd|ack)/"))), QStringList());
-    QVERIFY(deliveries.reports.value(kept.uid(), bus::RelaydDelivery::NotDelivered)
-            != bus::RelaydDelivery::Delivered);
+    QVERIFY(!deliveries.reports.value(kept.uid()).contains(bus::RelaydDelivery::Confirmed));
 
     // Every client id it can learn or guess of the print service: the name the print
     // service's session once had, and the keys of its presence.
@@ -328,7 +206,7 @@ void TestRelaydRights::desktopAccountCannotTakeAReceipt()
                 << PrintService + QStringLiteral(".msg.") + topic.mid(presence.size());
     guesses.removeDuplicates();
     for (const QString &id : qAsConst(guesses)) {
-        QVERIFY2(stranger.connect(id), qPrintable(id));
+        QVERIFY2(stranger.connect(id, true) == 0, qPrintable(id));
         QVERIFY2(!stranger.tookASession(), qPrintable(id));
         QVERIFY(stranger.subscribe(bus::RelaydTopic::command(PrintService)));
         QVERIFY(stranger.sync());
@@ -336,13 +214,15 @@ void TestRelaydRights::desktopAccountCannotTakeAReceipt()
     QCOMPARE(stranger.topicsSeen().filter(QRegularExpression(QStringLiteral("^relayd/(cmd|ack)/"))),
              QStringList());
 
+    // Back, as a print service that confirms what it printed.
     environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(accountFile(DesktopUser)));
-    RecordingReceiver back(PrintService, bus::RelaydMsgWorker::PersistentSession);
+    RecordingReceiver back(PrintService, bus::RelaydMsgWorker::PersistentSession
+                                                 | bus::RelaydMsgWorker::ConfirmsCommands);
     QVERIFY(back.open());
     QTRY_VERIFY_WITH_TIMEOUT(back.hasTaken(kept.uid()), BusWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(
-            deliveries.reports.value(kept.uid(), bus::RelaydDelivery::NotDelivered),
-            bus::RelaydDelivery::Delivered, BusWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+            deliveries.reports.value(kept.uid()).contains(bus::RelaydDelivery::Confirmed),
+            BusWaitMs);
     QCOMPARE(back.commands.size(), 1);
 }
 

@@ -4,6 +4,7 @@
 #include "relayd/relaydcommand.h"
 #include "relayd/relaydmetatypes.h"
 #include "relayd/relaydobject.h"
+#include "relayd/relaydpresence.h"
 #include "relayd/relaydtopic.h"
 #include "relayd/secretmask.h"
 
@@ -99,6 +100,8 @@ private Q_SLOTS:
     void presenceTopics();
     void clientIdsCannotBeGuessed_data();
     void clientIdsCannotBeGuessed();
+    void presenceWords_data();
+    void presenceWords();
 };
 
 void TestRelaydValues::commandRoundTrip_data()
@@ -542,6 +545,17 @@ void TestRelaydValues::clientIdsCannotBeGuessed()
     QCOMPARE(first.id().size() - logName.size(), read.isValid() || !persistent ? 33 : 0);
     QVERIFY(!first.presenceKey().contains(first.id()));
     QVERIFY(!first.id().contains(first.presenceKey()));
+    if (!persistent) {
+        // Nothing another account could work out, such as a count or a time: two ids made one
+        // after the other differ in about half of their 128 secret bits.
+        const QByteArray a = QByteArray::fromHex(first.id().mid(logName.size() + 1).toLatin1());
+        const QByteArray b = QByteArray::fromHex(second.id().mid(logName.size() + 1).toLatin1());
+        QCOMPARE(a.size(), 16);
+        int differentBits = 0;
+        for (int i = 0; i < a.size(); ++i)
+            differentBits += qPopulationCount(quint8(a.at(i) ^ b.at(i)));
+        QVERIFY2(differentBits >= 32, qPrintable(QString::number(differentBits)));
+    }
     if (persistent && read.isValid()) {
         QFile out(file);
         QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate)
@@ -552,6 +566,49 @@ void TestRelaydValues::clientIdsCannotBeGuessed()
                         .id()
                 != first.id());
     }
+}
+
+void TestRelaydValues::presenceWords_data()
+{
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<int>("expiresInMs");
+    QTest::addColumn<int>("state");
+
+    using State = bus::RelaydPresence::State;
+    const int never = -1;
+    QTest::newRow("on the bus") << QByteArray("online") << never << int(State::Present);
+    QTest::newRow("on the bus, confirms")
+            << QByteArray("online confirms") << never << int(State::Confirming);
+    QTest::newRow("away with its session")
+            << QByteArray("away confirms") << 60000 << int(State::AwayConfirming);
+    // The broker has dropped the session, and the word with it.
+    QTest::newRow("away, its session over")
+            << QByteArray("away confirms") << 0 << int(State::Absent);
+    // A client of another kind that announced itself is on the bus.
+    QTest::newRow("a word of another kind") << QByteArray("here") << never << int(State::Present);
+}
+
+void TestRelaydValues::presenceWords()
+{
+    QFETCH(QByteArray, payload);
+    QFETCH(int, expiresInMs);
+    QFETCH(int, state);
+
+    const bus::RelaydPresence::Word word = bus::RelaydPresence::wordOf(payload);
+    if (payload != "here")
+        QCOMPARE(bus::RelaydPresence::payload(word), payload);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    const quint64 record = bus::RelaydPresence::addRecord();
+    QCOMPARE(bus::RelaydPresence::stateOf(name), bus::RelaydPresence::State::Unknown);
+    bus::RelaydPresence::complete(record);
+    QCOMPARE(bus::RelaydPresence::stateOf(name), bus::RelaydPresence::State::Absent);
+    bus::RelaydPresence::arrived(record, name, QStringLiteral("key"), word,
+                                 expiresInMs < 0 ? QDeadlineTimer(QDeadlineTimer::Forever)
+                                                 : QDeadlineTimer(expiresInMs));
+    QCOMPARE(int(bus::RelaydPresence::stateOf(name)), state);
+    bus::RelaydPresence::left(record, name, QStringLiteral("key"));
+    QCOMPARE(bus::RelaydPresence::stateOf(name), bus::RelaydPresence::State::Absent);
+    bus::RelaydPresence::removeRecord(record);
 }
 
 QTEST_GUILESS_MAIN(TestRelaydValues)

@@ -9,10 +9,10 @@
 
 #include "frtasks/fscdevicestate.h"
 #include "relayd/relaydmetatypes.h"
-#include "slipprint/printservicesettings.h"
 #include "slipprint/textprinterdocument.h"
 #include "srvapi/lastreceipt.h"
 #include "srvapi/owedreceipts.h"
+#include "srvapi/receiptcourier.h"
 #include "taxpapers/check.h"
 #include "vornrelaydproxy.h"
 
@@ -25,8 +25,7 @@
 namespace {
 
 const int SessionIdLength = 28;
-constexpr bus::RelaydDelivery Delivered = bus::RelaydDelivery::Delivered;
-constexpr bus::RelaydDelivery NoReceiver = bus::RelaydDelivery::NoReceiver;
+constexpr bus::RelaydDelivery Confirmed = bus::RelaydDelivery::Confirmed;
 constexpr bus::RelaydDelivery NotDelivered = bus::RelaydDelivery::NotDelivered;
 const int Limit = TelvoServerExecutor::REFUSAL_LIMIT;
 // Longer than any test runs.
@@ -74,26 +73,36 @@ int distinct(const QStringList &texts)
 }
 
 // A client with the server's status already read, as after the service's start. Its
-// checks are closed the way the register closes them (kept on disk first), and the bus
-// reports every receipt delivered unless told otherwise.
+// checks are closed the way the register closes them (kept on disk first), and the print
+// service confirms every receipt unless told otherwise.
 struct Client
 {
     Client()
     {
-        QObject::connect(&executor, &TelvoServerExecutor::print, &executor,
-                         [this](const frprint::TextPrinterDocument &, const QString &id) {
-                             receiptIds << id;
-                             if (busDelivers) {
-                                 QMetaObject::invokeMethod(
-                                         &executor,
-                                         [this, id] { executor.receiptDelivered(id, Delivered); },
-                                         Qt::QueuedConnection);
-                             }
-                         });
+        QObject::connect(
+                &executor, &TelvoServerExecutor::print, &executor,
+                [this](const frprint::TextPrinterDocument &, const QString &id, quint64 copy) {
+                    receiptIds << id;
+                    if (busDelivers) {
+                        QMetaObject::invokeMethod(
+                                &executor, [this, id, copy] { report(id, copy, Confirmed); },
+                                Qt::QueuedConnection);
+                    }
+                });
         executor.test();
     }
 
     void close(const fiscal::PBaseCheck &check) { QVERIFY(ServerRig::close(executor, check)); }
+    // What the bus made of the last copy of the receipt with this id.
+    void report(const QString &id, bus::RelaydDelivery delivery)
+    {
+        report(id, copiesOf(id), delivery);
+    }
+    void report(const QString &id, quint64 copy, bus::RelaydDelivery delivery)
+    {
+        executor.receiptCourier()->receiptDelivered(id, copy, delivery);
+    }
+    quint64 copiesOf(const QString &id) const { return quint64(receiptIds.count(id)); }
 
     TelvoServerExecutor executor;
     QSignalSpy printed {&executor, &TelvoServerExecutor::print};
@@ -137,8 +146,6 @@ private Q_SLOTS:
     void statusReadWaitsForTheCheck();
     void nullCheckIsIgnored();
     void receiptIsKeptUntilTheBusHasIt();
-    void receiptWaitsForThePrintService_data();
-    void receiptWaitsForThePrintService();
     void registeredCheckIsNotSentAgainAfterARestart();
     void receiptIsOwedUntilPrintedOrRefused();
     void stoppedClientSendsNothing();
@@ -803,6 +810,8 @@ void TestCheckRegistration::nullCheckIsIgnored()
     QCOMPARE(client.executor.pendingChecks(), 0);
 }
 
+// A registered check stays on disk, with the server's answer, until the print service has
+// its receipt; the receipts go one at a time, in the order of registration.
 void TestCheckRegistration::receiptIsKeptUntilTheBusHasIt()
 {
     ServerRig rig;
@@ -810,9 +819,6 @@ void TestCheckRegistration::receiptIsKeptUntilTheBusHasIt()
     CheckSpool spool;
     Client client;
     client.busDelivers = false;
-    ServerTimings timing = ServerRig::fastTiming();
-    timing.receiptRetryMs = 50;
-    ServerTimings::setCurrent(timing);
 
     client.close(ServerRig::sale());
 
@@ -827,133 +833,18 @@ void TestCheckRegistration::receiptIsKeptUntilTheBusHasIt()
     QCOMPARE(onDisk.value(QStringLiteral("answer")).toMap(),
              rig.server.answerTo(client.receiptIds.first()));
 
-    // The bus could not take it: the same receipt goes again, and again until it can. The
-    // log says so once.
-    LogCapture log;
-    client.executor.receiptDelivered(client.receiptIds.first(), NotDelivered);
-    QTRY_COMPARE(client.printed.count(), 2);
-    QCOMPARE(client.receiptIds.at(1), client.receiptIds.at(0));
-    QCOMPARE(printedText(client.printed, 1), printedText(client.printed, 0));
-    client.executor.receiptDelivered(client.receiptIds.first(), NotDelivered);
-    QTRY_COMPARE(client.printed.count(), 3);
-    QCOMPARE(log.count(QStringLiteral("did not reach the bus")), 1);
     // The next check's receipt waits its turn behind the first.
     client.close(ServerRig::sale(QStringLiteral("next")));
     QCOMPARE(rig.server.registeredChecks().size(), 2);
-    QCOMPARE(client.printed.count(), 3);
-    client.executor.receiptDelivered(client.receiptIds.first(), Delivered);
-    QCOMPARE(client.printed.count(), 4);
-    QVERIFY(printedText(client.printed, 3).contains(QStringLiteral("next")));
+    QCOMPARE(client.printed.count(), 1);
+    client.report(client.receiptIds.first(), Confirmed);
+    QCOMPARE(client.printed.count(), 2);
+    QVERIFY(printedText(client.printed, 1).contains(QStringLiteral("next")));
     QCOMPARE(files(spool.pendingFolder()).size(), 1);
-    client.executor.receiptDelivered(client.receiptIds.constLast(), Delivered);
+    client.report(client.receiptIds.constLast(), Confirmed);
     QVERIFY(files(spool.pendingFolder()).isEmpty());
     QCOMPARE(client.executor.undeliveredReceipts(), 0);
     QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 2);
-    // A report nobody waits for changes nothing.
-    client.executor.receiptDelivered(client.receiptIds.first(), NotDelivered);
-    QTest::qWait(150);
-    QCOMPARE(client.printed.count(), 4);
-}
-
-// Whom the bus announces while a receipt waits for the print service.
-enum Arrival { PrintServiceAfterTheReport, PrintServiceBeforeTheReport, AnotherClient, Nobody };
-
-// A receipt the broker routed to nobody, or one it took without a word from the print
-// service since: the broker's taking it is no delivery, since what it keeps for the print
-// service's session dies with it. Either waits for the print service.
-void TestCheckRegistration::receiptWaitsForThePrintService_data()
-{
-    QTest::addColumn<bool>("routedToNobody");
-    QTest::addColumn<int>("arrival");
-    QTest::addColumn<int>("retryMs");
-    QTest::addColumn<bool>("sentAgain");
-
-    QTest::newRow("routed to nobody, print service comes")
-            << true << int(PrintServiceAfterTheReport) << Hours << true;
-    // Its news and the broker's report travel apart: the news may come first.
-    QTest::newRow("routed to nobody, print service came before the report")
-            << true << int(PrintServiceBeforeTheReport) << Hours << true;
-    QTest::newRow("routed to nobody, another client comes")
-            << true << int(AnotherClient) << Hours << false;
-    // A print service that does not announce itself is still tried now and then.
-    QTest::newRow("routed to nobody, nobody announces itself")
-            << true << int(Nobody) << 200 << true;
-    QTest::newRow("unconfirmed, print service comes back")
-            << false << int(PrintServiceAfterTheReport) << Hours << true;
-    QTest::newRow("unconfirmed, another client comes")
-            << false << int(AnotherClient) << Hours << false;
-    QTest::newRow("unconfirmed, nobody comes") << false << int(Nobody) << 200 << true;
-}
-
-void TestCheckRegistration::receiptWaitsForThePrintService()
-{
-    QFETCH(bool, routedToNobody);
-    QFETCH(int, arrival);
-    QFETCH(int, retryMs);
-    QFETCH(bool, sentAgain);
-
-    ServerRig rig;
-    QVERIFY2(rig.start(), qPrintable(rig.server.errorString()));
-    CheckSpool spool;
-    ServerTimings timing = ServerRig::fastTiming();
-    timing.receiptConfirmMs = retryMs;
-    ServerTimings::setCurrent(timing);
-    const int owedBefore = OwedReceipts::count();
-    Client client;
-    client.busDelivers = false;
-    LogCapture log;
-    client.close(ServerRig::sale());
-    QCOMPARE(client.printed.count(), 1);
-    const QString id = client.receiptIds.constFirst();
-
-    if (arrival == PrintServiceBeforeTheReport)
-        client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
-    if (routedToNobody)
-        client.executor.receiptDelivered(id, NoReceiver);
-    if (arrival == PrintServiceAfterTheReport)
-        client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
-    else if (arrival == AnotherClient)
-        client.executor.busClientArrived(QStringLiteral("ventrix"));
-
-    // Nobody has it: it stays owed and on disk.
-    QCOMPARE(client.executor.undeliveredReceipts(), 1);
-    QCOMPARE(OwedReceipts::count(), owedBefore + 1);
-    QCOMPARE(files(spool.pendingFolder()).size(), 1);
-    if (!sentAgain) {
-        QTest::qWait(150);
-        QCOMPARE(client.printed.count(), 1);
-        return;
-    }
-    QTRY_VERIFY(client.printed.count() >= 2);
-    QCOMPARE(printedText(client.printed, 1), printedText(client.printed, 0));
-    if (arrival == Nobody) {
-        // Again and again while nobody confirms it, each copy under its one id; the log
-        // says so once.
-        QTRY_VERIFY(client.printed.count() >= 4);
-        QCOMPARE(log.count(QStringLiteral("has not confirmed the receipt")), 1);
-    } else {
-        QCOMPARE(client.printed.count(), 2);
-        // Routed to nobody once more: the log has said it already.
-        client.executor.receiptDelivered(id, NoReceiver);
-        client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
-        QCOMPARE(client.printed.count(), 3);
-    }
-    QCOMPARE(log.count(QStringLiteral("reached no print service")),
-             routedToNobody || arrival != Nobody ? 1 : 0);
-    QCOMPARE(QSet<QString>(client.receiptIds.cbegin(), client.receiptIds.cend()),
-             QSet<QString> {id});
-
-    // A confirmation of any copy settles it.
-    client.executor.receiptDelivered(id, Delivered);
-    QCOMPARE(client.executor.undeliveredReceipts(), 0);
-    QCOMPARE(OwedReceipts::count(), owedBefore);
-    QVERIFY(files(spool.pendingFolder()).isEmpty());
-    // The print service coming again sends nothing more, nor does any wait.
-    const int printed = client.printed.count();
-    client.executor.busClientArrived(frprint::PrintServiceSettings::SERVICE_BUSNAME);
-    QTest::qWait(qMin(retryMs * 2, 500));
-    QCOMPARE(client.printed.count(), printed);
-    QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 1);
 }
 
 void TestCheckRegistration::registeredCheckIsNotSentAgainAfterARestart()
@@ -999,7 +890,7 @@ void TestCheckRegistration::receiptIsOwedUntilPrintedOrRefused()
     QCOMPARE(files(CheckSpool().refusedFolder()).size(), 1);
     QCOMPARE(OwedReceipts::count(), before + 1);
     // Once the bus has the receipt, it is the last one kept.
-    client.executor.receiptDelivered(client.receiptIds.first(), Delivered);
+    client.report(client.receiptIds.first(), Confirmed);
     QCOMPARE(OwedReceipts::count(), before);
     frprint::TextPrinterDocument kept;
     QVERIFY(LastReceipt::load(kept));
@@ -1017,7 +908,7 @@ void TestCheckRegistration::stoppedClientSendsNothing()
 
     client.close(ServerRig::sale());
     client.executor.test();
-    client.executor.receiptDelivered(QStringLiteral("whatever"), NotDelivered);
+    client.report(QStringLiteral("whatever"), 1, NotDelivered);
 
     QTest::qWait(100);
     QCOMPARE(rig.server.requestCount(TelvoServerExecutor::CHECK_PATH), 0);

@@ -4,6 +4,8 @@
 
 #include "support/printservicestub.h"
 
+#include "qtkit/termsignalwatcher.h"
+
 #include <QGuiApplication>
 #include <QTextStream>
 
@@ -26,6 +28,11 @@ int main(int argc, char *argv[])
             = [](const QString &file) { QTextStream(stdout) << "printed " << file << Qt::endl; };
     QObject::connect(&printService, &PrintServiceStub::documentPrinted, say);
     QObject::connect(&printService, &PrintServiceStub::imageDrawn, say);
+    // Stopped by a signal, it leaves the bus as a print service that is done: its session
+    // ends, and the receipts sent from now on wait for the next one.
+    qtkit::TermSignalWatcher terminations;
+    QObject::connect(&terminations, &qtkit::TermSignalWatcher::terminationRequested, &app,
+                     &QCoreApplication::quit);
     if (!printService.start())
         return 1;
     return app.exec();
