@@ -43,6 +43,8 @@ namespace {
 constexpr int WaitMs = 20000;
 
 const QString Probe = QStringLiteral(LISTENER_PROBE);
+// The program the register port's units hold their sockets for.
+const QString Kovar = QStringLiteral("kovar");
 
 // Whether the process runs (and has not ended unreaped).
 bool runs(qint64 pid)
@@ -201,10 +203,10 @@ struct SupervisorRig
     QSignalSpy ended {&supervisor, &ProgramSupervisor::ended};
 };
 
-// systemd with the probe's socket unit, played by socketunit: it holds a free port on the
-// loopback addresses for the probe, whose queue listens there, and runs svcwarden on that
-// queue; it is stopped as systemd stops it, so that svcwarden stops its program, whatever
-// the outcome.
+// systemd with the register port's unit of the loopback addresses on a free port, as
+// svcwarden writes it and socketunit plays it, for the probe, which the queue names as
+// kovar and which listens there, and svcwarden on that queue; it is stopped as systemd
+// stops it, so that svcwarden stops its program, whatever the outcome.
 class SocketUnitRig
 {
 public:
@@ -218,20 +220,19 @@ public:
     {
         port = freePort();
         if (!probe.make() || port == 0
-            || !probe.writeQueue({QStringLiteral("listen"), QString::number(port)}))
+            || !probe.writeQueue({QStringLiteral("listen"), QString::number(port)}, QString(),
+                                 Kovar))
             return false;
-        QStringList arguments {QStringLiteral("--name"), QStringLiteral("probe"),
-                               QStringLiteral("--listen"),
-                               QStringLiteral("127.0.0.1:%1").arg(port)};
-        if (PortCheck::hasIpv6Loopback())
-            arguments << QStringLiteral("--listen") << QStringLiteral("[::1]:%1").arg(port);
-        m_passed = arguments.size() / 2 - 1;
+        m_passed = PortCheck::hasIpv6Loopback() ? 2 : 1;
         m_unit.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_unit.start(QStringLiteral(SOCKET_UNIT),
-                     arguments << QStringLiteral("--") << QStringLiteral(SVCWARDEN_PROGRAM)
-                               << QStringLiteral("--queue") << probe.queuePath());
+                     {QStringLiteral("--unit"), unit(), QStringLiteral("--"),
+                      QStringLiteral(SVCWARDEN_PROGRAM), QStringLiteral("--queue"),
+                      probe.queuePath()});
         return nextSaid() == "listening";
     }
+
+    QString unit() const { return QStringLiteral("svcwarden-register@%1.socket").arg(port); }
 
     // What socketunit says, line by line: "listening", "started <svcwarden's pid>" and the
     // answers to what it is told.
@@ -249,7 +250,7 @@ public:
     {
         QStringList names;
         for (int i = 0; i < m_passed; ++i)
-            names << QStringLiteral("probe");
+            names << Kovar;
         return names.join(QLatin1Char(':'));
     }
 
@@ -487,8 +488,8 @@ void TestSvcwardenHandover::systemdsSocketsStayWithTheWardenOnceSystemdLetsThemG
     QMultiMap<QString, QString> record = unit.probe.nextRecord();
     QCOMPARE(record.value(QStringLiteral("inherited")), QString::number(unit.port));
 
-    unit.tell("close register");
-    QCOMPARE(unit.nextSaid(), QByteArray("closed register"));
+    unit.tell("stop " + unit.unit().toUtf8());
+    QCOMPARE(unit.nextSaid(), "stopped " + unit.unit().toUtf8());
     PortProber prober(unit.port);
     QCOMPARE(::kill(pid_t(record.value(QStringLiteral("pid")).toLongLong()), SIGKILL), 0);
     record = unit.probe.nextRecord();

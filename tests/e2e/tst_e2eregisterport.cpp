@@ -1,12 +1,13 @@
-// The register's port on an installation: systemd's socket unit (socketunit plays it) holds
-// it from the start and passes it to svcwarden, which runs the real kovar from a queue with
-// it. No other account can listen on the port, on either loopback address or on every
-// address, while svcwarden is killed or stopped and started again, nor while the queue runs
-// another operating mode, nor while the port changes hands from one unit to another in the
-// order a person meets the steps; a point-of-sale client that connects meanwhile waits and
-// is served by the next kovar, and a sale goes through afterwards. kovar never listens on
-// a port by itself. The same holds on a computer without IPv6 (kovar_e2e_registerport_noipv6),
-// where the unit holds 127.0.0.1 alone.
+// The register's port on an installation: systemd's socket unit, as svcwarden writes it
+// (socketunit plays them), holds it from the start and passes it to svcwarden, which runs
+// the real kovar from a queue with it. No other account can listen on the port, on either
+// loopback address or on every address, while svcwarden is killed or stopped and started
+// again, nor while the queue runs another operating mode, nor while the port changes hands
+// from one unit to another in the order a person meets the steps, with the network option
+// or without; a point-of-sale client that connects meanwhile waits and is served by the
+// next kovar, and a sale goes through afterwards. kovar never listens on a port by itself.
+// The same holds on a computer without IPv6 (kovar_e2e_registerport_noipv6), where the
+// units hold 127.0.0.1, or every address of IPv4, alone.
 
 #include "buspeer.h"
 #include "kovarprocess.h"
@@ -23,6 +24,9 @@
 #include "vornframe/pvorn31.h"
 
 #include "qtkit/listeningsocket.h"
+#include "qtkit/registersocketunits.h"
+
+#include "vorncore/frtypeandmodes.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,25 +51,21 @@ quint16 freePort()
     return probe.listen(QHostAddress::LocalHost) ? probe.serverPort() : 0;
 }
 
-// What the loopback unit of the port listens on, as ListenStream= has it.
-QString loopbackOf(quint16 port)
+QString unitOf(quint16 port, bool network)
 {
-    return QStringLiteral("127.0.0.1:%1 [::1]:%1").arg(port);
+    return qtkit::RegisterSocketUnits::name({port, network});
 }
 
-// systemd with the register's socket unit "register" on the loopback addresses of the port
-// and svcwarden running the real kovar from a queue of this account, with kovar's profile,
-// bus and instance id of the road; what they all say is collected.
+// systemd with the register's socket unit of the port, on the loopback addresses or on
+// every address, and svcwarden running the real kovar from a queue of this account, with
+// kovar's profile, bus and instance id of the road; what they all say is collected.
 class Installation
 {
 public:
-    bool start(const KovarRoad &road, quint16 port)
+    bool start(const KovarRoad &road, quint16 port, bool network = false)
     {
         if (!m_dir.isValid() || !writeQueue(true))
             return false;
-        QStringList arguments {QStringLiteral("--name"), QStringLiteral("kovar")};
-        for (const QString &place : loopbackOf(port).split(QLatin1Char(' ')))
-            arguments << QStringLiteral("--listen") << place;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("ALLUSERSPROFILE"), road.profile());
         environment.insert(QStringLiteral("QTSOLUTIONS_INSTANCE_SUFFIX"),
@@ -75,8 +75,8 @@ public:
         QObject::connect(&m_unit, &QProcess::readyRead, &m_unit,
                          [this] { m_log += QString::fromLocal8Bit(m_unit.readAll()); });
         m_unit.start(QStringLiteral(SOCKET_UNIT),
-                     arguments << QStringLiteral("--") << QStringLiteral(SVCWARDEN_PROGRAM)
-                               << QStringLiteral("--queue") << queuePath());
+                     {QStringLiteral("--unit"), unitOf(port, network), QStringLiteral("--"),
+                      QStringLiteral(SVCWARDEN_PROGRAM), QStringLiteral("--queue"), queuePath()});
         return m_unit.waitForStarted()
                && QTest::qWaitFor([this] { return said(QStringLiteral("listening")) == 1; },
                                   RoadWaitMs);
@@ -126,11 +126,13 @@ public:
         return QTest::qWaitFor([&] { return warden() != before; }, RoadWaitMs);
     }
     // Waits until kovar has started serving the port that many times, on every loopback
-    // address the computer has, from the system's sockets.
-    bool serves(quint16 port, int starts)
+    // address the computer has, or on every address, from the system's sockets.
+    bool serves(quint16 port, int starts, bool network = false)
     {
-        const QString line = QStringLiteral("Register clients served on 127.0.0.1 port %1 (held "
-                                            "by the system)")
+        const QString line = QStringLiteral("Register clients served on %1 port %2 (held by the "
+                                            "system)")
+                                     .arg(network ? QStringLiteral("every address")
+                                                  : QStringLiteral("127.0.0.1"))
                                      .arg(port);
         return QTest::qWaitFor([&] { return said(line) >= starts; }, RoadWaitMs);
     }
@@ -197,34 +199,55 @@ class TestE2eRegisterPort : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void portStaysHeldFromStartToEnd_data();
     void portStaysHeldFromStartToEnd();
     void portChangesHandsOnlyThroughTheSystem();
 };
 
+void TestE2eRegisterPort::portStaysHeldFromStartToEnd_data()
+{
+    QTest::addColumn<bool>("network");
+    QTest::newRow("loopback addresses") << false;
+    // The register's network option, with the unit of every address, which holds IPv4 and
+    // IPv6 on one socket.
+    QTest::newRow("every address") << true;
+}
+
 void TestE2eRegisterPort::portStaysHeldFromStartToEnd()
 {
+    QFETCH(bool, network);
     KovarRoad road;
     QVERIFY2(road.startBus() && road.startServer() && road.publishSettings() && road.prepareKovar(),
              qPrintable(road.errorString()));
+    core::FrTypeAndModes table;
+    QVERIFY(table.setValue(1, core::FrTypeAndModes::TcpFromNetwork, network ? 1 : 0)
+            && table.save());
     const quint16 port = road.kovarPort();
     Installation installation;
-    QVERIFY2(installation.start(road, port), qPrintable(installation.log()));
+    QVERIFY2(installation.start(road, port, network), qPrintable(installation.log()));
     PortProber prober(port);
-    QVERIFY2(installation.serves(port, 1), qPrintable(installation.log()));
+    QVERIFY2(installation.serves(port, 1, network), qPrintable(installation.log()));
 
-    // svcwarden killed, as a crash would end it, and stopped as systemd restarts it; its
-    // kovar ends with it, and the next one serves the client that came between.
+    // svcwarden killed, as a crash would end it, which systemd starts again, and stopped,
+    // which a client that connects starts again; its kovar ends before or with it, and the
+    // next one serves the client.
     int starts = 1;
     for (const int signal : {SIGKILL, SIGTERM}) {
         const pid_t warden = installation.warden();
         QVERIFY(warden > 0);
         QCOMPARE(::kill(warden, signal), 0);
-        // Started again once it has ended: its kovar has ended before or with it.
-        QVERIFY2(QTest::qWaitFor([&] { return installation.warden() != warden; }, RoadWaitMs),
+        QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             return installation.warden() != warden
+                                    || (signal == SIGTERM && ::kill(warden, 0) != 0);
+                         },
+                         RoadWaitMs),
                  qPrintable(installation.log()));
         WaitingClient client(port);
+        QVERIFY2(QTest::qWaitFor([&] { return installation.warden() != warden; }, RoadWaitMs),
+                 qPrintable(installation.log()));
         QVERIFY2(client.answer() == hex("A5"), qPrintable(installation.log()));
-        QVERIFY2(installation.serves(port, ++starts), qPrintable(installation.log()));
+        QVERIFY2(installation.serves(port, ++starts, network), qPrintable(installation.log()));
         QCOMPARE(installation.said(QStringLiteral("The service is already running!")), 0);
     }
 
@@ -298,8 +321,8 @@ void TestE2eRegisterPort::portChangesHandsOnlyThroughTheSystem()
     QVERIFY(sellsOn(road, oldPort, QStringLiteral("before-the-unit@example.com")));
 
     // The administrator: the new port's unit starts, and svcwarden again.
-    QVERIFY2(installation.tell(QStringLiteral("listen new %1").arg(loopbackOf(newPort)),
-                               QStringLiteral("listening new")),
+    QVERIFY2(installation.tell(QStringLiteral("start %1").arg(unitOf(newPort, false)),
+                               QStringLiteral("listening %1").arg(unitOf(newPort, false))),
              qPrintable(installation.log()));
     PortProber newProber(newPort);
     QVERIFY(installation.restart());
@@ -309,7 +332,8 @@ void TestE2eRegisterPort::portChangesHandsOnlyThroughTheSystem()
     QVERIFY(sellsOn(road, newPort, QStringLiteral("after-the-unit@example.com")));
 
     // The old port's unit stops; svcwarden holds the old port until it starts again.
-    QVERIFY(installation.tell(QStringLiteral("close register"), QStringLiteral("closed register")));
+    QVERIFY(installation.tell(QStringLiteral("stop %1").arg(unitOf(oldPort, false)),
+                              QStringLiteral("stopped %1").arg(unitOf(oldPort, false))));
     QVERIFY(sellsOn(road, newPort, QStringLiteral("after-the-old-unit@example.com")));
     const PortProber::Outcome oldOutcome = oldProber.stop();
     QVERIFY(installation.restart());

@@ -5,6 +5,7 @@
 #include "relayd/relaydaddress.h"
 #include "support/environmentoverride.h"
 #include "support/folderstate.h"
+#include "support/foreignprocess.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
 #include "support/privateetcprocess.h"
@@ -15,10 +16,14 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <grp.h>
 #include <optional>
+#include <poll.h>
 #include <pwd.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using bus::RelaydAccount;
@@ -76,6 +81,20 @@ QString scriptCannotRunApart()
                                               "groups, and no private copy of /etc can take the "
                                               "change: %1")
                                        .arg(problem);
+}
+
+// Why the accounts script cannot run here as root through sudo by the desktop user, on
+// folders of a test's own; empty when it can.
+QString scriptCannotRunForTheDesktopUser()
+{
+    if (::geteuid() != 0)
+        return QStringLiteral("The accounts script gives files to another account: this needs "
+                              "root");
+    if (!account(DesktopUser).found)
+        return QStringLiteral("This computer has no account nobody to be the desktop user");
+    if (QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")).isEmpty())
+        return QStringLiteral("mosquitto_passwd (Debian package mosquitto) is not installed");
+    return scriptCannotRunApart();
 }
 
 // An account other than root that the group database lists as a member of a group which
@@ -190,13 +209,128 @@ public:
                && ::lchown(QFile::encodeName(link).constData(), owner.uid, owner.gid) == 0;
     }
 
+    // The accounts script run as root on the installation through sudo by the desktop user,
+    // on a private copy of /etc; its exit code, or -1 when it did not end by itself. What it
+    // wrote to its error output goes to errors.
+    int runAccountsScript(QByteArray *errors) const
+    {
+        PrivateEtcProcess script;
+        if (!script.prepare()) {
+            *errors = script.errorText().toLocal8Bit();
+            return -1;
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("SUDO_USER"), DesktopUser);
+        script.setProcessEnvironment(environment);
+        script.start(QStringLiteral(KOVAR_DEPLOY_DIR) + QStringLiteral("/relayd-accounts"),
+                     {QStringLiteral("--broker-dir"), path() + QStringLiteral("/broker"),
+                      QStringLiteral("--profile"), profile()});
+        const bool ended = script.waitForFinished(ProbeWaitMs);
+        *errors = script.readAllStandardError();
+        if (!ended || script.exitStatus() != QProcess::NormalExit) {
+            errors->append(script.errorString().toLocal8Bit());
+            return -1;
+        }
+        return script.exitCode();
+    }
+
     QString path() const { return m_dir.path(); }
     QString rootOnly() const { return m_dir.filePath(QStringLiteral("rootonly")); }
     QString profile() const { return m_dir.filePath(QStringLiteral("profile")); }
+    QString config() const { return profile() + QStringLiteral("/TELVO/.config"); }
 
 private:
     QTemporaryDir m_dir;
 };
+
+// name with the number after it, in out; async-signal-safe.
+void numbered(char (&out)[64], const char *name, unsigned number)
+{
+    size_t length = 0;
+    while (name[length] && length < sizeof out - 12) {
+        out[length] = name[length];
+        ++length;
+    }
+    char digits[12];
+    size_t count = 0;
+    do {
+        digits[count++] = char('0' + number % 10);
+        number /= 10;
+    } while (number > 0);
+    while (count > 0)
+        out[length++] = digits[--count];
+    out[length] = '\0';
+}
+
+// Async-signal-safe.
+bool startsWith(const char *text, const char *start)
+{
+    while (*start && *text == *start) {
+        ++text;
+        ++start;
+    }
+    return *start == '\0';
+}
+
+// The desktop user racing the accounts script in her folder, as fast as the kernel tells her
+// of a change there: each folder that another account makes there is swapped at once for one
+// of hers, which holds a link to target under each name the script gives a file, and each
+// file of another account's is swapped for a link to target. Tells once that it watches, and
+// how many things it swapped once it is to finish. Async-signal-safe.
+void raceInFolder(const char *folder, const char *target, int hold, int told)
+{
+    static const char *const fileNames[] = {"account", "relayd.account", "relayd.nobody.account"};
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    const int dir = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (watch < 0 || dir < 0 || ::inotify_add_watch(watch, folder, IN_CREATE | IN_MOVED_TO) < 0)
+        ::_exit(2);
+    unsigned made = 0;
+    long swapped = 0;
+    char mine[64];
+    // A folder of hers ready for the next swap, links and all.
+    const auto prepare = [&] {
+        numbered(mine, "mine.", made++);
+        if (::mkdirat(dir, mine, 0755) != 0)
+            ::_exit(2);
+        const int prepared = ::openat(dir, mine, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (const char *name : fileNames)
+            ::symlinkat(target, prepared, name);
+        ::close(prepared);
+    };
+    prepare();
+    if (::write(told, &swapped, sizeof swapped) != sizeof swapped)
+        ::_exit(2);
+    alignas(inotify_event) char events[4096];
+    pollfd waits[] = {{watch, POLLIN, 0}, {hold, POLLIN, 0}};
+    while (::poll(waits, 2, -1) >= 0 && waits[1].revents == 0) {
+        const ssize_t length = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(events + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            struct stat status = {};
+            // What she swapped aside stays there.
+            if (event->len == 0 || startsWith(event->name, "mine.")
+                || startsWith(event->name, "link.")
+                || ::fstatat(dir, event->name, &status, AT_SYMLINK_NOFOLLOW) != 0
+                || status.st_uid == ::getuid())
+                continue;
+            if (S_ISDIR(status.st_mode)) {
+                if (::syscall(SYS_renameat2, dir, mine, dir, event->name, RENAME_EXCHANGE) == 0) {
+                    ++swapped;
+                    prepare();
+                }
+            } else if (S_ISREG(status.st_mode)) {
+                char link[64];
+                numbered(link, "link.", made++);
+                if (::symlinkat(target, dir, link) == 0
+                    && ::syscall(SYS_renameat2, dir, link, dir, event->name, RENAME_EXCHANGE) == 0)
+                    ++swapped;
+            }
+        }
+    }
+    if (::write(told, &swapped, sizeof swapped) != sizeof swapped)
+        ::_exit(2);
+}
 
 } // namespace
 
@@ -236,6 +370,7 @@ private Q_SLOTS:
     void closedSocketTellsWhetherALoginHelps();
     void accountsScriptFollowsNoLinkOfTheUser_data();
     void accountsScriptFollowsNoLinkOfTheUser();
+    void accountsScriptWritesNothingOfRootsForARacingUser();
 
 private:
     QTemporaryDir m_files;
@@ -995,15 +1130,9 @@ void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser()
     QFETCH(bool, usersProfile);
     QFETCH(QString, link);
     QFETCH(bool, stops);
-    if (::geteuid() != 0)
-        QSKIP("The accounts script gives files to another account: this needs root");
-    const Account desktopUser = account(QStringLiteral("nobody"));
-    if (!desktopUser.found)
-        QSKIP("This computer has no account nobody to be the desktop user");
-    if (QStandardPaths::findExecutable(QStringLiteral("mosquitto_passwd")).isEmpty())
-        QSKIP("mosquitto_passwd (Debian package mosquitto) is not installed");
-    if (const QString problem = scriptCannotRunApart(); !problem.isEmpty())
+    if (const QString problem = scriptCannotRunForTheDesktopUser(); !problem.isEmpty())
         QSKIP(qPrintable(problem));
+    const Account desktopUser = account(DesktopUser);
 
     InstalledFolders folders;
     QVERIFY(folders.make(desktopUser, usersProfile));
@@ -1012,20 +1141,11 @@ void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser()
     QVERIFY(folders.plant(link, rootOnly, desktopUser));
     const QStringList before = folderState(rootOnly);
 
-    PrivateEtcProcess script;
-    QVERIFY2(script.prepare(), qPrintable(script.errorText()));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("SUDO_USER"), QStringLiteral("nobody"));
-    script.setProcessEnvironment(environment);
-    script.start(QStringLiteral(KOVAR_DEPLOY_DIR) + QStringLiteral("/relayd-accounts"),
-                 {QStringLiteral("--broker-dir"), folders.path() + QStringLiteral("/broker"),
-                  QStringLiteral("--profile"), folders.profile()});
-    QVERIFY2(script.waitForFinished(ProbeWaitMs), qPrintable(script.errorString()));
-    const QByteArray errors = script.readAllStandardError();
+    QByteArray errors;
+    const int exitCode = folders.runAccountsScript(&errors);
 
     QCOMPARE(folderState(rootOnly), before);
-    QVERIFY2(script.exitStatus() == QProcess::NormalExit && (script.exitCode() != 0) == stops,
-             errors.constData());
+    QVERIFY2(exitCode >= 0 && (exitCode != 0) == stops, errors.constData());
     if (stops) {
         QVERIFY2(errors.contains("nothing is written there"), errors.constData());
         return;
@@ -1037,6 +1157,60 @@ void TestRelaydAccount::accountsScriptFollowsNoLinkOfTheUser()
     QVERIFY(S_ISREG(status.st_mode));
     QCOMPARE(status.st_uid, uid_t(0));
     QCOMPARE(status.st_mode & 07777, mode_t(0600));
+}
+
+// The desktop user owns .config, where the accounts script writes root's account file and
+// hers as root: racing it, she swaps every folder it makes there for one of hers with links
+// to a file of root's, and every file it puts there for such a link, run after run. No file
+// of root's is written or handed to her; the script writes its files or stops, saying so,
+// and, once she stops, gives both accounts their files again.
+void TestRelaydAccount::accountsScriptWritesNothingOfRootsForARacingUser()
+{
+    if (const QString problem = scriptCannotRunForTheDesktopUser(); !problem.isEmpty())
+        QSKIP(qPrintable(problem));
+    const Account desktopUser = account(DesktopUser);
+
+    InstalledFolders folders;
+    QVERIFY(folders.make(desktopUser, false));
+    QByteArray errors;
+    QVERIFY2(folders.runAccountsScript(&errors) == 0, errors.constData());
+    const QString rootsFile = folders.rootOnly() + QStringLiteral("/root.account");
+    const QStringList before = folderState(folders.rootOnly());
+    const QStringList files {folders.config() + QStringLiteral("/relayd.account"),
+                             folders.config() + QStringLiteral("/relayd.nobody.account")};
+
+    const QByteArray config = QFile::encodeName(folders.config());
+    const QByteArray target = QFile::encodeName(rootsFile);
+    ForeignProcess racer("nobody", [&config, &target](int hold, int told) {
+        raceInFolder(config.constData(), target.constData(), hold, told);
+    });
+    long swapped = 0;
+    QVERIFY(racer.isStarted() && racer.read(&swapped, sizeof swapped));
+    for (int run = 0; run < 10; ++run) {
+        // Gone, so that the script writes both anew.
+        for (const QString &file : files)
+            QFile::remove(file);
+        const int exitCode = folders.runAccountsScript(&errors);
+        QCOMPARE(folderState(folders.rootOnly()), before);
+        QVERIFY2(exitCode == 0 || (exitCode == 1 && errors.contains("nothing is written there")),
+                 errors.constData());
+    }
+    racer.finish();
+    QVERIFY(racer.read(&swapped, sizeof swapped));
+    racer.stop();
+    qInfo("The desktop user swapped %ld things the script made", swapped);
+
+    for (const QString &file : files)
+        QFile::remove(file);
+    QVERIFY2(folders.runAccountsScript(&errors) == 0, errors.constData());
+    for (const uid_t owner : {uid_t(0), desktopUser.uid}) {
+        struct stat status = {};
+        const QString &file = files.at(owner == 0 ? 0 : 1);
+        QCOMPARE(::lstat(QFile::encodeName(file).constData(), &status), 0);
+        QVERIFY2(S_ISREG(status.st_mode) && status.st_uid == owner, qPrintable(file));
+        QCOMPARE(status.st_mode & 07777, mode_t(0600));
+    }
+    QCOMPARE(folderState(folders.rootOnly()), before);
 }
 
 QTEST_GUILESS_MAIN(TestRelaydAccount)

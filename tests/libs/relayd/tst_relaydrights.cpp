@@ -68,6 +68,8 @@ private Q_SLOTS:
 
     void desktopAccountDoesWhatVentrixDoes();
     void desktopAccountCannotTakeAReceipt();
+    void onlyTheProgramsAccountsReachAll_data();
+    void onlyTheProgramsAccountsReachAll();
 
 private:
     QString accountFile(const QString &account);
@@ -224,6 +226,76 @@ void TestRelaydRights::desktopAccountCannotTakeAReceipt()
             deliveries.reports.value(kept.uid()).contains(bus::RelaydDelivery::Confirmed),
             BusWaitMs);
     QCOMPARE(back.commands.size(), 1);
+}
+
+void TestRelaydRights::onlyTheProgramsAccountsReachAll_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<bool>("reachesAll");
+
+    // layout: where the further desktop account's file lies when the script runs again:
+    // where the script puts it, in the profile's .config as an earlier version of the
+    // script put every account's file, or there and also in .config, put there by the
+    // profile's owner.
+    QTest::newRow("root's programs") << "kovar"
+                                     << "as given" << true;
+    QTest::newRow("the profile owner's programs") << DesktopUser << "as given" << true;
+    QTest::newRow("a further desktop account") << FurtherUser << "as given" << false;
+    QTest::newRow("a further desktop account after an upgrade")
+            << FurtherUser << "earlier version's" << false;
+    QTest::newRow("a further desktop account with a file planted by the profile's owner")
+            << FurtherUser << "planted" << false;
+}
+
+// Whether an account reaches all of the bus, confirmations of commands included, is judged
+// by whose account it is: the profile's owner may put any file into her .config, and an
+// earlier version of the accounts script put every account's file there.
+void TestRelaydRights::onlyTheProgramsAccountsReachAll()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, layout);
+    QFETCH(bool, reachesAll);
+
+    DeployedBroker installed(QStringLiteral(KOVAR_DEPLOY_DIR));
+    QVERIFY2(installed.start(DesktopUser), qPrintable(installed.errorString()));
+    QVERIFY2(installed.runAccountsScript(DesktopUser,
+                                         {FurtherUser + QLatin1Char(':') + FurtherUser}),
+             qPrintable(installed.errorString()));
+    const QString config = installed.profile() + QStringLiteral("/TELVO/.config/");
+    const QString busFolder = installed.profile() + QStringLiteral("/relayd/");
+    const QString further = QStringLiteral("relayd.%1.account").arg(FurtherUser);
+    QString file = config
+                   + (account == QLatin1String("kovar")
+                              ? QStringLiteral("relayd.account")
+                              : QStringLiteral("relayd.%1.account").arg(account));
+    if (account == FurtherUser)
+        file = busFolder + further;
+    if (layout == QLatin1String("earlier version's")) {
+        QVERIFY(QFile::rename(file, config + further));
+        QVERIFY(QDir(busFolder).removeRecursively());
+        file = config + further;
+    } else if (layout == QLatin1String("planted")) {
+        const passwd *owner = ::getpwnam(DesktopUser.toLocal8Bit().constData());
+        QVERIFY(owner);
+        QFile planted(config + further);
+        QVERIFY(planted.open(QIODevice::WriteOnly));
+        QVERIFY(planted.write("user=" + FurtherUser.toUtf8() + "\npassword=planted\n") > 0);
+        QVERIFY(::fchown(planted.handle(), owner->pw_uid, owner->pw_gid) == 0);
+    }
+    // Run again, as the administrator does after an upgrade.
+    QVERIFY2(installed.runAccountsScript(DesktopUser, {}), qPrintable(installed.errorString()));
+    QVERIFY2(installed.restart(), qPrintable(installed.errorString()));
+
+    EnvironmentOverride environment;
+    environment.set("RELAYD_ADDRESS", QFile::encodeName(installed.address()));
+    BareMqttClient client(file);
+    QCOMPARE(client.connect(QStringLiteral("rights"), true), 0);
+    // Taken, with nobody to take it, or refused.
+    const int answer = client.publish(
+            bus::RelaydTopic::ack(QStringLiteral("zunder"), QStringLiteral("printservice")), "uid");
+    QVERIFY2(answer >= 0, "the broker did not answer");
+    QCOMPARE(answer != MQTT_RC_NOT_AUTHORIZED, reachesAll);
 }
 
 QTEST_GUILESS_MAIN(TestRelaydRights)

@@ -1,30 +1,35 @@
 // Plays systemd's part for the register's socket units and the services manager where no
-// systemd runs (the road, the tests): "socketunit [--unit <unit>] [--name <name>] --listen
-// <address>:<port> [--listen ...] -- <program> [<argument>...]" listens on each address and
-// port (an IPv6 address in brackets, "[::1]:3333", as ListenStream= writes it), as the unit
-// <unit> ("register" unless given) does, says "listening", and runs the program with those
-// sockets passed as systemd passes them to the unit's service (LISTEN_FDS, LISTEN_PID and
-// LISTEN_FDNAMES with the name, "kovar" unless given), saying "started <process id>" each
-// time. Like the installation's units it lets another unit of its account listen on the
-// same places (ReusePort=yes), and on a computer without IPv6 it leaves the IPv6 addresses
-// out, as systemd does, and says so. It starts the program again RestartMs after it ends,
-// however it ended, as Restart=always does, and holds the sockets all along.
+// systemd runs (the road, the tests), with the units as "svcwarden -i" writes them:
+// "socketunit --unit <socket unit> [--unit ...] -- <program> [<argument>...]" starts each
+// socket unit ("svcwarden-register@3333.socket", "svcwarden-register-network@3333.socket"),
+// listening where its ListenStream= lines say and as its BindIPv6Only= says, says
+// "listening", and runs the program with those sockets passed as systemd passes them to the
+// unit's service (LISTEN_FDS, LISTEN_PID and LISTEN_FDNAMES with the unit's
+// FileDescriptorName=), saying "started <process id>" each time. Like the units it lets
+// another unit of its account listen on the same places (ReusePort=yes), and on a computer
+// without IPv6 it leaves the IPv6 addresses out, as systemd does, and says so. The program
+// is started again RestartMs after it ends when the service's Restart= says so ("always",
+// or "on-failure": an exit code other than 0, or a signal other than SIGHUP, SIGINT,
+// SIGTERM and SIGPIPE); otherwise, or while a restart is due, a client that connects to a
+// held socket starts it, as socket activation does. The sockets are held all along.
 //
 // Lines on its input do what systemctl does to the units and the service, one at a time:
-//   listen <unit> <address>:<port>...  starts another unit ("enable --now"): "listening
-//                                      <unit>", or "failed <unit>: <why>" when it cannot
-//                                      listen on all of them, and then it holds none;
-//   close <unit>                       stops a unit ("disable --now"): its sockets are
-//                                      closed, and the program keeps what it was passed;
-//                                      "closed <unit>";
-//   restart                            stops the program as systemd stops the service and
-//                                      starts it again at once with the sockets of every unit
-//                                      that listens then.
+//   start <socket unit>   "enable --now": "listening <unit>", or "failed <unit>: <why>"
+//                         when it cannot listen on all of its places, and then it holds none;
+//   stop <socket unit>    "disable --now": its sockets are closed, and the program keeps
+//                         what it was passed; "stopped <unit>";
+//   restart               stops the program as systemd stops the service and starts it
+//                         again at once with the sockets of every unit that listens then.
 // SIGTERM or SIGINT is passed on to the program, and once the program has ended, this ends
 // too. Like systemd it takes up the processes the program leaves behind, so that nothing it
 // started lingers unreaped.
+#include "svcwarden/unitinstaller.h"
+
 #include "qtkit/listeningsocket.h"
 #include "qtkit/socketactivation.h"
+
+#include <QList>
+#include <QPair>
 
 #include <cerrno>
 #include <csignal>
@@ -50,7 +55,19 @@ namespace {
 // As systemd's RestartSec= has it by default.
 constexpr long RestartMs = 100;
 
-using Units = std::map<std::string, std::vector<int>>;
+// A unit's settings, in the order it gives them.
+using Settings = QList<QPair<QString, QString>>;
+
+struct Unit
+{
+    std::vector<int> sockets;
+    // What the service's process finds in LISTEN_FDNAMES for them.
+    std::string name;
+    // The service it starts.
+    QString service;
+};
+
+using Units = std::map<std::string, Unit>;
 
 void say(const std::string &line)
 {
@@ -58,53 +75,118 @@ void say(const std::string &line)
     std::fflush(stdout);
 }
 
-// The socket of one ListenStream= line; -1 with errno set when there is none, and 0 as errno
-// for an IPv6 address on a computer without IPv6, which is left out.
-int listenOn(const std::string &place)
+// The unit of that name as "svcwarden -i" writes it for the program, the instance of a
+// template put in; false when it writes no such unit.
+bool unitSettings(const std::string &name, const char *program, Settings *settings)
 {
-    const size_t colon = place.rfind(':');
+    const QString unit = QString::fromStdString(name);
+    const int at = unit.indexOf(QLatin1Char('@'));
+    const int dot = unit.lastIndexOf(QLatin1Char('.'));
+    const QString instance = at > 0 && dot > at ? unit.mid(at + 1, dot - at - 1) : QString();
+    const QString file = instance.isEmpty() ? unit : unit.left(at + 1) + unit.mid(dot);
+    const QString text = svcwarden::UnitInstaller::unitFiles(QString::fromLocal8Bit(program),
+                                                             QString(), QString())
+                                 .value(file);
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals > 0 && !line.startsWith(QLatin1Char('#')))
+            settings->append(
+                    {line.left(equals).trimmed(),
+                     line.mid(equals + 1).trimmed().replace(QStringLiteral("%i"), instance)});
+    }
+    return !text.isEmpty();
+}
+
+QStringList valuesOf(const Settings &settings, const QString &key)
+{
+    QStringList values;
+    for (const auto &setting : settings) {
+        if (setting.first == key)
+            values << setting.second;
+    }
+    return values;
+}
+
+// The socket of one ListenStream= line: a port alone is every address, "address:port" and
+// "[address]:port" that address. On every address of IPv6, IPv4 is taken too unless the
+// unit says BindIPv6Only=ipv6-only (the kernel's default, net.ipv6.bindv6only, is 0). -1
+// with errno set when there is none, and 0 as errno for an IPv6 address on a computer
+// without IPv6, which is left out.
+int listenOn(const QString &place, bool ipv6Only)
+{
+    const int colon = place.lastIndexOf(QLatin1Char(':'));
+    QString address = place.left(colon);
+    if (address.size() > 2 && address.startsWith(QLatin1Char('['))
+        && address.endsWith(QLatin1Char(']')))
+        address = address.mid(1, address.size() - 2);
+    bool isNumber = false;
+    const uint port = place.mid(colon + 1).toUInt(&isNumber);
+    QHostAddress host = colon < 0 ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
+    if (host == QHostAddress(QHostAddress::AnyIPv6) && !ipv6Only)
+        host = QHostAddress(QHostAddress::Any);
     errno = EINVAL;
-    if (colon == std::string::npos)
-        return -1;
-    std::string address = place.substr(0, colon);
-    if (address.size() > 2 && address.front() == '[' && address.back() == ']')
-        address = address.substr(1, address.size() - 2);
-    const QHostAddress host(QString::fromStdString(address));
-    const int port = std::atoi(place.c_str() + colon + 1);
-    if (host.isNull() || port <= 0 || port > 65535)
+    if (!isNumber || host.isNull() || port == 0 || port > 65535)
         return -1;
     if (host.protocol() == QAbstractSocket::IPv6Protocol && !ListeningSocket::hasIpv6()) {
         std::fprintf(stderr, "socketunit: this computer has no IPv6: %s is left out\n",
-                     place.c_str());
+                     qPrintable(place));
         errno = 0;
         return -1;
     }
     return ListeningSocket::open(host, quint16(port), ListeningSocket::Sharing::SameAccount);
 }
 
-// The sockets of one unit, all or none; false, with why, when one cannot be had.
-bool listenAll(const std::vector<std::string> &places, std::vector<int> *sockets, std::string *why)
+// The unit listening on all its places, or on none; false, with why, when it cannot.
+bool startUnit(const std::string &name, const char *program, Unit *unit, std::string *why)
 {
-    for (const std::string &place : places) {
-        const int fd = listenOn(place);
+    Settings settings;
+    if (!unitSettings(name, program, &settings)) {
+        *why = "svcwarden writes no unit " + name;
+        return false;
+    }
+    const QString bind = valuesOf(settings, QStringLiteral("BindIPv6Only")).value(0);
+    unit->name = valuesOf(settings, QStringLiteral("FileDescriptorName")).value(0).toStdString();
+    unit->service = valuesOf(settings, QStringLiteral("Service")).value(0);
+    for (const QString &place : valuesOf(settings, QStringLiteral("ListenStream"))) {
+        const int fd = listenOn(place, bind == QLatin1String("ipv6-only"));
         if (fd >= 0) {
-            sockets->push_back(fd);
+            unit->sockets.push_back(fd);
         } else if (errno != 0) {
-            *why = "cannot listen on " + place + ": " + std::strerror(errno);
-            for (const int held : *sockets)
+            *why = "cannot listen on " + place.toStdString() + ": " + std::strerror(errno);
+            for (const int held : unit->sockets)
                 ::close(held);
-            sockets->clear();
+            unit->sockets.clear();
             return false;
         }
     }
     return true;
 }
 
+// Whether the service's Restart= has it started again after it ended with that status.
+bool restartsAfter(const QString &restart, int status)
+{
+    if (restart == QLatin1String("always"))
+        return true;
+    if (restart != QLatin1String("on-failure"))
+        return false;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) != 0;
+    const int signal = WTERMSIG(status);
+    return signal != SIGHUP && signal != SIGINT && signal != SIGTERM && signal != SIGPIPE;
+}
+
 // In the child: the sockets from descriptor 3 on, open across exec, and nothing else of
 // this process's.
-[[noreturn]] void run(const std::vector<int> &sockets, const std::string &name, char **program,
-                      const sigset_t &signals)
+[[noreturn]] void run(const Units &units, char **program, const sigset_t &signals)
 {
+    std::vector<int> sockets;
+    std::string names;
+    for (const auto &unit : units) {
+        for (const int fd : unit.second.sockets) {
+            sockets.push_back(fd);
+            names += (names.empty() ? "" : ":") + unit.second.name;
+        }
+    }
     const int count = int(sockets.size());
     const int first = SocketActivation::FirstDescriptor;
     std::vector<int> moved;
@@ -114,9 +196,6 @@ bool listenAll(const std::vector<std::string> &places, std::vector<int> *sockets
         if (moved[size_t(i)] < 0 || ::dup2(moved[size_t(i)], first + i) != first + i)
             ::_exit(127);
     }
-    std::string names;
-    for (int i = 0; i < count; ++i)
-        names += (i > 0 ? ":" : "") + name;
     ::setenv(SocketActivation::CountVariable, std::to_string(count).c_str(), 1);
     ::setenv(SocketActivation::PidVariable, std::to_string(::getpid()).c_str(), 1);
     ::setenv(SocketActivation::NamesVariable, names.c_str(), 1);
@@ -126,79 +205,80 @@ bool listenAll(const std::vector<std::string> &places, std::vector<int> *sockets
     ::_exit(127);
 }
 
-std::vector<int> allSockets(const Units &units)
-{
-    std::vector<int> sockets;
-    for (const auto &unit : units)
-        sockets.insert(sockets.end(), unit.second.cbegin(), unit.second.cend());
-    return sockets;
-}
-
 // Carries out one line of the input.
-void control(const std::string &line, Units *units, pid_t program, bool *restarting)
+void control(const std::string &line, const char *program, Units *units, pid_t running,
+             bool *restarting)
 {
     std::istringstream words(line);
     std::string action;
-    std::string unit;
-    words >> action >> unit;
-    if (action == "listen" && !unit.empty()) {
-        std::vector<std::string> places;
-        for (std::string place; words >> place;)
-            places.push_back(place);
-        std::vector<int> sockets;
+    std::string name;
+    words >> action >> name;
+    if (action == "start" && !name.empty()) {
+        Unit unit;
         std::string why;
-        if (units->count(unit) == 0 && listenAll(places, &sockets, &why)) {
-            (*units)[unit] = sockets;
-            say("listening " + unit);
+        if (units->count(name) == 0 && startUnit(name, program, &unit, &why)) {
+            (*units)[name] = unit;
+            say("listening " + name);
         } else {
-            say("failed " + unit + ": " + (why.empty() ? "it listens already" : why));
+            say("failed " + name + ": " + (why.empty() ? "it listens already" : why));
         }
-    } else if (action == "close" && units->count(unit) != 0) {
-        for (const int fd : units->at(unit))
+    } else if (action == "stop" && units->count(name) != 0) {
+        for (const int fd : units->at(name).sockets)
             ::close(fd);
-        units->erase(unit);
-        say("closed " + unit);
+        units->erase(name);
+        say("stopped " + name);
     } else if (action == "restart") {
         *restarting = true;
-        if (program > 0)
-            ::kill(program, SIGTERM);
+        if (running > 0)
+            ::kill(running, SIGTERM);
     } else {
         say("failed: cannot do \"" + line + "\"");
     }
+}
+
+// Whether a client waits on a held socket, which starts the service.
+bool clientWaits(const Units &units)
+{
+    std::vector<pollfd> sockets;
+    for (const auto &unit : units) {
+        for (const int fd : unit.second.sockets)
+            sockets.push_back({fd, POLLIN, 0});
+    }
+    return ::poll(sockets.data(), nfds_t(sockets.size()), 0) > 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    std::vector<std::string> places;
-    std::string unit = "register";
-    std::string name = "kovar";
+    std::vector<std::string> names;
     int programAt = 0;
     for (int i = 1; i < argc && programAt == 0; ++i) {
-        if (std::strcmp(argv[i], "--") == 0) {
+        if (std::strcmp(argv[i], "--") == 0)
             programAt = i + 1;
-        } else if (std::strcmp(argv[i], "--name") == 0 && i + 1 < argc) {
-            name = argv[++i];
-        } else if (std::strcmp(argv[i], "--unit") == 0 && i + 1 < argc) {
-            unit = argv[++i];
-        } else if (std::strcmp(argv[i], "--listen") == 0 && i + 1 < argc) {
-            places.push_back(argv[++i]);
-        } else {
+        else if (std::strcmp(argv[i], "--unit") == 0 && i + 1 < argc)
+            names.push_back(argv[++i]);
+        else
             programAt = -1;
-        }
     }
-    if (programAt <= 0 || programAt >= argc || places.empty()) {
-        std::fprintf(stderr, "usage: socketunit [--unit <unit>] [--name <name>] --listen "
-                             "<address>:<port> [--listen ...] -- <program> [<argument>...]\n");
+    if (programAt <= 0 || programAt >= argc || names.empty()) {
+        std::fprintf(stderr, "usage: socketunit --unit <socket unit> [--unit ...] -- <program> "
+                             "[<argument>...]\n");
         return 2;
     }
+    const char *program = argv[programAt];
     Units units;
-    std::string why;
-    if (!listenAll(places, &units[unit], &why)) {
-        std::fprintf(stderr, "socketunit: %s\n", why.c_str());
-        return 1;
+    for (const std::string &name : names) {
+        std::string why;
+        if (!startUnit(name, program, &units[name], &why)) {
+            std::fprintf(stderr, "socketunit: %s\n", why.c_str());
+            return 1;
+        }
     }
+    Settings service;
+    unitSettings(units.begin()->second.service.toStdString(), program, &service);
+    const QString restart = valuesOf(service, QStringLiteral("Restart")).value(0);
+
     sigset_t signals;
     sigemptyset(&signals);
     for (const int signal : {SIGCHLD, SIGTERM, SIGINT})
@@ -209,28 +289,34 @@ int main(int argc, char **argv)
     say("listening");
 
     bool stopping = false;
+    // The service is to start: at once, or once its restart is due.
+    bool starting = true;
     bool restarting = false;
     bool reading = true;
     std::string input;
-    pid_t program = -1;
+    pid_t running = -1;
     timespec restartAt = {};
     for (;;) {
-        if (program < 0 && !stopping) {
+        if (running < 0 && !stopping) {
             timespec now = {};
             ::clock_gettime(CLOCK_MONOTONIC, &now);
-            if (restarting || now.tv_sec > restartAt.tv_sec
-                || (now.tv_sec == restartAt.tv_sec && now.tv_nsec >= restartAt.tv_nsec)) {
+            const bool due
+                    = starting
+                      && (now.tv_sec > restartAt.tv_sec
+                          || (now.tv_sec == restartAt.tv_sec && now.tv_nsec >= restartAt.tv_nsec));
+            if (restarting || due || clientWaits(units)) {
                 restarting = false;
-                program = ::fork();
-                if (program == 0)
-                    run(allSockets(units), name, argv + programAt, signals);
-                say("started " + std::to_string(program));
+                starting = false;
+                running = ::fork();
+                if (running == 0)
+                    run(units, argv + programAt, signals);
+                say("started " + std::to_string(running));
             }
         }
-        if (program < 0 && stopping)
+        if (running < 0 && stopping)
             return 0;
         pollfd waits[] = {{signalled, POLLIN, 0}, {reading ? STDIN_FILENO : -1, POLLIN, 0}};
-        if (::poll(waits, 2, program < 0 ? int(RestartMs) : -1) <= 0)
+        if (::poll(waits, 2, running < 0 ? int(RestartMs) : -1) <= 0)
             continue;
         if (waits[1].revents != 0) {
             char bytes[512];
@@ -238,7 +324,7 @@ int main(int argc, char **argv)
             reading = count > 0;
             input.append(bytes, reading ? size_t(count) : 0);
             for (size_t end; (end = input.find('\n')) != std::string::npos;) {
-                control(input.substr(0, end), &units, program, &restarting);
+                control(input.substr(0, end), program, &units, running, &restarting);
                 input.erase(0, end + 1);
             }
         }
@@ -247,14 +333,16 @@ int main(int argc, char **argv)
             continue;
         if (info.ssi_signo == SIGTERM || info.ssi_signo == SIGINT) {
             stopping = true;
-            if (program > 0)
-                ::kill(program, SIGTERM);
+            if (running > 0)
+                ::kill(running, SIGTERM);
         } else if (info.ssi_signo == SIGCHLD) {
             pid_t ended;
-            while ((ended = ::waitpid(-1, nullptr, WNOHANG)) > 0) {
-                if (ended != program)
+            int status = 0;
+            while ((ended = ::waitpid(-1, &status, WNOHANG)) > 0) {
+                if (ended != running)
                     continue;
-                program = -1;
+                running = -1;
+                starting = restartsAfter(restart, status);
                 ::clock_gettime(CLOCK_MONOTONIC, &restartAt);
                 restartAt.tv_nsec += RestartMs * 1000000;
                 if (restartAt.tv_nsec >= 1000000000) {
