@@ -177,10 +177,10 @@ bool RelaydConnection::open()
         return false;
     if (waitFor([this] { return m_open.load(); }, OpenWaitMs))
         return true;
+    // A slow broker accepts it yet: the attempt goes on (tick).
     if (m_client) {
-        fail(RelaydFailure::NoBroker, QStringLiteral("the broker did not accept the connection"));
-        dropConnection();
-        scheduleReconnect();
+        fail(RelaydFailure::NoBroker,
+             QStringLiteral("the broker has not accepted the connection yet"));
     }
     return false;
 }
@@ -503,7 +503,7 @@ void RelaydConnection::tick()
     if (!m_client)
         return;
     mosquitto_loop_misc(m_client);
-    if (!m_open && m_connecting.elapsed() > OpenWaitMs) {
+    if (!m_open && m_connecting.elapsed() > ConnectLimitMs) {
         fail(RelaydFailure::NoBroker, QStringLiteral("the broker did not accept the connection"));
         dropConnection();
         scheduleReconnect();

@@ -51,7 +51,9 @@ public:
     // Why the last attempt to connect failed, or the connection broke; None while open and
     // before the first attempt. Safe to ask from any thread.
     RelaydFailure failure() const { return m_failure; }
-    // Connects when closed and waits, at most OpenWaitMs, for the broker to accept.
+    // Connects when closed and waits, at most OpenWaitMs, for the broker to accept; an
+    // attempt the broker has not answered yet goes on in the background, up to
+    // ConnectLimitMs, so that a slow broker is reached all the same.
     // On failure the connection keeps trying in the background.
     bool open();
 
@@ -72,6 +74,7 @@ public:
     void announcePresence(bool confirms = false);
 
     static constexpr int OpenWaitMs = 2000;
+    static constexpr int ConnectLimitMs = 15000;
     static constexpr quint32 SessionExpirySeconds = 24 * 3600;
 
 Q_SIGNALS:

@@ -44,7 +44,7 @@ RelaydQueryHandler::LoadStatus RelaydQueryHandler::load(const QString &name, Rel
     const Load done = m_load;
     m_load = Load();
     if (!answered) {
-        qWarning().noquote() << clientId() << "got no answer from the bus while loading" << name;
+        qWarning().noquote() << logName() << "got no answer from the bus while loading" << name;
         return LoadStatus::Failed;
     }
     if (!done.found)

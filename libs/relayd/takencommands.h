@@ -18,9 +18,10 @@ namespace bus {
 // A command that is to be confirmed may come again for as long as its sender waits for the
 // confirmation or the broker keeps a copy for the receiver's session: it is remembered from
 // the moment it is taken, and once done for DoneLifetimeMs after its last copy came, whatever
-// other commands pass meanwhile. At most ConfirmedCapacity of them (some 3 MB) are
-// remembered; beyond that the one seen longest ago goes first. Of the other commands, which
-// nobody sends again, the last PlainCapacity uids are remembered, against the broker's copies.
+// other commands pass meanwhile. At most ConfirmedCapacity of them are remembered, more
+// receipts than a register prints in a day; beyond that the one seen longest ago goes first.
+// Of the other commands, which nobody sends again, the last PlainCapacity uids are
+// remembered, against the broker's copies.
 class TakenCommands
 {
 public:

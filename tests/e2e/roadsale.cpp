@@ -87,6 +87,25 @@ void sellOnce(const QString &buyer)
     sellOverTheRegister(client, buyer);
 }
 
+void sellToEach(const QStringList &buyers)
+{
+    RegisterClient client;
+    QVERIFY(client.connect());
+    for (const QString &buyer : buyers) {
+        sellOverTheRegister(client, buyer);
+        if (QTest::currentTestFailed())
+            return;
+    }
+}
+
+QStringList buyersNamed(const QString &prefix, int count)
+{
+    QStringList buyers;
+    for (int i = 1; i <= count; ++i)
+        buyers << QStringLiteral("%1-%2@example.com").arg(prefix).arg(i);
+    return buyers;
+}
+
 QVariantMap registeredCheckOf(const FiscalServerStub &server, const QString &buyer)
 {
     for (const QVariantMap &body : server.registeredChecks()) {
@@ -109,4 +128,26 @@ QString fiscalSignOf(const FiscalServerStub &server, const QVariantMap &check)
                             .value(QStringLiteral("fiscprops"))
                             .toList(),
                     1077);
+}
+
+QStringList sessionIdsOf(const FiscalServerStub &server)
+{
+    QStringList ids;
+    for (const StubHttpRequest &request : server.requests(FiscalServerStub::CHECK_PATH))
+        ids << documentOf(request.json()).value(QStringLiteral("sessionId")).toString();
+    return ids;
+}
+
+void printedOnceInOrder(const FiscalServerStub &server, const QStringList &buyers,
+                        const QStringList &texts)
+{
+    QCOMPARE(texts.size(), buyers.size());
+    for (int i = 0; i < buyers.size(); ++i) {
+        const QVariantMap check = registeredCheckOf(server, buyers.at(i));
+        QVERIFY2(!check.isEmpty(), qPrintable(buyers.at(i)));
+        const QString sign = fiscalSignOf(server, check);
+        QVERIFY2(texts.at(i).contains(sign), qPrintable(buyers.at(i)));
+        for (int other = 0; other < texts.size(); ++other)
+            QVERIFY2(other == i || !texts.at(other).contains(sign), qPrintable(buyers.at(i)));
+    }
 }

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <functional>
@@ -34,7 +35,19 @@ void sellOverTheRegister(RegisterClient &client, const QString &buyer);
 // sale and goes. Fails the running test at the first step the register refuses.
 void sellOnce(const QString &buyer);
 
+// Sells a check to each buyer, one after another, over one connection. Fails the running
+// test at the first step the register refuses.
+void sellToEach(const QStringList &buyers);
+// "<prefix>-1@example.com" and on, count of them.
+QStringList buyersNamed(const QString &prefix, int count);
+
 // The check the server registered for that buyer; empty when there is none.
 QVariantMap registeredCheckOf(const FiscalServerStub &server, const QString &buyer);
 // The fiscal sign (tag 1077) the server answered for a registered check.
 QString fiscalSignOf(const FiscalServerStub &server, const QVariantMap &check);
+// The session ids of every check the server was sent, in the order they came.
+QStringList sessionIdsOf(const FiscalServerStub &server);
+// Each buyer's receipt is among the texts once, in the order of the buyers. Fails the
+// running test otherwise.
+void printedOnceInOrder(const FiscalServerStub &server, const QStringList &buyers,
+                        const QStringList &texts);

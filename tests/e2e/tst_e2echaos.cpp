@@ -4,6 +4,7 @@
 // once and printed once.
 
 #include "kovarroad.h"
+#include "printserviceprocess.h"
 #include "registerclient.h"
 #include "roadsale.h"
 
@@ -19,8 +20,6 @@
 #include <csignal>
 
 namespace {
-
-const QString CheckPath = QStringLiteral("/fiscalCheck.json");
 
 // How long the stand-ins have to let a restarted kovar finish its work.
 constexpr int RoadWaitMs = 60000;
@@ -38,54 +37,6 @@ void sellUpToTheClose(RegisterClient &client, const QString &buyer)
 int closeCheck(RegisterClient &client, const QString &buyer)
 {
     return client.code(saleSteps(buyer).constLast().send(client.controller()));
-}
-
-// Sells a check to each buyer, one after another, over one connection.
-void sellToEach(const QStringList &buyers)
-{
-    RegisterClient client;
-    QVERIFY(client.connect());
-    for (const QString &buyer : buyers) {
-        sellOverTheRegister(client, buyer);
-        if (QTest::currentTestFailed())
-            return;
-    }
-}
-
-// Each buyer's receipt is among the texts once, in the order of the buyers.
-void printedOnceInOrder(const FiscalServerStub &server, const QStringList &buyers,
-                        const QStringList &texts)
-{
-    QCOMPARE(texts.size(), buyers.size());
-    for (int i = 0; i < buyers.size(); ++i) {
-        const QVariantMap check = registeredCheckOf(server, buyers.at(i));
-        QVERIFY2(!check.isEmpty(), qPrintable(buyers.at(i)));
-        const QString sign = fiscalSignOf(server, check);
-        QVERIFY2(texts.at(i).contains(sign), qPrintable(buyers.at(i)));
-        for (int other = 0; other < texts.size(); ++other)
-            QVERIFY2(other == i || !texts.at(other).contains(sign), qPrintable(buyers.at(i)));
-    }
-}
-
-QStringList buyersNamed(const QString &prefix, int count)
-{
-    QStringList buyers;
-    for (int i = 1; i <= count; ++i)
-        buyers << QStringLiteral("%1-%2@example.com").arg(prefix).arg(i);
-    return buyers;
-}
-
-QStringList sessionIdsOf(const FiscalServerStub &server)
-{
-    QStringList ids;
-    for (const StubHttpRequest &request : server.requests(CheckPath)) {
-        ids << request.json()
-                        .value(QStringLiteral("document"))
-                        .toMap()
-                        .value(QStringLiteral("sessionId"))
-                        .toString();
-    }
-    return ids;
 }
 
 } // namespace
@@ -183,7 +134,8 @@ void TestE2eChaos::killedDuringThePost()
     KovarRoad road;
     QVERIFY2(startRoad(road), qPrintable(road.errorString()));
     // The server registers the check but its answer never leaves.
-    road.server.script(CheckPath, StubHttpReply::usual().withKind(StubHttpReply::Hang));
+    road.server.script(FiscalServerStub::CHECK_PATH,
+                       StubHttpReply::usual().withKind(StubHttpReply::Hang));
     const QString buyer = QStringLiteral("posted@example.com");
     sellOnce(buyer);
     if (QTest::currentTestFailed())
@@ -195,17 +147,18 @@ void TestE2eChaos::killedDuringThePost()
 
     QVERIFY2(road.startKovar(), qPrintable(road.errorString()));
     registeredAndPrintedOnce(road, buyer);
-    QCOMPARE(road.server.requestCount(CheckPath), 2);
+    QCOMPARE(road.server.requestCount(FiscalServerStub::CHECK_PATH), 2);
 }
 
 void TestE2eChaos::registeredWhileTheBrokerIsAway(KovarRoad &road, const QString &buyer)
 {
     // The answer comes late enough for the broker to be gone by then.
-    road.server.script(CheckPath, StubHttpReply::usual().after(1500));
+    road.server.script(FiscalServerStub::CHECK_PATH, StubHttpReply::usual().after(1500));
     sellOnce(buyer);
     if (QTest::currentTestFailed())
         return;
-    QTRY_COMPARE_WITH_TIMEOUT(road.server.requestCount(CheckPath), 1, RoadWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(road.server.requestCount(FiscalServerStub::CHECK_PATH), 1,
+                              RoadWaitMs);
     road.broker.stop();
     // Registered, its receipt kept for a bus that is not there.
     QTRY_COMPARE_WITH_TIMEOUT(road.registeredPendingChecks(), 1, RoadWaitMs);
@@ -226,7 +179,7 @@ void TestE2eChaos::killedBetweenRegistrationAndReceipt()
     QVERIFY2(road.startKovar(), qPrintable(road.errorString()));
     registeredAndPrintedOnce(road, buyer);
     // The receipt came from the answer kept on disk: the check was not sent again.
-    QCOMPARE(road.server.requestCount(CheckPath), 1);
+    QCOMPARE(road.server.requestCount(FiscalServerStub::CHECK_PATH), 1);
 }
 
 void TestE2eChaos::brokerRestartsBetweenRegistrationAndReceipt()
@@ -272,15 +225,18 @@ void TestE2eChaos::printServiceComesBackWithoutItsSession()
     registeredAndPrintedOnce(road, buyer);
 }
 
-// The print service away with its session kept, the broker holding its receipts, and the
-// broker killed before it saved them (the installation's saves once a minute): before,
-// kovar counted a receipt the broker kept as delivered and forgot it, and none came out.
+// The print service away with its session kept (it crashed), the broker holding its
+// receipts, and the broker killed before it saved them (the installation's saves once a
+// minute): before, kovar counted a receipt the broker kept as delivered and forgot it, and
+// none came out.
 void TestE2eChaos::brokerKilledWhileItKeepsReceipts()
 {
     KovarRoad road;
     QVERIFY2(startRoadWithImagePrinter(road), qPrintable(road.errorString()));
-    // Gone as a program that ends: the broker keeps its session.
     road.printService->stop();
+    PrintServiceProcess printService;
+    QVERIFY(printService.start());
+    printService.signal(SIGKILL);
     const QStringList buyers = buyersNamed(QStringLiteral("kept"), 5);
     sellToEach(buyers);
     if (QTest::currentTestFailed())
@@ -288,18 +244,17 @@ void TestE2eChaos::brokerKilledWhileItKeepsReceipts()
     QTRY_COMPARE_WITH_TIMEOUT(road.server.registeredChecks().size(), buyers.size(), RoadWaitMs);
     // Nobody has confirmed a receipt: every one is still owed.
     QTRY_COMPARE_WITH_TIMEOUT(road.registeredPendingChecks(), buyers.size(), RoadWaitMs);
+    QVERIFY2(road.kovarLog().contains(QStringLiteral("waits for the print service, which is away")),
+             qPrintable(road.kovarLog()));
 
     road.broker.kill();
     QVERIFY2(road.broker.start(), qPrintable(road.broker.errorString()));
-    QVERIFY2(road.startPrintService(), qPrintable(road.errorString()));
-    QTRY_COMPARE_WITH_TIMEOUT(road.printService->documents().size(), buyers.size(), RoadWaitMs);
+    QVERIFY(printService.start());
+    QTRY_COMPARE_WITH_TIMEOUT(printService.receipts().size(), buyers.size(), RoadWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(road.pendingChecks().isEmpty(), RoadWaitMs);
-    QStringList texts;
-    for (const frprint::TextPrinterDocument &document : road.printService->documents())
-        texts << receiptText(document);
-    printedOnceInOrder(road.server, buyers, texts);
+    printedOnceInOrder(road.server, buyers, printService.receipts());
     QTest::qWait(1000);
-    QCOMPARE(road.printService->documents().size(), buyers.size());
+    QCOMPARE(printService.receipts().size(), buyers.size());
     QCOMPARE(road.server.registeredChecks().size(), buyers.size());
 }
 
@@ -312,45 +267,27 @@ void TestE2eChaos::hungPrintServicePrintsEachReceiptOnce()
     KovarRoad road;
     QVERIFY2(startRoadWithImagePrinter(road), qPrintable(road.errorString()));
     road.printService->stop();
-    QTemporaryDir folder;
-    QVERIFY(folder.isValid());
-    QProcess printer;
-    printer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    printer.start(QStringLiteral(PRINT_SERVICE_PROGRAM), {folder.path()});
-    QVERIFY(printer.waitForStarted());
-    const QString printService = frprint::PrintServiceSettings::SERVICE_BUSNAME;
+    PrintServiceProcess printService;
+    QVERIFY(printService.start());
+    const QString name = frprint::PrintServiceSettings::SERVICE_BUSNAME;
     bus::RelaydMessageReciever watcher(QStringLiteral("e2e-watcher"), false, {});
     QVERIFY(watcher.open());
-    QTRY_VERIFY_WITH_TIMEOUT(watcher.isSubscribed() && !bus::RelaydPresence::isAbsent(printService),
-                             RoadWaitMs);
 
-    ::kill(pid_t(printer.processId()), SIGSTOP);
+    printService.signal(SIGSTOP);
     const QStringList buyers = buyersNamed(QStringLiteral("patient"), 3);
     sellToEach(buyers);
     QTRY_COMPARE_WITH_TIMEOUT(road.server.registeredChecks().size(), buyers.size(), RoadWaitMs);
     // Its connection open but silent, until the broker's keep-alive gives it up.
-    QTRY_VERIFY_WITH_TIMEOUT(bus::RelaydPresence::isAbsent(printService), RoadWaitMs);
-    ::kill(pid_t(printer.processId()), SIGCONT);
+    QTRY_VERIFY_WITH_TIMEOUT(watcher.isSubscribed() && bus::RelaydPresence::isAbsent(name),
+                             RoadWaitMs);
+    printService.signal(SIGCONT);
     if (QTest::currentTestFailed())
         return;
 
-    const auto receipts = [&folder] {
-        QStringList texts;
-        const QDir dir(folder.path());
-        for (const QString &name :
-             dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
-            QFile file(dir.filePath(name));
-            texts << (file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll())
-                                                     : QString());
-        }
-        return texts;
-    };
-    QTRY_COMPARE_WITH_TIMEOUT(receipts().size(), buyers.size(), RoadWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(printService.receipts().size(), buyers.size(), RoadWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(road.pendingChecks().isEmpty(), RoadWaitMs);
     QTest::qWait(1000);
-    printedOnceInOrder(road.server, buyers, receipts());
-    printer.terminate();
-    printer.waitForFinished();
+    printedOnceInOrder(road.server, buyers, printService.receipts());
 }
 
 void TestE2eChaos::stoppedDuringRegistration()
@@ -359,14 +296,15 @@ void TestE2eChaos::stoppedDuringRegistration()
     QVERIFY2(startRoad(road), qPrintable(road.errorString()));
     // Slow answers: the stop comes while the checks are being registered.
     for (int i = 0; i < 3; ++i)
-        road.server.script(CheckPath, StubHttpReply::usual().after(2000));
+        road.server.script(FiscalServerStub::CHECK_PATH, StubHttpReply::usual().after(2000));
     const QStringList buyers {QStringLiteral("first@example.com"),
                               QStringLiteral("second@example.com"),
                               QStringLiteral("third@example.com")};
     sellToEach(buyers);
     if (QTest::currentTestFailed())
         return;
-    QTRY_VERIFY_WITH_TIMEOUT(road.server.requestCount(CheckPath) >= 1, RoadWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(road.server.requestCount(FiscalServerStub::CHECK_PATH) >= 1,
+                             RoadWaitMs);
     QVERIFY2(road.stopKovar(), qPrintable(road.kovarLog()));
     QCOMPARE(road.lastExitStatus(), QProcess::NormalExit);
     QCOMPARE(road.lastExitCode(), 0);

@@ -18,22 +18,6 @@ namespace {
 
 constexpr int RoadWaitMs = 60000;
 
-QString sessionIdOf(const QVariantMap &body)
-{
-    return body.value(QStringLiteral("document"))
-            .toMap()
-            .value(QStringLiteral("sessionId"))
-            .toString();
-}
-
-QStringList sessionIdsOf(const FiscalServerStub &server)
-{
-    QStringList ids;
-    for (const StubHttpRequest &request : server.requests(TelvoServerExecutor::CHECK_PATH))
-        ids << sessionIdOf(request.json());
-    return ids;
-}
-
 QVariantMap readJson(const QString &file)
 {
     QFile in(file);

@@ -5,9 +5,11 @@
 #include "slipprint/documentblock.h"
 #include "slipprint/printservicesettings.h"
 #include "slipprint/textprinterdocument.h"
+#include "support/environmentoverride.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
 #include "support/recordingreceiver.h"
+#include "support/slowlink.h"
 #include "vorncore/frdevicessettingstable.h"
 #include "vorncore/frtypeandmodes.h"
 #include "vorncore/zundersettingstable.h"
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void cleanup();
     void startLoadsAndAnnounces_data();
     void startLoadsAndAnnounces();
+    void slowBusIsWaitedFor();
     void downloadSettings();
     void printerReconciliation_data();
     void printerReconciliation();
@@ -179,6 +182,41 @@ void TestBusQueryWorker::startLoadsAndAnnounces()
     QVERIFY(cashiers.isPermanent());
     QVERIFY(!cashiers.isLogged());
     QCOMPARE(cashiers.publisher(), QStringLiteral("zunder"));
+}
+
+// A bus that answers later than a load's first wait: it is waited for as a slow bus, said
+// once, and the settings come. Before, every load failed at once, again and again, each time
+// saying that the bus was not reachable.
+void TestBusQueryWorker::slowBusIsWaitedFor()
+{
+    bus::RelaydObject settings;
+    settings.setName(SETTINGS_NAME);
+    settings.setContent({{QStringLiteral("fsClientId"), QStringLiteral("client-slow")}});
+    settings.setStored(true);
+    settings.setDateTime(QDateTime::currentDateTime());
+    settings.genUid();
+    QVERIFY(publish(settings));
+    const QStringList broker = m_broker->address().split(QLatin1Char(':'));
+    QCOMPARE(broker.size(), 2);
+    SlowLink slow(QHostAddress(broker.first()), broker.last().toUShort(),
+                  bus::RelaydQueryHandler::LoadWaitMs + 1000);
+    EnvironmentOverride environment;
+    environment.set("RELAYD_ADDRESS", "127.0.0.1:" + QByteArray::number(slow.port()));
+    // Its connection takes the address when it is made.
+    m_worker.reset(new KovarBusQueryWorker);
+    QSignalSpy loaded(m_worker.data(), &KovarBusQueryWorker::settingsLoaded);
+    LogCapture log;
+
+    QVERIFY(m_worker->doStart());
+    QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, 60000);
+    bus::RelaydObject stored;
+    QVERIFY(bus::SharedObjectsStorage().get(SETTINGS_NAME, stored));
+    QCOMPARE(stored.content().value(QStringLiteral("fsClientId")).toString(),
+             QStringLiteral("client-slow"));
+    QCOMPARE(log.count(QStringLiteral("reachable but slow to answer")), 1);
+    QVERIFY2(log.count(QStringLiteral("is not reachable")) <= 1,
+             qPrintable(log.messages().join(QLatin1Char('\n'))));
+    QVERIFY(!log.contains(QStringLiteral("START WITH DEFAULT SETTINGS")));
 }
 
 void TestBusQueryWorker::downloadSettings()

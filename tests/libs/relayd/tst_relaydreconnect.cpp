@@ -1,5 +1,6 @@
 #include "testbusclient.h"
 
+#include "relayd/relaydqueryhandler.h"
 #include "relayd/sharedobjectsstorage.h"
 #include "support/logcapture.h"
 #include "support/mosquittobroker.h"
@@ -43,6 +44,7 @@ private Q_SLOTS:
     void clientStartedBeforeTheBrokerJoinsLater();
     void failedRequestComesBackAtOnce_data();
     void failedRequestComesBackAtOnce();
+    void loadOfAHungBrokerFailsAndNamesNoSecret();
 };
 
 void TestRelaydReconnect::brokerRestartIsSurvived_data()
@@ -198,6 +200,24 @@ void TestRelaydReconnect::failedRequestComesBackAtOnce()
         break;
     }
     QCOMPARE(commandFailed.size() + publishFailed.size() + loadFailed.size(), 1);
+}
+
+// A broker that hangs with the connection open: the load fails after its wait, and the log
+// names the connection without the part of its client id that no other account may know.
+void TestRelaydReconnect::loadOfAHungBrokerFailsAndNamesNoSecret()
+{
+    MosquittoBroker broker;
+    QVERIFY2(broker.start(), qPrintable(broker.errorString()));
+    bus::RelaydQueryHandler handler(QStringLiteral("relaydtest-loader"));
+    QVERIFY(handler.open());
+    LogCapture log;
+    broker.pause();
+    RelaydObject object;
+    QCOMPARE(handler.load(QStringLiteral("relaydtest.settings"), object, 300),
+             bus::RelaydQueryHandler::LoadStatus::Failed);
+    broker.resume();
+    QVERIFY(log.contains(handler.logName() + QStringLiteral(" got no answer")));
+    QVERIFY(!log.contains(handler.clientId()));
 }
 
 QTEST_GUILESS_MAIN(TestRelaydReconnect)

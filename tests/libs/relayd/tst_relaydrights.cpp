@@ -15,6 +15,7 @@
 #include "support/privateetcprocess.h"
 #include "support/recordingreceiver.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <mqtt_protocol.h>
@@ -68,6 +69,7 @@ private Q_SLOTS:
 
     void desktopAccountDoesWhatVentrixDoes();
     void desktopAccountCannotTakeAReceipt();
+    void receiptGoesToThePrintServiceNotToAnAccountsSession();
     void onlyTheProgramsAccountsReachAll_data();
     void onlyTheProgramsAccountsReachAll();
 
@@ -226,6 +228,74 @@ void TestRelaydRights::desktopAccountCannotTakeAReceipt()
             deliveries.reports.value(kept.uid()).contains(bus::RelaydDelivery::Confirmed),
             BusWaitMs);
     QCOMPARE(back.commands.size(), 1);
+}
+
+// The services queue passes between root and the profile's owner: the print service of
+// either account keeps one session, so that a print service of the account that ran the
+// queue before is handed no receipt that the other one took meanwhile. Before, each
+// account's print service kept a session of its own for a day, which collected every
+// receipt sent meanwhile and handed them to it when it came back.
+void TestRelaydRights::receiptGoesToThePrintServiceNotToAnAccountsSession()
+{
+    EnvironmentOverride environment;
+    environment.set("RELAYD_ACCOUNT_FILE", QFile::encodeName(accountFile(QStringLiteral("kovar"))));
+    bus::RelaydQueryHandler kovar(QStringLiteral("zunder"));
+    Deliveries deliveries(kovar);
+    QVERIFY(kovar.open());
+    const auto confirmed = [&deliveries](const RelaydCommand &command) {
+        return deliveries.reports.value(command.uid()).contains(bus::RelaydDelivery::Confirmed);
+    };
+    // A print service that crashes, and so leaves its session to the broker.
+    struct PrintServiceOf
+    {
+        bool start(const QString &accountFile)
+        {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("RELAYD_ACCOUNT_FILE"), accountFile);
+            process.setProcessEnvironment(environment);
+            process.start(
+                    QStringLiteral(BUS_RECEIVER_PROGRAM),
+                    {QStringLiteral("--confirms"), QStringLiteral("--persistent"), PrintService});
+            return process.waitForStarted()
+                   && QTest::qWaitFor([this] { return output().contains("subscribed"); },
+                                      BusWaitMs);
+        }
+        QByteArray output() { return seen += process.readAllStandardOutput(); }
+        void crash()
+        {
+            process.kill();
+            process.waitForFinished();
+        }
+        QProcess process;
+        QByteArray seen;
+    };
+
+    PrintServiceOf roots;
+    QVERIFY(roots.start(accountFile(QStringLiteral("kovar"))));
+    const RelaydCommand first = receipt(QStringLiteral("zunder"));
+    QVERIFY(kovar.deliverCommand(first, 1, true));
+    QTRY_VERIFY_WITH_TIMEOUT(confirmed(first), BusWaitMs);
+    roots.crash();
+
+    // The queue is the owner's now.
+    PrintServiceOf owners;
+    QVERIFY(owners.start(accountFile(DesktopUser)));
+    const QList<RelaydCommand> meanwhile {receipt(QStringLiteral("zunder")),
+                                          receipt(QStringLiteral("zunder"))};
+    for (const RelaydCommand &command : meanwhile) {
+        QVERIFY(kovar.deliverCommand(command, 1, true));
+        QTRY_VERIFY_WITH_TIMEOUT(confirmed(command), BusWaitMs);
+        QVERIFY(owners.output().contains("taken " + command.uid().toUtf8()));
+    }
+    owners.crash();
+
+    // Root's again: it finds nothing that the owner's took.
+    PrintServiceOf back;
+    QVERIFY(back.start(accountFile(QStringLiteral("kovar"))));
+    // Sat out on purpose: what a session keeps comes at once.
+    QTest::qWait(1000);
+    QVERIFY2(!back.output().contains("taken "), back.output().constData());
+    back.crash();
 }
 
 void TestRelaydRights::onlyTheProgramsAccountsReachAll_data()

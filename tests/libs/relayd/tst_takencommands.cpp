@@ -40,8 +40,8 @@ void TestTakenCommands::commandToConfirmOutlivesOthers_data()
 
     // A receipt owed while the register prints thousands of text lines.
     QTest::newRow("4200 text lines") << 4200 << 0 << false << Seen::Done;
-    QTest::newRow("as many receipts as it keeps")
-            << 0 << TakenCommands::ConfirmedCapacity - 1 << false << Seen::Done;
+    // Its copies may come for a day: the receipts of a busy day come meanwhile.
+    QTest::newRow("a busy day's receipts") << 0 << 10000 << false << Seen::Done;
     // The oldest goes first once the bound is reached.
     QTest::newRow("one receipt more than it keeps")
             << 0 << TakenCommands::ConfirmedCapacity << false << Seen::New;
@@ -90,15 +90,17 @@ void TestTakenCommands::commandInHandIsTakenOnce()
     QVERIFY(!taken.isNew(receipt));
 }
 
+// Against the broker's copies of what it had not acknowledged: thousands of text lines.
 void TestTakenCommands::commandsNobodyConfirmsAreRememberedUpToTheirBound()
 {
     TakenCommands taken;
     const QString first = QStringLiteral("first");
     QVERIFY(taken.isNew(first));
-    for (int i = 0; i < TakenCommands::PlainCapacity - 1; ++i)
+    for (int i = 0; i < 4000; ++i)
         QVERIFY(taken.isNew(uidOf(QStringLiteral("line"), i)));
     QVERIFY(!taken.isNew(first));
-    QVERIFY(taken.isNew(QStringLiteral("one more")));
+    for (int i = 4000; i < TakenCommands::PlainCapacity; ++i)
+        QVERIFY(taken.isNew(uidOf(QStringLiteral("line"), i)));
     QVERIFY(taken.isNew(first));
 }
 
