@@ -163,14 +163,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-WaitMessageWidget *MainWindow::showWaitWidget(const QString &text, bool modal)
+WaitMessageWidget *MainWindow::showWaitWidget(const QString &text)
 {
     closeWaitWidget();
     auto *box = new WaitMessageWidget(this);
     box->setText(text);
-    box->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     box->setVisible(m_promptsShown == 0);
-    qDebug() << "WAIT_WIDGET_MODALITY" << box->windowModality();
     m_waitWidget = box;
     return box;
 }

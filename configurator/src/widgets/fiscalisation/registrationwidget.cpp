@@ -334,12 +334,12 @@ void RegistrationWidget::enterCashiers(const QList<core::Cashier> &list)
         m_cashiers.insert(int(cashier.password()), cashier);
 }
 
-void RegistrationWidget::showWaitBox(const QString &text, bool modal)
+void RegistrationWidget::showWaitBox(const QString &text)
 {
     // Only the box just shown follows the progress; earlier ones stay hidden.
     disconnect(m_api, &core::ZunderExternalApi::progressRange, nullptr, nullptr);
     disconnect(m_api, &core::ZunderExternalApi::progressValue, nullptr, nullptr);
-    WaitMessageWidget *box = root()->showWaitWidget(text, modal);
+    WaitMessageWidget *box = root()->showWaitWidget(text);
     if (!box)
         return;
     connect(m_api, &core::ZunderExternalApi::progressRange, box, &WaitMessageWidget::progressRange);
@@ -350,7 +350,7 @@ void RegistrationWidget::reload()
 {
     ui->pbClearFn->hide();
     ui->pbGenerateRegNumber->hide();
-    showWaitBox(tr("Loading Registration Data"), true);
+    showWaitBox(tr("Loading Registration Data"));
 
     // What could not be loaded, for the user; empty while everything came.
     QString failed;
@@ -514,7 +514,7 @@ void RegistrationWidget::doRegistration(bool preview)
         return;
     }
 
-    showWaitBox(tr("Cashbox registration"), false);
+    showWaitBox(tr("Cashbox registration"));
     int code = 0;
     QString text;
     const bool done = m_api->activate(*cashier, preview, registrationProperties(), code, text);

@@ -76,7 +76,7 @@ private:
     void doRegistration(bool preview);
     QList<QSharedPointer<fiscal::FiscalDocPropertyBase>> registrationProperties() const;
     // The wait box, fed by the fiscal core's progress while it is shown.
-    void showWaitBox(const QString &text, bool modal);
+    void showWaitBox(const QString &text);
 
     Ui::RegistrationWidget *ui;
     core::ZunderExternalApi *m_api;

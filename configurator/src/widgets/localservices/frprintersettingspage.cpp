@@ -85,7 +85,7 @@ void FrPrinterSettingsPage::enableSerialFields(bool enabled)
 
 void FrPrinterSettingsPage::reload()
 {
-    root()->showWaitWidget(tr("Loading printer settings"), false);
+    root()->showWaitWidget(tr("Loading printer settings"));
     core::FrPrinterSettings record;
     const bool ok = m_api->getPrinterSettings(record);
     root()->closeWaitWidget();
@@ -162,7 +162,7 @@ void FrPrinterSettingsPage::saveDefaults()
 void FrPrinterSettingsPage::send(const core::FrPrinterSettings &settings, const QString &notDone,
                                  const QString &button)
 {
-    root()->showWaitWidget(tr("Saving printer settings"), false);
+    root()->showWaitWidget(tr("Saving printer settings"));
     const bool ok = m_api->setPrinterSettings(settings);
     root()->closeWaitWidget();
     if (ok) {

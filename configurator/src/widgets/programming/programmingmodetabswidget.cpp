@@ -58,7 +58,7 @@ void ProgrammingModeTabsWidget::on_pbRefresh_clicked()
                         .arg(editor->listName()))) {
         return;
     }
-    root->showWaitWidget(tr("Setting fr to programming mode"), false);
+    root->showWaitWidget(tr("Setting fr to programming mode"));
     const bool loaded = editor->load();
     root->closeWaitWidget();
     if (!loaded)
@@ -68,7 +68,7 @@ void ProgrammingModeTabsWidget::on_pbRefresh_clicked()
 void ProgrammingModeTabsWidget::on_pbSend_clicked()
 {
     FrCfgRoot *root = RootSingleton<FrCfgRoot>::instance();
-    root->showWaitWidget(tr("Setting fr to programming mode"), false);
+    root->showWaitWidget(tr("Setting fr to programming mode"));
     ProgrammingEditorWidget *editor = shownEditor();
     const bool saved = !editor || editor->save();
     root->closeWaitWidget();

@@ -45,7 +45,7 @@ OfdServerSettingsWidget::~OfdServerSettingsWidget()
 
 bool OfdServerSettingsWidget::load()
 {
-    root()->showWaitWidget(tr("Loading ofd settings"), false);
+    root()->showWaitWidget(tr("Loading ofd settings"));
     core::OfdSettings settings;
     const bool loaded = m_api->getOfdSettings(settings);
     root()->closeWaitWidget();
@@ -78,7 +78,7 @@ void OfdServerSettingsWidget::save()
                                      "и нажмите \"Записать\"."));
         return;
     }
-    root()->showWaitWidget(tr("Saving ofd settings"), false);
+    root()->showWaitWidget(tr("Saving ofd settings"));
     m_settings.setAddress(ui->leServer->text());
     m_settings.setPort(quint16(ui->sbPort->value()));
     m_settings.setQueryInterval(quint16(ui->sbInterval->value()));

@@ -427,7 +427,8 @@ void TestRegistrationPage::reloadFillsTheForm()
     for (const WaitMessageWidget *waitBox : waitBoxes())
         QVERIFY(!waitBox->isVisible());
     QCOMPARE(waitBoxes().last()->text(), QStringLiteral("Loading Registration Data"));
-    QCOMPARE(waitBoxes().last()->windowModality(), Qt::ApplicationModal);
+    // A box that cannot take the keyboard never holds it: typing goes on after it.
+    QCOMPARE(waitBoxes().last()->windowModality(), Qt::NonModal);
 }
 
 void TestRegistrationPage::reloadFailures_data()
