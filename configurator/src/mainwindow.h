@@ -42,7 +42,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    // Edits not written are dropped only when the user says so.
+    // Edits not written, on any page, are dropped only when the user says so.
     void closeEvent(QCloseEvent *event) override;
 
 private Q_SLOTS:

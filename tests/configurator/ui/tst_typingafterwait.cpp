@@ -134,6 +134,8 @@ void TestTypingAfterWait::typingGoesOnAfterTheFiscalisationReload()
     QVERIFY(typeText(QStringLiteral("Lenina 1")));
     QTRY_COMPARE(address->text(), QStringLiteral("Lenina 1"));
 
+    // Asked over the address typed, the person agrees.
+    ventrixtest::prompts().answerNext(QMessageBox::Yes);
     const int loads = registrationLoads();
     // Where the keyboard is while the box is up, as the X server has it.
     QString keyboardMeanwhile;
@@ -146,7 +148,7 @@ void TestTypingAfterWait::typingGoesOnAfterTheFiscalisationReload()
     QTRY_VERIFY(registrationLoads() > loads);
     for (const WaitMessageWidget *box : window.findChildren<WaitMessageWidget *>())
         QTRY_VERIFY(!box->isVisible());
-    QCOMPARE(ventrixtest::prompts().count(), 0);
+    QCOMPARE(ventrixtest::prompts().count(), 1);
     QCOMPARE(keyboardMeanwhile, QString::number(window.winId()));
 
     // The keyboard is where it was before the wait: Shift+Tab goes on from "Обновить" to
