@@ -562,15 +562,23 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Эта кнопка &quot;Записать&quot; записывает только настройки принтера. Не записано то, что изменено в группах %1: нажмите &quot;Записать&quot; в самой группе.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>HTTP порт не прочитан: файл %1 закрыт для этой учётной записи.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>HTTP порт не записан: он не был прочитан. Обновите настройки или введите порт.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не записано то, что изменено в группе %1: нажмите &quot;Записать&quot; в этой группе.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не записано то, что изменено в группах %1: нажмите &quot;Записать&quot; в каждой из них.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Эта кнопка &quot;Записать&quot; записывает только настройки принтера.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

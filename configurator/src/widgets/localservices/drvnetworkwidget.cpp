@@ -90,13 +90,17 @@ void DrvNetworkWidget::save()
         if (edits->pending())
             unwritten << QLatin1Char('"') + edits->part() + QLatin1Char('"');
     }
-    if (!unwritten.isEmpty()) {
-        prompts().warning(this, tr("Конфигурация драйвера"),
-                          tr("Эта кнопка \"Записать\" записывает только настройки принтера. "
-                             "Не записано то, что изменено в группах %1: нажмите \"Записать\" "
-                             "в самой группе.")
-                                  .arg(unwritten.join(QStringLiteral(", "))));
-    }
+    if (unwritten.isEmpty())
+        return;
+    const QString notWritten = unwritten.size() == 1
+                                       ? tr("Не записано то, что изменено в группе %1: нажмите "
+                                            "\"Записать\" в этой группе.")
+                                       : tr("Не записано то, что изменено в группах %1: нажмите "
+                                            "\"Записать\" в каждой из них.");
+    prompts().warning(this, tr("Конфигурация драйвера"),
+                      tr("Эта кнопка \"Записать\" записывает только настройки принтера.")
+                              + QLatin1Char(' ')
+                              + notWritten.arg(unwritten.join(QStringLiteral(", "))));
 }
 
 void DrvNetworkWidget::askAndReloadNetwork()
