@@ -122,9 +122,9 @@ int FrCfgRoot::exec()
     return code;
 }
 
-WaitMessageWidget *FrCfgRoot::showWaitWidget(const QString &text, bool modal)
+WaitMessageWidget *FrCfgRoot::showWaitWidget(const QString &text)
 {
-    return m_mainWindow ? m_mainWindow->showWaitWidget(text, modal) : nullptr;
+    return m_mainWindow ? m_mainWindow->showWaitWidget(text) : nullptr;
 }
 
 void FrCfgRoot::closeWaitWidget()

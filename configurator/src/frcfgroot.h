@@ -54,7 +54,7 @@ public:
     // that drive pages without exec set it themselves.
     void setMainWindow(MainWindow *window) { m_mainWindow = window; }
     // Null, showing nothing, while there is no main window.
-    WaitMessageWidget *showWaitWidget(const QString &text, bool modal);
+    WaitMessageWidget *showWaitWidget(const QString &text);
     void closeWaitWidget();
 
     void startCommandsController();

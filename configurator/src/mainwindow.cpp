@@ -10,6 +10,7 @@
 #include "ui/connectstatuswidget.h"
 #include "ui/elidedlabel.h"
 #include "ui/linkfailuretext.h"
+#include "ui/typededits.h"
 #include "ui/uiprompts.h"
 #include "ui/waitmessagewidget.h"
 #include "widgets/service/testfirmvaredialog.h"
@@ -151,7 +152,7 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    const QStringList unsaved = ui->pageProgMode->unsavedLists();
+    const QStringList unsaved = TypedEdits::pendingIn(this);
     if (!unsaved.isEmpty()
         && !root()->prompts().confirmIrreversible(
                 this, tr("Внимание"),
@@ -163,14 +164,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
-WaitMessageWidget *MainWindow::showWaitWidget(const QString &text, bool modal)
+WaitMessageWidget *MainWindow::showWaitWidget(const QString &text)
 {
     closeWaitWidget();
     auto *box = new WaitMessageWidget(this);
     box->setText(text);
-    box->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
     box->setVisible(m_promptsShown == 0);
-    qDebug() << "WAIT_WIDGET_MODALITY" << box->windowModality();
     m_waitWidget = box;
     return box;
 }
@@ -309,7 +308,7 @@ void MainWindow::on_serviceModTabs_currentChanged(int)
     ui->pbServiceModeReload->setVisible(!stateTab);
     ui->pbServiceModSave->setVisible(!stateTab);
     if (tab == ui->tabServiceNetwork)
-        ui->tabServiceNetwork->reload();
+        ui->tabServiceNetwork->reloadUntyped();
     showConnectionPassword();
 }
 
@@ -321,6 +320,8 @@ void MainWindow::showConnectionPassword()
 void MainWindow::on_pbServiceModeReload_clicked()
 {
     const QWidget *tab = ui->serviceModTabs->currentWidget();
+    if (!TypedEdits::mayReload(tab, this))
+        return;
     if (tab == ui->tabServiceModeCommon)
         ui->wgtServiceCommon->load();
     else if (tab == ui->tabServiceNetwork)

@@ -30,8 +30,10 @@ public:
     explicit MainWindow(SessionManager *sessionManager, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Hides the box shown before (it stays a child of the window) and shows a new one.
-    WaitMessageWidget *showWaitWidget(const QString &text, bool modal);
+    // Hides the box shown before (it stays a child of the window) and shows a new one. The
+    // box never takes the keyboard: a window of its kind cannot hand it back, and the
+    // window would take no keys after it. A synchronous wait takes no input anyway.
+    WaitMessageWidget *showWaitWidget(const QString &text);
     void closeWaitWidget();
     // A message box or dialog is shown (true) or answered (false); they may nest. The wait
     // box, which would cover it, steps aside meanwhile and comes back when the wait goes on
@@ -40,7 +42,7 @@ public:
 
 protected:
     void changeEvent(QEvent *event) override;
-    // Edits not written are dropped only when the user says so.
+    // Edits not written, on any page, are dropped only when the user says so.
     void closeEvent(QCloseEvent *event) override;
 
 private Q_SLOTS:

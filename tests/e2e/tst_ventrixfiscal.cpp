@@ -132,7 +132,7 @@ void TestVentrixFiscal::stateViewShowsKovarsState()
     QCOMPARE(rows.value(QStringLiteral("User Inn")), QStringLiteral("7707083893"));
     QCOMPARE(rows.value(QStringLiteral("User name")), QStringLiteral("ООО \"РОМАШКА\""));
     QCOMPARE(rows.value(QStringLiteral("Ofd inn")), QStringLiteral("7704211201"));
-    QCOMPARE(rows.value(QStringLiteral("Reg date")), QStringLiteral("2024-03-01"));
+    QCOMPARE(rows.value(QStringLiteral("Reg date")), QStringLiteral("01.03.2024"));
     QCOMPARE(rows.value(QStringLiteral("Fs number")), QStringLiteral("9999078900012345"));
     QCOMPARE(rows.value(QStringLiteral("Fs phase")), QStringLiteral("Fiscalized"));
     QCOMPARE(rows.value(QStringLiteral("Cycle")), QStringLiteral("Opened"));
@@ -189,10 +189,12 @@ void TestVentrixFiscal::activationRefusedByKovar()
     const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
     QCOMPARE(prompt.icon, QMessageBox::Critical);
     QCOMPARE(prompt.title, QStringLiteral("Registration error"));
-    // kovar's own words, what was not done and the button that tries again.
-    for (const QString &said : {core::FrCmd::resultDescription(Unsupported),
-                                QStringLiteral("\"Предварительная печать\"")})
-        QVERIFY2(prompt.text.contains(said), qPrintable(prompt.text));
+    // kovar's own words and what was not done; not the advice to press again, which kovar
+    // would refuse alike.
+    QVERIFY2(prompt.text.contains(core::FrCmd::resultDescription(Unsupported)),
+             qPrintable(prompt.text));
+    QVERIFY2(!prompt.text.contains(QStringLiteral("\"Предварительная печать\"")),
+             qPrintable(prompt.text));
 }
 
 void TestVentrixFiscal::ofdSettingsRefusedByKovar()

@@ -561,6 +561,26 @@
         <source>Автоматическое закрытие смены не прочитано после записи.</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>HTTP порт не прочитан: файл %1 закрыт для этой учётной записи.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>HTTP порт не записан: он не был прочитан. Обновите настройки или введите порт.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не записано то, что изменено в группе %1: нажмите &quot;Записать&quot; в этой группе.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Не записано то, что изменено в группах %1: нажмите &quot;Записать&quot; в каждой из них.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Эта кнопка &quot;Записать&quot; записывает только настройки принтера.</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>FrPrinterSettingsPage</name>
@@ -769,6 +789,10 @@
         <source>Записать</source>
         <translation type="unfinished"></translation>
     </message>
+    <message>
+        <source>Доступ к ОФД</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ParameterLineEdit</name>
@@ -898,10 +922,6 @@
     </message>
     <message>
         <source>Внимание</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <source>%1 изменён, но изменения не записаны. Загрузить его из фискального ядра заново? Изменения будут потеряны.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1050,6 +1070,19 @@
     </message>
     <message>
         <source>Необходимо выбрать хотя бы один код причины перерегистрации</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
+    <name>RegisterPortUnitsNotice</name>
+    <message>
+        <source>Касса будет принимать клиентов на порту %1, когда система будет удерживать этот порт для неё; до тех пор она принимает их на порту %2, который система удерживает сейчас. Администратор компьютера выполняет:
+
+%3
+
+Когда касса принимает клиентов на порту %1, прежний порт освобождает команда:
+
+%4</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1352,15 +1385,19 @@
         <translation type="unfinished"></translation>
     </message>
     <message>
-        <source>Регистрация невозможна: список кассиров не получен.</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <source>Предварительная печать не выполнена.</source>
         <translation type="unfinished"></translation>
     </message>
     <message>
         <source>Регистрация не выполнена.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Данные регистрации</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Данные регистрации не загружены: нажмите &quot;Обновить&quot;.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1627,6 +1664,10 @@
     </message>
     <message>
         <source>svcwarden запущен не через systemd, поэтому systemd не может ни запустить, ни остановить его: остановите его так же, как запускали.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Запущен ли svcwarden не через systemd, этой учётной записи не видно: папка его очереди закрыта для неё.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>
@@ -1922,6 +1963,10 @@
     <message>
         <source>Состояние не получено: таблица очищена.</source>
         <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Shift not closed yet</source>
+        <translation>Смена ещё не закрыта</translation>
     </message>
 </context>
 <context>
@@ -2422,6 +2467,10 @@
     </message>
     <message>
         <source>Настройки связи с ФС не загружены: в полях осталось только введённое.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Какой режим выбран, этой учётной записи не видно.</source>
         <translation type="unfinished"></translation>
     </message>
 </context>

@@ -352,6 +352,17 @@
     </message>
 </context>
 <context>
+    <name>TypedEdits</name>
+    <message>
+        <source>Внимание</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Изменения не записаны (%1). Загрузить заново? Изменения будут потеряны.</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>WaitMessageWidget</name>
     <message>
         <source>Message widget</source>

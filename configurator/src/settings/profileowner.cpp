@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <unistd.h>
+
 QString ProfileOwner::folder()
 {
     return qtkit::FileConfigHelper::allUsersProfile() + QStringLiteral("/TELVO");
@@ -13,6 +15,13 @@ QString ProfileOwner::folder()
 std::optional<uid_t> ProfileOwner::find()
 {
     return of(folder());
+}
+
+bool ProfileOwner::belongsToAnother()
+{
+    const uid_t self = ::geteuid();
+    const std::optional<uid_t> owner = find();
+    return self != 0 && owner && *owner != self;
 }
 
 std::optional<uid_t> ProfileOwner::of(const QString &folder)

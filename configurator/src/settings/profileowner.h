@@ -18,6 +18,10 @@ public:
     static QString folder();
     // The owner of the installation's profile folder.
     static std::optional<uid_t> find();
+    // The profile is another account's than the running one, which is not root either
+    // (root works there with the owner's rights): its folders are closed to this one, and
+    // what they hold is not known here. Nobody owns a profile not made yet.
+    static bool belongsToAnother();
     // The owner of a profile folder; nothing when the folder is not there, or when the way
     // to it cannot be walked or is not safe for root.
     static std::optional<uid_t> of(const QString &folder);

@@ -1,5 +1,9 @@
 #include "settings/webgateconfig.h"
 
+#include "settings/profileowner.h"
+
+#include <QFileInfo>
+
 namespace {
 const char *const FilePath = "%1/TELVO/.config/portico.conf";
 const QString Group = QStringLiteral("LISTENER");
@@ -19,4 +23,11 @@ quint16 WebgateConfig::port() const
 bool WebgateConfig::setPort(quint16 port)
 {
     return setValue(Group, PortKey, uint(port));
+}
+
+bool WebgateConfig::portKnown() const
+{
+    const QFileInfo file(filePath());
+    // Another account cannot tell a file missing from one in a folder closed to it.
+    return file.exists() ? file.isReadable() : !ProfileOwner::belongsToAnother();
 }

@@ -6,7 +6,8 @@
 
 void RequestFailures::add(const QString &what, const core::ZunderExternalApi &api)
 {
-    add(what);
+    m_what << what;
+    m_againHelps = m_againHelps || RequestFailureText::againHelps(api);
     const QString cause
             = RequestFailureText::cause(RootSingleton<FrCfgRoot>::instance()->busProblem(), api);
     if (!m_causes.contains(cause))
@@ -16,6 +17,7 @@ void RequestFailures::add(const QString &what, const core::ZunderExternalApi &ap
 void RequestFailures::add(const QString &what)
 {
     m_what << what;
+    m_againHelps = true;
 }
 
 void RequestFailures::report(QWidget *parent, const QString &title, const QString &button) const
@@ -25,5 +27,6 @@ void RequestFailures::report(QWidget *parent, const QString &title, const QStrin
     RootSingleton<FrCfgRoot>::instance()->prompts().critical(
             parent, title,
             RequestFailureText::text(m_what.join(QLatin1Char(' ')),
-                                     m_causes.join(QLatin1Char('\n')), button));
+                                     m_causes.join(QLatin1Char('\n')),
+                                     m_againHelps ? button : QString()));
 }

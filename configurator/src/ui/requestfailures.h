@@ -10,10 +10,12 @@ class ZunderExternalApi;
 
 // What one action of a page did not do, gathered while the action goes on and told in one
 // box at its end: each thing not done, why (each cause once), and the button that tries
-// again.
+// again, unless every cause is a refusal of the fiscal core, which pressing it again would
+// only repeat.
 class RequestFailures
 {
 public:
+    bool isEmpty() const { return m_what.isEmpty(); }
     // Not done because the last request of api failed.
     void add(const QString &what, const core::ZunderExternalApi &api);
     // Not done for a reason that what says itself.
@@ -24,4 +26,5 @@ public:
 private:
     QStringList m_what;
     QStringList m_causes;
+    bool m_againHelps = false;
 };

@@ -47,17 +47,24 @@ QString RequestFailureText::cause(const QString &busProblem, const core::ZunderE
 
 QString RequestFailureText::text(const QString &what, const QString &cause, const QString &button)
 {
-    QString text = what + QLatin1Char('\n');
+    QStringList lines {what};
     if (!cause.isEmpty())
-        text += cause + QLatin1Char('\n');
-    text += tr("Затем нажмите \"%1\" ещё раз.").arg(button);
+        lines << cause;
+    if (!button.isEmpty())
+        lines << tr("Затем нажмите \"%1\" ещё раз.").arg(button);
+    const QString text = lines.join(QLatin1Char('\n'));
     // The fiscal core's words come from outside: markup in them is shown as text.
     return Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text) : text;
+}
+
+bool RequestFailureText::againHelps(const core::ZunderExternalApi &api)
+{
+    return api.failure() != core::ZunderExternalApi::Failure::Refused;
 }
 
 QString RequestFailureText::forRequest(const QString &what, const core::ZunderExternalApi &api,
                                        const QString &button, const QString &silence)
 {
     return text(what, cause(RootSingleton<FrCfgRoot>::instance()->busProblem(), api, silence),
-                button);
+                againHelps(api) ? button : QString());
 }

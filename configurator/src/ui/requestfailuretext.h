@@ -20,12 +20,15 @@ public:
     // that did not answer in time, when it has them.
     static QString cause(const QString &busProblem, const core::ZunderExternalApi &api,
                          const QString &silence = QString());
-    // The three on lines of their own (no cause, no line), shown as plain text even when
-    // the fiscal core's words look like markup; button as the user sees it, as in
+    // The three on lines of their own (no cause or no button, no line), shown as plain text
+    // even when the fiscal core's words look like markup; button as the user sees it, as in
     // "Обновить".
     static QString text(const QString &what, const QString &cause, const QString &button);
+    // Whether pressing the button again may do what api's last call did not: not after a
+    // refusal, which the fiscal core gives again to the same request.
+    static bool againHelps(const core::ZunderExternalApi &api);
     // text() with the cause of api's last call, the bus's problem as the status bar shows
-    // it now.
+    // it now, and the button only where againHelps.
     static QString forRequest(const QString &what, const core::ZunderExternalApi &api,
                               const QString &button, const QString &silence = QString());
 };

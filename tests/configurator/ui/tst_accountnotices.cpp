@@ -26,9 +26,12 @@
 #include <QFile>
 #include <QLabel>
 #include <QLocalServer>
+#include <QSpinBox>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
+#include <algorithm>
 #include <optional>
 #include <pwd.h>
 #include <sys/fsuid.h>
@@ -434,20 +437,48 @@ void TestAccountNotices::furtherAccountIsToldWhatIsTrue()
         QVERIFY2(ventrixtest::inView(button, button->rect()), name);
     }
 
+    // No mode is shown: the owner's queue is closed to this account. Before, it was
+    // "Некорректно сконфигурирован".
+    for (const char *mode : {"rbInvalid", "rbBase", "rbFiscSrv"})
+        QVERIFY2(!window.findChild<QAbstractButton *>(QLatin1String(mode))->isChecked(), mode);
+    // Nor is svcwarden said to be stopped: where it announces itself is closed too. Before,
+    // the lamp was red while it ran.
+    const auto *lamp = window.findChild<QToolButton *>(QStringLiteral("tbLed"));
+    const auto *strip = window.findChild<QLabel *>(QStringLiteral("lbState"));
+    QVERIFY(lamp && strip);
+    QTRY_VERIFY(strip->text().contains(QStringLiteral("не видно")));
+    for (const char *colour : {":/icons/redled.png", ":/icons/greenled.png"})
+        QVERIFY(lamp->icon().pixmap(16, 16).toImage()
+                != QIcon(QLatin1String(colour)).pixmap(16, 16).toImage());
     // Beside the mode box's own texts: whose the services are. A choice changes nothing,
     // asks nothing and is not blamed on services that run.
     const auto *owned = window.findChild<QLabel *>(QStringLiteral("lServicesOwner"));
     QVERIFY(owned && owned->isVisible());
-    QVERIFY2(owned->text().contains(QStringLiteral("nobody")), qPrintable(owned->text()));
+    QVERIFY2(owned->text().contains(QStringLiteral("nobody"))
+                     && owned->text().contains(QStringLiteral("не видно")),
+             qPrintable(owned->text()));
     prompts.clear();
     QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("rbFiscSrv")),
                       Qt::LeftButton);
     QCOMPARE(prompts.count(), 1);
     QCOMPARE(prompts.last().icon, QMessageBox::Critical);
-    QVERIFY2(prompts.last().text.contains(owned->text()), qPrintable(prompts.last().text));
+    QVERIFY2(prompts.last().text.contains(QStringLiteral("nobody")),
+             qPrintable(prompts.last().text));
     QVERIFY2(!prompts.last().text.contains(QStringLiteral("остановить")),
              qPrintable(prompts.last().text));
     QVERIFY(!window.findChild<QAbstractButton *>(QStringLiteral("rbFiscSrv"))->isChecked());
+
+    // The HTTP port lies in the owner's closed folder: no number passes for it. Before, the
+    // default 8088 showed as if read.
+    auto *driverTab = window.findChild<DrvNetworkWidget *>(QStringLiteral("tabServiceNetwork"));
+    QVERIFY(ventrixtest::openTabsAround(driverTab));
+    const auto *httpPort = driverTab->findChild<QSpinBox *>(QStringLiteral("sbHttpPort"));
+    QCOMPARE(httpPort->text(), QStringLiteral("—"));
+    const auto saysHttpPort = [](const PromptRecorder::Prompt &prompt) {
+        return prompt.text.contains(QStringLiteral("HTTP порт"));
+    };
+    const QList<PromptRecorder::Prompt> told = prompts.prompts();
+    QVERIFY(std::any_of(told.cbegin(), told.cend(), saysHttpPort));
 }
 
 VENTRIX_TEST_MAIN(TestAccountNotices)

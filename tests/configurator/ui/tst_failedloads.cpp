@@ -1,7 +1,8 @@
 // Every page that loads from the fiscal core or the bus says a failed load where the user
 // looks, naming the cause (the fiscal core's refusal, silence or absence, or the bus as the
 // status bar names it) and the button that tries again, and shows nothing it did not read:
-// a failed reload leaves no value of the load before it.
+// a failed reload leaves no value of the load before it. What the user typed over a load is
+// not lost unasked, by a reload or by closing the window.
 
 #include "support/busobjects.h"
 #include "support/environmentoverride.h"
@@ -209,7 +210,7 @@ QStringList valuesShown(Shown shown, const QWidget &window)
     switch (shown) {
     case Shown::DriverNetwork:
         number("sbVornPort");
-        if (in<QCheckBox>(window, "cbCloseCycle")->checkState() != Qt::PartiallyChecked)
+        if (in<QCheckBox>(window, "cbCloseCycle")->isEnabled())
             values << QStringLiteral("cbCloseCycle");
         break;
     case Shown::DriverModel:
@@ -240,9 +241,11 @@ QStringList valuesShown(Shown shown, const QWidget &window)
             if (in<QCheckBox>(window, name)->isChecked())
                 values << QLatin1String(name);
         }
-        // The form's first operator is no value read.
-        if (in<QComboBox>(window, "cbOfdName")->currentIndex() > 0)
-            item("cbOfdName");
+        // Before, the list's first operator stayed, and registration with it.
+        item("cbOfdName");
+        text("leOfdInn");
+        if (in<QPushButton>(window, "pbDoRegistration")->isEnabled())
+            values << QStringLiteral("pbDoRegistration");
         break;
     case Shown::Cashiers:
         rows("tvCashmanList");
@@ -392,11 +395,17 @@ private Q_SLOTS:
     void fiscalCoreIsNamed();
     void failedReloadLeavesNoValue_data();
     void failedReloadLeavesNoValue();
+    void typedEditsAreNotLostUnasked_data();
+    void typedEditsAreNotLostUnasked();
     // Takes the bus away: keep it last.
     void busIsNamed_data();
     void busIsNamed();
 
 private:
+    // With every load of the window answered, shows window, the root's, and loads the part
+    // once; false when that failed.
+    bool showLoaded(MainWindow &window, Shown shown);
+
     ZunderBusRig m_bus;
     // Where no broker listens, for the bus client once the bus is taken away.
     QTemporaryDir m_nowhere;
@@ -421,6 +430,22 @@ void TestFailedLoads::cleanup()
     // Each case scripts what it refuses.
     m_bus.zunder.clearReceived();
     QFile::remove(ZunderConfig().servicesQueuePath());
+}
+
+bool TestFailedLoads::showLoaded(MainWindow &window, Shown shown)
+{
+    scriptGoodLoads(m_bus.zunder);
+    if (!publishGoodObjects())
+        return false;
+    if (shown == Shown::FsServerAccount)
+        qtkit::SrvManifest::replace(QStringLiteral(":/srv/linux_fsrv.queue"),
+                                    ZunderConfig().servicesQueuePath());
+    ventrixtest::root().setMainWindow(&window);
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        return false;
+    load(window, shown);
+    return !QTest::currentTestFailed();
 }
 
 void TestFailedLoads::fiscalCoreIsNamed_data()
@@ -459,7 +484,8 @@ void TestFailedLoads::fiscalCoreIsNamed()
     QVERIFY2(text.contains(FiscalCore), qPrintable(text));
     QVERIFY2(text.contains(refusal.isEmpty() ? QStringLiteral("не ответило") : refusal),
              qPrintable(text));
-    QVERIFY2(text.contains(opened.caption), qPrintable(text));
+    // Pressed again, a refusal would only come again.
+    QVERIFY2(text.contains(opened.caption) == refusal.isEmpty(), qPrintable(text));
     QVERIFY(prompts.last().hadParent);
     showsNothingUnread(page, *opened.widget);
 }
@@ -496,18 +522,9 @@ void TestFailedLoads::failedReloadLeavesNoValue()
     QFETCH(Shown, shown);
     QFETCH(Failure, failure);
     const ShownPart part = partOf(shown);
-    scriptGoodLoads(m_bus.zunder);
-    QVERIFY(publishGoodObjects());
-    if (shown == Shown::FsServerAccount)
-        qtkit::SrvManifest::replace(QStringLiteral(":/srv/linux_fsrv.queue"),
-                                    ZunderConfig().servicesQueuePath());
     MainWindow window(nullptr);
-    ventrixtest::root().setMainWindow(&window);
     const auto noWindow = qScopeGuard([] { ventrixtest::root().setMainWindow(nullptr); });
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-
-    load(window, shown);
+    QVERIFY(showLoaded(window, shown));
     QVERIFY2(!valuesShown(shown, window).isEmpty(), "the first load showed nothing");
     QCOMPARE(ventrixtest::prompts().count(), 0);
 
@@ -545,10 +562,14 @@ void TestFailedLoads::failedReloadLeavesNoValue()
     QVERIFY(!said.isEmpty());
     const QString text = said.first().text;
     const QString button = buttonOf(window, shown)->text();
-    QVERIFY2(text.contains(QLatin1Char('"') + button + QLatin1Char('"')), qPrintable(text));
+    // Pressed again, a refusal would only come again.
+    QVERIFY2(text.contains(QLatin1Char('"') + button + QLatin1Char('"'))
+                     == (failure != Failure::Refused),
+             qPrintable(text));
     switch (failure) {
     case Failure::Refused:
-        QVERIFY2(text.contains(Refusal), qPrintable(text));
+        QVERIFY2(text.contains(Refusal) && !text.contains(QStringLiteral("ещё раз")),
+                 qPrintable(text));
         break;
     case Failure::Absent:
         // It failed at once: not said to be silence.
@@ -562,6 +583,85 @@ void TestFailedLoads::failedReloadLeavesNoValue()
                  qPrintable(text));
         break;
     }
+}
+
+void TestFailedLoads::typedEditsAreNotLostUnasked_data()
+{
+    QTest::addColumn<Shown>("shown");
+    // The field typed into, and what the question calls its part.
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QString>("part");
+
+    QTest::newRow("tax table") << Shown::Sections << QByteArray("cbTax2")
+                               << QStringLiteral("Таблица налогов");
+    QTest::newRow("driver port") << Shown::DriverNetwork << QByteArray("sbVornPort")
+                                 << QStringLiteral("Настройки сети");
+    QTest::newRow("characters per line") << Shown::Printer << QByteArray("sbSymbolsPerLine")
+                                         << QStringLiteral("Fr Printer settings");
+    QTest::newRow("payment address") << Shown::Registration << QByteArray("leAddress")
+                                     << QStringLiteral("Данные регистрации");
+    QTest::newRow("fiscal-server cashier") << Shown::FsServerAccount << QByteArray("leCashier")
+                                           << QStringLiteral("Настройки связи с ФС");
+    QTest::newRow("OFD server") << Shown::Ofd << QByteArray("leServer")
+                                << QStringLiteral("Доступ к ОФД");
+}
+
+// Before, only the programming tables asked: closing the window, and a reload of the part,
+// dropped every other edit without a word.
+void TestFailedLoads::typedEditsAreNotLostUnasked()
+{
+    QFETCH(Shown, shown);
+    QFETCH(QByteArray, field);
+    QFETCH(QString, part);
+    MainWindow window(nullptr);
+    const auto noWindow = qScopeGuard([] { ventrixtest::root().setMainWindow(nullptr); });
+    QVERIFY(showLoaded(window, shown));
+    PromptRecorder &prompts = ventrixtest::prompts();
+    QCOMPARE(prompts.count(), 0);
+
+    QWidget *typedInto = in<QWidget>(window, field.constData());
+    const auto shownText = [typedInto] {
+        if (const auto *box = qobject_cast<const QComboBox *>(typedInto))
+            return box->currentText();
+        if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(typedInto))
+            return spin->text();
+        return qobject_cast<const QLineEdit *>(typedInto)->text();
+    };
+    const QString read = shownText();
+    // The registration form opens once the storage's serial is known.
+    QTRY_VERIFY(typedInto->isEnabled());
+    if (auto *box = qobject_cast<QComboBox *>(typedInto))
+        ventrixtest::chooseItem(box, box->currentIndex() == 1 ? 2 : 1);
+    else
+        ventrixtest::typeInto(typedInto, QStringLiteral("42"));
+    const QString typed = shownText();
+    QVERIFY(typed != read);
+
+    // Closing asks, naming the part alone; Enter keeps the window and the edit.
+    QVERIFY(!window.close());
+    QCOMPARE(prompts.count(), 1);
+    QCOMPARE(prompts.last().icon, QMessageBox::Question);
+    QCOMPARE(prompts.last().defaultButton, QMessageBox::No);
+    QVERIFY2(prompts.last().text.contains(QLatin1Char('(') + part + QLatin1Char(')')),
+             qPrintable(prompts.last().text));
+    QVERIFY(window.isVisible());
+    QCOMPARE(shownText(), typed);
+
+    // So does the part's reload, and "Нет" keeps the edit.
+    prompts.clear();
+    load(window, shown);
+    QCOMPARE(prompts.count(), 1);
+    QVERIFY2(prompts.last().text.contains(part), qPrintable(prompts.last().text));
+    QCOMPARE(prompts.last().defaultButton, QMessageBox::No);
+    QCOMPARE(shownText(), typed);
+
+    // "Да" loads what the fiscal core holds, and nothing is left to ask about.
+    prompts.clear();
+    prompts.answerNext(QMessageBox::Yes);
+    load(window, shown);
+    QCOMPARE(shownText(), read);
+    QVERIFY(window.close());
+    QCOMPARE(prompts.count(), 1);
 }
 
 void TestFailedLoads::busIsNamed_data()
@@ -588,12 +688,18 @@ void TestFailedLoads::busIsNamed()
     // What the status bar shows.
     const QString problem = ventrixtest::root().busProblem();
     PageUnderTest opened = open(page);
-    if (page == Page::FsServerAccount)
+    if (page == Page::FsServerAccount) {
         ventrixtest::typeInto(child<QLineEdit>(*opened.widget, "leCashier"),
                               QStringLiteral("typed"));
+        // Asked first whether to load over it.
+        ventrixtest::prompts().answerNext(QMessageBox::Yes);
+    }
 
     ventrixtest::press(*opened.widget, opened.button);
-    const QList<PromptRecorder::Prompt> shown = ventrixtest::prompts().prompts();
+    QList<PromptRecorder::Prompt> shown = ventrixtest::prompts().prompts();
+    if (page == Page::FsServerAccount && !shown.isEmpty()
+        && shown.first().icon == QMessageBox::Question)
+        shown.removeFirst();
     QVERIFY(!shown.isEmpty());
     // The driver tab's printer says its own failure after the network's.
     for (const PromptRecorder::Prompt &prompt : shown) {

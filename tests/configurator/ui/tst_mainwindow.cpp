@@ -545,14 +545,14 @@ void TestMainWindow::cashTotalsOfferedToASilentRegisterEndTheirWait()
 
 void TestMainWindow::secondWaitBoxHidesTheFirst()
 {
-    QPointer<WaitMessageWidget> first = m_window->showWaitWidget(QStringLiteral("first"), false);
+    QPointer<WaitMessageWidget> first = m_window->showWaitWidget(QStringLiteral("first"));
     QVERIFY(first && first->isVisible());
     QCOMPARE(first->windowModality(), Qt::NonModal);
     QCOMPARE(first->text(), QStringLiteral("first"));
 
-    QPointer<WaitMessageWidget> second = m_window->showWaitWidget(QStringLiteral("second"), true);
+    QPointer<WaitMessageWidget> second = m_window->showWaitWidget(QStringLiteral("second"));
     QVERIFY(second && second->isVisible());
-    QCOMPARE(second->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(second->windowModality(), Qt::NonModal);
     // Hidden, not deleted: it stays a child of the window.
     QVERIFY(first);
     QVERIFY(!first->isVisible());
@@ -567,11 +567,11 @@ void TestMainWindow::secondWaitBoxHidesTheFirst()
 void TestMainWindow::rootShowsWaitBoxesOnlyWithAMainWindow()
 {
     FrCfgRoot &root = ventrixtest::root();
-    QVERIFY(!root.showWaitWidget(QStringLiteral("nothing"), false));
+    QVERIFY(!root.showWaitWidget(QStringLiteral("nothing")));
     root.closeWaitWidget();
 
     root.setMainWindow(m_window.get());
-    QPointer<WaitMessageWidget> box = root.showWaitWidget(QStringLiteral("Loading"), false);
+    QPointer<WaitMessageWidget> box = root.showWaitWidget(QStringLiteral("Loading"));
     QVERIFY(box && box->isVisible());
     QCOMPARE(box->parentWidget(), m_window.get());
     root.closeWaitWidget();
@@ -599,7 +599,7 @@ void TestMainWindow::waitBoxStepsAsideWhilePrompting()
     FrCfgRoot &root = ventrixtest::root();
     PromptRecorder &prompts = ventrixtest::prompts();
     root.setMainWindow(m_window.get());
-    WaitMessageWidget *first = root.showWaitWidget(QStringLiteral("Waiting"), true);
+    WaitMessageWidget *first = root.showWaitWidget(QStringLiteral("Waiting"));
     ShowCounter firstShows;
     first->installEventFilter(&firstShows);
 
@@ -619,7 +619,7 @@ void TestMainWindow::waitBoxStepsAsideWhilePrompting()
         if (meanwhile == QLatin1String("close"))
             root.closeWaitWidget();
         else if (meanwhile == QLatin1String("replace"))
-            root.showWaitWidget(QStringLiteral("Next"), false);
+            root.showWaitWidget(QStringLiteral("Next"));
         else if (meanwhile == QLatin1String("nest"))
             root.prompts().question(m_window.get(), QStringLiteral("Inner"), QStringLiteral("?"));
         visibleMeanwhile << visibleBoxes();
@@ -638,7 +638,7 @@ void TestMainWindow::waitBoxStepsAsideWhilePrompting()
     // Every kind of prompt steps the box aside.
     prompts.whileShown
             = [&](const PromptRecorder::Prompt &) { visibleMeanwhile << visibleBoxes(); };
-    root.showWaitWidget(QStringLiteral("Again"), false);
+    root.showWaitWidget(QStringLiteral("Again"));
     bool ok = false;
     root.prompts().text(m_window.get(), QStringLiteral("t"), QStringLiteral("l"), QLineEdit::Normal,
                         QString(), &ok);

@@ -384,7 +384,7 @@ void TestPageBase::noIsFinal()
 
     // As a page does: its wait box, then the mode its action needs.
     RecordingPage page;
-    ventrixtest::root().showWaitWidget(QStringLiteral("Перевод ККТ в режим регистрации"), false);
+    ventrixtest::root().showWaitWidget(QStringLiteral("Перевод ККТ в режим регистрации"));
     page.changeFrMode(1);
     if (answers.first() == QMessageBox::Yes) {
         // The wait goes on: the box is back once the question is answered.
@@ -464,7 +464,7 @@ void TestPageBase::linkFailureEndsTheWaitsItTook()
     QVERIFY(QTest::qWaitForWindowExposed(&shown.window()));
     RecordingPage page;
     RecordingPage idlePage;
-    ventrixtest::root().showWaitWidget(QStringLiteral("Запрос информации о наличных"), false);
+    ventrixtest::root().showWaitWidget(QStringLiteral("Запрос информации о наличных"));
     page.addWaitTid(reg().sendGetFrMoneyCommand());
     QTRY_COMPARE(reg().codes(), Codes {FrCommand::CashInDrawer});
     if (clearedBefore) {
@@ -511,7 +511,7 @@ void TestPageBase::runningChangeAsksAgainWithTheReason()
     ShownMainWindow shown;
     QVERIFY(QTest::qWaitForWindowExposed(&shown.window()));
     RecordingPage page;
-    ventrixtest::root().showWaitWidget(QStringLiteral("Перевод ККТ в режим регистрации"), false);
+    ventrixtest::root().showWaitWidget(QStringLiteral("Перевод ККТ в режим регистрации"));
     page.changeFrMode(1);
     QTRY_COMPARE(reg().codes(), Codes {FrCommand::DeviceState});
     reg().hold(FrCommand::DeviceState, false);
@@ -575,7 +575,7 @@ void TestPageBase::commandOfAnyModeAsksWhenTheLinkIsDown()
     ShownMainWindow shown;
     QVERIFY(QTest::qWaitForWindowExposed(&shown.window()));
     RecordingPage page;
-    ventrixtest::root().showWaitWidget(QStringLiteral("Запрос информации о наличных"), false);
+    ventrixtest::root().showWaitWidget(QStringLiteral("Запрос информации о наличных"));
     QStringList ran;
     page.withLink([&ran] {
         ran << QStringLiteral("link %1, clears %2")

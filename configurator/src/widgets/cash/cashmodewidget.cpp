@@ -345,7 +345,7 @@ void CashModeWidget::requestAction(PendingAction action)
     setPendingAction(action);
     const Step *step = requestedStep(action);
     Q_ASSERT(step);
-    cfgRoot()->showWaitWidget(text(step->waitText), false);
+    cfgRoot()->showWaitWidget(text(step->waitText));
     changeFrMode(step->mode);
 }
 
@@ -768,7 +768,7 @@ void CashModeWidget::sendRekvBlock(PendingAction block, const RekvBlock &rekvs,
     }
     setPendingAction(block);
     if (!waitText.isEmpty())
-        cfgRoot()->showWaitWidget(waitText, false);
+        cfgRoot()->showWaitWidget(waitText);
     restartRekvTimer();
     for (const FrTlv &tag : rekvs.tags)
         sendRekv(tag);
@@ -813,7 +813,7 @@ void CashModeWidget::repeatRekvs()
     qDebug() << "SEND_REKV_REPEAT" << m_rekvRepeatCount;
     ++m_rekvRepeatCount;
     cfgRoot()->showWaitWidget(
-            QStringLiteral("Отправка реквизитов. Попытка %1").arg(m_rekvRepeatCount), false);
+            QStringLiteral("Отправка реквизитов. Попытка %1").arg(m_rekvRepeatCount));
     if (const TagBlock *block = tagBlock(m_pendingAction))
         (this->*block->send)(true);
 }
@@ -1026,7 +1026,7 @@ void CashModeWidget::on_pbProductList_clicked()
 void CashModeWidget::on_pbKKTMoneyRequest_clicked()
 {
     // Up at once, as for the page's other buttons: a link offered first takes a while to come.
-    cfgRoot()->showWaitWidget(QStringLiteral("Запрос информации о наличных"), false);
+    cfgRoot()->showWaitWidget(QStringLiteral("Запрос информации о наличных"));
     withLink([this] { doKktFullMoneyRequest(); });
 }
 
@@ -1038,13 +1038,13 @@ void CashModeWidget::doKktFullMoneyRequest()
 
 void CashModeWidget::doKktMoneyRequest()
 {
-    cfgRoot()->showWaitWidget(QStringLiteral("Запрос информации о наличных"), false);
+    cfgRoot()->showWaitWidget(QStringLiteral("Запрос информации о наличных"));
     addWaitTid(commandsController()->sendGetFrMoneyCommand());
 }
 
 void CashModeWidget::doKktCycleMoneyRequest()
 {
-    cfgRoot()->showWaitWidget(QStringLiteral("Запрос информации о сумме за смену"), false);
+    cfgRoot()->showWaitWidget(QStringLiteral("Запрос информации о сумме за смену"));
     addWaitTid(commandsController()->sendGetFrCycleMoneyCommand());
 }
 

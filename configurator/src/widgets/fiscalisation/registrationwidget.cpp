@@ -6,6 +6,7 @@
 #include "settings/frportsettings.h"
 #include "settings/ofdinfo.h"
 #include "ui/requestfailuretext.h"
+#include "ui/typededits.h"
 #include "ui/uiprompts.h"
 #include "ui/unreadfields.h"
 #include "ui/waitmessagewidget.h"
@@ -120,11 +121,14 @@ RegistrationWidget::RegistrationWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::RegistrationWidget)
     , m_api(root()->busController()->createZunderApi(this))
+    , m_edits(new TypedEdits(tr("Данные регистрации"), this))
 {
     ui->setupUi(this);
 
     for (const OfdInfo &ofd : supportedOfdList())
         ui->cbOfdName->addItem(ofd.name(), qint64(ofd.inn()));
+    // The list's first operator is not the register's.
+    ui->cbOfdName->setCurrentIndex(-1);
 
     ui->pbClearFn->hide();
     ui->pbGenerateRegNumber->hide();
@@ -141,6 +145,15 @@ RegistrationWidget::RegistrationWidget(QWidget *parent)
 
     connect(ui->cbSeparateMode, &QCheckBox::toggled, this, &RegistrationWidget::checkData);
     connect(ui->cbAutomatMode, &QCheckBox::toggled, this, &RegistrationWidget::checkData);
+
+    QList<QWidget *> fields {ui->leOfdInn, ui->cbOfdName, ui->cbRegReasonCode};
+    for (const TextField &field : textFields(*ui))
+        fields << field.edit;
+    for (const FlagBox &flag : flagBoxes(*ui))
+        fields << flag.box;
+    for (const BitBox &bit : agentBoxes(*ui) + taxSystemBoxes(*ui))
+        fields << bit.box;
+    m_edits->watch(fields);
 }
 
 RegistrationWidget::~RegistrationWidget()
@@ -160,7 +173,8 @@ void RegistrationWidget::checkData()
 
 void RegistrationWidget::on_pbRefresh_clicked()
 {
-    reload();
+    if (TypedEdits::mayReload(this, this))
+        load();
 }
 
 void RegistrationWidget::on_pbPreviewPrint_clicked()
@@ -204,7 +218,8 @@ void RegistrationWidget::on_pbGenerateRegNumber_clicked()
 
 void RegistrationWidget::on_cbOfdName_currentIndexChanged(int idx)
 {
-    ui->leOfdInn->setText(ofdInnText(ui->cbOfdName->itemData(idx).toLongLong()));
+    ui->leOfdInn->setText(idx < 0 ? QString()
+                                  : ofdInnText(ui->cbOfdName->itemData(idx).toLongLong()));
     checkInput(true);
 }
 
@@ -286,6 +301,14 @@ bool RegistrationWidget::checkInput(bool silent)
     if (ui->leSenderEmail->text().isEmpty())
         lines << tr("Укажите адрес электронной почты отправителя чека");
 
+    // Sent over the registration data it has not read, the form would register them anew.
+    for (QPushButton *button : {ui->pbDoRegistration, ui->pbPreviewPrint}) {
+        button->setEnabled(m_dataRead);
+        button->setToolTip(m_dataRead ? QString()
+                                      : tr("Данные регистрации не загружены: нажмите "
+                                           "\"Обновить\"."));
+    }
+
     if (!silent && !valid)
         root()->prompts().warning(this, tr("Внимание"), lines.join(QLatin1Char('\n')));
     return valid;
@@ -313,13 +336,8 @@ void RegistrationWidget::setTaxSystems(uint flags)
         showRead(b.box, flags & b.bit);
 }
 
-std::optional<core::Cashier> RegistrationWidget::registrationCashier()
+std::optional<core::Cashier> RegistrationWidget::registrationCashier() const
 {
-    if (m_cashiers.isEmpty()) {
-        QList<core::Cashier> list;
-        if (m_api->getCashiers(list))
-            enterCashiers(list);
-    }
     // A password that is not a number counts as 0, as the register reads it.
     const int password = FrPortSettings().connPassword().toInt();
     const auto found = m_cashiers.constFind(password);
@@ -334,12 +352,12 @@ void RegistrationWidget::enterCashiers(const QList<core::Cashier> &list)
         m_cashiers.insert(int(cashier.password()), cashier);
 }
 
-void RegistrationWidget::showWaitBox(const QString &text, bool modal)
+void RegistrationWidget::showWaitBox(const QString &text)
 {
     // Only the box just shown follows the progress; earlier ones stay hidden.
     disconnect(m_api, &core::ZunderExternalApi::progressRange, nullptr, nullptr);
     disconnect(m_api, &core::ZunderExternalApi::progressValue, nullptr, nullptr);
-    WaitMessageWidget *box = root()->showWaitWidget(text, modal);
+    WaitMessageWidget *box = root()->showWaitWidget(text);
     if (!box)
         return;
     connect(m_api, &core::ZunderExternalApi::progressRange, box, &WaitMessageWidget::progressRange);
@@ -348,9 +366,19 @@ void RegistrationWidget::showWaitBox(const QString &text, bool modal)
 
 void RegistrationWidget::reload()
 {
+    if (m_edits->pending()) {
+        qInfo() << "The registration form holds edits not sent: it is not loaded over them";
+        return;
+    }
+    load();
+}
+
+void RegistrationWidget::load()
+{
+    const TypedEdits::ProgramChange change(*m_edits);
     ui->pbClearFn->hide();
     ui->pbGenerateRegNumber->hide();
-    showWaitBox(tr("Loading Registration Data"), true);
+    showWaitBox(tr("Loading Registration Data"));
 
     // What could not be loaded, for the user; empty while everything came.
     QString failed;
@@ -384,8 +412,11 @@ void RegistrationWidget::reload()
     }
     if (!loaded)
         forgetRegistrationData();
+    m_dataRead = loaded;
 
     checkInput(true);
+    if (loaded)
+        m_edits->settle();
     root()->closeWaitWidget();
     if (!failed.isEmpty()) {
         root()->prompts().critical(this, tr("Reg info loading error"),
@@ -402,13 +433,15 @@ bool RegistrationWidget::loadRegistrationInfo()
                                     code, text)) {
         root()->closeWaitWidget();
         // A register that is not registered yet has no registration data to give.
-        if (m_fsStatus.fiscalized()
-            || m_api->failure() != core::ZunderExternalApi::Failure::Refused) {
-            root()->prompts().critical(
-                    this, tr("Reg info loading error"),
-                    RequestFailureText::forRequest(tr("Данные регистрации не загружены."), *m_api,
-                                                   tr("Обновить")));
+        if (!m_fsStatus.fiscalized()
+            && m_api->failure() == core::ZunderExternalApi::Failure::Refused) {
+            forgetRegistrationData();
+            return true;
         }
+        root()->prompts().critical(
+                this, tr("Reg info loading error"),
+                RequestFailureText::forRequest(tr("Данные регистрации не загружены."), *m_api,
+                                               tr("Обновить")));
         return false;
     }
     for (const FlagBox &flag : flagBoxes(*ui))
@@ -429,10 +462,10 @@ void RegistrationWidget::forgetRegistrationData()
             read.key()->setChecked(false);
     }
     m_readChecks.clear();
-    // The operator goes back to the form's first one, unless the user chose another since.
+    // No operator, unless the user chose another since.
     if (m_readOfdIndex >= 0 && ui->cbOfdName->currentIndex() == m_readOfdIndex
         && !ui->leOfdInn->isModified())
-        ui->cbOfdName->setCurrentIndex(0);
+        ui->cbOfdName->setCurrentIndex(-1);
     m_readOfdIndex = -1;
 }
 
@@ -502,19 +535,13 @@ void RegistrationWidget::doRegistration(bool preview)
     UiPrompts &prompts = root()->prompts();
     if (!cashier) {
         // Without the fiscal core's cashier the registration would go out in nobody's name.
-        prompts.warning(
-                this, tr("Внимание"),
-                m_cashiers.isEmpty() && m_api->failure() != core::ZunderExternalApi::Failure::None
-                        ? RequestFailureText::forRequest(
-                                tr("Регистрация невозможна: список кассиров не получен."), *m_api,
-                                tr("Обновить"))
-                        : tr("Нет кассира, пароль которого совпадает с паролем "
-                             "подключения к ККТ. Проверьте пароль подключения и список "
-                             "кассиров."));
+        prompts.warning(this, tr("Внимание"),
+                        tr("Нет кассира, пароль которого совпадает с паролем подключения к ККТ. "
+                           "Проверьте пароль подключения и список кассиров."));
         return;
     }
 
-    showWaitBox(tr("Cashbox registration"), false);
+    showWaitBox(tr("Cashbox registration"));
     int code = 0;
     QString text;
     const bool done = m_api->activate(*cashier, preview, registrationProperties(), code, text);
@@ -529,7 +556,9 @@ void RegistrationWidget::doRegistration(bool preview)
                                                preview ? ui->pbPreviewPrint->text()
                                                        : ui->pbDoRegistration->text()));
     } else if (!preview) {
-        reload();
+        // What the form showed is registered: the load shows what the storage now holds.
+        m_edits->settle();
+        load();
     }
     checkInput(true);
 }

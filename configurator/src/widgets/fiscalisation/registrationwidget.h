@@ -24,12 +24,14 @@ class RegistrationWidget;
 }
 
 class QCheckBox;
+class TypedEdits;
 
 // The fiscalisation page: the user fills in the registration data and has the fiscal core
 // register or re-register the register with it, or handle it as a preview. The page
 // follows the fiscal storage's status object on the bus: the registration data can be
 // edited only once the register's serial and fiscal-storage numbers are known. A load that
-// fails lets go of the data an earlier one showed; what the user entered since stays.
+// fails lets go of the data an earlier one showed; what the user entered since stays, and
+// registration waits for the next load. No operator is shown until one is read or chosen.
 class RegistrationWidget : public QWidget
 {
     Q_OBJECT
@@ -38,7 +40,8 @@ public:
     ~RegistrationWidget() override;
 
 public Q_SLOTS:
-    // Loads the registration data that the fiscal storage holds into the form.
+    // Loads the registration data that the fiscal storage holds into the form, unless the
+    // form holds what the user typed and has not sent: the page was only shown.
     void reload();
 
 private Q_SLOTS:
@@ -63,10 +66,14 @@ private:
     uint taxSystems() const;
     void setTaxSystems(uint flags);
 
-    // The fiscal core's cashier whose password is the connection password.
-    std::optional<core::Cashier> registrationCashier();
+    // The fiscal core's cashier, of those the last load read, whose password is the
+    // connection password. The form is sent only after a load that read them.
+    std::optional<core::Cashier> registrationCashier() const;
     void enterCashiers(const QList<core::Cashier> &list);
-    // False, having told the user when that is due, when the data did not come.
+    // Loads whatever the form holds.
+    void load();
+    // False, having told the user when that is due, when the data did not come; a storage
+    // not registered yet has none, and counts as read.
     bool loadRegistrationInfo();
     // Lets go of the registration data read; what the user entered since stays.
     void forgetRegistrationData();
@@ -76,7 +83,7 @@ private:
     void doRegistration(bool preview);
     QList<QSharedPointer<fiscal::FiscalDocPropertyBase>> registrationProperties() const;
     // The wait box, fed by the fiscal core's progress while it is shown.
-    void showWaitBox(const QString &text, bool modal);
+    void showWaitBox(const QString &text);
 
     Ui::RegistrationWidget *ui;
     core::ZunderExternalApi *m_api;
@@ -90,4 +97,8 @@ private:
     QHash<QCheckBox *, bool> m_readChecks;
     // The operator the registration data read last chose; -1 for none.
     int m_readOfdIndex = -1;
+    // The last load read the registration data, or found none to read: the form may be
+    // sent.
+    bool m_dataRead = false;
+    TypedEdits *m_edits;
 };

@@ -6,6 +6,7 @@
 #include "settings/webgateconfig.h"
 #include "ui/requestfailures.h"
 #include "ui/requestfailuretext.h"
+#include "ui/typededits.h"
 #include "ui/uiprompts.h"
 #include "ui/unreadfields.h"
 #include "widgets/localservices/com0comsettingswidget.h"
@@ -15,6 +16,7 @@
 #include "zunderclient/zunderbus.h"
 #include "zunderclient/zunderexternalapi.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 
 namespace {
@@ -44,22 +46,20 @@ DrvNetworkWidget::DrvNetworkWidget(QWidget *parent)
     auto *com0comLayout = new QHBoxLayout(ui->wCom0ComContainer);
     com0comLayout->setContentsMargins(0, 0, 0, 0);
     com0comLayout->addWidget(com0com);
-    connect(ui->pbReload, &QPushButton::released, this, &DrvNetworkWidget::reloadNetworkSettings);
+    connect(ui->pbReload, &QPushButton::released, this, &DrvNetworkWidget::askAndReloadNetwork);
     connect(ui->pbSave, &QPushButton::released, this, &DrvNetworkWidget::saveNetworkSettings);
-    connect(ui->pbVornReload, &QPushButton::released, this, &DrvNetworkWidget::reloadVornSettings);
+    connect(ui->pbVornReload, &QPushButton::released, this, &DrvNetworkWidget::askAndReloadVorn);
     connect(ui->pbVornSave, &QPushButton::released, this, &DrvNetworkWidget::saveVornSettings);
-    // Until they are read, the port, the shift closing and the model show no value: the
+    // Until they are read, the ports, the shift closing and the model show no value: the
     // form's are not the fiscal core's. What the user types counts as known.
     UnreadFields::prepare(ui->sbVornPort);
+    UnreadFields::prepare(ui->sbHttpPort);
     UnreadFields::prepare(ui->sbVornModel);
     showCycleClosingUnread();
-    // "Not read" is no state the user can choose.
-    connect(ui->cbCloseCycle, &QCheckBox::stateChanged, this, [this](int state) {
-        if (state == Qt::PartiallyChecked)
-            return;
-        ui->cbCloseCycle->setTristate(false);
-        ui->teCycleTime->setSpecialValueText(QString());
-    });
+    m_networkEdits = new TypedEdits(ui->groupBox_2->title(), this);
+    m_networkEdits->watch({ui->sbVornPort, ui->sbHttpPort, ui->cbCloseCycle, ui->teCycleTime});
+    m_modelEdits = new TypedEdits(ui->groupBox->title(), this);
+    m_modelEdits->watch({ui->sbVornModel, ui->leVornVersion, ui->leVornName});
 }
 
 DrvNetworkWidget::~DrvNetworkWidget()
@@ -73,13 +73,51 @@ void DrvNetworkWidget::reload()
     ui->wPrinter->reload();
 }
 
+void DrvNetworkWidget::reloadUntyped()
+{
+    if (!m_networkEdits->pending())
+        reloadNetworkSettings();
+    if (TypedEdits::pendingIn(ui->wPrinter).isEmpty())
+        ui->wPrinter->reload();
+}
+
 void DrvNetworkWidget::save()
 {
     ui->wPrinter->save();
+    // The groups above have buttons of their own: what was typed there is still to write.
+    QStringList unwritten;
+    for (const TypedEdits *edits : {m_networkEdits, m_modelEdits}) {
+        if (edits->pending())
+            unwritten << QLatin1Char('"') + edits->part() + QLatin1Char('"');
+    }
+    if (unwritten.isEmpty())
+        return;
+    const QString notWritten = unwritten.size() == 1
+                                       ? tr("Не записано то, что изменено в группе %1: нажмите "
+                                            "\"Записать\" в этой группе.")
+                                       : tr("Не записано то, что изменено в группах %1: нажмите "
+                                            "\"Записать\" в каждой из них.");
+    prompts().warning(this, tr("Конфигурация драйвера"),
+                      tr("Эта кнопка \"Записать\" записывает только настройки принтера.")
+                              + QLatin1Char(' ')
+                              + notWritten.arg(unwritten.join(QStringLiteral(", "))));
+}
+
+void DrvNetworkWidget::askAndReloadNetwork()
+{
+    if (m_networkEdits->mayReload(this))
+        reloadNetworkSettings();
+}
+
+void DrvNetworkWidget::askAndReloadVorn()
+{
+    if (m_modelEdits->mayReload(this))
+        reloadVornSettings();
 }
 
 void DrvNetworkWidget::reloadNetworkSettings()
 {
+    const TypedEdits::ProgramChange change(*m_networkEdits);
     RequestFailures failures;
     if (const std::optional<quint16> port = m_api->getVornPort()) {
         UnreadFields::show(ui->sbVornPort, *port);
@@ -87,7 +125,14 @@ void DrvNetworkWidget::reloadNetworkSettings()
         UnreadFields::forget(ui->sbVornPort);
         failures.add(tr("TCP порт ВОРН 3.1 не получен от ядра."), *m_api);
     }
-    ui->sbHttpPort->setValue(WebgateConfig().port());
+    const WebgateConfig webgate;
+    if (webgate.portKnown()) {
+        UnreadFields::show(ui->sbHttpPort, webgate.port());
+    } else {
+        UnreadFields::forget(ui->sbHttpPort);
+        failures.add(tr("HTTP порт не прочитан: файл %1 закрыт для этой учётной записи.")
+                             .arg(QDir::toNativeSeparators(webgate.filePath())));
+    }
     if (const std::optional<QVariantMap> settings = m_api->getZunderSettings()) {
         showCycleClosing(*settings);
     } else {
@@ -95,16 +140,19 @@ void DrvNetworkWidget::reloadNetworkSettings()
         failures.add(tr("Автоматическое закрытие смены не получено: настройки ядра не прочитаны."),
                      *m_api);
     }
+    if (failures.isEmpty())
+        m_networkEdits->settle();
     failures.report(this, tr("Настройки сети"), tr("Обновить"));
 }
 
 void DrvNetworkWidget::saveNetworkSettings()
 {
+    const TypedEdits::ProgramChange change(*m_networkEdits);
     RequestFailures failures;
     // The whole map goes back: one that was not read would wipe every other setting.
     if (std::optional<QVariantMap> settings = m_api->getZunderSettings()) {
         // Shift closing that was never read stays as the fiscal core holds it.
-        if (ui->cbCloseCycle->checkState() != Qt::PartiallyChecked) {
+        if (m_cycleClosingKnown) {
             settings->remove(AutoCloseCycleKey);
             settings->remove(CycleClosingTimeKey);
         }
@@ -139,8 +187,16 @@ void DrvNetworkWidget::saveNetworkSettings()
     }
 
     WebgateConfig webgate;
-    if (!webgate.setPort(quint16(ui->sbHttpPort->value())))
+    if (!UnreadFields::hasValue(ui->sbHttpPort)) {
+        failures.add(tr("HTTP порт не записан: он не был прочитан. Обновите настройки или "
+                        "введите порт."));
+    } else if (!webgate.setPort(quint16(ui->sbHttpPort->value()))) {
         failures.add(tr("HTTP порт не записан в файл %1.").arg(webgate.filePath()));
+    } else {
+        UnreadFields::show(ui->sbHttpPort, ui->sbHttpPort->value());
+    }
+    if (failures.isEmpty())
+        m_networkEdits->settle();
     failures.report(this, tr("Настройки сети"), tr("Записать"));
 
     const QString title = tr("Конфигурация драйвера");
@@ -161,6 +217,7 @@ void DrvNetworkWidget::saveNetworkSettings()
 
 void DrvNetworkWidget::reloadVornSettings()
 {
+    const TypedEdits::ProgramChange change(*m_modelEdits);
     const std::optional<QVariantMap> modelData = m_api->getVornModelData();
     if (!modelData) {
         forgetModelData();
@@ -170,6 +227,7 @@ void DrvNetworkWidget::reloadVornSettings()
         return;
     }
     showModelData(*modelData);
+    m_modelEdits->settle();
 }
 
 void DrvNetworkWidget::saveVornSettings()
@@ -195,11 +253,15 @@ void DrvNetworkWidget::saveVornSettings()
         return;
     }
     showModelData(*stored);
+    m_modelEdits->settle();
 }
 
 void DrvNetworkWidget::applyCycleClosing(const QVariantMap &settings)
 {
-    const bool wasUnread = ui->cbCloseCycle->checkState() == Qt::PartiallyChecked;
+    const bool wasUnread = !m_cycleClosingKnown;
+    m_cycleClosingKnown = true;
+    ui->cbCloseCycle->setEnabled(true);
+    ui->teCycleTime->setSpecialValueText(QString());
     ui->cbCloseCycle->setChecked(settings.value(AutoCloseCycleKey).toBool());
     // Leaving "not read" for off is no toggle; the time follows the box all the same.
     if (wasUnread)
@@ -231,8 +293,11 @@ void DrvNetworkWidget::forgetCycleClosing()
 void DrvNetworkWidget::showCycleClosingUnread()
 {
     m_cycleClosingRead.reset();
-    ui->cbCloseCycle->setTristate(true);
-    ui->cbCloseCycle->setCheckState(Qt::PartiallyChecked);
+    m_cycleClosingKnown = false;
+    // Neither on nor off, and nothing to choose until the fiscal core's settings are read:
+    // without them it could not be written anyway. A partly checked box would pass for on.
+    ui->cbCloseCycle->setChecked(false);
+    ui->cbCloseCycle->setEnabled(false);
     // Its time shows a dash as long as the box is unread.
     ui->teCycleTime->setSpecialValueText(QStringLiteral("—"));
     ui->teCycleTime->setTime(ui->teCycleTime->minimumTime());

@@ -14,12 +14,14 @@ namespace Ui {
 class DrvNetworkWidget;
 }
 
+class TypedEdits;
+
 // The driver's settings tab: the emulated register's TCP port, the HTTP access port,
 // automatic shift closing, the emulated model data and the printer; below them the virtual
 // port pair panel, which serves its own buttons. Every read fills the fields and every write
 // takes them; a field shows no value until one is read, and a value that could not be read
 // is never written back in its place. A read that fails lets go of what an earlier one
-// showed; what the user typed since stays.
+// showed; what the user typed since stays, and a reload asks before it goes.
 class DrvNetworkWidget : public QWidget
 {
     Q_OBJECT
@@ -30,8 +32,12 @@ public:
 public Q_SLOTS:
     // Reads the network settings and the printer settings again.
     void reload();
+    // As reload, leaving a group that holds what the user typed as it is: the tab was
+    // only shown.
+    void reloadUntyped();
 
-    // Writes the printer settings; the other settings have buttons of their own.
+    // Writes the printer settings; the other settings have buttons of their own, and the
+    // user is told what of theirs was not written.
     void save();
 
 private Q_SLOTS:
@@ -39,6 +45,8 @@ private Q_SLOTS:
     void reloadNetworkSettings();
     void reloadVornSettings();
     void saveVornSettings();
+    void askAndReloadNetwork();
+    void askAndReloadVorn();
 
 private:
     void applyCycleClosing(const QVariantMap &settings);
@@ -55,7 +63,11 @@ private:
 
     Ui::DrvNetworkWidget *ui;
     core::ZunderExternalApi *m_api;
+    TypedEdits *m_networkEdits;
+    TypedEdits *m_modelEdits;
     // The shift closing as the last read showed it; none while the box shows none read.
     std::optional<bool> m_cycleClosingRead;
+    // The box shows a closing read, or one the user chose since.
+    bool m_cycleClosingKnown = false;
     QTime m_cycleTimeRead;
 };

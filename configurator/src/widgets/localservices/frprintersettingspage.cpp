@@ -4,6 +4,7 @@
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
 #include "ui/requestfailuretext.h"
+#include "ui/typededits.h"
 #include "ui/uiprompts.h"
 #include "ui/unreadfields.h"
 
@@ -50,6 +51,9 @@ FrPrinterSettingsPage::FrPrinterSettingsPage(QWidget *parent)
     UnreadFields::prepare(ui->sbSymbolsPerLine);
     UnreadFields::prepare(ui->sbEmptyStrings);
     showUnread();
+    m_edits = new TypedEdits(title(), this);
+    m_edits->watch({ui->cbPrinterModel, ui->cbPrinterPort, ui->cbPrinterBaudRate,
+                    ui->sbSymbolsPerLine, ui->sbEmptyStrings});
 
     // Only now: the unread page keeps the port and baud rate enabled.
     connect(ui->cbPrinterModel, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -85,7 +89,8 @@ void FrPrinterSettingsPage::enableSerialFields(bool enabled)
 
 void FrPrinterSettingsPage::reload()
 {
-    root()->showWaitWidget(tr("Loading printer settings"), false);
+    const TypedEdits::ProgramChange change(*m_edits);
+    root()->showWaitWidget(tr("Loading printer settings"));
     core::FrPrinterSettings record;
     const bool ok = m_api->getPrinterSettings(record);
     root()->closeWaitWidget();
@@ -112,6 +117,7 @@ void FrPrinterSettingsPage::reload()
     ui->sbEmptyStrings->setValue(record.emptyStringsEtEnd());
     m_settings = record;
     m_loaded = true;
+    m_edits->settle();
 }
 
 void FrPrinterSettingsPage::showUnread()
@@ -162,7 +168,7 @@ void FrPrinterSettingsPage::saveDefaults()
 void FrPrinterSettingsPage::send(const core::FrPrinterSettings &settings, const QString &notDone,
                                  const QString &button)
 {
-    root()->showWaitWidget(tr("Saving printer settings"), false);
+    root()->showWaitWidget(tr("Saving printer settings"));
     const bool ok = m_api->setPrinterSettings(settings);
     root()->closeWaitWidget();
     if (ok) {

@@ -12,6 +12,8 @@ namespace Ui {
 class FrPrinterSettingsPage;
 }
 
+class TypedEdits;
+
 // The fiscal core's receipt printer: kind, serial port, baud rate, characters per line and
 // empty lines at the end. The fields show no value until the record is read, nor after a
 // read that failed. A save sends the record last read with the page's fields written in, so
@@ -51,4 +53,5 @@ private:
     core::FrPrinterSettings m_settings;
     // m_settings came from the fiscal core.
     bool m_loaded = false;
+    TypedEdits *m_edits;
 };

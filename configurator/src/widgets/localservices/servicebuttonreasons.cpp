@@ -35,6 +35,9 @@ QString ServiceButtonReasons::run() const
         return outside();
     if (!m_state.installed)
         return notInstalled();
+    // A second svcwarden on the same queue is the last thing wanted.
+    if (unseen())
+        return unseenText();
     return QString();
 }
 
@@ -64,6 +67,8 @@ QString ServiceButtonReasons::line() const
     // a computer without systemd that is all there is to tell.
     if (m_state.runningOutside && !m_state.running)
         return outside();
+    if (unseen())
+        return unseenText();
     // Whatever the reads left in the flags, they are not the service's state.
     if (m_state.unknown) {
         return tr("Состояние службы svcwarden не удаётся узнать; подробности записаны в журнал "
@@ -81,6 +86,17 @@ QString ServiceButtonReasons::line() const
 QString ServiceButtonReasons::notInstalled() const
 {
     return tr("Служба svcwarden не установлена.");
+}
+
+bool ServiceButtonReasons::unseen() const
+{
+    return m_state.presenceHidden && !m_state.running && !m_state.runningOutside;
+}
+
+QString ServiceButtonReasons::unseenText() const
+{
+    return tr("Запущен ли svcwarden не через systemd, этой учётной записи не видно: папка его "
+              "очереди закрыта для неё.");
 }
 
 QString ServiceButtonReasons::outside() const

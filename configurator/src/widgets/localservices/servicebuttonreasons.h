@@ -21,6 +21,9 @@ public:
         bool runningOutside = false;
         // The manager could not be asked.
         bool unknown = false;
+        // Where svcwarden announces itself is the profile owner's, closed to this account:
+        // one that runs outside the system's manager cannot be seen.
+        bool presenceHidden = false;
         // The account may install the service.
         bool administrator = false;
     };
@@ -44,6 +47,9 @@ public:
 private:
     QString notInstalled() const;
     QString outside() const;
+    // The state is not known: svcwarden may run unseen.
+    bool unseen() const;
+    QString unseenText() const;
 
     const State m_state;
     const QString m_program;

@@ -2,6 +2,7 @@
 #include "ui_servicescontrolwidget.h"
 
 #include "frcfgroot.h"
+#include "settings/profileowner.h"
 #include "ui/uiprompts.h"
 #include "ventrixtimings.h"
 #include "widgets/localservices/servicebuttonreasons.h"
@@ -188,6 +189,7 @@ void ServicesControlWidget::stateRead(bool installed, bool running, bool running
     m_installed = installed;
     m_running = running;
     m_runningOutside = runningOutside;
+    m_presenceHidden = ProfileOwner::belongsToAnother();
     showState();
     Q_EMIT started(isServiceRunning());
     // After an action its end asks for the next check.
@@ -215,6 +217,7 @@ void ServicesControlWidget::showState()
     state.running = m_running;
     state.runningOutside = m_runningOutside;
     state.unknown = !m_readFailure.isEmpty();
+    state.presenceHidden = m_presenceHidden;
     state.administrator = ServiceButtonReasons::runsAsAdministrator();
     const ServiceButtonReasons reasons(state, programPath());
     offer(ui->tbInstall, reasons.install());
@@ -224,8 +227,19 @@ void ServicesControlWidget::showState()
     const QString line = reasons.line();
     ui->lbState->setText(line);
     ui->lbState->setVisible(!line.isEmpty());
-    ui->tbLed->setIcon(QIcon(isServiceRunning() ? QStringLiteral(":/icons/greenled.png")
-                                                : QStringLiteral(":/icons/redled.png")));
+    const QIcon green(QStringLiteral(":/icons/greenled.png"));
+    const QIcon red(QStringLiteral(":/icons/redled.png"));
+    if (isServiceRunning()) {
+        ui->tbLed->setIcon(green);
+    } else if (m_presenceHidden) {
+        // Neither lit nor out.
+        QIcon grey;
+        for (const QSize &size : red.availableSizes())
+            grey.addPixmap(red.pixmap(size, QIcon::Disabled));
+        ui->tbLed->setIcon(grey);
+    } else {
+        ui->tbLed->setIcon(red);
+    }
 }
 
 void ServicesControlWidget::offer(QToolButton *button, const QString &reason)

@@ -22,7 +22,9 @@ class ServicesControlWidget;
 // action is under way its buttons are disabled. A svcwarden that runs outside the system's
 // services manager lights the lamp too, but is offered neither a start nor a stop, which
 // that manager could not carry out. A greyed button says why in its tool tip, and a line
-// below the buttons says what keeps them greyed (ServiceButtonReasons).
+// below the buttons says what keeps them greyed (ServiceButtonReasons). Where svcwarden
+// announces itself is closed to an account that is not the profile's owner (nor root):
+// unless the system's manager runs it, the lamp is grey there, since it may run unseen.
 class ServicesControlWidget : public QWidget
 {
     Q_OBJECT
@@ -74,6 +76,7 @@ private:
     bool m_installed = false;
     bool m_running = false;
     bool m_runningOutside = false;
+    bool m_presenceHidden = false;
     bool m_reading = false;
     // A check was asked for while a read was under way: that read's answer may be old.
     bool m_readAgain = false;

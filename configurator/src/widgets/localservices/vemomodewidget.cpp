@@ -7,6 +7,7 @@
 #include "settings/zunderconfig.h"
 #include "ui/profileownernotice.h"
 #include "ui/requestfailuretext.h"
+#include "ui/typededits.h"
 #include "ui/uiprompts.h"
 #include "ui/unreadfields.h"
 #include "widgets/localservices/servicesmanagerrestart.h"
@@ -23,8 +24,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-
-#include <unistd.h>
 
 namespace {
 
@@ -89,7 +88,9 @@ VemoModeWidget::VemoModeWidget(QWidget *parent)
     connect(m_accessMgr, &taxgate::ProcessingSrvAccessMgr::settingsDataLoaded, this,
             &VemoModeWidget::settinsLoaded);
     connect(m_accessMgr, &taxgate::ProcessingSrvAccessMgr::error, this, &VemoModeWidget::httpError);
-    connect(ui->pbReload, &QPushButton::released, this, &VemoModeWidget::reloadConfig);
+    connect(ui->pbReload, &QPushButton::released, this, &VemoModeWidget::askAndReloadConfig);
+    m_edits = new TypedEdits(ui->gbFsSettings->title(), this);
+    m_edits->watch({ui->leCashier, ui->leCashierPassword, ui->leClientId});
 }
 
 VemoModeWidget::~VemoModeWidget()
@@ -109,8 +110,9 @@ quint8 VemoModeWidget::detectMode()
     const ZunderConfig config;
     const qtkit::SrvManifest manifest(NoTemplate, config.servicesQueuePath(), config.workDir(),
                                       config.runPath());
+    // The owner's queue is closed to another account: what it holds is not known here.
     if (!manifest.isValid())
-        return InvalidMode;
+        return ProfileOwner::belongsToAnother() ? UnknownMode : InvalidMode;
     bool core = false;
     bool kovar = false;
     const QList<qtkit::ExeInstance> instances = manifest.instances();
@@ -127,11 +129,16 @@ quint8 VemoModeWidget::detectMode()
 quint8 VemoModeWidget::updateModeButtons()
 {
     const quint8 mode = detectMode();
+    // An exclusive group keeps one button checked: a mode not known checks none.
+    m_modeButtons->setExclusive(false);
     ui->rbInvalid->setChecked(mode == InvalidMode);
     ui->rbBase->setChecked(mode == BaseMode);
     ui->rbFiscSrv->setChecked(mode == FiscalServerMode);
+    m_modeButtons->setExclusive(true);
     ui->gbFsSettings->setVisible(mode == FiscalServerMode);
-    const QString owner = servicesOwnerNote();
+    QString owner = servicesOwnerNote();
+    if (mode == UnknownMode)
+        owner += QLatin1Char(' ') + tr("Какой режим выбран, этой учётной записи не видно.");
     m_servicesOwner->setText(owner);
     m_servicesOwner->setVisible(!owner.isEmpty());
     return mode;
@@ -139,11 +146,9 @@ quint8 VemoModeWidget::updateModeButtons()
 
 QString VemoModeWidget::servicesOwnerNote()
 {
-    const uid_t self = ::geteuid();
-    const std::optional<uid_t> owner = ProfileOwner::find();
-    // Root works there with the owner's rights; nobody owns a profile not made yet.
-    if (self == 0 || !owner || *owner == self)
+    if (!ProfileOwner::belongsToAnother())
         return QString();
+    const std::optional<uid_t> owner = ProfileOwner::find();
     return tr("Службы кассы и их очередь %1 принадлежат %2: режим работы меняет он.")
             .arg(QDir::toNativeSeparators(ZunderConfig().servicesQueuePath()),
                  ProfileOwnerNotice::ownerName(*owner));
@@ -186,7 +191,7 @@ void VemoModeWidget::changeMode(int newMode)
                               "остановить сервисы"));
         return;
     }
-    if (mode == FiscalServerMode)
+    if (mode == FiscalServerMode && !m_edits->pending())
         reloadConfig();
     if (!manager.problem().isEmpty()) {
         prompts().warning(this, title, manager.problem());
@@ -206,10 +211,18 @@ void VemoModeWidget::settingsChanged()
     ui->pbApply->setVisible(true);
 }
 
+void VemoModeWidget::askAndReloadConfig()
+{
+    if (m_edits->mayReload(this))
+        reloadConfig();
+}
+
 void VemoModeWidget::reloadConfig()
 {
+    const TypedEdits::ProgramChange change(*m_edits);
     if (const std::optional<QVariantMap> settings = m_api->getZunderSettings()) {
         showSettings(*settings);
+        m_edits->settle();
         return;
     }
     qWarning() << "The fiscal core's settings could not be read; the fiscal-server group"

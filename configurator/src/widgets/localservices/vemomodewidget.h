@@ -5,6 +5,7 @@
 
 class QButtonGroup;
 class QLabel;
+class TypedEdits;
 
 namespace core {
 class ZunderExternalApi;
@@ -25,7 +26,8 @@ class VemoModeWidget;
 // write the Windows templates, whose programs end in ".exe"; the others write the Linux
 // ones. Both name the core services alike, so either is recognised. An account whose
 // services are another's (the profile's owner) is told so beside the mode, and changes
-// nothing.
+// nothing; where the owner's queue is closed to it, it is shown no mode, which it cannot
+// know.
 //
 // The same box holds the fiscal-server group, shown in mode 2 only: the remote cashier, the
 // password and the client id are sent to the fiscal-server manager, and what it allows (the
@@ -35,7 +37,8 @@ class VemoModeWidget : public QWidget
 {
     Q_OBJECT
 public:
-    enum Mode : quint8 { InvalidMode = 0, BaseMode = 1, FiscalServerMode = 2 };
+    // UnknownMode: the queue is hidden from this account.
+    enum Mode : quint8 { InvalidMode = 0, BaseMode = 1, FiscalServerMode = 2, UnknownMode = 3 };
 
     explicit VemoModeWidget(QWidget *parent = nullptr);
     ~VemoModeWidget() override;
@@ -43,6 +46,8 @@ public:
 public Q_SLOTS:
     // Shows the fiscal-server settings the fiscal core holds.
     void reloadConfig();
+    // As reloadConfig, after asking over what the user typed and has not saved.
+    void askAndReloadConfig();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -71,4 +76,5 @@ private:
     taxgate::ProcessingSrvAccessMgr *m_accessMgr;
     core::ZunderExternalApi *m_api;
     QLabel *m_servicesOwner;
+    TypedEdits *m_edits;
 };

@@ -2,6 +2,7 @@
 
 #include "frcfgroot.h"
 #include "ui/requestfailuretext.h"
+#include "ui/typededits.h"
 #include "widgets/programming/programmingdatamodel.h"
 
 #include "zunderclient/zunderexternalapi.h"
@@ -25,6 +26,11 @@ void ProgrammingEditorWidget::attach(ProgrammingDataModel *model, QTableView *vi
     // The form has only a placeholder for it.
     markerText->setText(tr("Изменения не записаны: нажмите \"Записать\""));
     m_listName = listName;
+    auto *edits = new TypedEdits(listName, this);
+    edits->watch([this] {
+        commitOpenEdit();
+        return hasUnsavedEdits();
+    });
     view->setModel(model);
     // The form allows every trigger; a table edited in place wants only the deliberate ones.
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked

@@ -2,6 +2,7 @@
 #include "ui_programmingmodetabswidget.h"
 
 #include "frcfgroot.h"
+#include "ui/typededits.h"
 #include "ui/uiprompts.h"
 #include "widgets/programming/programmingeditorwidget.h"
 
@@ -31,34 +32,15 @@ ProgrammingEditorWidget *ProgrammingModeTabsWidget::shownEditor() const
     return nullptr;
 }
 
-QStringList ProgrammingModeTabsWidget::unsavedLists() const
-{
-    const QList<ProgrammingEditorWidget *> editors {ui->wgtCashmanEditor, ui->wgtSectionsEditor,
-                                                    ui->wgtDiscountAddEditor};
-    QStringList names;
-    for (ProgrammingEditorWidget *editor : editors) {
-        editor->commitOpenEdit();
-        if (editor->hasUnsavedEdits())
-            names << editor->listName();
-    }
-    return names;
-}
-
 void ProgrammingModeTabsWidget::on_pbRefresh_clicked()
 {
     ProgrammingEditorWidget *editor = shownEditor();
     if (!editor)
         return;
-    FrCfgRoot *root = RootSingleton<FrCfgRoot>::instance();
-    if (editor->hasUnsavedEdits()
-        && !root->prompts().confirmIrreversible(
-                this, tr("Внимание"),
-                tr("%1 изменён, но изменения не записаны. Загрузить его из фискального ядра "
-                   "заново? Изменения будут потеряны.")
-                        .arg(editor->listName()))) {
+    if (!TypedEdits::mayReload(editor, this))
         return;
-    }
-    root->showWaitWidget(tr("Setting fr to programming mode"), false);
+    FrCfgRoot *root = RootSingleton<FrCfgRoot>::instance();
+    root->showWaitWidget(tr("Setting fr to programming mode"));
     const bool loaded = editor->load();
     root->closeWaitWidget();
     if (!loaded)
@@ -68,7 +50,7 @@ void ProgrammingModeTabsWidget::on_pbRefresh_clicked()
 void ProgrammingModeTabsWidget::on_pbSend_clicked()
 {
     FrCfgRoot *root = RootSingleton<FrCfgRoot>::instance();
-    root->showWaitWidget(tr("Setting fr to programming mode"), false);
+    root->showWaitWidget(tr("Setting fr to programming mode"));
     ProgrammingEditorWidget *editor = shownEditor();
     const bool saved = !editor || editor->save();
     root->closeWaitWidget();

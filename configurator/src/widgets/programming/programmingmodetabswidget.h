@@ -17,10 +17,6 @@ public:
     explicit ProgrammingModeTabsWidget(QWidget *parent = nullptr);
     ~ProgrammingModeTabsWidget() override;
 
-    // The names of the tables that hold edits not written, as in "Список кассиров"; an
-    // edit still open in its cell counts, and is committed first.
-    QStringList unsavedLists() const;
-
 private Q_SLOTS:
     void on_pbSend_clicked();
     void on_pbRefresh_clicked();

@@ -1,6 +1,7 @@
 #include "widgets/programming/sectionseditorwidget.h"
 #include "ui_sectionseditorwidget.h"
 
+#include "ui/typededits.h"
 #include "widgets/programming/sectionsmodel.h"
 #include "widgets/programming/taxratecombo.h"
 #include "widgets/programming/taxratedelegate.h"
@@ -26,6 +27,8 @@ SectionsEditorWidget::SectionsEditorWidget(QWidget *parent)
     }
     // No rate is the fiscal core's until its table is read.
     clearTaxRates();
+    m_taxEdits = new TypedEdits(tr("Таблица налогов"), this);
+    m_taxEdits->watch({m_taxCombos.cbegin(), m_taxCombos.cend()});
     connect(ui->pbFfd10, &QPushButton::released, this, &SectionsEditorWidget::taxVorn10);
     connect(ui->pbFfd105, &QPushButton::released, this, &SectionsEditorWidget::taxVorn105);
 }
@@ -39,6 +42,7 @@ bool SectionsEditorWidget::load()
 {
     // What the combos show is no longer the fiscal core's table, whatever comes next.
     m_taxMapLoaded = false;
+    const TypedEdits::ProgramChange change(*m_taxEdits);
     if (!ProgrammingEditorWidget::load()) {
         clearTaxRates();
         return false;
@@ -54,6 +58,7 @@ bool SectionsEditorWidget::load()
     m_taxMapLoaded = true;
     for (int i = 0; i < m_taxCombos.size(); ++i)
         taxratecombo::show(m_taxCombos.at(i), (*taxMap)[quint8(i + 1)]);
+    m_taxEdits->settle();
     return true;
 }
 
@@ -74,6 +79,7 @@ bool SectionsEditorWidget::save()
         return fail(tr("Список отделов записан, но таблицу налогов записать не удалось."),
                     tr("Записать"));
     }
+    m_taxEdits->settle();
     return true;
 }
 

@@ -10,10 +10,12 @@ namespace Ui {
 class SectionsEditorWidget;
 }
 class QComboBox;
+class TypedEdits;
 
 // The sections tab: the fiscal core's sections and, beside them, its tax table, which
 // gives each of the six tax numbers a VAT rate. The tax table is written with the
-// sections, after them; the marker follows the sections alone.
+// sections, after them; the marker follows the sections alone, but closing the window and
+// a reload ask over a rate changed and not written too.
 class SectionsEditorWidget : public ProgrammingEditorWidget
 {
     Q_OBJECT
@@ -44,4 +46,5 @@ private:
     QList<QComboBox *> m_taxCombos;
     // Only a tax table that came from the fiscal core is written back.
     bool m_taxMapLoaded = false;
+    TypedEdits *m_taxEdits;
 };

@@ -152,7 +152,7 @@ void ReportModeWidget::start(Action action)
     // The last press wins: whatever was pending is forgotten.
     m_pendingAction = action;
     m_pendingPhase = AwaitingMode;
-    root()->showWaitWidget(text(info(action).waitText), false);
+    root()->showWaitWidget(text(info(action).waitText));
     changeFrMode(info(action).mode);
 }
 

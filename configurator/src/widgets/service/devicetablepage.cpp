@@ -37,7 +37,7 @@ DeviceTablePage::DeviceTablePage(QWidget *parent)
 
 void DeviceTablePage::enterProgrammingMode()
 {
-    root()->showWaitWidget(tr("Перевод ККТ в режим программирования"), false);
+    root()->showWaitWidget(tr("Перевод ККТ в режим программирования"));
     changeFrMode(FrMode::Programming);
 }
 

@@ -4,6 +4,7 @@
 #include "bus/cashboxbuscontroller.h"
 #include "frcfgroot.h"
 #include "ui/requestfailuretext.h"
+#include "ui/typededits.h"
 #include "ui/uiprompts.h"
 #include "ui/unreadfields.h"
 
@@ -24,6 +25,7 @@ OfdServerSettingsWidget::OfdServerSettingsWidget(QWidget *parent)
     : QWidget(parent)
     , ui(new Ui::OfdServerSettingsWidget)
     , m_api(root()->busController()->createZunderApi(this))
+    , m_edits(new TypedEdits(tr("Доступ к ОФД"), this))
 {
     ui->setupUi(this);
     // The fiscal core's settings do not carry the channel: the choice is shown, never saved.
@@ -36,6 +38,7 @@ OfdServerSettingsWidget::OfdServerSettingsWidget(QWidget *parent)
     UnreadFields::prepare(ui->sbPort);
     UnreadFields::prepare(ui->sbInterval);
     connect(ui->pbFromInn, &QPushButton::released, this, &OfdServerSettingsWidget::setByInn);
+    m_edits->watch({ui->leServer, ui->lePrefix, ui->sbPort, ui->sbInterval});
 }
 
 OfdServerSettingsWidget::~OfdServerSettingsWidget()
@@ -45,13 +48,15 @@ OfdServerSettingsWidget::~OfdServerSettingsWidget()
 
 bool OfdServerSettingsWidget::load()
 {
-    root()->showWaitWidget(tr("Loading ofd settings"), false);
+    const TypedEdits::ProgramChange change(*m_edits);
+    root()->showWaitWidget(tr("Loading ofd settings"));
     core::OfdSettings settings;
     const bool loaded = m_api->getOfdSettings(settings);
     root()->closeWaitWidget();
     if (loaded) {
         showSettings(settings);
         m_loaded = true;
+        m_edits->settle();
         return true;
     }
     // The settings are one record: what was shown of an earlier one is not written back.
@@ -78,7 +83,7 @@ void OfdServerSettingsWidget::save()
                                      "и нажмите \"Записать\"."));
         return;
     }
-    root()->showWaitWidget(tr("Saving ofd settings"), false);
+    root()->showWaitWidget(tr("Saving ofd settings"));
     m_settings.setAddress(ui->leServer->text());
     m_settings.setPort(quint16(ui->sbPort->value()));
     m_settings.setQueryInterval(quint16(ui->sbInterval->value()));

@@ -12,6 +12,8 @@ namespace Ui {
 class OfdServerSettingsWidget;
 }
 
+class TypedEdits;
+
 // The fiscal core's link to the fiscal data operator (OFD): server, port, how often the
 // fiscal storage is asked for messages, and the URL. Loaded and saved on the service
 // page's demand; the known operators' settings can be taken by the registered OFD's INN.
@@ -41,4 +43,5 @@ private:
     // A save before the first successful load would overwrite the fiscal core's settings
     // with the form's defaults.
     bool m_loaded = false;
+    TypedEdits *m_edits;
 };

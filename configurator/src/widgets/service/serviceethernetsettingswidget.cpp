@@ -73,7 +73,7 @@ void ServiceEthernetSettingsWidget::frModeChanged(quint8 mode, bool error, quint
         return;
     if (m_state == ReadRequested && mode == FrMode::Programming) {
         m_state = ReadingInterface;
-        root()->showWaitWidget(tr("Чтение настроек сети"), false);
+        root()->showWaitWidget(tr("Чтение настроек сети"));
         m_interfaceTid
                 = commandsController()->sendFrReadTableCell(TypeAndModesTable, 1, NetInterface);
         addWaitTid(m_interfaceTid, FrCommand::ReadTableCell);
@@ -172,7 +172,7 @@ void ServiceEthernetSettingsWidget::writeSettings()
     // The fields may have changed while the register changed its mode.
     if (!addressesValid())
         return;
-    root()->showWaitWidget(tr("Сохранение настроек..."), false);
+    root()->showWaitWidget(tr("Сохранение настроек..."));
     clearPendingWrites();
     writeCell(networkCell(NetInterface), encode(ui->cbInterface->currentData().toString()), false);
     writeCell(networkCell(TcpPort), qtkit::BCD::int2bcd(quint64(ui->sbPort->value()), 2), false);
@@ -218,7 +218,7 @@ void ServiceEthernetSettingsWidget::saveTimeout()
                                           .arg(pendingWriteNumbers()));
         return;
     }
-    root()->showWaitWidget(tr("Применение настроек"), false);
+    root()->showWaitWidget(tr("Применение настроек"));
     m_state = Applying;
     changeFrMode(FrMode::Select);
 }

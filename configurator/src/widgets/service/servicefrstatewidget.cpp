@@ -33,15 +33,16 @@ const struct
         {0x001, Tag::Encryption},
 };
 
-// The time as the fiscal core gave it, without its offset from UTC.
+// The time as the fiscal core gave it, without its offset from UTC, written as the
+// register's documents write it.
 QString dateTimeText(const QDateTime &dt)
 {
-    return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) : QString();
+    return dt.isValid() ? dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")) : QString();
 }
 
 QString dateText(const QDate &date)
 {
-    return date.isValid() ? date.toString(Qt::ISODate) : QString();
+    return date.isValid() ? date.toString(QStringLiteral("dd.MM.yyyy")) : QString();
 }
 
 // The print text of a fiscal tag holding value; empty when the library has no template.
@@ -204,9 +205,8 @@ void ServiceFrStateWidget::addCycleRows(const core::ZunderFullState &state)
     addGroupRow(tr("Cycle data"));
     addRow(tr("Cycle number"), QString::number(state.cycle()));
     addRow(tr("Opened"), dateTimeText(state.cycleOpened()));
-    // A shift that has not been closed shows as open.
-    addRow(tr("Cycle Closed"),
-           state.cycleClosed().isValid() ? dateTimeText(state.cycleClosed()) : tr("Opened"));
+    addRow(tr("Cycle Closed"), state.cycleClosed().isValid() ? dateTimeText(state.cycleClosed())
+                                                             : tr("Shift not closed yet"));
     addRow(tr("Last check"), QString::number(state.lastCheckNumber()));
     addRow(tr("Cash"), state.cash().toString());
 }

@@ -58,7 +58,7 @@ void Servicemodemsettingswidget::frModeChanged(quint8 mode, bool error, quint8 c
 
 void Servicemodemsettingswidget::startReading()
 {
-    root()->showWaitWidget(tr("Чтение настроек модема"), false);
+    root()->showWaitWidget(tr("Чтение настроек модема"));
     clearPendingReads();
     for (WirelessRow row : {AccessPoint, UserName, Password})
         readCell(wirelessCell(row));
@@ -87,7 +87,7 @@ void Servicemodemsettingswidget::frCommandAnswerHandler(quint8 cmdCode, quint8 t
 
 void Servicemodemsettingswidget::writeSettings()
 {
-    root()->showWaitWidget(tr("Сохранение настроек модема..."), false);
+    root()->showWaitWidget(tr("Сохранение настроек модема..."));
     clearPendingWrites();
     QTextEncoder *encoder = cp866Encoder();
     writeCell(wirelessCell(AccessPoint), encoder->fromUnicode(ui->leAon->text()), false);

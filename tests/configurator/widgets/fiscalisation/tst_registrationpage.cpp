@@ -255,6 +255,8 @@ void TestRegistrationPage::bringUp(const fiscal::RegData &regData)
 {
     m_bus.zunder.answer(QStringLiteral("getregistrationinfo"), QStringLiteral("zunderCmdAnswer"),
                         regData.toMap());
+    // Over what the test typed, the load asks first.
+    ventrixtest::prompts().answerNext(QMessageBox::Yes);
     click("pbRefresh");
     QTRY_VERIFY(child<QGroupBox>("gbRegistration")->isEnabled());
     m_bus.zunder.clearReceived();
@@ -310,8 +312,11 @@ void TestRegistrationPage::newPageWaitsForTheSerial()
     QCOMPARE(ofd->count(), operators.size());
     for (int i = 0; i < operators.size(); ++i)
         QCOMPARE(ofd->itemText(i), operators.at(i).name());
-    QCOMPARE(ofd->currentIndex(), 0);
-    QCOMPARE(edit("leOfdInn")->text(), QString::number(operators.first().inn()));
+    // None of them is the register's yet; before, the first one was shown.
+    QCOMPARE(ofd->currentIndex(), -1);
+    QCOMPARE(edit("leOfdInn")->text(), QString());
+    for (const char *button : {"pbDoRegistration", "pbPreviewPrint"})
+        QVERIFY(!child<QPushButton>(button)->isEnabled());
 
     QComboBox *reasons = combo("cbRegReasonCode");
     const QStringList reasonTexts
@@ -427,7 +432,8 @@ void TestRegistrationPage::reloadFillsTheForm()
     for (const WaitMessageWidget *waitBox : waitBoxes())
         QVERIFY(!waitBox->isVisible());
     QCOMPARE(waitBoxes().last()->text(), QStringLiteral("Loading Registration Data"));
-    QCOMPARE(waitBoxes().last()->windowModality(), Qt::ApplicationModal);
+    // A box that cannot take the keyboard never holds it: typing goes on after it.
+    QCOMPARE(waitBoxes().last()->windowModality(), Qt::NonModal);
 }
 
 void TestRegistrationPage::reloadFailures_data()
@@ -467,23 +473,31 @@ void TestRegistrationPage::reloadFailures()
                             cashiersAnswer({}));
     else
         m_bus.zunder.refuse(failing, 2, QStringLiteral("нет данных регистрации"));
+    // Asked over what the user typed; "Нет", the default, would keep the form as it is.
+    ventrixtest::prompts().answerNext(QMessageBox::Yes);
     click("pbRefresh");
+    QList<PromptRecorder::Prompt> told = ventrixtest::prompts().prompts();
+    QCOMPARE(told.takeFirst().icon, QMessageBox::Question);
     QCOMPARE(commandNames(), commands);
-    // What the user typed stays; what the earlier load showed goes.
+    // What the user typed stays; what the earlier load showed goes, and so does the
+    // operator read, and registration waits for the next load, unless the storage holds
+    // none to read.
     QCOMPARE(edit("leUserName")->text(), QStringLiteral("edited"));
     QCOMPARE(edit("leAddress")->text(), QString());
     QVERIFY(!box(QStringLiteral("cbFiscalTraditional"))->isChecked());
-    QCOMPARE(combo("cbOfdName")->currentIndex(), 0);
+    QCOMPARE(combo("cbOfdName")->currentIndex(), -1);
+    QCOMPARE(edit("leOfdInn")->text(), QString());
+    QCOMPARE(child<QPushButton>("pbDoRegistration")->isEnabled(),
+             failing == QLatin1String("getregistrationinfo") && !fiscalized);
     for (const WaitMessageWidget *waitBox : waitBoxes())
         QVERIFY(!waitBox->isVisible());
     if (message.isEmpty()) {
-        QCOMPARE(ventrixtest::prompts().count(), 0);
+        QCOMPARE(told.size(), 0);
     } else {
-        QCOMPARE(ventrixtest::prompts().count(), 1);
-        QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Critical);
-        QCOMPARE(ventrixtest::prompts().last().title, QStringLiteral("Reg info loading error"));
-        QVERIFY2(ventrixtest::prompts().last().text.contains(message),
-                 qPrintable(ventrixtest::prompts().last().text));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.last().icon, QMessageBox::Critical);
+        QCOMPARE(told.last().title, QStringLiteral("Reg info loading error"));
+        QVERIFY2(told.last().text.contains(message), qPrintable(told.last().text));
     }
 }
 
@@ -518,7 +532,9 @@ void TestRegistrationPage::unreadStorageOffersNoStorageButtons()
     QCOMPARE(told.icon, QMessageBox::Critical);
     const QString cause = answered ? QStringLiteral("ФН не подключен")
                                    : QStringLiteral("Фискальное ядро не ответило");
-    QVERIFY2(told.text.contains(cause) && told.text.contains(QStringLiteral("\"Обновить\"")),
+    // Pressed again, a refusal would only come again.
+    QVERIFY2(told.text.contains(cause)
+                     && told.text.contains(QStringLiteral("\"Обновить\"")) != answered,
              qPrintable(told.text));
     for (const WaitMessageWidget *waitBox : waitBoxes())
         QVERIFY(!waitBox->isVisible());
@@ -885,11 +901,11 @@ void TestRegistrationPage::refusedRegistration()
     QCOMPARE(error.title, QStringLiteral("Registration error"));
     QCOMPARE(error.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     // The fiscal core's text reaches the user as it is, markup included, beside what was
-    // not done and the button that tries again.
+    // not done; not the advice to press again, which would only be refused again.
     const QString shown = Qt::mightBeRichText(error.text) ? shownText(error.text) : error.text;
-    for (const QString &said : {QStringLiteral("Регистрация не выполнена"), reason,
-                                QStringLiteral("\"Выполнить регистрацию\"")})
+    for (const QString &said : {QStringLiteral("Регистрация не выполнена"), reason})
         QVERIFY2(shown.contains(said), qPrintable(shown));
+    QVERIFY2(!shown.contains(QStringLiteral("ещё раз")), qPrintable(shown));
     QCOMPARE(edit("leUserName")->text(), QStringLiteral("edited"));
     QVERIFY(!waitBoxes().last()->isVisible());
 }
@@ -900,7 +916,8 @@ void TestRegistrationPage::registeringCashier_data()
     // The fiscal core's answers to the cashier query; invalid: it refuses the list.
     QTest::addColumn<QVariant>("loaded");
     QTest::addColumn<QVariant>("onRegistering");
-    // The cashier number sent; 0 when no cashier has the password, -1 without a list.
+    // The cashier number sent; 0 when no cashier has the password, -1 without a list,
+    // which leaves registration not offered.
     QTest::addColumn<int>("number");
 
     const QVariant usual = QVariant(cashiersAnswer({cashier(1, 30, QStringLiteral("Администратор")),
@@ -915,7 +932,6 @@ void TestRegistrationPage::registeringCashier_data()
     const QVariant zero = QVariant(cashiersAnswer(
             {cashier(3, 0, QStringLiteral("Нулевой")), cashier(2, 58, QStringLiteral("Кассир"))}));
     QTest::newRow("password not a number") << QStringLiteral("ab") << zero << zero << 3;
-    QTest::newRow("list taken on registering") << QStringLiteral("58") << none << usual << 2;
     // Stops instead of registering in nobody's name.
     QTest::newRow("no cashier of the password") << QStringLiteral("77") << usual << usual << 0;
     QTest::newRow("cashier list not readable") << QStringLiteral("58") << none << none << -1;
@@ -945,6 +961,8 @@ void TestRegistrationPage::registeringCashier()
         ventrixtest::chooseItem(combo("cbOfdName"), 1);
     }
     scriptCashiers(onRegistering);
+    // Before, registration went on with the list asked for once more, or said why not.
+    QCOMPARE(child<QPushButton>("pbDoRegistration")->isEnabled(), number >= 0);
 
     click("pbDoRegistration");
     PromptRecorder &prompts = ventrixtest::prompts();
@@ -962,16 +980,16 @@ void TestRegistrationPage::registeringCashier()
         return;
     }
     QVERIFY(!commandNames().contains(QStringLiteral("activate")));
+    if (number < 0) {
+        QCOMPARE(prompts.count(), 0);
+        return;
+    }
     QCOMPARE(prompts.count(), 1);
     QCOMPARE(prompts.last().icon, QMessageBox::Warning);
     QCOMPARE(prompts.last().title, Attention);
     // Why, and what to look at.
-    const QStringList said = number == 0 ? QStringList {QStringLiteral("Нет кассира"),
-                                                        QStringLiteral("пароль подключения")}
-                                         : QStringList {QStringLiteral("список кассиров"),
-                                                        QStringLiteral("Фискальное ядро"),
-                                                        QStringLiteral("\"Обновить\"")};
-    for (const QString &part : said)
+    for (const QString &part :
+         {QStringLiteral("Нет кассира"), QStringLiteral("пароль подключения")})
         QVERIFY2(prompts.last().text.contains(part), qPrintable(prompts.last().text));
 }
 

@@ -24,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSerialPortInfo>
@@ -380,8 +381,9 @@ void TestDriverTab::failedSettingsReadIsNeverWrittenBack()
     QVERIFY(!child<QCheckBox>(page, "cbCloseCycle")->isChecked());
 }
 
-// The box shows neither on nor off before a read; the closing the fiscal core holds stays
-// when the rest is written.
+// The box shows neither on nor off before a read, and cannot be chosen: before, it showed a
+// filled square, which passes for on. The closing the fiscal core holds stays when the rest
+// is written.
 void TestDriverTab::unreadShiftClosingStaysAsStored()
 {
     const QVariantMap settings {{QStringLiteral("hostRs"), QStringLiteral("COM3")},
@@ -392,11 +394,13 @@ void TestDriverTab::unreadShiftClosingStaysAsStored()
                         {{QStringLiteral("port"), 6000}});
     DrvNetworkWidget page;
     auto *closing = child<QCheckBox>(page, "cbCloseCycle");
-    QCOMPARE(closing->checkState(), Qt::PartiallyChecked);
+    QCOMPARE(closing->checkState(), Qt::Unchecked);
+    QVERIFY(!closing->isEnabled());
     QVERIFY(!child<QTimeEdit>(page, "teCycleTime")->isEnabled());
     QCOMPARE(child<QTimeEdit>(page, "teCycleTime")->text(), QStringLiteral("—"));
 
     typeInto(child<QSpinBox>(page, "sbVornPort"), QStringLiteral("6000"));
+    typeInto(child<QSpinBox>(page, "sbHttpPort"), QStringLiteral("8088"));
     press(page, "pbSave");
     QCOMPARE(ventrixtest::prompts().count(), 0);
     QCOMPARE(zundersettings::storedContent(), settings);
@@ -405,11 +409,10 @@ void TestDriverTab::unreadShiftClosingStaysAsStored()
     QVERIFY(child<QTimeEdit>(page, "teCycleTime")->isEnabled());
     QCOMPARE(child<QTimeEdit>(page, "teCycleTime")->time(), QTime(8, 0));
     QVERIFY(child<QTimeEdit>(page, "teCycleTime")->text().startsWith(QStringLiteral("08:00")));
-    // Once read, the box is on or off, and a click never makes it unread again.
-    for (int click = 0; click < 3; ++click) {
-        clickBox(closing);
-        QVERIFY(closing->checkState() != Qt::PartiallyChecked);
-    }
+    // Once read, the box is the user's to choose.
+    QVERIFY(closing->isEnabled());
+    clickBox(closing);
+    QCOMPARE(closing->checkState(), Qt::Unchecked);
 }
 
 void TestDriverTab::failedHttpPortWriteIsReported()
@@ -743,9 +746,13 @@ void TestDriverTab::modelDataFailures()
     std::optional<ZunderWaits> silence;
     if (!refused)
         silence.emplace(ZunderWaits::SilenceMs);
+    // A load over what was typed asks first.
+    const bool overTyped = button == "pbVornReload" && !readBefore;
+    if (overTyped)
+        ventrixtest::prompts().answerNext(QMessageBox::Yes);
     press(page, button.constData());
     silence.reset();
-    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().count(), overTyped ? 2 : 1);
     const PromptRecorder::Prompt told = ventrixtest::prompts().last();
     QCOMPARE(told.icon, QMessageBox::Critical);
     QCOMPARE(told.title, title);
@@ -753,8 +760,9 @@ void TestDriverTab::modelDataFailures()
                                   : QStringLiteral("Фискальное ядро не ответило");
     const QString again = button == "pbVornReload" ? QStringLiteral("\"Обновить\"")
                                                    : QStringLiteral("\"Записать\"");
-    for (const QString &said : {text, cause, again})
+    for (const QString &said : {text, cause})
         QVERIFY2(told.text.contains(said), qPrintable(told.text));
+    QVERIFY2(told.text.contains(again) != refused, qPrintable(told.text));
     if (readBefore) {
         QCOMPARE(child<QSpinBox>(page, "sbVornModel")->text(), QStringLiteral("—"));
         QCOMPARE(child<QLineEdit>(page, "leVornVersion")->text(), QStringLiteral("...."));
@@ -778,14 +786,21 @@ void TestDriverTab::tabCallsLeaveTheOtherGroupsAlone()
     QCOMPARE(received(), texts({"getvornport", "getprintersettings"}));
     QCOMPARE(child<QSpinBox>(page, "sbVornModel")->value(), 12);
 
-    // Its "Записать": the printer alone.
+    // Its "Записать": the printer alone, and it says what it left. Before, a port or a
+    // model typed was not sent and nothing said so.
+    typeInto(child<QSpinBox>(page, "sbVornPort"), QStringLiteral("4444"));
     m_bus.zunder.clearReceived();
     const QVariantMap settings = zundersettings::storedContent();
     m_manager->setState(State::installedAndRunning());
     page.save();
     QCOMPARE(received(), texts({"setprintersettings", "getprintersettings"}));
     QCOMPARE(zundersettings::storedContent(), settings);
-    QCOMPARE(ventrixtest::prompts().count(), 0);
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    const QString said = ventrixtest::prompts().last().text;
+    for (const char *group : {"groupBox", "groupBox_2"})
+        QVERIFY2(said.contains(child<QGroupBox>(page, group)->title()), qPrintable(said));
+    // Still there to be written by the groups' own buttons.
+    QCOMPARE(child<QSpinBox>(page, "sbVornPort")->value(), 4444);
     QVERIFY(m_manager->calls().isEmpty());
 }
 
@@ -992,7 +1007,8 @@ void TestDriverTab::failedPrinterCalls_data()
     QTest::addColumn<QString>("title");
     // The fiscal core's refusal; none leaves the call unanswered.
     QTest::addColumn<QString>("refusal");
-    // What the box must say: what was not done, why, and the button that tries again.
+    // What the box must say: what was not done, why, and the button that tries again, which
+    // a refusal would only meet again.
     QTest::addColumn<QStringList>("said");
 
     const QString loading = QStringLiteral("Settings loading timeout. Check services are started.");
@@ -1006,19 +1022,19 @@ void TestDriverTab::failedPrinterCalls_data()
     const QString defaults = QStringLiteral("\"Defaults\"");
     QTest::newRow("read refused") << "getprintersettings" << QByteArray("reload")
                                   << "Printer settings loading" << refusal
-                                  << QStringList {notLoaded, refusal, reload};
+                                  << QStringList {notLoaded, refusal};
     QTest::newRow("read unanswered")
             << "getprintersettings" << QByteArray("reload") << "Printer settings loading"
             << QString() << QStringList {notLoaded, loading, reload};
     QTest::newRow("write refused")
             << "setprintersettings" << QByteArray("save") << "Printer settings saving" << refusal
-            << QStringList {notSaved, refusal, save};
+            << QStringList {notSaved, refusal};
     QTest::newRow("write unanswered")
             << "setprintersettings" << QByteArray("save") << "Printer settings saving" << QString()
             << QStringList {notSaved, saving, save};
     QTest::newRow("defaults refused")
             << "setprintersettings" << QByteArray("pbDefaults") << "Printer settings saving"
-            << refusal << QStringList {defaultsNotSaved, refusal, defaults};
+            << refusal << QStringList {defaultsNotSaved, refusal};
     QTest::newRow("defaults unanswered")
             << "setprintersettings" << QByteArray("pbDefaults") << "Printer settings saving"
             << QString() << QStringList {defaultsNotSaved, saving, defaults};
@@ -1063,6 +1079,9 @@ void TestDriverTab::failedPrinterCalls()
     for (const QString &text : said)
         QVERIFY2(ventrixtest::prompts().last().text.contains(text),
                  qPrintable(ventrixtest::prompts().last().text));
+    QVERIFY2(ventrixtest::prompts().last().text.contains(QStringLiteral("ещё раз"))
+                     == refusal.isEmpty(),
+             qPrintable(ventrixtest::prompts().last().text));
     QCOMPARE(received().filter(QStringLiteral("printer")), QStringList(failing));
     if (action != "reload") {
         QCOMPARE(child<QComboBox>(page, "cbPrinterModel")->currentIndex(), 2);

@@ -391,8 +391,12 @@ void TestFsServerSettings::reloadShowsTheStoredSettings()
     QVERIFY(page.info().isEmpty());
     page.enter({QStringLiteral("typed"), QStringLiteral("typed"), QStringLiteral("typed")});
 
+    // Over what was typed and not saved, the load asks first; "Нет" would keep it.
+    ventrixtest::prompts().answerNext(QMessageBox::Yes);
     press(page.box, "pbReload");
-    QCOMPARE(ventrixtest::prompts().count(), 0);
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QCOMPARE(ventrixtest::prompts().last().icon, QMessageBox::Question);
+    QCOMPARE(ventrixtest::prompts().last().defaultButton, QMessageBox::No);
     QCOMPARE(page.field("leCashier"), fields.at(0));
     QCOMPARE(page.field("leCashierPassword"), fields.at(1));
     QCOMPARE(page.field("leClientId"), fields.at(2));
@@ -418,8 +422,11 @@ void TestFsServerSettings::failedReadKeepsTheFieldsAndWritesNothing()
     // A broker that hangs answers no read; a write would reach it once it is back.
     m_bus.broker.pause();
     bool applied = false;
+    PromptRecorder &prompts = ventrixtest::prompts();
     {
         const ZunderWaits silence(ZunderWaits::SilenceMs, ZunderWaits::CommandsAndObjects);
+        // Over the account typed.
+        prompts.answerNext(QMessageBox::Yes);
         press(page.box, "pbReload");
         applied = page.apply();
     }
@@ -428,11 +435,11 @@ void TestFsServerSettings::failedReadKeepsTheFieldsAndWritesNothing()
 
     // The failed load is said, with the button that tries again, and so is the save that
     // needed the settings.
-    PromptRecorder &prompts = ventrixtest::prompts();
-    QCOMPARE(prompts.count(), 2);
-    for (const PromptRecorder::Prompt &prompt : prompts.prompts())
+    QCOMPARE(prompts.count(), 3);
+    QCOMPARE(prompts.prompts().first().icon, QMessageBox::Question);
+    for (const PromptRecorder::Prompt &prompt : prompts.prompts().mid(1))
         QCOMPARE(prompt.title, QStringLiteral("Настройки связи с ФС"));
-    const QString loadSaid = prompts.prompts().first().text;
+    const QString loadSaid = prompts.prompts().at(1).text;
     QVERIFY2(loadSaid.contains(QStringLiteral("не загружены"))
                      && loadSaid.contains(QStringLiteral("\"Загрузить\"")),
              qPrintable(loadSaid));
@@ -442,9 +449,9 @@ void TestFsServerSettings::failedReadKeepsTheFieldsAndWritesNothing()
     QCOMPARE(page.field("leCashierPassword"), account.password);
 
     // A read through the page's own connection comes after anything it sent before.
-    QTRY_VERIFY_WITH_TIMEOUT(
-            (press(page.box, "pbReload"), page.field("leCashier") == QStringLiteral("earlier")),
-            30000);
+    QTRY_VERIFY_WITH_TIMEOUT((prompts.answerNext(QMessageBox::Yes), press(page.box, "pbReload"),
+                              page.field("leCashier") == QStringLiteral("earlier")),
+                             30000);
     QCOMPARE(zundersettings::stored().uid(), before.uid());
 }
 

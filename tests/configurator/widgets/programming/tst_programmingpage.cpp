@@ -184,11 +184,14 @@ QStringList notLoadedYet(int tab)
     return parts;
 }
 
+// answered: the fiscal core refused, and pressing again would only meet its refusal again,
+// so the button is not named.
 QStringList notSaved(int tab, bool answered)
 {
     QStringList parts {ListNames.at(tab), QStringLiteral("не записан"),
-                       QStringLiteral("остались в таблице"), coreCause(answered),
-                       QStringLiteral("\"Записать\"")};
+                       QStringLiteral("остались в таблице"), coreCause(answered)};
+    if (!answered)
+        parts << QStringLiteral("\"Записать\"");
     if (tab == 1)
         parts << QStringLiteral("Таблица налогов не записана");
     return parts;
@@ -197,7 +200,9 @@ QStringList notSaved(int tab, bool answered)
 QStringList notFetched(int tab, bool answered)
 {
     QStringList parts {ListNames.at(tab), QStringLiteral("не загружен"), QStringLiteral("очищена"),
-                       coreCause(answered), QStringLiteral("\"Обновить\"")};
+                       coreCause(answered)};
+    if (!answered)
+        parts << QStringLiteral("\"Обновить\"");
     if (tab == 1)
         parts << QStringLiteral("Таблица налогов не загружена");
     return parts;
@@ -1017,6 +1022,15 @@ void TestProgrammingPage::fillButtonsChangeOnlyTheCombos()
     QCOMPARE(received(), QStringList {QStringLiteral("getsections")});
     QCOMPARE(storedTaxMap(), taxMap(StoredRates));
 
+    // Rates changed and not written are asked about, as the sections are; before, the
+    // reload dropped them without a word. "Нет", the default, keeps them.
+    click("pbRefresh");
+    QCOMPARE(ventrixtest::prompts().count(), 1);
+    QVERIFY2(ventrixtest::prompts().last().text.contains(QStringLiteral("Таблица налогов")),
+             qPrintable(ventrixtest::prompts().last().text));
+    QCOMPARE(ventrixtest::prompts().last().defaultButton, QMessageBox::No);
+    QCOMPARE(taxTexts(), texts);
+    ventrixtest::prompts().answerNext(QMessageBox::Yes);
     click("pbRefresh");
     QCOMPARE(taxTexts(), loaded);
 }

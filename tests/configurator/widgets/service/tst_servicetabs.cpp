@@ -47,9 +47,9 @@ const QString GetFullState = QStringLiteral("getfullstate");
 
 // The one box a failed fiscal-core call leaves: an error with its title and OK, that says
 // what was not done, why (the fiscal core's words shown as they stand, markup included)
-// and which button tries again.
+// and which button tries again, unless the fiscal core refused, which it would do again.
 void checkOneErrorBox(const QString &title, const QString &what, const QString &cause,
-                      const QString &button)
+                      const QString &button, bool refused)
 {
     QCOMPARE(ventrixtest::prompts().count(), 1);
     const PromptRecorder::Prompt prompt = ventrixtest::prompts().last();
@@ -58,9 +58,10 @@ void checkOneErrorBox(const QString &title, const QString &what, const QString &
     QTextDocument shown;
     shown.setHtml(prompt.text);
     const QString text = Qt::mightBeRichText(prompt.text) ? shown.toPlainText() : prompt.text;
-    for (const QString &said :
-         QStringList {what, cause, QLatin1Char('"') + button + QLatin1Char('"')})
+    for (const QString &said : QStringList {what, cause})
         QVERIFY2(text.contains(said), qPrintable(text));
+    QVERIFY2(text.contains(QLatin1Char('"') + button + QLatin1Char('"')) != refused,
+             qPrintable(text));
     QCOMPARE(prompt.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
@@ -366,7 +367,7 @@ void TestServiceTabs::ofdLoadFailureShowsNothing()
     showsNoOfdSettings();
     checkOneErrorBox(QStringLiteral("Ofd settings loading"),
                      QStringLiteral("Настройки ОФД не загружены"), cause,
-                     QStringLiteral("Обновить"));
+                     QStringLiteral("Обновить"), !refusal.isEmpty());
     QVERIFY(!waitBoxes().first()->isVisible());
 }
 
@@ -444,8 +445,8 @@ void TestServiceTabs::ofdSaveFailureKeepsTheUsersValues()
     QCOMPARE(commandNames(), QStringList {SetOfdSettings});
     QCOMPARE(ofd<QLineEdit>("leServer")->text(), QStringLiteral("kkt.example"));
     checkOneErrorBox(QStringLiteral("Ofd settings saving"),
-                     QStringLiteral("Настройки ОФД не записаны"), cause,
-                     QStringLiteral("Записать"));
+                     QStringLiteral("Настройки ОФД не записаны"), cause, QStringLiteral("Записать"),
+                     !refusal.isEmpty());
     QVERIFY(!waitBoxes().last()->isVisible());
 }
 
@@ -514,7 +515,7 @@ void TestServiceTabs::stateRows_data()
     bare.setDt(dt);
     bare.setSerial(QStringLiteral("0000000000123456"));
     bare.setCashboxVersion(QStringLiteral("0001000001"));
-    const QStringList bareRows = {QStringLiteral("Dt=2024-03-01T09:30:15"),
+    const QStringList bareRows = {QStringLiteral("Dt=01.03.2024 09:30:15"),
                                   QStringLiteral("Serial number=0000000000123456"),
                                   QStringLiteral("Cashbox version=0001000001")};
     QTest::newRow("not registered, no storage, no shift") << bare.toMap() << true << bareRows;
@@ -550,7 +551,7 @@ void TestServiceTabs::stateRows_data()
     const QStringList registration = {
             QStringLiteral("[Cashbox reg data]"),
             QStringLiteral("Reg number=0000000001012345"),
-            QStringLiteral("Reg date=2024-02-20"),
+            QStringLiteral("Reg date=20.02.2024"),
             QStringLiteral("User name=ООО <b>РОМАШКА</b>"),
             QStringLiteral("User Inn=7707083893"),
             QStringLiteral("User e-mail=kassa@romashka.example"),
@@ -574,20 +575,20 @@ void TestServiceTabs::stateRows_data()
             QStringLiteral("Fs phase=Closed"),
             QStringLiteral("Has document data=Has document data"),
             QStringLiteral("Cycle=Opened"),
-            QStringLiteral("Last document=# 4294967295 [2024-03-01T09:00:00]"),
+            QStringLiteral("Last document=# 4294967295 [01.03.2024 09:00:00]"),
             QStringLiteral("Warnings=Critical eeror, 3 days, Ofd timeout"),
             QStringLiteral("Available registrations=29"),
             QStringLiteral("Complete registrations=1"),
-            QStringLiteral("Expiration date=2025-03-01"),
+            QStringLiteral("Expiration date=01.03.2025"),
             QStringLiteral("Offline docs count=2"),
             QStringLiteral("First offline doc=41"),
-            QStringLiteral("First offline doc date=2024-02-29T23:59:01"),
+            QStringLiteral("First offline doc date=29.02.2024 23:59:01"),
     };
     const QStringList shift = {
             QStringLiteral("[Cycle data]"),
             QStringLiteral("Cycle number=12"),
-            QStringLiteral("Opened=2024-03-01T08:00:00"),
-            QStringLiteral("Cycle Closed=Opened"),
+            QStringLiteral("Opened=01.03.2024 08:00:00"),
+            QStringLiteral("Cycle Closed=Shift not closed yet"),
             QStringLiteral("Last check=7"),
             QStringLiteral("Cash=") + full.cash().toString(),
     };
@@ -630,18 +631,20 @@ void TestServiceTabs::stateRows_data()
             QStringLiteral("Fs version=fn v 1.0"),
             QStringLiteral("Fs phase=Fiscalized"),
             QStringLiteral("Cycle=Cycle Closed"),
-            QStringLiteral("Last document=# 4294967295 [2024-03-01T09:00:00]"),
+            QStringLiteral("Last document=# 4294967295 [01.03.2024 09:00:00]"),
             QStringLiteral("Available registrations=29"),
             QStringLiteral("Complete registrations=1"),
-            QStringLiteral("Expiration date=2025-03-01"),
+            QStringLiteral("Expiration date=01.03.2025"),
             QStringLiteral("Offline docs count=0"),
     };
     QStringList closedShift = shift;
-    closedShift.replace(3, QStringLiteral("Cycle Closed=2024-03-01T20:00:00"));
+    closedShift.replace(3, QStringLiteral("Cycle Closed=01.03.2024 20:00:00"));
     QTest::newRow("not registered, no warnings, nothing offline, shift closed")
             << quiet.toMap() << true << bareRows + quietStorage + closedShift;
 }
 
+// Times as the register's documents write them, and a shift not closed said so; before, the
+// tab showed ISO times ("2024-03-01T09:30:15") and "Закрыта: Открыта".
 void TestServiceTabs::stateRows()
 {
     QFETCH(QVariantMap, state);
@@ -722,7 +725,7 @@ void TestServiceTabs::stateRequestFailureClearsTheRows()
     QCOMPARE(rows(), QStringList());
     checkOneErrorBox(QStringLiteral("Cashbox state request"),
                      QStringLiteral("Состояние не получено"), cause,
-                     QStringLiteral("Запросить состояние"));
+                     QStringLiteral("Запросить состояние"), !refusal.isEmpty());
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(ventrixtest::prompts().last().defaultButton, QMessageBox::NoButton);
