@@ -178,7 +178,10 @@ void ReceiptCourier::weighRouted()
     const Receipt &head = m_receipts.first();
     switch (printService()) {
     case PrintService::Unknown:
-        // The bus's word on the print service comes with presenceChanged.
+        // The bus's word on the print service comes with presenceChanged; weighed again
+        // after a while should it not come.
+        if (!m_timer->isActive())
+            m_timer->start(ServerTimings::current().receiptConfirmMs);
         return;
     case PrintService::Confirming:
         if (!m_timer->isActive())
