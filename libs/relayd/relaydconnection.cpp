@@ -177,7 +177,7 @@ bool RelaydConnection::open()
         return false;
     if (waitFor([this] { return m_open.load(); }, OpenWaitMs))
         return true;
-    // A slow broker accepts it yet: the attempt goes on (tick).
+    // A slow broker may accept it yet: the attempt goes on (tick).
     if (m_client) {
         fail(RelaydFailure::NoBroker,
              QStringLiteral("the broker has not accepted the connection yet"));

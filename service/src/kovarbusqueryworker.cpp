@@ -110,6 +110,9 @@ bus::RelaydQueryHandler::LoadStatus KovarBusQueryWorker::fetch(const QString &na
 
 void KovarBusQueryWorker::loadSharedObjects()
 {
+    // Stopped while a try was due.
+    if (!queryHandler())
+        return;
     switch (fetch(latin(zb::SETTINGS_OBJECT_NAME))) {
     case bus::RelaydQueryHandler::LoadStatus::Found: {
         FscBusSettings settings;
