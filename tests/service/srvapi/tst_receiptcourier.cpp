@@ -179,7 +179,7 @@ void TestReceiptCourier::routedReceiptCountsAsThePrintServiceHasIt_data()
     QTest::addColumn<State>("whenRouted");
     QTest::addColumn<int>("outcome");
 
-    // The print service of the specification: the broker routing the receipt to it is all
+    // A print service of another make: the broker routing the receipt to it is all
     // there is to know.
     QTest::newRow("print service that confirms nothing")
             << State::Present << State::Present << int(Delivered);
