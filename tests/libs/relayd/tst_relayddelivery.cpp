@@ -8,11 +8,11 @@
 #include "relayd/relaydqueryhandler.h"
 #include "relayd/relaydtopic.h"
 #include "support/baremqttclient.h"
+#include "support/busreceiverprocess.h"
 #include "support/environmentoverride.h"
 #include "support/mosquittobroker.h"
 #include "support/recordingreceiver.h"
 
-#include <QProcess>
 #include <QtTest>
 
 #include <csignal>
@@ -108,31 +108,6 @@ struct Rig
     std::unique_ptr<RecordingReceiver> printer;
     std::unique_ptr<bus::RelaydQueryHandler> handler;
     std::unique_ptr<Deliveries> deliveries;
-};
-
-// The receiver as a program of its own, which a test can kill.
-struct ReceiverProgram
-{
-    bool start(const QStringList &options)
-    {
-        process.start(QStringLiteral(BUS_RECEIVER_PROGRAM), options + QStringList {Printer});
-        return process.waitForStarted()
-               && QTest::qWaitFor([this] { return output().contains("subscribed"); }, BusWaitMs);
-    }
-    QByteArray output()
-    {
-        seen += process.readAllStandardOutput();
-        return seen;
-    }
-    bool hasTaken(const QString &uid) { return output().contains("taken " + uid.toUtf8()); }
-    void end(int signal)
-    {
-        ::kill(pid_t(process.processId()), signal);
-        process.waitForFinished();
-    }
-
-    QProcess process;
-    QByteArray seen;
 };
 
 // What the bus says of the receiver, as a client that watches it hears it.
@@ -525,10 +500,10 @@ void TestRelaydDelivery::receiverThatConfirmsKeepsItsSessionOnlyWhenItBreaksOff(
     Watcher watcher;
     QVERIFY(watcher.open());
     const QStringList options {QStringLiteral("--confirms"), QStringLiteral("--persistent")};
-    ReceiverProgram printer;
-    QVERIFY(printer.start(options));
+    BusReceiverProcess printer;
+    QVERIFY(printer.start(Printer, options));
     QTRY_COMPARE_WITH_TIMEOUT(Watcher::printer(), State::Confirming, BusWaitMs);
-    printer.end(signal);
+    printer.signal(signal);
     QTRY_COMPARE_WITH_TIMEOUT(Watcher::printer(), state, BusWaitMs);
     QVERIFY(bus::RelaydPresence::isAbsent(Printer));
 
@@ -540,8 +515,8 @@ void TestRelaydDelivery::receiverThatConfirmsKeepsItsSessionOnlyWhenItBreaksOff(
     QTRY_COMPARE_WITH_TIMEOUT(deliveries.of(command.uid()), QList<RelaydDelivery> {delivery},
                               BusWaitMs);
 
-    ReceiverProgram back;
-    QVERIFY(back.start(options));
+    BusReceiverProcess back;
+    QVERIFY(back.start(Printer, options));
     QTRY_COMPARE_WITH_TIMEOUT(Watcher::printer(), State::Confirming, BusWaitMs);
     if (delivery == RelaydDelivery::Routed) {
         QTRY_VERIFY_WITH_TIMEOUT(back.hasTaken(command.uid()), BusWaitMs);
@@ -551,7 +526,7 @@ void TestRelaydDelivery::receiverThatConfirmsKeepsItsSessionOnlyWhenItBreaksOff(
         QTest::qWait(QuietMs);
         QVERIFY(!back.hasTaken(command.uid()));
     }
-    back.end(SIGTERM);
+    back.signal(SIGTERM);
 }
 
 void TestRelaydDelivery::persistentReceiverGetsWhatCameWhileItWasAway_data()

@@ -11,13 +11,14 @@
 #include "relayd/relaydtopic.h"
 #include "relayd/sharedobjectsstorage.h"
 #include "support/baremqttclient.h"
+#include "support/busreceiverprocess.h"
 #include "support/environmentoverride.h"
 #include "support/privateetcprocess.h"
 #include "support/recordingreceiver.h"
 
-#include <QProcess>
 #include <QtTest>
 
+#include <csignal>
 #include <mqtt_protocol.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -245,57 +246,33 @@ void TestRelaydRights::receiptGoesToThePrintServiceNotToAnAccountsSession()
     const auto confirmed = [&deliveries](const RelaydCommand &command) {
         return deliveries.reports.value(command.uid()).contains(bus::RelaydDelivery::Confirmed);
     };
-    // A print service that crashes, and so leaves its session to the broker.
-    struct PrintServiceOf
-    {
-        bool start(const QString &accountFile)
-        {
-            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-            environment.insert(QStringLiteral("RELAYD_ACCOUNT_FILE"), accountFile);
-            process.setProcessEnvironment(environment);
-            process.start(
-                    QStringLiteral(BUS_RECEIVER_PROGRAM),
-                    {QStringLiteral("--confirms"), QStringLiteral("--persistent"), PrintService});
-            return process.waitForStarted()
-                   && QTest::qWaitFor([this] { return output().contains("subscribed"); },
-                                      BusWaitMs);
-        }
-        QByteArray output() { return seen += process.readAllStandardOutput(); }
-        void crash()
-        {
-            process.kill();
-            process.waitForFinished();
-        }
-        QProcess process;
-        QByteArray seen;
-    };
-
-    PrintServiceOf roots;
-    QVERIFY(roots.start(accountFile(QStringLiteral("kovar"))));
+    // Print services that crash, and so leave their session to the broker.
+    const QStringList options {QStringLiteral("--confirms"), QStringLiteral("--persistent")};
+    BusReceiverProcess roots;
+    QVERIFY(roots.start(PrintService, options, accountFile(QStringLiteral("kovar"))));
     const RelaydCommand first = receipt(QStringLiteral("zunder"));
     QVERIFY(kovar.deliverCommand(first, 1, true));
     QTRY_VERIFY_WITH_TIMEOUT(confirmed(first), BusWaitMs);
-    roots.crash();
+    roots.signal(SIGKILL);
 
     // The queue is the owner's now.
-    PrintServiceOf owners;
-    QVERIFY(owners.start(accountFile(DesktopUser)));
+    BusReceiverProcess owners;
+    QVERIFY(owners.start(PrintService, options, accountFile(DesktopUser)));
     const QList<RelaydCommand> meanwhile {receipt(QStringLiteral("zunder")),
                                           receipt(QStringLiteral("zunder"))};
     for (const RelaydCommand &command : meanwhile) {
         QVERIFY(kovar.deliverCommand(command, 1, true));
         QTRY_VERIFY_WITH_TIMEOUT(confirmed(command), BusWaitMs);
-        QVERIFY(owners.output().contains("taken " + command.uid().toUtf8()));
+        QVERIFY(owners.hasTaken(command.uid()));
     }
-    owners.crash();
+    owners.signal(SIGKILL);
 
     // Root's again: it finds nothing that the owner's took.
-    PrintServiceOf back;
-    QVERIFY(back.start(accountFile(QStringLiteral("kovar"))));
+    BusReceiverProcess back;
+    QVERIFY(back.start(PrintService, options, accountFile(QStringLiteral("kovar"))));
     // Sat out on purpose: what a session keeps comes at once.
     QTest::qWait(1000);
-    QVERIFY2(!back.output().contains("taken "), back.output().constData());
-    back.crash();
+    QVERIFY2(!back.hasTakenAny(), back.output().constData());
 }
 
 void TestRelaydRights::onlyTheProgramsAccountsReachAll_data()
